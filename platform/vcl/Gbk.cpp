@@ -1,0 +1,83 @@
+#include "Gbk.h"
+
+#include <QString>
+#include <cerrno>
+#include <iconv.h>
+#include <mutex>
+
+namespace {
+// Converts with iconv; a byte sequence that cannot be converted becomes '?'.
+std::string Convert(const char* to, const char* from, std::string_view in) {
+    std::string out;
+    if (in.empty())
+        return out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::string(in);
+    out.resize(in.size() * 4 + 16);
+    char* inPtr = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            size_t used = out.size() - outLeft;
+            out.resize(out.size() * 2);
+            outPtr = out.data() + used;
+            outLeft = out.size() - used;
+            continue;
+        }
+        // EILSEQ or EINVAL: skip one byte of input and mark it.
+        if (outLeft < 1) {
+            size_t used = out.size() - outLeft;
+            out.resize(out.size() * 2);
+            outPtr = out.data() + used;
+            outLeft = out.size() - used;
+        }
+        *outPtr++ = '?';
+        --outLeft;
+        ++inPtr;
+        --inLeft;
+    }
+    out.resize(out.size() - outLeft);
+    iconv_close(cd);
+    return out;
+}
+} // namespace
+
+std::string vcl::GbkToUtf8(std::string_view gbk) {
+    bool ascii = true;
+    for (char c : gbk)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    return ascii ? std::string(gbk) : Convert("UTF-8", "GBK", gbk);
+}
+
+std::string vcl::Utf8ToGbk(std::string_view utf8) {
+    bool ascii = true;
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    return ascii ? std::string(utf8) : Convert("GBK", "UTF-8", utf8);
+}
+
+QString vcl::ToQString(const AnsiString& s) { return QString::fromStdString(GbkToUtf8(s.view())); }
+
+AnsiString vcl::FromQString(const QString& s) { return AnsiString(Utf8ToGbk(s.toStdString())); }
+
+std::string vcl::NativePath(const AnsiString& fileName) {
+    std::string p = GbkToUtf8(fileName.view());
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+AnsiString vcl::FromNativePath(const std::string& path) { return AnsiString(Utf8ToGbk(path)); }

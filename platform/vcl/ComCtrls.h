@@ -4,13 +4,14 @@
 #include "AnsiString.h"
 #include "Controls.h"
 
+#include <QPixmap>
+
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 class QListWidget;
 class QListWidgetItem;
-class QPixmap;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -96,6 +97,7 @@ public:
 
 private:
     friend class TTreeNodes;
+    friend class TTreeView;
     TTreeNode(TTreeNodes* owner, QTreeWidgetItem* item) : owner_(owner), item_(item) {}
     void UpdateIcon();
 
@@ -223,6 +225,7 @@ public:
 
 private:
     friend class TListItems;
+    friend class TListView;
     TListItem(TListItems* owner, QListWidgetItem* item) : owner_(owner), item_(item) {}
     void UpdateIcon();
 

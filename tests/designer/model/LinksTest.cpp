@@ -125,8 +125,9 @@ TEST_P(MoveTest, DetachAndInsertKeepTheListConsistent) {
     EXPECT_EQ(ChildNames(device), c.result);
     EXPECT_EQ(device->ItemCount, 4);
     EXPECT_TRUE(ChildListConsistent(device));
-    if (c.after)
+    if (c.after) {
         EXPECT_EQ(device->ActiveItem, moved);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,8 +5,12 @@
 namespace {
 constexpr uint64_t DigitBase = uint64_t{1} << 32;
 
-inline BigDigit Low(uint64_t v) { return static_cast<BigDigit>(v); }
-inline BigDigit High(uint64_t v) { return static_cast<BigDigit>(v >> 32); }
+inline BigDigit Low(uint64_t v) {
+    return static_cast<BigDigit>(v);
+}
+inline BigDigit High(uint64_t v) {
+    return static_cast<BigDigit>(v >> 32);
+}
 } // namespace
 
 void ClearBytes(void* pointer, int value, size_t length) {

@@ -21,7 +21,9 @@ uint32_t GetLongHighFirst(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-uint8_t DrawByte() { return static_cast<uint8_t>(NextRandom(0) >> 8); }
+uint8_t DrawByte() {
+    return static_cast<uint8_t>(NextRandom(0) >> 8);
+}
 } // namespace
 
 uint32_t ProtectionSeed(TDateTime when) {
@@ -77,8 +79,8 @@ void MakeProtectionHeader(uint8_t header[ProtectionHeaderSize], uint8_t substitu
     for (unsigned i = 0; i < 256; ++i)
         inverse[substitution[i]] = static_cast<uint8_t>(i);
     for (unsigned q = 0; q < 4; ++q)
-        RsaPrivateEncrypt(&header[(4 + q) * BlockSize], &length, &inverse[64 * q], 64,
-                          &keys[4 + q], paddingMarker);
+        RsaPrivateEncrypt(&header[(4 + q) * BlockSize], &length, &inverse[64 * q], 64, &keys[4 + q],
+                          paddingMarker);
     ClearBytes(inverse, 0, sizeof(inverse));
 }
 

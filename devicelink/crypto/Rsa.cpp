@@ -8,7 +8,9 @@ namespace {
 // Every block of this system is at most 1024 bits.
 constexpr unsigned MaxBlockBytes = 128;
 
-unsigned BlockBytes(const uint8_t bits[4]) { return (RsaKeyBits(bits) + 7) / 8; }
+unsigned BlockBytes(const uint8_t bits[4]) {
+    return (RsaKeyBits(bits) + 7) / 8;
+}
 } // namespace
 
 uint32_t RsaKeyBits(const uint8_t bits[4]) {

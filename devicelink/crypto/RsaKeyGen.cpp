@@ -56,8 +56,8 @@ bool RandomDigits(BigDigit* a, unsigned digits) {
 }
 
 // One Miller-Rabin round for the base a (2 <= a <= n - 2); n - 1 = r x 2^s.
-bool WitnessPasses(const BigDigit* a, const BigDigit* n, const BigDigit* nMinus1,
-                   const BigDigit* r, unsigned s, unsigned digits) {
+bool WitnessPasses(const BigDigit* a, const BigDigit* n, const BigDigit* nMinus1, const BigDigit* r,
+                   unsigned s, unsigned digits) {
     BigDigit x[BigMaxDigits];
     BigModPow(x, a, r, digits, n, digits);
     bool passes = IsOne(x, digits) || BigCompare(x, nMinus1, digits) == 0;
@@ -234,8 +234,7 @@ bool GenerateRsaKey(RsaPrivateKeyRecord& key) {
         BigMul(phi, p1, q1, PrimeDigits);
         BigZero(d, BigMaxDigits);
         // p and q are not 1 mod 65537, so e is prime to phi.
-        if (!BigModInverse(d, e, phi, ModulusDigits) ||
-            !BigModInverse(qInv, q, p, PrimeDigits))
+        if (!BigModInverse(d, e, phi, ModulusDigits) || !BigModInverse(qInv, q, p, PrimeDigits))
             continue;
         BigMod(dP, d, ModulusDigits, p1, PrimeDigits);
         BigMod(dQ, d, ModulusDigits, q1, PrimeDigits);

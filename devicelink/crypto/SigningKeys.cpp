@@ -31,8 +31,8 @@ bool ModulusFits(const uint8_t bits[4], const uint8_t* modulus, uint8_t paddingM
 }
 
 struct KeyNumbers {
-    BigDigit n[BigMaxDigits], p[BigMaxDigits], q[BigMaxDigits], dP[BigMaxDigits],
-        dQ[BigMaxDigits], qInv[BigMaxDigits], e[BigMaxDigits], pq[BigProductDigits];
+    BigDigit n[BigMaxDigits], p[BigMaxDigits], q[BigMaxDigits], dP[BigMaxDigits], dQ[BigMaxDigits],
+        qInv[BigMaxDigits], e[BigMaxDigits], pq[BigProductDigits];
     ~KeyNumbers() { ClearBytes(this, 0, sizeof(*this)); }
 };
 
@@ -138,8 +138,8 @@ ReadResult ReadKeyFile(const std::string& path, SigningKeySet& keys) {
     std::vector<uint8_t> bytes;
     bool read = ReadAll(fd, bytes, SigningKeyFileSize);
     close(fd);
-    bool ok = read && ParseSigningKeys(bytes.data(), bytes.size(), keys) &&
-              ValidateSigningKeys(keys);
+    bool ok =
+        read && ParseSigningKeys(bytes.data(), bytes.size(), keys) && ValidateSigningKeys(keys);
     ClearBytes(bytes.data(), 0, bytes.size());
     return ok ? ReadResult::Read : ReadResult::Failed;
 }
@@ -230,10 +230,11 @@ bool ValidatePrivateKey(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
     for (unsigned i = 0; i < sizeof(data); ++i)
         data[i] = static_cast<uint8_t>(i * 37 + 11);
     unsigned blockLength = 0, openedLength = 0;
-    bool ok = RsaPrivateEncrypt(block, &blockLength, data, sizeof(data), &key, paddingMarker) == 0 &&
-              rsa_public_decrypt_block(opened, &openedLength, block, blockLength, &pub,
-                                       paddingMarker) == 0 &&
-              openedLength == sizeof(data) && std::memcmp(opened, data, sizeof(data)) == 0;
+    bool ok =
+        RsaPrivateEncrypt(block, &blockLength, data, sizeof(data), &key, paddingMarker) == 0 &&
+        rsa_public_decrypt_block(opened, &openedLength, block, blockLength, &pub, paddingMarker) ==
+            0 &&
+        openedLength == sizeof(data) && std::memcmp(opened, data, sizeof(data)) == 0;
     ClearBytes(block, 0, sizeof(block));
     return ok;
 }

@@ -19,8 +19,8 @@ struct SigningKeySet {
 };
 
 // Bytes of a key file: a magic, the marker, the text and the records in the order above.
-constexpr size_t SigningKeyFileSize = 8 + 1 + 16 + 16 * sizeof(RsaPrivateKeyRecord) +
-                                      5 * sizeof(RsaPublicKeyRecord);
+constexpr size_t SigningKeyFileSize =
+    8 + 1 + 16 + 16 * sizeof(RsaPrivateKeyRecord) + 5 * sizeof(RsaPublicKeyRecord);
 
 enum class KeyFileResult { Loaded, Created, Invalid, WriteFailed, NoRandom };
 

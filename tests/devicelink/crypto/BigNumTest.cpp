@@ -65,7 +65,9 @@ mpz_class MakeOperand(std::mt19937_64& rng, unsigned bits, Shape shape) {
     return v;
 }
 
-unsigned DigitsOf(const mpz_class& v) { return (BitLength(v) + 31) / 32; }
+unsigned DigitsOf(const mpz_class& v) {
+    return (BitLength(v) + 31) / 32;
+}
 
 struct SizeRow {
     unsigned bBits, cBits;
@@ -81,19 +83,20 @@ std::string RowName(const testing::TestParamInfo<SizeRow>& info) {
 
 // Operand bit lengths from 1 to 1056 (33 digits), on and around digit edges.
 const SizeRow SizeTable[] = {
-    {1, 1, Shape::Random},          {31, 32, Shape::Random},      {32, 32, Shape::AllOnes},
-    {33, 1, Shape::Random},         {64, 32, Shape::TopAllOnes},  {65, 33, Shape::TopOne},
-    {96, 64, Shape::AllOnes},       {200, 100, Shape::Random},    {255, 257, Shape::SparseHigh},
-    {512, 512, Shape::Random},      {513, 511, Shape::TopAllOnes}, {1000, 17, Shape::TopOne},
-    {1023, 1024, Shape::Random},    {1024, 1024, Shape::AllOnes}, {1024, 512, Shape::PowerOfTwo},
+    {1, 1, Shape::Random},          {31, 32, Shape::Random},         {32, 32, Shape::AllOnes},
+    {33, 1, Shape::Random},         {64, 32, Shape::TopAllOnes},     {65, 33, Shape::TopOne},
+    {96, 64, Shape::AllOnes},       {200, 100, Shape::Random},       {255, 257, Shape::SparseHigh},
+    {512, 512, Shape::Random},      {513, 511, Shape::TopAllOnes},   {1000, 17, Shape::TopOne},
+    {1023, 1024, Shape::Random},    {1024, 1024, Shape::AllOnes},    {1024, 512, Shape::PowerOfTwo},
     {1055, 1056, Shape::Random},    {1056, 1056, Shape::TopAllOnes}, {1056, 1, Shape::AllOnes},
-    {1056, 32, Shape::TopOne},      {1056, 1056, Shape::AllOnes}, {700, 1056, Shape::Random},
-    {1056, 900, Shape::SparseHigh}, {31, 1056, Shape::Random},    {1056, 33, Shape::TopAllOnes},
+    {1056, 32, Shape::TopOne},      {1056, 1056, Shape::AllOnes},    {700, 1056, Shape::Random},
+    {1056, 900, Shape::SparseHigh}, {31, 1056, Shape::Random},       {1056, 33, Shape::TopAllOnes},
 };
 
 class BigArithmeticVectors : public testing::TestWithParam<SizeRow> {
 protected:
-    std::mt19937_64 rng{0x5EED0000u + static_cast<unsigned>(GetParam().bBits * 2000 + GetParam().cBits)};
+    std::mt19937_64 rng{0x5EED0000u +
+                        static_cast<unsigned>(GetParam().bBits * 2000 + GetParam().cBits)};
 };
 
 TEST_P(BigArithmeticVectors, MultiplyMatchesGmp) {
@@ -149,7 +152,8 @@ TEST_P(BigArithmeticVectors, ModularPowerMatchesGmp) {
     for (int round = 0; round < 2; ++round) {
         // Bases below 2^(32n), not always below the modulus.
         mpz_class b = MakeOperand(rng, std::max(1u, 32 * n - (round == 0 ? 0 : 7)), Shape::Random);
-        mpz_class e = MakeOperand(rng, round == 0 ? row.cBits : std::min(row.cBits, 40u), Shape::Random);
+        mpz_class e =
+            MakeOperand(rng, round == 0 ? row.cBits : std::min(row.cBits, 40u), Shape::Random);
         unsigned eDigits = std::min(DigitsOf(e) + 1, BigMaxDigits);
         Number md = Filled(Sentinel), bd = Filled(Sentinel), ed = Filled(Sentinel),
                ad = Filled(Sentinel);

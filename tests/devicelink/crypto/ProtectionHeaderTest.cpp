@@ -13,7 +13,9 @@ namespace {
 using Table = std::array<uint8_t, 256>;
 
 // 2024-05-17 13:45:30.250
-TDateTime FixedMoment() { return EncodeDate(2024, 5, 17) + EncodeTime(13, 45, 30, 250); }
+TDateTime FixedMoment() {
+    return EncodeDate(2024, 5, 17) + EncodeTime(13, 45, 30, 250);
+}
 constexpr uint32_t FixedSeed = (2024 + 5 + 17) * (13 + 45 + 30 + 250);
 
 // The CRC-8 of the header block, written out bit by bit.
@@ -154,8 +156,7 @@ TEST(ProtectionHeader, PermutationIsAPermutationAndTheHeaderCarriesItsInverse) {
     uint8_t p[256];
     const SigningKeySet& keys = TestKeySet();
     MakeProtectionHeader(header, p, PdcImageType, static_cast<uint32_t>(body.size()),
-                         keys.PdcSigningKeys, keys.PaddingMarker, keys.HeaderText,
-                         FixedMoment());
+                         keys.PdcSigningKeys, keys.PaddingMarker, keys.HeaderText, FixedMoment());
     std::vector<uint8_t> sorted(p, p + 256);
     std::sort(sorted.begin(), sorted.end());
     std::vector<uint8_t> all(256);

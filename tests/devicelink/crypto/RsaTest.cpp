@@ -113,13 +113,13 @@ TEST(RsaRawOperations, RefuseValuesNotBelowTheModulus) {
     for (const std::vector<uint8_t>* in : {&ones, &modulus, &longer}) {
         uint8_t out[128];
         unsigned length = Untouched;
-        EXPECT_EQ(RsaPrivateCrt(out, &length, in->data(), static_cast<unsigned>(in->size()),
-                                &key.priv),
-                  RsaDataError);
+        EXPECT_EQ(
+            RsaPrivateCrt(out, &length, in->data(), static_cast<unsigned>(in->size()), &key.priv),
+            RsaDataError);
         EXPECT_EQ(length, Untouched);
-        EXPECT_EQ(rsa_public_block(out, &length, in->data(), static_cast<unsigned>(in->size()),
-                                   &key.pub),
-                  RsaDataError);
+        EXPECT_EQ(
+            rsa_public_block(out, &length, in->data(), static_cast<unsigned>(in->size()), &key.pub),
+            RsaDataError);
         EXPECT_EQ(length, Untouched);
     }
 }
@@ -185,9 +185,9 @@ TEST(RsaPublicDecryptBlock, RefusesBadPaddingAndKeepsTheLength) {
         std::vector<uint8_t> signedBlock = GmpPrivate(key, row.block);
         uint8_t out[128];
         unsigned length = Untouched;
-        EXPECT_EQ(rsa_public_decrypt_block(out, &length, signedBlock.data(), 128, &key.pub,
-                                           TestMarker),
-                  row.result)
+        EXPECT_EQ(
+            rsa_public_decrypt_block(out, &length, signedBlock.data(), 128, &key.pub, TestMarker),
+            row.result)
             << row.name;
         EXPECT_EQ(length, Untouched) << row.name;
     }
@@ -227,7 +227,9 @@ struct PkeyFree {
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
-BIGNUM* Bn(const uint8_t* bytes, int length) { return BN_bin2bn(bytes, length, nullptr); }
+BIGNUM* Bn(const uint8_t* bytes, int length) {
+    return BN_bin2bn(bytes, length, nullptr);
+}
 
 Pkey OpenSslKey(const RsaPrivateKeyRecord& rec, bool withPrivate) {
     std::vector<BIGNUM*> bns = {Bn(rec.modulus, 128), Bn(rec.publicExponent, 128)};
@@ -252,8 +254,7 @@ Pkey OpenSslKey(const RsaPrivateKeyRecord& rec, bool withPrivate) {
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
     EVP_PKEY* pkey = nullptr;
     if (ctx != nullptr && EVP_PKEY_fromdata_init(ctx) == 1)
-        EVP_PKEY_fromdata(ctx, &pkey, withPrivate ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
-                          params);
+        EVP_PKEY_fromdata(ctx, &pkey, withPrivate ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params);
     EVP_PKEY_CTX_free(ctx);
     OSSL_PARAM_free(params);
     OSSL_PARAM_BLD_free(bld);

@@ -31,7 +31,8 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 unsigned Mode(const fs::path& path) {
@@ -40,15 +41,17 @@ unsigned Mode(const fs::path& path) {
     return st.st_mode & 0777;
 }
 
-mpz_class Field(const uint8_t* bytes, size_t length) { return FromBytes(bytes, length); }
+mpz_class Field(const uint8_t* bytes, size_t length) {
+    return FromBytes(bytes, length);
+}
 
 // Every number of a generated key checked with GMP.
 void ExpectSoundKey(const RsaPrivateKeyRecord& key, uint8_t marker) {
     EXPECT_EQ(RsaKeyBits(key.bits), 1024u);
     mpz_class n = Field(key.modulus, 128), e = Field(key.publicExponent, 128),
-              d = Field(key.exponent, 128), p = Field(key.prime[0], 64), q = Field(key.prime[1], 64),
-              dP = Field(key.primeExponent[0], 64), dQ = Field(key.primeExponent[1], 64),
-              qInv = Field(key.coefficient, 64);
+              d = Field(key.exponent, 128), p = Field(key.prime[0], 64),
+              q = Field(key.prime[1], 64), dP = Field(key.primeExponent[0], 64),
+              dQ = Field(key.primeExponent[1], 64), qInv = Field(key.coefficient, 64);
     EXPECT_EQ(BitLength(n), 1024u);
     EXPECT_EQ(BitLength(p), 512u);
     EXPECT_EQ(BitLength(q), 512u);
@@ -72,8 +75,7 @@ TEST(KeyGeneration, MillerRabinAgreesWithGmp) {
         mpz_class("2152302898747"), mpz_class("3474749660383"),
         // Mersenne primes, a product of two, and a composite of 33 digits.
         (mpz_class(1) << 127) - 1, (mpz_class(1) << 521) - 1, (mpz_class(1) << 607) - 1,
-        ((mpz_class(1) << 127) - 1) * ((mpz_class(1) << 89) - 1),
-        (mpz_class(1) << 1031) - 1};
+        ((mpz_class(1) << 127) - 1) * ((mpz_class(1) << 89) - 1), (mpz_class(1) << 1031) - 1};
     gmp_randclass rng(gmp_randinit_mt);
     rng.seed(4);
     for (int i = 0; i < 6; ++i) {
@@ -164,7 +166,8 @@ TEST(KeyFile, PathSetting) {
     setenv("M63_SIGNING_KEYS", "/somewhere/keys.bin", 1);
     EXPECT_EQ(SigningKeyFilePath(), "/somewhere/keys.bin");
     unsetenv("M63_SIGNING_KEYS");
-    EXPECT_EQ(SigningKeyFilePath(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/m63/signing-keys");
+    EXPECT_EQ(SigningKeyFilePath(),
+              std::string(std::getenv("XDG_CONFIG_HOME")) + "/m63/signing-keys");
     if (saved != nullptr)
         setenv("M63_SIGNING_KEYS", keep.c_str(), 1);
 }
@@ -280,7 +283,8 @@ TEST(KeyFile, InvalidFileIsLeftAlone) {
     const Row rows[] = {{"empty", {}},
                         {"garbage", std::vector<uint8_t>(100, 0x42)},
                         {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-                        {"longer", [&] {
+                        {"longer",
+                         [&] {
                              auto v = good;
                              v.push_back(0);
                              return v;

@@ -85,7 +85,7 @@ bool RandomPrime(BigDigit* p) {
             residues[j] = ModSmall(p, PrimeDigits, sp.values[j]);
         BigDigit eResidue = ModSmall(p, PrimeDigits, PublicExponent);
 
-        // Walk the odd numbers from p; the window stays far below the top bits.
+        // Walk the odd numbers from p, skipping those with a small factor.
         for (BigDigit delta = 0; delta < (1u << 20); delta += 2) {
             bool sieved = false;
             for (unsigned j = 0; j < sp.count && !sieved; ++j)
@@ -106,9 +106,6 @@ bool RandomPrime(BigDigit* p) {
     }
 }
 
-void Store(uint8_t* field, unsigned length, const BigDigit* a, unsigned digits) {
-    BigToBytes(field, length, a, digits);
-}
 } // namespace
 
 bool FillRandom(uint8_t* buffer, size_t length) {
@@ -241,14 +238,14 @@ bool GenerateRsaKey(RsaPrivateKeyRecord& key) {
 
         ClearBytes(&key, 0, sizeof(key));
         RsaSetKeyBits(key.bits, 1024);
-        Store(key.modulus, sizeof(key.modulus), n, ModulusDigits);
-        Store(key.publicExponent, sizeof(key.publicExponent), e, 1);
-        Store(key.exponent, sizeof(key.exponent), d, ModulusDigits);
-        Store(key.prime[0], sizeof(key.prime[0]), p, PrimeDigits);
-        Store(key.prime[1], sizeof(key.prime[1]), q, PrimeDigits);
-        Store(key.primeExponent[0], sizeof(key.primeExponent[0]), dP, PrimeDigits);
-        Store(key.primeExponent[1], sizeof(key.primeExponent[1]), dQ, PrimeDigits);
-        Store(key.coefficient, sizeof(key.coefficient), qInv, PrimeDigits);
+        BigToBytes(key.modulus, sizeof(key.modulus), n, ModulusDigits);
+        BigToBytes(key.publicExponent, sizeof(key.publicExponent), e, 1);
+        BigToBytes(key.exponent, sizeof(key.exponent), d, ModulusDigits);
+        BigToBytes(key.prime[0], sizeof(key.prime[0]), p, PrimeDigits);
+        BigToBytes(key.prime[1], sizeof(key.prime[1]), q, PrimeDigits);
+        BigToBytes(key.primeExponent[0], sizeof(key.primeExponent[0]), dP, PrimeDigits);
+        BigToBytes(key.primeExponent[1], sizeof(key.primeExponent[1]), dQ, PrimeDigits);
+        BigToBytes(key.coefficient, sizeof(key.coefficient), qInv, PrimeDigits);
         ok = true;
         break;
     }

@@ -32,25 +32,28 @@ bool ModulusFits(const uint8_t bits[4], const uint8_t* modulus, uint8_t paddingM
 
 struct KeyNumbers {
     BigDigit n[BigMaxDigits], p[BigMaxDigits], q[BigMaxDigits], dP[BigMaxDigits], dQ[BigMaxDigits],
-        qInv[BigMaxDigits], e[BigMaxDigits], pq[BigProductDigits];
+        qInv[BigMaxDigits], pq[BigProductDigits];
     ~KeyNumbers() { ClearBytes(this, 0, sizeof(*this)); }
 };
 
+// Reads up to a little more than limit bytes into room reserved once, so that
+// no copy of the keys is left behind in freed memory.
 bool ReadAll(int fd, std::vector<uint8_t>& bytes, size_t limit) {
-    uint8_t chunk[4096];
-    for (;;) {
-        ssize_t got = read(fd, chunk, sizeof(chunk));
+    bytes.resize(limit + 1);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         if (got == 0)
-            return true;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (bytes.size() > limit)
-            return true;
+            break;
+        done += static_cast<size_t>(got);
     }
+    bytes.resize(done);
+    return true;
 }
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t length) {
@@ -136,10 +139,10 @@ ReadResult ReadKeyFile(const std::string& path, SigningKeySet& keys) {
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     std::vector<uint8_t> bytes;
-    bool read = ReadAll(fd, bytes, SigningKeyFileSize);
+    bool complete = ReadAll(fd, bytes, SigningKeyFileSize);
     close(fd);
     bool ok =
-        read && ParseSigningKeys(bytes.data(), bytes.size(), keys) && ValidateSigningKeys(keys);
+        complete && ParseSigningKeys(bytes.data(), bytes.size(), keys) && ValidateSigningKeys(keys);
     ClearBytes(bytes.data(), 0, bytes.size());
     return ok ? ReadResult::Read : ReadResult::Failed;
 }

@@ -378,6 +378,15 @@ bool AllProjectObjectBaseClassV0100::DeleteItem(AllProjectObjectBaseClassV0100* 
         return false;
     }
     UnlinkChild(child);
+    // The project's current object must not outlive the subtree.
+    if (RootItem != nullptr && RootItem->ItemType == otProject) {
+        auto* project = static_cast<ProjectObjectBaseClassV0100*>(RootItem);
+        for (AllProjectObjectBaseClassV0100* p = project->CurrentItem; p != nullptr; p = p->ParentItem)
+            if (p == child) {
+                project->CurrentItem = this;
+                break;
+            }
+    }
     delete child;
     --ItemCount;
     return true;

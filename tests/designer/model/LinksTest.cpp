@@ -102,6 +102,18 @@ TEST_F(LinksTest, DeletingAContainerDeletesItsSubtree) {
     EXPECT_EQ(device->ItemCount, 3);
 }
 
+TEST_F(LinksTest, DeletingTheCurrentObjectLeavesTheContainerCurrent) {
+    AllProjectObjectBaseClassV0100* key = Add(pages[2], otKeystoke);
+    Project()->CurrentItem = key;
+    ASSERT_TRUE(device->DeleteItem(pages[2]));
+    EXPECT_EQ(Project()->CurrentItem, device);
+    Project()->CurrentItem = pages[0];
+    ASSERT_TRUE(device->DeleteItem(pages[1]));
+    EXPECT_EQ(Project()->CurrentItem, pages[0]);
+    // The next object added takes its style from a live current object.
+    EXPECT_NE(Add(pages[0], otKeystoke), nullptr);
+}
+
 struct MoveCase {
     const char* name;
     int moved;     // page to move, 0..3

@@ -2,6 +2,7 @@
 #include "Gbk.h"
 #include "Hooks.h"
 #include "MainThread.h"
+#include "Dispatch.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -95,3 +96,24 @@ void TApplication::ProcessMessages() {
 }
 
 void ShowMessage(const AnsiString& msg) { Application->MessageBox(msg, Application->Title, MB_OK); }
+
+namespace {
+int g_dispatchDepth = 0;
+}
+
+int vcl::DispatchDepth() { return g_dispatchDepth; }
+
+void vcl::Dispatch(const std::function<void()>& fn) {
+    struct Depth {
+        Depth() { ++g_dispatchDepth; }
+        ~Depth() { --g_dispatchDepth; }
+    } depth;
+    try {
+        fn();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+    } catch (...) {
+        Application->ShowException(Exception("Unknown exception"));
+    }
+}

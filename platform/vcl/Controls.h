@@ -163,7 +163,7 @@ public:
     ~TComponent() override;
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
-    const char* ClassName() const override { return "TComponent"; }
+    virtual const char* ClassName() const { return "TComponent"; }
 
     TComponent* Owner() const { return owner_; }
     AnsiString Name() const { return name_; }

@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <functional>
 
+// TObject and TNotifyEvent live with the non-visual classes when those are present.
+#if __has_include("Classes.h")
+#include "Classes.h"
+#else
 class TObject {
 public:
-    TObject() = default;
     virtual ~TObject() = default;
-    virtual const char* ClassName() const { return "TObject"; }
 };
+typedef std::function<void(TObject* Sender)> TNotifyEvent;
+#endif
 
 // A set of enumeration values with the library's << and >> operators.
 template <typename T, int MinEl, int MaxEl> class Set {
@@ -53,5 +57,3 @@ private:
     }
     uint64_t bits_ = 0;
 };
-
-typedef std::function<void(TObject* Sender)> TNotifyEvent;

@@ -16,21 +16,22 @@
 #include <algorithm>
 #include <unordered_map>
 
+struct vcl_FormAccess {
+    static bool IsForm(const TControl* c) { return c->IsForm(); }
+};
+
 namespace {
 std::unordered_map<const QWidget*, TControl*>& ControlMap() {
     static std::unordered_map<const QWidget*, TControl*> map;
     return map;
 }
 
-// The form a control sits on, or the topmost control without one.
+// The form a control sits on (the control itself when it is a form), or null.
 TWinControl* FormOf(TControl* control) {
     TControl* c = control;
-    while (c != nullptr) {
-        if (c->Parent() == nullptr)
-            break;
+    while (c != nullptr && c->Parent() != nullptr)
         c = c->Parent();
-    }
-    return c != nullptr && c != control ? static_cast<TWinControl*>(c) : nullptr;
+    return c != nullptr && vcl_FormAccess::IsForm(c) ? static_cast<TWinControl*>(c) : nullptr;
 }
 
 TShiftState ShiftOf(Qt::KeyboardModifiers m) {
@@ -318,6 +319,12 @@ void TComponent::DestroyComponents() {
 
 void TComponent::Notification(TComponent*, TOperation) {}
 
+void TComponent::AbandonComponents() {
+    for (TComponent* c : components_)
+        c->owner_ = nullptr;
+    components_.clear();
+}
+
 // ---------------------------------------------------------------------------
 // TControl
 
@@ -337,7 +344,7 @@ TControl::TControl(TComponent* AOwner, QWidget* widget)
 
 TControl::~TControl() {
     inDestroy_ = true;
-    if (TWinControl* form = FormOf(this); form != nullptr && !form->InDestroy())
+    if (TWinControl* form = FormOf(this); form != nullptr && form != this && !form->InDestroy())
         form->ControlRemoved(this);
     if (parent_ != nullptr) {
         auto& list = parent_->controls_;
@@ -624,7 +631,7 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
         return false;
     case QEvent::FocusIn:
         if (watched == widget_) {
-            if (TWinControl* form = FormOf(this); form != nullptr && form->IsForm()) {
+            if (TWinControl* form = FormOf(this); form != nullptr) {
                 if (auto* self = dynamic_cast<TWinControl*>(this))
                     form->FocusedControlChanged(self);
             } else if (OnEnter) {
@@ -634,9 +641,8 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
         return false;
     case QEvent::FocusOut:
         if (watched == widget_) {
-            TWinControl* form = FormOf(this);
             auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if ((form == nullptr || !form->IsForm()) && reason != Qt::ActiveWindowFocusReason &&
+            if (FormOf(this) == nullptr && reason != Qt::ActiveWindowFocusReason &&
                 reason != Qt::PopupFocusReason && OnExit)
                 vcl::Dispatch([this] { OnExit(this); });
         }
@@ -736,10 +742,8 @@ bool TControl::MouseEvent(QObject* watched, QEvent* event) {
 bool TControl::KeyEvent(QObject* watched, QEvent* event) {
     auto* ke = static_cast<QKeyEvent*>(event);
     TWinControl* form = FormOf(this);
-    if (form != nullptr && !form->IsForm())
-        form = nullptr;
     auto* self = dynamic_cast<TWinControl*>(this);
-    bool preview = form != nullptr && form->PreviewsKeys();
+    bool preview = form != nullptr && form != this && form->PreviewsKeys();
     enum { Drop, Forward, Replace } outcome = Drop;
     char replacement = 0;
     WORD key = VirtualKeyOf(ke);

@@ -120,6 +120,9 @@ typedef Set<TShiftStateItem, ssShift, ssDouble> TShiftState;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// Border styles of forms; controls use the first two (TBorderStyle).
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+typedef TFormBorderStyle TBorderStyle;
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TOperation { opInsert, opRemove };
 
@@ -189,6 +192,9 @@ protected:
     // Called by the owner just before it frees this component.
     virtual void BeforeDestruction() {}
     void SetDestroying() { destroying_ = true; }
+    // Drops the owned components without freeing them (when their widgets
+    // cannot be freed any more).
+    void AbandonComponents();
 
 private:
     TComponent* owner_ = nullptr;
@@ -315,6 +321,7 @@ protected:
     friend class TForm;
     friend class vcl_EventBridge;
     friend struct vcl_HostAccess;
+    friend struct vcl_FormAccess;
 
 private:
     void FontChanged();

@@ -1,5 +1,10 @@
 #include "ModelFixture.h"
 
+#include "SysUtils.h"
+
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 TEST_F(ModelTest, ZoomFactorAndConversions) {
@@ -143,6 +148,24 @@ TEST_F(ModelTest, ClosePageWindowClosesThatChildWindowOnly) {
     EXPECT_EQ(plain.closed, 0);
     for (Window* w : {&page, &other, &plain})
         delete w->form;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelTest, NewProjectTakesTheFirstFreeDefaultName) {
+    const AnsiString previous = GetCurrentDir();
+    std::string folder = (std::filesystem::temp_directory_path() / "m63-names-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    ASSERT_TRUE(SetCurrentDir(folder.c_str()));
+    for (const char* name : {"Project1.MFP", "Project2.MFP", "Project4.MFP"})
+        std::ofstream(name) << "x";
+    ProjectObjectBaseClassV0100 project;
+    EXPECT_EQ(project.ItemName, "Project3");
+    EXPECT_EQ(project.Content, "Project3");
+    SetCurrentDir(previous);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

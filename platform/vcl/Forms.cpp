@@ -126,8 +126,17 @@ struct vcl_ModalAccess {
         if (g_dispatchDepth != top.baseDepth || f->modalEnded_ || f->modalResult_ == mrNone)
             return;
         f->CloseModal();
-        if (f->modalResult_ != mrNone)
-            f->modalEnded_ = true;
+        if (f->modalResult_ == mrNone)
+            return;
+        f->modalEnded_ = true;
+        // The loop of ShowModal would end here and hide the form.
+        if (f->formVisible_) {
+            try {
+                f->Hide();
+            } catch (...) {
+                Application->HandleException(f);
+            }
+        }
     }
 };
 
@@ -219,7 +228,8 @@ void TForm::SetVisible(bool v) {
             Widget()->show();
             break;
         }
-        Widget()->raise();
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            Widget()->raise();
         Widget()->activateWindow();
         if (activeControl_ != nullptr && activeControl_->CanFocus())
             activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
@@ -291,9 +301,14 @@ void TForm::EndModalAfterHook() {
     if (modalResult_ == mrNone) {
         // The script left the form open and it refuses to close: end it anyway.
         modalResult_ = mrCancel;
+        modalEnded_ = true;
         TCloseAction action = caHide;
-        if (OnClose)
-            vcl::Dispatch([&] { OnClose(this, action); });
+        try {
+            if (OnClose)
+                OnClose(this, action);
+        } catch (...) {
+            Application->HandleException(this);
+        }
     }
     modalEnded_ = true;
 }

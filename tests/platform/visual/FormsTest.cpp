@@ -334,3 +334,39 @@ TEST(Form, ScreenshotOfChineseLabel) {
     EXPECT_EQ(shot.pixel(2, 2), qRgb(255, 255, 255));
     form.Hide();
 }
+
+TEST(Form, OnPaintRunsAfterTheBackgroundAndItsExceptionsAreShown) {
+    ScriptedDialogs dialogs;
+    TForm form(nullptr);
+    form.SetColor(clWhite);
+    form.SetClientWidth(40);
+    form.SetClientHeight(30);
+    int paints = 0;
+    form.OnPaint = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, &form);
+        ++paints;
+        if (paints == 2)
+            throw EInvalidGraphic("broken picture");
+    };
+    QImage first = form.Widget()->grab().toImage();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(first.pixel(5, 5), qRgb(255, 255, 255));
+    form.Widget()->grab();
+    EXPECT_EQ(paints, 2);
+    ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString("broken picture."));
+}
+
+TEST(Form, OnResizeFiresWhenTheShownFormChangesSize) {
+    TNameForm form(nullptr);
+    int resizes = 0;
+    form.OnResize = [&](TObject*) { ++resizes; };
+    form.Show();
+    QCoreApplication::processEvents();
+    int before = resizes;
+    form.SetClientWidth(300);
+    QCoreApplication::processEvents();
+    EXPECT_GT(resizes, before);
+    EXPECT_EQ(form.ClientWidth(), 300);
+    form.Hide();
+}

@@ -21,9 +21,10 @@ struct vcl_FormAccess {
 };
 
 namespace {
+// Never destroyed: controls freed by the application object at exit still use it.
 std::unordered_map<const QWidget*, TControl*>& ControlMap() {
-    static std::unordered_map<const QWidget*, TControl*> map;
-    return map;
+    static auto* map = new std::unordered_map<const QWidget*, TControl*>;
+    return *map;
 }
 
 // The form a control sits on (the control itself when it is a form), or null.

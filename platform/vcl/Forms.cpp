@@ -16,7 +16,6 @@
 #include <algorithm>
 
 namespace {
-TApplication g_application;
 vcl::MessageBoxHook g_messageBoxHook;
 vcl::ModalFormHook g_modalFormHook;
 int g_dispatchDepth = 0;
@@ -28,6 +27,9 @@ struct ModalEntry {
     int baseDepth;
 };
 std::vector<ModalEntry> g_modal;
+
+// Defined after what it uses, so that it is destroyed first at exit.
+TApplication g_application;
 
 int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
     if (QApplication::instance() == nullptr)
@@ -644,13 +646,11 @@ TForm* GetParentForm(const TControl* control) {
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
+// At exit Qt's own statics are already gone: widgets still alive then are
+// left to the end of the process. Run frees the forms before that.
 TApplication::~TApplication() {
-    // Widgets cannot be freed once the Qt application has gone.
-    if (QCoreApplication::instance() != nullptr)
-        DestroyComponents();
-    else
-        AbandonComponents();
-    ownApp_.reset();
+    AbandonComponents();
+    (void)ownApp_.release();
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
@@ -680,6 +680,10 @@ void TApplication::Run() {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         vcl::CheckSynchronize();
     }
+    // The program ends after the loop: free the forms and the Qt application
+    // while Qt is still whole.
+    DestroyComponents();
+    ownApp_.reset();
 }
 
 void TApplication::Terminate() {

@@ -41,12 +41,16 @@ TEST(Run, ShowModalRunsItsOwnLoopUntilAModalResult) {
     EXPECT_FALSE(dialog.Visible());
 }
 
-// The message loop runs until the main form closes; a refused close keeps it going.
-TEST(Run, RunEndsWhenTheMainFormCloses) {
+// The message loop runs until the main form closes (a refused close keeps it
+// going), then the application frees its forms.
+TEST(Run, RunEndsWhenTheMainFormClosesAndFreesTheForms) {
     TMainWindow* main = nullptr;
     Application->CreateForm(main);
     ASSERT_EQ(Application->MainForm(), main);
     std::vector<int> steps;
+    int queries = 0;
+    bool destroyed = false;
+    main->OnDestroy = [&](TObject*) { destroyed = true; };
     Later([&] {
         steps.push_back(1);
         main->Close();
@@ -54,12 +58,14 @@ TEST(Run, RunEndsWhenTheMainFormCloses) {
         Later([&] {
             steps.push_back(2);
             main->Close();
+            queries = main->Queries;
         });
     });
     Application->Run();
     EXPECT_TRUE(Application->Terminated());
     EXPECT_EQ(steps, (std::vector<int>{1, 2}));
-    EXPECT_EQ(main->Queries, 2);
-    EXPECT_FALSE(main->Visible());
-    Application->DestroyComponents();
+    EXPECT_EQ(queries, 2);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(Application->ComponentCount(), 0);
+    EXPECT_EQ(Application->MainForm(), nullptr);
 }

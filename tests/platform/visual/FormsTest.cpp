@@ -370,3 +370,35 @@ TEST(Form, OnResizeFiresWhenTheShownFormChangesSize) {
     EXPECT_EQ(form.ClientWidth(), 300);
     form.Hide();
 }
+
+TEST(Form, AHandlerMayFreeTheFormItRunsIn) {
+    auto* form = new TNameForm(nullptr);
+    form->Panel1->OnClick = [&](TObject*) {
+        // Nothing of the handler is touched after the delete.
+        TNameForm* victim = form;
+        form = nullptr;
+        delete victim;
+    };
+    user::Click(form->Panel1);
+    EXPECT_EQ(form, nullptr);
+
+    form = new TNameForm(nullptr);
+    form->BitBtn2->OnClick = [&](TObject*) {
+        // Nothing of the handler is touched after the delete.
+        TNameForm* victim = form;
+        form = nullptr;
+        delete victim;
+    };
+    user::Click(form->BitBtn2);
+    EXPECT_EQ(form, nullptr);
+
+    form = new TNameForm(nullptr);
+    form->Edit1->OnKeyPress = [&](TObject*, char&) {
+        // Nothing of the handler is touched after the delete.
+        TNameForm* victim = form;
+        form = nullptr;
+        delete victim;
+    };
+    user::Key(form->Edit1, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(form, nullptr);
+}

@@ -117,6 +117,8 @@ public:
     void RemoveLinksTo(uint32_t handle);
     static void CopyBatchCodeSingle(ZR_BatchCodeSingleV0100* destination,
                                     const ZR_BatchCodeSingleV0100* source);
+    // The list (all 256 entries) and the four entries the object has, from the source.
+    void CopyKeyCodes(const AllProjectObjectBaseClassV0100* source);
     void RemoveBatchCodeEntry(int index);
     // A link entry to the target at the index (clamped to Count); false when the object
     // has no list or the list is full.

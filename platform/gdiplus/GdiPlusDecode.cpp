@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 #include <jpeglib.h>
@@ -121,6 +122,24 @@ const char* SniffFormat(const QByteArray& d) {
     return nullptr;
 }
 
+// Qt's bitmap reader gives no size before decoding; the info header has it.
+QSize BitmapFileSize(const QByteArray& d) {
+    auto u16 = [&](int at) {
+        return static_cast<int>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8);
+    };
+    auto i32 = [&](int at) { return static_cast<int32_t>(static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16); };
+    if (d.size() < 26)
+        return QSize();
+    int header = i32(14);
+    if (header == 12)
+        return QSize(u16(18), u16(20));
+    if (d.size() < 26 || header < 40)
+        return QSize();
+    // A negative height marks a top-down bitmap.
+    long long h = i32(22);
+    return QSize(i32(18), static_cast<int>(h < 0 ? std::min(-h, 0x7FFFFFFFLL) : h));
+}
+
 PixelFormat FormatOf(const char* kind, const QImage& img, const QByteArray& data) {
     if (std::strcmp(kind, "ico") == 0)
         return PixelFormat32bppARGB;
@@ -180,7 +199,8 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, kind);
     reader.setAutoTransform(false);
-    QSize size = reader.size();
+    reader.setAllocationLimit(static_cast<int>(kMaxPixels * 4 / (1024 * 1024)) + 1);
+    QSize size = std::strcmp(kind, "bmp") == 0 ? BitmapFileSize(data) : reader.size();
     if (size.isValid() && !SizeAllowed(size.width(), size.height()))
         return OutOfMemory;
     QImage decoded;

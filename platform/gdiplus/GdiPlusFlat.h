@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+class QImage;
 
 typedef uintptr_t ULONG_PTR;
 typedef char16_t WCHAR; // a UTF-16 unit, as on Windows
@@ -135,13 +138,47 @@ struct GdiplusStartupOutput {
     NotificationUnhookProc NotificationUnhook = nullptr;
 };
 
-class GpImage;
-class GpBitmap;
-class GpGraphics;
-class GpImageAttributes;
-class GpBrush;
-class GpSolidFill;
-class GpPen;
+// The objects behind the handles. Their members belong to the layer; callers only
+// pass pointers to them.
+class GpImage {
+public:
+    virtual ~GpImage() = default;
+    // Format_ARGB32 (not premultiplied) or Format_RGB32; shared with the graphics
+    // contexts opened on the image, so a context outliving its image stays harmless.
+    std::shared_ptr<QImage> pixels;
+    PixelFormat format = PixelFormat32bppARGB;
+};
+
+class GpBitmap : public GpImage {};
+
+class GpGraphics {
+public:
+    std::shared_ptr<QImage> image; // drawing into an image ...
+    HDC dc = nullptr;              // ... or onto a canvas
+    SmoothingMode smoothing = SmoothingModeNone;
+    InterpolationMode interpolation = InterpolationModeBilinear;
+};
+
+class GpImageAttributes {
+public:
+    bool keyed = false;
+    ARGB low = 0;
+    ARGB high = 0;
+};
+
+class GpBrush {
+public:
+    virtual ~GpBrush() = default;
+    ARGB color = 0;
+};
+
+class GpSolidFill : public GpBrush {};
+
+class GpPen {
+public:
+    ARGB color = 0;
+    int pixels = 1; // width in pixels
+};
 
 // Start-up is counted: every GdiplusStartup gives a token and every GdiplusShutdown
 // returns one. Images, brushes and pens stay valid whatever the count is.

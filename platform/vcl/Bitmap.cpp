@@ -80,11 +80,17 @@ QImage& TBitmap::Surface() { return *image_; }
 
 const QImage& TBitmap::Surface() const { return *image_; }
 
-int TBitmap::Width() const { return image_->width(); }
+int TBitmap::Width() const { return width_; }
 
-int TBitmap::Height() const { return image_->height(); }
+int TBitmap::Height() const { return height_; }
 
-bool TBitmap::Empty() const { return image_->isNull(); }
+bool TBitmap::Empty() const { return width_ == 0 || height_ == 0; }
+
+void TBitmap::SetImage(const QImage& image) {
+    *image_ = image;
+    width_ = image.width();
+    height_ = image.height();
+}
 
 void TBitmap::SetWidth(int width) { SetSize(width, Height()); }
 
@@ -93,7 +99,7 @@ void TBitmap::SetHeight(int height) { SetSize(Width(), height); }
 void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (width == Width() && height == Height())
+    if (width == width_ && height == height_)
         return;
     QImage next;
     if (width > 0 && height > 0) {
@@ -110,6 +116,8 @@ void TBitmap::SetSize(int width, int height) {
         }
     }
     *image_ = next;
+    width_ = width;
+    height_ = height;
     Changed();
 }
 
@@ -154,7 +162,7 @@ void TBitmap::SetTransparentMode(TTransparentMode mode) {
 
 void TBitmap::Assign(TPersistent* source) {
     if (source == nullptr) {
-        *image_ = QImage();
+        SetImage(QImage());
         Changed();
         return;
     }
@@ -162,6 +170,8 @@ void TBitmap::Assign(TPersistent* source) {
         if (other == this)
             return;
         *image_ = other->image_->copy();
+        width_ = other->width_;
+        height_ = other->height_;
         pixelFormat_ = other->pixelFormat_;
         transparentColor_ = other->transparentColor_;
         transparentMode_ = other->transparentMode_;
@@ -232,7 +242,7 @@ void TBitmap::LoadFromFile(const AnsiString& fileName) {
     TPixelFormat format = pfDevice;
     if (!DecodeBitmapFile(data, decoded, format))
         throw EInvalidGraphic("Bitmap image is not valid");
-    *image_ = decoded;
+    SetImage(decoded);
     pixelFormat_ = format;
     Changed();
 }

@@ -399,7 +399,10 @@ protected:
 
 private:
     class BitmapCanvas;
-    std::unique_ptr<QImage> image_;
+    void SetImage(const QImage& image);
+    std::unique_ptr<QImage> image_; // null while the width or the height is 0
+    int width_ = 0;
+    int height_ = 0;
     std::unique_ptr<BitmapCanvas> canvas_;
     TPixelFormat pixelFormat_ = pfDevice;
     TColor transparentColor_ = clDefault;

@@ -114,6 +114,17 @@ Mask EllipseMask(int left, int top, int right, int bottom, const QRect& limit) {
         for (int x = b.left(); x <= b.right(); ++x)
             if (e.Inside(x, y))
                 m.Set(x, y);
+    // The ellipse touches all four sides of its rectangle, also where the sides' middle
+    // pixels lie just outside the curve (narrow ellipses).
+    int w = right - left, h = bottom - top;
+    for (int x : {left + (w - 1) / 2, left + w / 2}) {
+        m.Set(x, top);
+        m.Set(x, bottom - 1);
+    }
+    for (int y : {top + (h - 1) / 2, top + h / 2}) {
+        m.Set(left, y);
+        m.Set(right - 1, y);
+    }
     return m;
 }
 

@@ -4,14 +4,37 @@
 #include <cstdint>
 
 typedef int BOOL;
+typedef char CHAR;
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef uint32_t UINT;
+typedef uint32_t ULONG;
 typedef int32_t LONG;
+typedef uintptr_t ULONG_PTR;
 typedef void* HANDLE;
+typedef void* HWND;
+typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef DWORD* LPDWORD;
+typedef DWORD* PDWORD;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
+typedef const char* PCSTR;
+
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+typedef GUID* LPGUID;
+
+// Only declared: the stand-ins take null for these.
+struct OVERLAPPED;
+typedef OVERLAPPED* LPOVERLAPPED;
+struct SECURITY_ATTRIBUTES;
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 #ifndef TRUE
 #define TRUE 1
@@ -22,6 +45,39 @@ typedef const char* LPCSTR;
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 #define MAX_PATH 260
+#define INFINITE 0xFFFFFFFFu
+
+// CreateFileA access, sharing and disposition.
+enum : DWORD {
+    GENERIC_READ = 0x80000000u,
+    GENERIC_WRITE = 0x40000000u,
+    FILE_SHARE_READ = 0x1,
+    FILE_SHARE_WRITE = 0x2,
+    CREATE_NEW = 1,
+    CREATE_ALWAYS = 2,
+    OPEN_EXISTING = 3,
+    OPEN_ALWAYS = 4,
+    TRUNCATE_EXISTING = 5,
+    FILE_ATTRIBUTE_NORMAL = 0x80,
+};
+
+// GetLastError codes.
+enum : DWORD {
+    ERROR_SUCCESS = 0,
+    ERROR_INVALID_FUNCTION = 1,
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_NOT_ENOUGH_MEMORY = 8,
+    ERROR_WRITE_FAULT = 29,
+    ERROR_READ_FAULT = 30,
+    ERROR_INVALID_PARAMETER = 87,
+    ERROR_SEM_TIMEOUT = 121,
+    ERROR_INSUFFICIENT_BUFFER = 122,
+    ERROR_NO_MORE_ITEMS = 259,
+    ERROR_INVALID_USER_BUFFER = 1784,
+};
 
 // Message box buttons, icons and answers.
 enum : int {

@@ -1,0 +1,50 @@
+// The signed header of a download image and the substitution of its body.
+#pragma once
+
+#include "Rsa.h"
+#include "SigningKeys.h"
+#include "SysUtils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr unsigned ProtectionHeaderSize = 1024;
+constexpr unsigned HeaderBlockSize = 64;
+// The designer stores the body from this offset on unchanged: it is device
+// address 0x100000, as the download puts 32 bytes in front of the body.
+constexpr size_t DesignerSubstitutionEnd = 0xFFFE0;
+
+extern const char DesignerImageType[8]; // "V622 Prj"
+extern const char PdcImageType[8];      // "51VekPrj"
+
+// (year + month + day) x (hour + minute + second + millisecond) of the moment.
+uint32_t ProtectionSeed(TDateTime when);
+// (year - 2000) x 2^20 + month x 2^16 + day x 2^11 + hour x 2^6 + minute.
+uint32_t PackedHeaderDate(TDateTime when);
+
+// The eight blocks of the header for a body of bodyLength bytes, made at the
+// moment given; draws the substitution table P (seeding NextRandom).
+void MakeProtectionHeader(uint8_t header[ProtectionHeaderSize], uint8_t substitution[256],
+                          const char typeText[8], uint32_t bodyLength,
+                          const RsaPrivateKeyRecord keys[8], uint8_t paddingMarker,
+                          const uint8_t headerText[16], TDateTime when);
+
+// Substitutes the bytes of body offsets below end: b at offset j becomes
+// (P[b] + j) mod 256.
+void SubstituteBody(uint8_t* body, size_t length, const uint8_t substitution[256], size_t end);
+
+// The designer's *.XJP: the header and the body, substituted below
+// DesignerSubstitutionEnd, to append to the file.
+std::vector<uint8_t> ProtectDesignerImage(const uint8_t* body, uint32_t length,
+                                          const SigningKeySet& keys, TDateTime when = Now());
+
+// The script tool's *.PDC: replaces the body by the header and the whole body
+// substituted.
+bool protect_download_image(std::vector<uint8_t>& image, const SigningKeySet& keys,
+                            TDateTime when = Now());
+
+// Opens and checks the header of a *.PDC file of downloadSize bytes at buffer.
+// On success the body stands at the start of the buffer and downloadSize is its
+// length. On failure the buffer is unchanged unless the body's checksum failed.
+bool DecodeDownloadFile(uint8_t* buffer, uint32_t& downloadSize, const SigningKeySet& keys);

@@ -1,0 +1,338 @@
+#include "SigningKeys.h"
+
+#include "BigNum.h"
+#include "RsaKeyGen.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+const uint8_t KeyFileMagic[8] = {'M', '6', '3', 'K', 'E', 'Y', 'S', '1'};
+const uint8_t DefaultHeaderText[16] = {'M', '6', '3', ' ', 'D', 'o', 'w', 'n',
+                                       'l', 'o', 'a', 'd', 'F', 'i', 'l', 'e'};
+constexpr uint32_t KeyBits = 1024;
+constexpr unsigned KeyBytes = KeyBits / 8;
+constexpr unsigned KeyDigits = KeyBits / 32;
+constexpr unsigned HalfDigits = KeyDigits / 2;
+
+// The modulus of a record: exactly KeyBits bits, its first byte above the marker.
+bool ModulusFits(const uint8_t bits[4], const uint8_t* modulus, uint8_t paddingMarker) {
+    return RsaKeyBits(bits) == KeyBits && (modulus[0] & 0x80) != 0 && paddingMarker != 0 &&
+           paddingMarker < modulus[0];
+}
+
+struct KeyNumbers {
+    BigDigit n[BigMaxDigits], p[BigMaxDigits], q[BigMaxDigits], dP[BigMaxDigits], dQ[BigMaxDigits],
+        qInv[BigMaxDigits], pq[BigProductDigits];
+    ~KeyNumbers() { ClearBytes(this, 0, sizeof(*this)); }
+};
+
+// Reads up to a little more than limit bytes into room reserved once, so that
+// no copy of the keys is left behind in freed memory.
+bool ReadAll(int fd, std::vector<uint8_t>& bytes, size_t limit) {
+    bytes.resize(limit + 1);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t put = write(fd, bytes + done, length - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+std::string ParentDir(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Creates the missing folders of the path, owner-only.
+bool MakeFolders(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    std::string parent = ParentDir(dir);
+    if (parent != dir && !MakeFolders(parent))
+        return false;
+    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// A temporary file beside the target, owner-only; -1 when the folder cannot take it.
+int OpenTemporary(const std::string& path, std::string& temp) {
+    std::string dir = ParentDir(path);
+    if (!MakeFolders(dir))
+        return -1;
+    temp = dir + "/.signing-keys-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd >= 0 && fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        close(fd);
+        unlink(temp.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+enum class StoreResult { Stored, Exists, Failed };
+
+// Completes the temporary file and moves it into place only when no key file
+// has appeared there meanwhile.
+StoreResult StoreOnce(int fd, const std::string& temp, const std::string& path,
+                      const uint8_t* bytes, size_t length) {
+    bool written = WriteAll(fd, bytes, length) && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    if (!written) {
+        unlink(temp.c_str());
+        return StoreResult::Failed;
+    }
+    int rc = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    bool linked = false;
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // No atomic no-replace rename on this file system: a hard link refuses the same way.
+        rc = link(temp.c_str(), path.c_str());
+        linked = true;
+    }
+    int saved = errno;
+    if (rc != 0 || linked)
+        unlink(temp.c_str());
+    if (rc != 0)
+        return saved == EEXIST ? StoreResult::Exists : StoreResult::Failed;
+    return StoreResult::Stored;
+}
+
+enum class ReadResult { Read, Missing, Failed };
+
+ReadResult ReadKeyFile(const std::string& path, SigningKeySet& keys) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    std::vector<uint8_t> bytes;
+    bool complete = ReadAll(fd, bytes, SigningKeyFileSize);
+    close(fd);
+    bool ok =
+        complete && ParseSigningKeys(bytes.data(), bytes.size(), keys) && ValidateSigningKeys(keys);
+    ClearBytes(bytes.data(), 0, bytes.size());
+    return ok ? ReadResult::Read : ReadResult::Failed;
+}
+} // namespace
+
+std::string SigningKeyFilePath() {
+    const char* setting = std::getenv("M63_SIGNING_KEYS");
+    if (setting != nullptr && *setting != '\0')
+        return setting;
+    std::string base;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && *config != '\0') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home != nullptr ? home : ".") + "/.config";
+    }
+    return base + "/m63/signing-keys";
+}
+
+void SerializeSigningKeys(const SigningKeySet& keys, uint8_t out[SigningKeyFileSize]) {
+    uint8_t* p = out;
+    CopyBytes(p, KeyFileMagic, sizeof(KeyFileMagic));
+    p += sizeof(KeyFileMagic);
+    *p++ = keys.PaddingMarker;
+    CopyBytes(p, keys.HeaderText, sizeof(keys.HeaderText));
+    p += sizeof(keys.HeaderText);
+    CopyBytes(p, keys.ImageSigningKeys, sizeof(keys.ImageSigningKeys));
+    p += sizeof(keys.ImageSigningKeys);
+    CopyBytes(p, keys.PdcSigningKeys, sizeof(keys.PdcSigningKeys));
+    p += sizeof(keys.PdcSigningKeys);
+    CopyBytes(p, keys.PdcCheckKeys, sizeof(keys.PdcCheckKeys));
+}
+
+bool ParseSigningKeys(const uint8_t* bytes, size_t length, SigningKeySet& keys) {
+    if (length != SigningKeyFileSize || std::memcmp(bytes, KeyFileMagic, sizeof(KeyFileMagic)) != 0)
+        return false;
+    const uint8_t* p = bytes + sizeof(KeyFileMagic);
+    keys.PaddingMarker = *p++;
+    CopyBytes(keys.HeaderText, p, sizeof(keys.HeaderText));
+    p += sizeof(keys.HeaderText);
+    CopyBytes(keys.ImageSigningKeys, p, sizeof(keys.ImageSigningKeys));
+    p += sizeof(keys.ImageSigningKeys);
+    CopyBytes(keys.PdcSigningKeys, p, sizeof(keys.PdcSigningKeys));
+    p += sizeof(keys.PdcSigningKeys);
+    CopyBytes(keys.PdcCheckKeys, p, sizeof(keys.PdcCheckKeys));
+    return true;
+}
+
+bool ValidatePublicKey(const RsaPublicKeyRecord& key, uint8_t paddingMarker) {
+    if (!ModulusFits(key.bits, key.modulus, paddingMarker))
+        return false;
+    BigDigit n[BigMaxDigits], e[BigMaxDigits];
+    BigFromBytes(n, BigMaxDigits, key.modulus, sizeof(key.modulus));
+    BigFromBytes(e, BigMaxDigits, key.exponent, sizeof(key.exponent));
+    return BigDigitCount(e, BigMaxDigits) != 0 && BigCompare(e, n, BigMaxDigits) < 0 &&
+           (n[0] & 1) != 0;
+}
+
+bool ValidatePrivateKey(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
+    RsaPublicKeyRecord pub;
+    PublicKeyOf(key, pub);
+    if (!ValidatePublicKey(pub, paddingMarker))
+        return false;
+
+    // The private operation needs p > q, both of at most half the modulus' digits,
+    // p x q = n and its exponents and coefficient reduced.
+    auto k = std::make_unique<KeyNumbers>();
+    BigFromBytes(k->n, BigMaxDigits, key.modulus, sizeof(key.modulus));
+    BigFromBytes(k->p, BigMaxDigits, key.prime[0], sizeof(key.prime[0]));
+    BigFromBytes(k->q, BigMaxDigits, key.prime[1], sizeof(key.prime[1]));
+    BigFromBytes(k->dP, BigMaxDigits, key.primeExponent[0], sizeof(key.primeExponent[0]));
+    BigFromBytes(k->dQ, BigMaxDigits, key.primeExponent[1], sizeof(key.primeExponent[1]));
+    BigFromBytes(k->qInv, BigMaxDigits, key.coefficient, sizeof(key.coefficient));
+    if (BigDigitCount(k->p, BigMaxDigits) > HalfDigits || BigDigitCount(k->q, BigMaxDigits) == 0 ||
+        BigCompare(k->p, k->q, BigMaxDigits) <= 0)
+        return false;
+    if (BigCompare(k->dP, k->p, BigMaxDigits) >= 0 || BigCompare(k->dQ, k->q, BigMaxDigits) >= 0 ||
+        BigCompare(k->qInv, k->p, BigMaxDigits) >= 0)
+        return false;
+    BigZero(k->pq, BigProductDigits);
+    BigMul(k->pq, k->p, k->q, HalfDigits);
+    if (BigCompare(k->pq, k->n, KeyDigits) != 0)
+        return false;
+
+    // A block signed with the key must open with its public part.
+    uint8_t data[64], block[KeyBytes], opened[KeyBytes];
+    for (unsigned i = 0; i < sizeof(data); ++i)
+        data[i] = static_cast<uint8_t>(i * 37 + 11);
+    unsigned blockLength = 0, openedLength = 0;
+    bool ok =
+        RsaPrivateEncrypt(block, &blockLength, data, sizeof(data), &key, paddingMarker) == 0 &&
+        rsa_public_decrypt_block(opened, &openedLength, block, blockLength, &pub, paddingMarker) ==
+            0 &&
+        openedLength == sizeof(data) && std::memcmp(opened, data, sizeof(data)) == 0;
+    ClearBytes(block, 0, sizeof(block));
+    return ok;
+}
+
+bool ValidateSigningKeys(const SigningKeySet& keys) {
+    for (const RsaPrivateKeyRecord& key : keys.ImageSigningKeys)
+        if (!ValidatePrivateKey(key, keys.PaddingMarker))
+            return false;
+    for (const RsaPrivateKeyRecord& key : keys.PdcSigningKeys)
+        if (!ValidatePrivateKey(key, keys.PaddingMarker))
+            return false;
+    for (const RsaPublicKeyRecord& key : keys.PdcCheckKeys)
+        if (!ValidatePublicKey(key, keys.PaddingMarker))
+            return false;
+    return true;
+}
+
+bool GenerateSigningKeys(SigningKeySet& keys) {
+    ClearBytes(&keys, 0, sizeof(keys));
+    for (RsaPrivateKeyRecord& key : keys.ImageSigningKeys)
+        if (!GenerateRsaKey(key))
+            return false;
+    for (RsaPrivateKeyRecord& key : keys.PdcSigningKeys)
+        if (!GenerateRsaKey(key))
+            return false;
+    static const int CheckKeyOf[5] = {0, 4, 5, 6, 7};
+    for (int i = 0; i < 5; ++i)
+        PublicKeyOf(keys.PdcSigningKeys[CheckKeyOf[i]], keys.PdcCheckKeys[i]);
+
+    // A marker below the first byte of every modulus keeps every padded block below it.
+    uint8_t lowest = 0xFF;
+    for (const RsaPrivateKeyRecord& key : keys.ImageSigningKeys)
+        lowest = std::min(lowest, key.modulus[0]);
+    for (const RsaPrivateKeyRecord& key : keys.PdcSigningKeys)
+        lowest = std::min(lowest, key.modulus[0]);
+    uint8_t r = 0;
+    if (lowest < 2 || !FillRandom(&r, 1))
+        return false;
+    keys.PaddingMarker = static_cast<uint8_t>(1 + r % (lowest - 1));
+    CopyBytes(keys.HeaderText, DefaultHeaderText, sizeof(keys.HeaderText));
+    return true;
+}
+
+KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& keys) {
+    switch (ReadKeyFile(path, keys)) {
+    case ReadResult::Read:
+        return KeyFileResult::Loaded;
+    case ReadResult::Failed:
+        return KeyFileResult::Invalid;
+    case ReadResult::Missing:
+        break;
+    }
+    // The place is made ready first, so that nothing is generated in vain.
+    std::string temp;
+    int fd = OpenTemporary(path, temp);
+    if (fd < 0)
+        return KeyFileResult::WriteFailed;
+    if (!GenerateSigningKeys(keys)) {
+        close(fd);
+        unlink(temp.c_str());
+        return KeyFileResult::NoRandom;
+    }
+    auto bytes = std::make_unique<uint8_t[]>(SigningKeyFileSize);
+    SerializeSigningKeys(keys, bytes.get());
+    StoreResult stored = StoreOnce(fd, temp, path, bytes.get(), SigningKeyFileSize);
+    ClearBytes(bytes.get(), 0, SigningKeyFileSize);
+    switch (stored) {
+    case StoreResult::Stored:
+        return KeyFileResult::Created;
+    case StoreResult::Exists:
+        // Another run created the file first: use its keys.
+        return ReadKeyFile(path, keys) == ReadResult::Read ? KeyFileResult::Loaded
+                                                           : KeyFileResult::Invalid;
+    case StoreResult::Failed:
+        break;
+    }
+    ClearBytes(&keys, 0, sizeof(keys));
+    return KeyFileResult::WriteFailed;
+}
+
+const SigningKeySet* ProgramSigningKeys() {
+    struct Clearing {
+        void operator()(SigningKeySet* keys) const {
+            ClearBytes(keys, 0, sizeof(*keys));
+            delete keys;
+        }
+    };
+    static std::mutex mutex;
+    static std::unique_ptr<SigningKeySet, Clearing> loaded;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!loaded) {
+        std::unique_ptr<SigningKeySet, Clearing> keys(new SigningKeySet);
+        KeyFileResult result = LoadOrCreateSigningKeys(SigningKeyFilePath(), *keys);
+        if (result == KeyFileResult::Loaded || result == KeyFileResult::Created)
+            loaded = std::move(keys);
+    }
+    return loaded.get();
+}

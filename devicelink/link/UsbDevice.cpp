@@ -1,0 +1,126 @@
+#include "UsbDevice.h"
+#include "FileApi.h"
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+const GUID DeviceInterfaceGuid = {
+    0x8E120C45, 0x4968, 0x4188, {0xBA, 0x19, 0x9A, 0x82, 0x36, 0x1C, 0x8F, 0xA8}};
+
+HANDLE WritePipe = INVALID_HANDLE_VALUE;
+HANDLE ReadPipe = INVALID_HANDLE_VALUE;
+
+namespace {
+
+// The longest pipe name appended to a device path.
+constexpr int PipeNameLength = 6;
+
+HANDLE OpenForReadWrite(const AnsiString& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// Up to tries calls of open until one gives a handle.
+void TryOpen(HANDLE& pipe, const std::function<HANDLE()>& open, int tries) {
+    for (int i = 0; i < tries && pipe == INVALID_HANDLE_VALUE; ++i)
+        pipe = open();
+}
+
+} // namespace
+
+HANDLE OpenUsbInterface(HDEVINFO deviceInfoSet, PSP_DEVICE_INTERFACE_DATA interfaceData,
+                        AnsiString& path) {
+    DWORD needed = 0;
+    SetupDiGetDeviceInterfaceDetailA(deviceInfoSet, interfaceData, nullptr, 0, &needed, nullptr);
+    if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A))
+        return INVALID_HANDLE_VALUE;
+    std::vector<char> record(needed);
+    auto detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(record.data());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+    if (!SetupDiGetDeviceInterfaceDetailA(deviceInfoSet, interfaceData, detail, needed, nullptr,
+                                          nullptr))
+        return INVALID_HANDLE_VALUE;
+    const char* devicePath =
+        record.data() + offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
+    path = AnsiString(devicePath, static_cast<int>(strnlen(devicePath, needed)));
+    // The path, "\" and a pipe name must fit in MAX_PATH with the closing zero.
+    if (path.Length() + 1 + PipeNameLength >= MAX_PATH)
+        return INVALID_HANDLE_VALUE;
+    return OpenForReadWrite(path);
+}
+
+HANDLE FindUsbDevice(const GUID& classGuid, AnsiString& path) {
+    HDEVINFO info =
+        SetupDiGetClassDevsA(&classGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (info == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    HANDLE device = INVALID_HANDLE_VALUE;
+    for (DWORD index = 0; index < 0x7FFFFFFF; ++index) {
+        SP_DEVICE_INTERFACE_DATA data{};
+        data.cbSize = sizeof data;
+        if (SetupDiEnumDeviceInterfaces(info, nullptr, &classGuid, index, &data)) {
+            device = OpenUsbInterface(info, &data, path);
+            if (device != INVALID_HANDLE_VALUE)
+                break;
+        } else if (GetLastError() == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+    }
+    SetupDiDestroyDeviceInfoList(info);
+    return device;
+}
+
+bool UsbDevicePresent(const GUID& classGuid, AnsiString& path) {
+    HANDLE device = FindUsbDevice(classGuid, path);
+    if (device == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(device);
+    return true;
+}
+
+HANDLE OpenUsbPipe(const char* name) {
+    AnsiString path;
+    if (!UsbDevicePresent(DeviceInterfaceGuid, path))
+        return INVALID_HANDLE_VALUE;
+    path += "\\";
+    path += name;
+    return OpenForReadWrite(path);
+}
+
+HANDLE OpenWritePipe() {
+    return OpenUsbPipe("PIPE00");
+}
+
+HANDLE OpenReadPipe() {
+    return OpenUsbPipe("PIPE01");
+}
+
+void CloseDevicePipes() {
+    if (WritePipe != INVALID_HANDLE_VALUE) {
+        CloseHandle(WritePipe);
+        WritePipe = INVALID_HANDLE_VALUE;
+    }
+    if (ReadPipe != INVALID_HANDLE_VALUE) {
+        CloseHandle(ReadPipe);
+        ReadPipe = INVALID_HANDLE_VALUE;
+    }
+}
+
+void OpenDevicePipesWith(PipeOpenPolicy policy, const std::function<HANDLE()>& openWrite,
+                         const std::function<HANDLE()>& openRead) {
+    if (policy == PipeOpenPolicy::ScriptTool) {
+        TryOpen(WritePipe, openWrite, 1);
+        TryOpen(ReadPipe, openRead, 1);
+        return;
+    }
+    TryOpen(WritePipe, openWrite, 4);
+    TryOpen(ReadPipe, openRead, 4);
+    TryOpen(WritePipe, openWrite, 8);
+    TryOpen(ReadPipe, openRead, 8);
+}
+
+void OpenDevicePipes(PipeOpenPolicy policy) {
+    CloseDevicePipes();
+    OpenDevicePipesWith(policy, OpenWritePipe, OpenReadPipe);
+}

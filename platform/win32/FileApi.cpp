@@ -1,0 +1,221 @@
+#include "FileApi.h"
+#include "HandleTable.h"
+#include "SetupApi.h"
+#include "../vcl/Gbk.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline; -1 for none.
+int MillisecondsLeft(bool infinite, Clock::time_point deadline) {
+    if (infinite)
+        return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        return 0;
+    return left.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left.count());
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// One pipe of a USB device. The FIFO is held open for reading and writing, so that
+// the device coming or going never blocks an open, never ends a read and never
+// raises SIGPIPE; every wait is bounded by the pipe's time-out.
+class DevicePipe : public win32::KernelObject {
+public:
+    DevicePipe(int fd, DWORD access) : fd_(fd), access_(access) {}
+
+    BOOL Read(void* buffer, DWORD count, DWORD* read) override {
+        *read = 0;
+        if ((access_ & GENERIC_READ) == 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return Transfer(POLLIN, count, read,
+                        [&](size_t n) { return ::read(fd_.get(), buffer, n); });
+    }
+
+    BOOL Write(const void* buffer, DWORD count, DWORD* written) override {
+        *written = 0;
+        if ((access_ & GENERIC_WRITE) == 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return Transfer(POLLOUT, count, written,
+                        [&](size_t n) { return ::write(fd_.get(), buffer, n); });
+    }
+
+    void SetTimeout(DWORD ms) { timeout_.store(ms); }
+
+private:
+    template <class Op> BOOL Transfer(short event, DWORD count, DWORD* moved, Op op) {
+        if (count == 0)
+            return TRUE;
+        DWORD timeout = timeout_.load();
+        bool infinite = timeout == INFINITE;
+        Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeout);
+        for (;;) {
+            ssize_t n = op(count);
+            if (n > 0) {
+                *moved = static_cast<DWORD>(n);
+                return TRUE;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                SetLastError(event == POLLIN ? ERROR_READ_FAULT : ERROR_WRITE_FAULT);
+                return FALSE;
+            }
+            int wait = MillisecondsLeft(infinite, deadline);
+            if (wait == 0) {
+                SetLastError(ERROR_SEM_TIMEOUT);
+                return FALSE;
+            }
+            pollfd p{fd_.get(), event, 0};
+            ::poll(&p, 1, wait);
+        }
+    }
+
+    FileDescriptor fd_;
+    DWORD access_;
+    std::atomic<DWORD> timeout_{INFINITE};
+};
+
+// A device interface: its folder, held open while the handle lives.
+class DeviceInterface : public win32::KernelObject {
+public:
+    explicit DeviceInterface(int fd) : fd_(fd) {}
+
+private:
+    FileDescriptor fd_;
+};
+
+HANDLE Fail(DWORD code) {
+    SetLastError(code);
+    return INVALID_HANDLE_VALUE;
+}
+
+DWORD ErrorFromErrno(int e) {
+    switch (e) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_PATH_NOT_FOUND;
+    }
+}
+
+HANDLE OpenDevicePipe(const std::string& path, DWORD access) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Fail(ErrorFromErrno(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        ::close(fd);
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    return win32::AddHandle(std::make_shared<DevicePipe>(fd, access));
+}
+
+HANDLE OpenDeviceInterface(const std::string& path) {
+    if (!win32::IsUsbDeviceFolder(path))
+        return Fail(ERROR_ACCESS_DENIED);
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(ErrorFromErrno(errno));
+    return win32::AddHandle(std::make_shared<DeviceInterface>(fd));
+}
+
+} // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                   DWORD creationDisposition, DWORD, HANDLE) {
+    if (fileName == nullptr || *fileName == '\0')
+        return Fail(ERROR_PATH_NOT_FOUND);
+    std::string path = vcl::NativePath(fileName);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail(ErrorFromErrno(errno));
+    // Devices exist or not: they are never created.
+    if (S_ISFIFO(st.st_mode) || S_ISDIR(st.st_mode)) {
+        if (creationDisposition != OPEN_EXISTING)
+            return Fail(ERROR_INVALID_PARAMETER);
+        return S_ISFIFO(st.st_mode) ? OpenDevicePipe(path, desiredAccess)
+                                    : OpenDeviceInterface(path);
+    }
+    // Plain files and serial ports are not opened through this call yet.
+    return Fail(ERROR_ACCESS_DENIED);
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
+    DWORD dummy = 0;
+    if (read == nullptr)
+        read = &dummy;
+    *read = 0;
+    if (overlapped != nullptr || (buffer == nullptr && count != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<win32::KernelObject> object = win32::FindHandle(file);
+    if (!object)
+        return FALSE;
+    return object->Read(buffer, count, read);
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+    DWORD dummy = 0;
+    if (written == nullptr)
+        written = &dummy;
+    *written = 0;
+    if (overlapped != nullptr || (buffer == nullptr && count != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<win32::KernelObject> object = win32::FindHandle(file);
+    if (!object)
+        return FALSE;
+    return object->Write(buffer, count, written);
+}
+
+BOOL CloseHandle(HANDLE object) {
+    if (!win32::RemoveHandle(object)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SetPipeTimeout(HANDLE pipe, DWORD milliseconds) {
+    std::shared_ptr<DevicePipe> p = win32::FindHandleOf<DevicePipe>(pipe);
+    if (!p) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    p->SetTimeout(milliseconds);
+    return TRUE;
+}

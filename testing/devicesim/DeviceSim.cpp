@@ -1,0 +1,398 @@
+#include "DeviceSim.h"
+#include "SetupApi.h"
+#include "UsbDevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace devicesim {
+
+namespace {
+
+constexpr uint32_t PageSize = 4096;
+constexpr size_t LargeRequest = 4102; // payload of a request with L = 0
+constexpr int FrameGapMs = 1000;      // a frame that stalls this long is dropped
+
+bool WriteAll(int fd, const uint8_t* data, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, data + done, count - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 1000) == 0)
+            return false; // nobody reads: give up
+    }
+    return true;
+}
+
+} // namespace
+
+uint8_t Crc8(const uint8_t* data, size_t count) {
+    uint8_t crc = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t b = data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            bool mix = ((crc ^ b) & 1) != 0;
+            crc >>= 1;
+            if (mix)
+                crc ^= 0x8C;
+            b >>= 1;
+        }
+    }
+    return crc;
+}
+
+std::vector<uint8_t> MakeFrame(const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> frame;
+    frame.push_back(0x55);
+    frame.push_back(static_cast<uint8_t>(payload.size() & 0xFF));
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    frame.push_back(Crc8(frame.data() + 1, frame.size() - 1));
+    frame.push_back(0xAA);
+    return frame;
+}
+
+std::string CreateDeviceFolder(const std::string& root, const std::string& name,
+                               std::string* error) {
+    namespace fs = std::filesystem;
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr)
+            *error = why;
+        return std::string();
+    };
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')
+        return fail("bad device name: " + name);
+    std::error_code ec;
+    if (!fs::exists(root, ec)) {
+        if (!fs::create_directories(root, ec))
+            return fail("cannot create " + root + ": " + ec.message());
+        fs::permissions(root, fs::perms::owner_all, ec);
+    }
+    std::string classFolder = win32::DeviceClassFolder(root, DeviceInterfaceGuid);
+    fs::create_directories(classFolder, ec);
+    std::string folder = classFolder + "/" + name;
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        return fail(folder + (errno == EEXIST ? " exists already" : ": cannot create"));
+    for (const char* pipe : {win32::UsbWritePipeName, win32::UsbReadPipeName}) {
+        std::string path = folder + "/" + pipe;
+        if (::mkfifo(path.c_str(), 0600) != 0) {
+            RemoveDeviceFolder(folder);
+            return fail("cannot create " + path);
+        }
+    }
+    return folder;
+}
+
+void RemoveDeviceFolder(const std::string& folder) {
+    if (folder.empty())
+        return;
+    ::unlink((folder + "/" + win32::UsbWritePipeName).c_str());
+    ::unlink((folder + "/" + win32::UsbReadPipeName).c_str());
+    ::rmdir(folder.c_str());
+}
+
+Device::Device(std::string name, std::string root)
+    : name_(std::move(name)), root_(root.empty() ? win32::UsbDeviceRoot() : std::move(root)) {
+    irCode_.resize(IrCodeSize);
+    for (size_t i = 0; i < IrCodeSize; ++i)
+        irCode_[i] = static_cast<uint8_t>(i);
+}
+
+Device::~Device() {
+    Stop();
+}
+
+bool Device::Start() {
+    if (thread_.joinable())
+        return true;
+    folder_ = CreateDeviceFolder(root_, name_, &error_);
+    if (folder_.empty())
+        return false;
+    // Both ends held open for reading and writing: the host coming and going never
+    // ends a read or breaks a write.
+    in_ =
+        ::open((folder_ + "/" + win32::UsbWritePipeName).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    out_ =
+        ::open((folder_ + "/" + win32::UsbReadPipeName).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (in_ < 0 || out_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error_ = "cannot open the pipes of " + folder_;
+        Stop();
+        return false;
+    }
+    stopping_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void Device::Stop() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        uint8_t b = 1;
+        (void)!::write(wake_[1], &b, 1);
+        thread_.join();
+    }
+    for (int* fd : {&in_, &out_, &wake_[0], &wake_[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    RemoveDeviceFolder(folder_);
+    folder_.clear();
+}
+
+void Device::Run() {
+    uint8_t chunk[8192];
+    while (!stopping_) {
+        pollfd fds[2] = {{in_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        int r = ::poll(fds, 2, pending_.empty() ? -1 : FrameGapMs);
+        if (stopping_)
+            break;
+        if (r == 0) {
+            pending_.clear(); // the rest of a frame never came
+            continue;
+        }
+        if (r < 0 || (fds[0].revents & POLLIN) == 0)
+            continue;
+        ssize_t n = ::read(in_, chunk, sizeof chunk);
+        if (n > 0)
+            TakeBytes(chunk, static_cast<size_t>(n));
+    }
+}
+
+void Device::TakeBytes(const uint8_t* data, size_t count) {
+    pending_.insert(pending_.end(), data, data + count);
+    while (!pending_.empty() && !stopping_) {
+        if (pending_[0] != 0x55) {
+            pending_.erase(pending_.begin());
+            continue;
+        }
+        if (pending_.size() < 2)
+            return;
+        size_t n = pending_[1] == 0 ? LargeRequest : pending_[1];
+        if (pending_.size() < n + 4)
+            return;
+        if (Crc8(pending_.data() + 1, n + 1) != pending_[n + 2] || pending_[n + 3] != 0xAA) {
+            pending_.erase(pending_.begin()); // not a frame: look for the next start
+            continue;
+        }
+        std::vector<uint8_t> request(pending_.begin() + 1,
+                                     pending_.begin() + 2 + static_cast<long>(n));
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(n) + 4);
+        Handle(request);
+    }
+}
+
+void Device::Handle(const std::vector<uint8_t>& request) {
+    std::function<void(const std::vector<uint8_t>&)> log;
+    std::vector<uint8_t> payload;
+    bool silent;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+        payload = Answer(request);
+        silent = silent_;
+        log = log_;
+    }
+    arrived_.notify_all();
+    if (log)
+        log(request);
+    if (!silent && !payload.empty())
+        Reply(std::move(payload));
+}
+
+// The reply payload of a request (L, command, arguments); empty when the device
+// does not answer. Runs under the mutex.
+std::vector<uint8_t> Device::Answer(const std::vector<uint8_t>& r) {
+    size_t n = r.size() - 1; // payload bytes, command first
+    uint8_t command = r[1];
+    switch (command) {
+    case 0x00:
+        if (n == 1)
+            return {0x00, 0x00}; // query
+        if (n == 2)
+            return {0x00, 0x07, 0x00}; // hello
+        return {};
+    case 0x90: // 00 90 a3 a2 a1 a0 len, then the data
+        if (n < 6)
+            return {};
+        Store(static_cast<uint32_t>(r[2] & 0x0F) << 24 | static_cast<uint32_t>(r[3]) << 16 |
+                  static_cast<uint32_t>(r[4]) << 8 | r[5],
+              r.data() + 7, n - 6);
+        return {0x08, 0x00};
+    case 0x10:
+        ++ends_;
+        return {0x10, 0x00};
+    case 0x78: // 86 78 00 a2 a1 a0 80, then the data
+        if (n < 6)
+            return {};
+        Store(static_cast<uint32_t>(r[3]) << 16 | static_cast<uint32_t>(r[4]) << 8 | r[5],
+              r.data() + 7, n - 6);
+        return {0x78, 0x00};
+    case 0x7A:
+        ++scriptEnds_;
+        return {0x7A, 0x00};
+    case 0x40:
+        learning_ = true;
+        codeReady_ = false;
+        polls_ = 0;
+        return {0x40, 0x00};
+    case 0x60:
+        if (learning_ && ++polls_ > pollsBeforeCode_) {
+            learning_ = false;
+            codeReady_ = true;
+        }
+        return {0x60, 0x00, static_cast<uint8_t>(codeReady_ ? 1 : 0)};
+    case 0x50: { // 55 E2 50 00, the 224 code bytes, CRC, AA
+        std::vector<uint8_t> payload = {0x50, 0x00};
+        payload.insert(payload.end(), irCode_.begin(), irCode_.end());
+        payload.resize(2 + IrCodeSize, 0);
+        return payload;
+    }
+    case 0x48:
+        ++tests_;
+        return {0x48, 0x00};
+    default:
+        return {};
+    }
+}
+
+void Device::Store(uint32_t address, const uint8_t* data, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t a = address + static_cast<uint32_t>(i);
+        std::vector<uint8_t>& page = pages_[a / PageSize];
+        if (page.empty())
+            page.assign(PageSize, 0xFF);
+        page[a % PageSize] = data[i];
+    }
+}
+
+void Device::Reply(std::vector<uint8_t> payload) {
+    unsigned delay;
+    bool spoil = false;
+    Fault fault = Fault::Drop;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        delay = delay_;
+        if (!faults_.empty()) {
+            spoil = true;
+            fault = faults_.front();
+            faults_.pop_front();
+        }
+    }
+    if (spoil && fault == Fault::LongerFrame)
+        payload.push_back(0x00);
+    if (spoil && fault == Fault::ShorterFrame && payload.size() > 1)
+        payload.pop_back();
+    std::vector<uint8_t> frame = MakeFrame(payload);
+    size_t count = frame.size();
+    if (spoil && fault == Fault::CorruptCrc)
+        frame[frame.size() - 2] ^= 0x5A;
+    if (spoil && fault == Fault::Truncate)
+        count -= 2;
+    if (spoil && fault == Fault::Drop)
+        return;
+    if (delay > 0 && !Pause(delay))
+        return;
+    WriteAll(out_, frame.data(), count);
+}
+
+bool Device::Pause(unsigned milliseconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!stopping_) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return true;
+        pollfd p{wake_[0], POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(left.count()));
+    }
+    return false;
+}
+
+void Device::QueueFault(Fault fault, int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int i = 0; i < count; ++i)
+        faults_.push_back(fault);
+}
+
+void Device::SetReplyDelay(unsigned milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    delay_ = milliseconds;
+}
+
+void Device::SetSilent(bool silent) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    silent_ = silent;
+}
+
+void Device::SetIrCode(const std::vector<uint8_t>& code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    irCode_ = code;
+    irCode_.resize(IrCodeSize, 0);
+}
+
+void Device::SetPollsBeforeCode(int polls) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pollsBeforeCode_ = polls;
+}
+
+std::vector<std::vector<uint8_t>> Device::Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+size_t Device::RequestCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_.size();
+}
+
+bool Device::WaitForRequests(size_t count, unsigned timeoutMs) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return requests_.size() >= count; });
+}
+
+std::vector<uint8_t> Device::Memory(uint32_t address, size_t count) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint8_t> bytes(count, 0xFF);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t a = address + static_cast<uint32_t>(i);
+        auto it = pages_.find(a / PageSize);
+        if (it != pages_.end())
+            bytes[i] = it->second[a % PageSize];
+    }
+    return bytes;
+}
+
+int Device::EndCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ends_;
+}
+
+int Device::ScriptEndCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scriptEnds_;
+}
+
+int Device::TestCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tests_;
+}
+
+void Device::SetRequestLog(std::function<void(const std::vector<uint8_t>&)> log) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_ = std::move(log);
+}
+
+} // namespace devicesim

@@ -1,0 +1,119 @@
+// A simulated USB device of the panel: a device folder with its two FIFOs under the
+// device root, answering the framed requests of the designer's and the script tool's
+// downloads and of IR learning, keeping the data blocks it receives as its memory.
+// It can be told to spoil its replies.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace devicesim {
+
+// One spoiled reply.
+enum class Fault {
+    CorruptCrc,   // the CRC byte is wrong
+    Drop,         // no reply at all
+    Truncate,     // the last two bytes never come
+    LongerFrame,  // a good frame with one payload byte more than the command's reply
+    ShorterFrame, // a good frame with one payload byte less
+};
+
+// Dallas/Maxim CRC-8, bit by bit (kept apart from the link's table on purpose).
+uint8_t Crc8(const uint8_t* data, size_t count);
+// 0x55, L, payload, CRC, 0xAA; a payload of 256 bytes is sent with L = 0.
+std::vector<uint8_t> MakeFrame(const std::vector<uint8_t>& payload);
+// <root>/<interface GUID>/<name> with the FIFOs PIPE00 and PIPE01; the root is made
+// owner-only when it is created here. Returns the folder, or "" with a reason in error.
+std::string CreateDeviceFolder(const std::string& root, const std::string& name,
+                               std::string* error);
+void RemoveDeviceFolder(const std::string& folder);
+
+class Device {
+public:
+    static constexpr size_t IrCodeSize = 224;
+
+    // Nothing happens before Start. An empty root means the device root in force.
+    explicit Device(std::string name = "device0", std::string root = "");
+    ~Device(); // stops and removes the device folder
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Creates the device folder and starts answering; false (see Error) when the
+    // folder exists already or cannot be made.
+    bool Start();
+    void Stop();
+    const std::string& Folder() const { return folder_; }
+    const std::string& Error() const { return error_; }
+
+    // Spoils the next count replies (queued after those already asked for).
+    void QueueFault(Fault fault, int count = 1);
+    // Waits this long before every reply.
+    void SetReplyDelay(unsigned milliseconds);
+    // Still reads requests, never answers.
+    void SetSilent(bool silent);
+
+    // IR learning: the code a remote control sends, and how many polls after the
+    // learn command report "not yet" before the code is ready.
+    void SetIrCode(const std::vector<uint8_t>& code);
+    void SetPollsBeforeCode(int polls);
+
+    // Every good request frame received, as the host's request buffer (L, payload).
+    std::vector<std::vector<uint8_t>> Requests() const;
+    size_t RequestCount() const;
+    // Waits until at least count requests have come, at most timeout milliseconds.
+    bool WaitForRequests(size_t count, unsigned timeoutMs) const;
+    // The device memory; 0xFF where nothing was written.
+    std::vector<uint8_t> Memory(uint32_t address, size_t count) const;
+    int EndCount() const;       // 0x10
+    int ScriptEndCount() const; // 0x7A
+    int TestCount() const;      // 0x48
+    // Called on the device's thread for every request (the program prints them).
+    void SetRequestLog(std::function<void(const std::vector<uint8_t>&)> log);
+
+private:
+    void Run();
+    void TakeBytes(const uint8_t* data, size_t count);
+    void Handle(const std::vector<uint8_t>& request);
+    std::vector<uint8_t> Answer(const std::vector<uint8_t>& request);
+    void Store(uint32_t address, const uint8_t* data, size_t count);
+    void Reply(std::vector<uint8_t> payload);
+    bool Pause(unsigned milliseconds); // false when stopped meanwhile
+
+    std::string name_;
+    std::string root_;
+    std::string folder_;
+    std::string error_;
+    int in_ = -1;
+    int out_ = -1;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::vector<uint8_t> pending_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    std::deque<Fault> faults_;
+    unsigned delay_ = 0;
+    bool silent_ = false;
+    std::vector<uint8_t> irCode_;
+    int pollsBeforeCode_ = 1;
+    bool learning_ = false;
+    int polls_ = 0;
+    bool codeReady_ = false;
+    std::vector<std::vector<uint8_t>> requests_;
+    std::map<uint32_t, std::vector<uint8_t>> pages_;
+    int ends_ = 0;
+    int scriptEnds_ = 0;
+    int tests_ = 0;
+    std::function<void(const std::vector<uint8_t>&)> log_;
+};
+
+} // namespace devicesim

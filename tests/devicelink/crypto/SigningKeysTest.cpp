@@ -1,0 +1,322 @@
+#include "GmpOracle.h"
+#include "ProtectionHeader.h"
+#include "RsaKeyGen.h"
+#include "SigningKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path TempFolder(const char* name) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    fs::path dir = fs::path(config != nullptr ? config : fs::temp_directory_path().c_str()) / name;
+    fs::remove_all(dir);
+    return dir;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+unsigned Mode(const fs::path& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+mpz_class Field(const uint8_t* bytes, size_t length) {
+    return FromBytes(bytes, length);
+}
+
+// Every number of a generated key checked with GMP.
+void ExpectSoundKey(const RsaPrivateKeyRecord& key, uint8_t marker) {
+    EXPECT_EQ(RsaKeyBits(key.bits), 1024u);
+    mpz_class n = Field(key.modulus, 128), e = Field(key.publicExponent, 128),
+              d = Field(key.exponent, 128), p = Field(key.prime[0], 64),
+              q = Field(key.prime[1], 64), dP = Field(key.primeExponent[0], 64),
+              dQ = Field(key.primeExponent[1], 64), qInv = Field(key.coefficient, 64);
+    EXPECT_EQ(BitLength(n), 1024u);
+    EXPECT_EQ(BitLength(p), 512u);
+    EXPECT_EQ(BitLength(q), 512u);
+    EXPECT_GT(p, q);
+    EXPECT_EQ(p * q, n);
+    EXPECT_GT(mpz_probab_prime_p(p.get_mpz_t(), 40), 0);
+    EXPECT_GT(mpz_probab_prime_p(q.get_mpz_t(), 40), 0);
+    EXPECT_EQ(e, 65537);
+    EXPECT_EQ(mpz_class((e * d) % ((p - 1) * (q - 1))), 1);
+    EXPECT_EQ(dP, mpz_class(d % (p - 1)));
+    EXPECT_EQ(dQ, mpz_class(d % (q - 1)));
+    EXPECT_EQ(mpz_class((qInv * q) % p), 1);
+    EXPECT_LT(marker, key.modulus[0]);
+}
+
+TEST(KeyGeneration, MillerRabinAgreesWithGmp) {
+    std::vector<mpz_class> numbers = {
+        5, 7, 9, 15, 561, 1105, 1729, 2047, 3277, 4033, 4681, 8321, 41041, 825265, 65537,
+        mpz_class("3215031751"), mpz_class("4294967291"), mpz_class("4294967297"),
+        // Strong pseudoprimes to the bases 2 to 11 and 2 to 13.
+        mpz_class("2152302898747"), mpz_class("3474749660383"),
+        // Mersenne primes, a product of two, and a composite of 33 digits.
+        (mpz_class(1) << 127) - 1, (mpz_class(1) << 521) - 1, (mpz_class(1) << 607) - 1,
+        ((mpz_class(1) << 127) - 1) * ((mpz_class(1) << 89) - 1), (mpz_class(1) << 1031) - 1};
+    gmp_randclass rng(gmp_randinit_mt);
+    rng.seed(4);
+    for (int i = 0; i < 6; ++i) {
+        mpz_class p = rng.get_z_bits(200 + 100 * i);
+        mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+        mpz_class q = rng.get_z_bits(300);
+        mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
+        numbers.push_back(p);
+        numbers.push_back(p * q);
+        numbers.push_back(p + 2);
+    }
+    for (const mpz_class& n : numbers) {
+        unsigned digits = (BitLength(n) + 31) / 32;
+        ASSERT_LE(digits, BigMaxDigits);
+        BigDigit a[BigMaxDigits];
+        ToDigits(a, BigMaxDigits, n);
+        bool expect = mpz_probab_prime_p(n.get_mpz_t(), 40) > 0;
+        EXPECT_EQ(IsProbablePrime(a, digits, 8), expect) << n.get_str();
+    }
+}
+
+TEST(KeyGeneration, ModularInverseAgreesWithGmp) {
+    gmp_randclass rng(gmp_randinit_mt);
+    rng.seed(9);
+    for (unsigned bits : {16u, 100u, 512u, 1024u, 1056u}) {
+        for (int round = 0; round < 4; ++round) {
+            mpz_class m = rng.get_z_bits(bits) | (mpz_class(1) << (bits - 1));
+            mpz_class a = rng.get_z_bits(bits) % m;
+            unsigned digits = (bits + 31) / 32;
+            BigDigit ad[BigMaxDigits], md[BigMaxDigits], r[BigMaxDigits];
+            ToDigits(ad, BigMaxDigits, a);
+            ToDigits(md, BigMaxDigits, m);
+            mpz_class inv;
+            bool exists = mpz_invert(inv.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t()) != 0;
+            ASSERT_EQ(BigModInverse(r, ad, md, digits), exists) << a << " mod " << m;
+            if (exists) {
+                EXPECT_EQ(FromDigits(r, digits), inv);
+            }
+        }
+    }
+    // No inverse when the numbers share a factor.
+    BigDigit a[BigMaxDigits] = {6}, m[BigMaxDigits] = {9}, r[BigMaxDigits];
+    EXPECT_FALSE(BigModInverse(r, a, m, 1));
+}
+
+TEST(KeyGeneration, OneKeyIsSoundAndSigns) {
+    RsaPrivateKeyRecord key;
+    ASSERT_TRUE(GenerateRsaKey(key));
+    ExpectSoundKey(key, 1);
+    EXPECT_TRUE(ValidatePrivateKey(key, 1));
+}
+
+TEST(KeyValidation, RefusesBrokenRecords) {
+    const TestKey& good = TestKeys()[0];
+    EXPECT_TRUE(ValidatePrivateKey(good.priv, TestMarker));
+    EXPECT_TRUE(ValidatePublicKey(good.pub, TestMarker));
+    EXPECT_FALSE(ValidatePrivateKey(good.priv, 0)) << "a zero marker";
+    EXPECT_FALSE(ValidatePrivateKey(good.priv, good.priv.modulus[0])) << "marker not below n";
+
+    RsaPrivateKeyRecord swapped = good.priv;
+    std::swap(swapped.prime[0], swapped.prime[1]);
+    EXPECT_FALSE(ValidatePrivateKey(swapped, TestMarker)) << "q above p";
+
+    RsaPrivateKeyRecord bits = good.priv;
+    RsaSetKeyBits(bits.bits, 2048);
+    EXPECT_FALSE(ValidatePrivateKey(bits, TestMarker));
+
+    RsaPrivateKeyRecord coefficient = good.priv;
+    coefficient.coefficient[63] ^= 1;
+    EXPECT_FALSE(ValidatePrivateKey(coefficient, TestMarker)) << "signature does not open";
+
+    RsaPrivateKeyRecord exponent = good.priv;
+    exponent.primeExponent[1][10] ^= 0x40;
+    EXPECT_FALSE(ValidatePrivateKey(exponent, TestMarker));
+
+    RsaPrivateKeyRecord modulus = good.priv;
+    modulus.modulus[127] ^= 2;
+    EXPECT_FALSE(ValidatePrivateKey(modulus, TestMarker));
+
+    RsaPublicKeyRecord pub = good.pub;
+    std::fill(std::begin(pub.exponent), std::end(pub.exponent), 0);
+    EXPECT_FALSE(ValidatePublicKey(pub, TestMarker));
+}
+
+TEST(KeyFile, PathSetting) {
+    const char* saved = std::getenv("M63_SIGNING_KEYS");
+    std::string keep = saved != nullptr ? saved : "";
+    setenv("M63_SIGNING_KEYS", "/somewhere/keys.bin", 1);
+    EXPECT_EQ(SigningKeyFilePath(), "/somewhere/keys.bin");
+    unsetenv("M63_SIGNING_KEYS");
+    EXPECT_EQ(SigningKeyFilePath(),
+              std::string(std::getenv("XDG_CONFIG_HOME")) + "/m63/signing-keys");
+    if (saved != nullptr)
+        setenv("M63_SIGNING_KEYS", keep.c_str(), 1);
+}
+
+TEST(KeyFile, SerializeAndParseRoundTrip) {
+    std::vector<uint8_t> bytes(SigningKeyFileSize);
+    SerializeSigningKeys(TestKeySet(), bytes.data());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "M63KEYS1");
+    EXPECT_EQ(bytes[8], TestMarker);
+    SigningKeySet parsed;
+    ASSERT_TRUE(ParseSigningKeys(bytes.data(), bytes.size(), parsed));
+    std::vector<uint8_t> again(SigningKeyFileSize);
+    SerializeSigningKeys(parsed, again.data());
+    EXPECT_EQ(bytes, again);
+    EXPECT_TRUE(ValidateSigningKeys(parsed));
+    EXPECT_FALSE(ParseSigningKeys(bytes.data(), bytes.size() - 1, parsed));
+    bytes[0] = 'X';
+    EXPECT_FALSE(ParseSigningKeys(bytes.data(), bytes.size(), parsed));
+}
+
+TEST(KeyFile, MissingFileCreatesAValidSetOnceOwnerOnly) {
+    fs::path dir = TempFolder("keys-created") / "m63";
+    fs::path path = dir / "signing-keys";
+    SigningKeySet keys;
+    ASSERT_EQ(LoadOrCreateSigningKeys(path.string(), keys), KeyFileResult::Created);
+
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_EQ(Mode(dir), 0700u);
+    EXPECT_EQ(fs::file_size(path), SigningKeyFileSize);
+    // Only the key file is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    EXPECT_TRUE(ValidateSigningKeys(keys));
+    EXPECT_NE(keys.PaddingMarker, 0);
+    for (const RsaPrivateKeyRecord& key : keys.ImageSigningKeys)
+        ExpectSoundKey(key, keys.PaddingMarker);
+    for (const RsaPrivateKeyRecord& key : keys.PdcSigningKeys)
+        ExpectSoundKey(key, keys.PaddingMarker);
+    const int counterpart[5] = {0, 4, 5, 6, 7};
+    for (int i = 0; i < 5; ++i) {
+        const RsaPrivateKeyRecord& priv = keys.PdcSigningKeys[counterpart[i]];
+        EXPECT_TRUE(std::equal(priv.modulus, priv.modulus + 128, keys.PdcCheckKeys[i].modulus));
+        EXPECT_TRUE(std::equal(priv.publicExponent, priv.publicExponent + 128,
+                               keys.PdcCheckKeys[i].exponent));
+    }
+    // Sixteen different moduli.
+    std::set<std::vector<uint8_t>> moduli;
+    for (const RsaPrivateKeyRecord& key : keys.ImageSigningKeys)
+        moduli.insert(std::vector<uint8_t>(key.modulus, key.modulus + 128));
+    for (const RsaPrivateKeyRecord& key : keys.PdcSigningKeys)
+        moduli.insert(std::vector<uint8_t>(key.modulus, key.modulus + 128));
+    EXPECT_EQ(moduli.size(), 16u);
+
+    // The second use reads the same set and writes nothing.
+    std::vector<uint8_t> stored = ReadFile(path);
+    auto stamp = fs::last_write_time(path);
+    SigningKeySet again;
+    ASSERT_EQ(LoadOrCreateSigningKeys(path.string(), again), KeyFileResult::Loaded);
+    std::vector<uint8_t> a(SigningKeyFileSize), b(SigningKeyFileSize);
+    SerializeSigningKeys(keys, a.data());
+    SerializeSigningKeys(again, b.data());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, stored);
+    EXPECT_EQ(fs::last_write_time(path), stamp);
+
+    // The generated set signs a *.PDC that opens again.
+    std::vector<uint8_t> image(100, 0);
+    uint32_t sum = 0;
+    for (size_t j = 0; j < 100; ++j) {
+        image[j] = static_cast<uint8_t>(j * 3);
+        if (j < 28 || j > 31)
+            sum += image[j];
+    }
+    uint32_t v = sum - 510;
+    for (int i = 0; i < 4; ++i)
+        image[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    std::vector<uint8_t> body = image;
+    protect_download_image(image, keys);
+    uint32_t size = static_cast<uint32_t>(image.size());
+    ASSERT_TRUE(DecodeDownloadFile(image.data(), size, keys));
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), image.begin()));
+
+    // The program's set comes from the path setting.
+    const char* saved = std::getenv("M63_SIGNING_KEYS");
+    std::string keep = saved != nullptr ? saved : "";
+    setenv("M63_SIGNING_KEYS", path.c_str(), 1);
+    const SigningKeySet* program = ProgramSigningKeys();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(ProgramSigningKeys(), program);
+    std::vector<uint8_t> c(SigningKeyFileSize);
+    SerializeSigningKeys(*program, c.data());
+    EXPECT_EQ(c, stored);
+    if (saved != nullptr)
+        setenv("M63_SIGNING_KEYS", keep.c_str(), 1);
+    else
+        unsetenv("M63_SIGNING_KEYS");
+}
+
+TEST(KeyFile, InvalidFileIsLeftAlone) {
+    fs::path dir = TempFolder("keys-invalid");
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> good(SigningKeyFileSize);
+    SerializeSigningKeys(TestKeySet(), good.data());
+    std::vector<uint8_t> badPrime = good;
+    badPrime[8 + 1 + 16 + 708 * 3 + 388 + 63] ^= 0x02; // p of image key 3
+    std::vector<uint8_t> badMarker = good;
+    badMarker[8] = 0xFF;
+    std::vector<uint8_t> badCheck = good;
+    badCheck[8 + 1 + 16 + 708 * 16 + 4] = 0x00; // top byte of a check key's modulus
+    const Row rows[] = {{"empty", {}},
+                        {"garbage", std::vector<uint8_t>(100, 0x42)},
+                        {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+                        {"longer",
+                         [&] {
+                             auto v = good;
+                             v.push_back(0);
+                             return v;
+                         }()},
+                        {"bad prime", badPrime},
+                        {"marker above a modulus", badMarker},
+                        {"bad check key", badCheck}};
+    for (const Row& row : rows) {
+        fs::path path = dir / row.name;
+        WriteFile(path, row.bytes);
+        SigningKeySet keys;
+        EXPECT_EQ(LoadOrCreateSigningKeys(path.string(), keys), KeyFileResult::Invalid) << row.name;
+        EXPECT_EQ(ReadFile(path), row.bytes) << row.name;
+    }
+    // The good bytes load.
+    fs::path path = dir / "good";
+    WriteFile(path, good);
+    SigningKeySet keys;
+    EXPECT_EQ(LoadOrCreateSigningKeys(path.string(), keys), KeyFileResult::Loaded);
+}
+
+TEST(KeyFile, UnusableFolderFailsBeforeGenerating) {
+    // The folder's place is taken by a file.
+    fs::path dir = TempFolder("keys-blocked");
+    WriteFile(dir / "m63", {1, 2, 3});
+    SigningKeySet keys;
+    EXPECT_EQ(LoadOrCreateSigningKeys((dir / "m63" / "signing-keys").string(), keys),
+              KeyFileResult::WriteFailed);
+    EXPECT_EQ(ReadFile(dir / "m63"), (std::vector<uint8_t>{1, 2, 3}));
+    // A folder where the key file should be is no key file.
+    fs::create_directories(dir / "folder" / "signing-keys");
+    EXPECT_EQ(LoadOrCreateSigningKeys((dir / "folder" / "signing-keys").string(), keys),
+              KeyFileResult::Invalid);
+}
+} // namespace

@@ -1,0 +1,69 @@
+// Each test gets its own device root, pipes closed before and after.
+#pragma once
+
+#include "DeviceFrame.h"
+#include "DeviceSim.h"
+#include "ScriptedDialogs.h"
+#include "SetupApi.h"
+#include "UsbDevice.h"
+#include "ZRComm.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class LinkTest : public ::testing::Test {
+protected:
+    // Replies of a working device come at once; this only bounds a broken test.
+    static constexpr DWORD LongTimeout = 5000;
+    // For exchanges that are meant to fail: each failed try costs one of these.
+    static constexpr DWORD ShortTimeout = 400;
+
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "m63-link-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        setenv(win32::UsbRootVariable, root_.c_str(), 1);
+        CloseDevicePipes();
+    }
+
+    void TearDown() override {
+        CloseDevicePipes();
+        devices_.clear();
+        unsetenv(win32::UsbRootVariable);
+        std::error_code ec;
+        std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    devicesim::Device& StartDevice(const std::string& name = "device0") {
+        devices_.push_back(std::make_unique<devicesim::Device>(name, root_));
+        devicesim::Device& d = *devices_.back();
+        EXPECT_TRUE(d.Start()) << d.Error();
+        return d;
+    }
+
+    static bool PipesOpen() {
+        return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
+    }
+
+    void OpenPipes() {
+        OpenDevicePipes(PipeOpenPolicy::ScriptTool);
+        ASSERT_TRUE(PipesOpen());
+    }
+
+    static std::vector<uint8_t> Reply(int count) {
+        return std::vector<uint8_t>(MyComm.ReplyBuffer, MyComm.ReplyBuffer + count);
+    }
+
+    std::string root_;
+    std::vector<std::unique_ptr<devicesim::Device>> devices_;
+};
+
+// Requests of the device protocol (L first).
+inline const std::vector<uint8_t> QueryRequest = {0x01, 0x00};
+inline const std::vector<uint8_t> HelloRequest = {0x02, 0x00, 0x00};
+inline const std::vector<uint8_t> EndRequest = {0x01, 0x10};

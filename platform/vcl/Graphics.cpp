@@ -50,9 +50,8 @@ int vcl::MulDiv(int number, int numerator, int denominator) {
         return -1;
     long long p = static_cast<long long>(number) * numerator;
     long long half = std::llabs(denominator) / 2;
-    long long r = (p >= 0) == (denominator > 0)
-                      ? (std::llabs(p) + half) / std::llabs(denominator)
-                      : -((std::llabs(p) + half) / std::llabs(denominator));
+    long long r = (p >= 0) == (denominator > 0) ? (std::llabs(p) + half) / std::llabs(denominator)
+                                                : -((std::llabs(p) + half) / std::llabs(denominator));
     return static_cast<int>(r);
 }
 
@@ -88,13 +87,9 @@ void TFont::SetName(const AnsiString& name) {
     Changed();
 }
 
-int TFont::Size() const {
-    return -vcl::MulDiv(height_, 72, PixelsPerInch());
-}
+int TFont::Size() const { return -vcl::MulDiv(height_, 72, PixelsPerInch()); }
 
-void TFont::SetSize(int points) {
-    SetHeight(-vcl::MulDiv(points, PixelsPerInch(), 72));
-}
+void TFont::SetSize(int points) { SetHeight(-vcl::MulDiv(points, PixelsPerInch(), 72)); }
 
 void TFont::SetHeight(int height) {
     if (height == height_)
@@ -137,14 +132,12 @@ void TFont::Changed() {
 }
 
 AnsiString vcl::SubstituteFontFamily(const AnsiString& name) {
-    static const char* const kSong[] = {"宋体", "新宋体", "SimSun", "NSimSun",
-                                        "宋体-方正超大字符集"};
+    static const char* const kSong[] = {"宋体", "新宋体", "SimSun", "NSimSun", "宋体-方正超大字符集"};
     for (const char* s : kSong)
         if (SameText(name, s))
             return "AR PL UMing CN";
-    static const char* const kSans[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
-                                        "Tahoma",        "Arial",        "Microsoft Sans Serif",
-                                        "System"};
+    static const char* const kSans[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma",
+                                        "Arial", "Microsoft Sans Serif", "System"};
     for (const char* s : kSans)
         if (SameText(name, s))
             return "DejaVu Sans";
@@ -167,8 +160,7 @@ QFont vcl::ToQFont(const TFont& font) {
     f.setItalic(font.Style().Contains(fsItalic));
     f.setUnderline(font.Style().Contains(fsUnderline));
     f.setStrikeOut(font.Style().Contains(fsStrikeOut));
-    f.setStyleStrategy(
-        static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    f.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::NoSubpixelAntialias));
     f.setHintingPreference(QFont::PreferFullHinting);
     f.setKerning(false);
     return f;

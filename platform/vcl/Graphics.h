@@ -71,18 +71,10 @@ enum : int32_t {
 
 // System colours resolve to their fixed RGB values; others pass through (low 24 bits).
 int32_t ColorToRGB(TColor color);
-inline int32_t RGB(int r, int g, int b) {
-    return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
-}
-inline int GetRValue(int32_t c) {
-    return c & 0xFF;
-}
-inline int GetGValue(int32_t c) {
-    return (c >> 8) & 0xFF;
-}
-inline int GetBValue(int32_t c) {
-    return (c >> 16) & 0xFF;
-}
+inline int32_t RGB(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
+inline int GetRValue(int32_t c) { return c & 0xFF; }
+inline int GetGValue(int32_t c) { return (c >> 8) & 0xFF; }
+inline int GetBValue(int32_t c) { return (c >> 16) & 0xFF; }
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 
@@ -107,14 +99,10 @@ public:
         s.bits_ = bits & 0x0F;
         return s;
     }
-    friend bool operator==(const TFontStyles& a, const TFontStyles& b) {
-        return a.bits_ == b.bits_;
-    }
+    friend bool operator==(const TFontStyles& a, const TFontStyles& b) { return a.bits_ == b.bits_; }
 
 private:
-    static uint8_t Bit(TFontStyle s) {
-        return static_cast<uint8_t>(1u << static_cast<unsigned>(s));
-    }
+    static uint8_t Bit(TFontStyle s) { return static_cast<uint8_t>(1u << static_cast<unsigned>(s)); }
     uint8_t bits_ = 0;
 };
 

@@ -1,15 +1,33 @@
 #include "Forms.h"
+#include "Dispatch.h"
 #include "Gbk.h"
 #include "Hooks.h"
 #include "MainThread.h"
+#include "StdCtrls.h"
+#include "WidgetHost.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
 
 namespace {
 TApplication g_application;
 vcl::MessageBoxHook g_messageBoxHook;
+vcl::ModalFormHook g_modalFormHook;
+int g_dispatchDepth = 0;
+
+// Forms shown modally, innermost last, with the Dispatch depth at which each
+// was shown: a handler that returns to that depth ends an event of the form.
+struct ModalEntry {
+    TForm* form;
+    int baseDepth;
+};
+std::vector<ModalEntry> g_modal;
 
 int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
     if (QApplication::instance() == nullptr)
@@ -18,11 +36,20 @@ int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags)
     box.setWindowTitle(vcl::ToQString(caption));
     box.setText(vcl::ToQString(text));
     switch (flags & 0xF0) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONHAND:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONASTERISK:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     struct Choice {
         QMessageBox::StandardButton button;
@@ -30,16 +57,27 @@ int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags)
     };
     std::vector<Choice> choices;
     switch (flags & 0x0F) {
-    case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_OKCANCEL:
+        choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
     case MB_ABORTRETRYIGNORE:
-        choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        choices = {{QMessageBox::Abort, IDABORT},
+                   {QMessageBox::Retry, IDRETRY},
+                   {QMessageBox::Ignore, IDIGNORE}};
         break;
     case MB_YESNOCANCEL:
-        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        choices = {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
         break;
-    case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    default: choices = {{QMessageBox::Ok, IDOK}}; break;
+    case MB_YESNO:
+        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        break;
+    case MB_RETRYCANCEL:
+        choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    default:
+        choices = {{QMessageBox::Ok, IDOK}};
+        break;
     }
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices)
@@ -58,7 +96,40 @@ int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags)
             return c.id;
     return choices.front().id;
 }
+
+// The button that Enter (default) or Escape (cancel) clicks, searched in
+// creation order through the visible and enabled controls.
+TButton* FindDialogButton(TWinControl* parent, WORD key) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (!c->Visible() || !c->Enabled())
+            continue;
+        if (auto* b = dynamic_cast<TButton*>(c))
+            if (key == VK_RETURN ? b->Default() : b->Cancel())
+                return b;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (TButton* b = FindDialogButton(w, key))
+                return b;
+    }
+    return nullptr;
+}
 } // namespace
+
+struct vcl_ModalAccess {
+    // After a handler of the innermost modal form's event loop level: a
+    // non-zero ModalResult closes the form.
+    static void Check() {
+        if (g_modal.empty())
+            return;
+        ModalEntry& top = g_modal.back();
+        TForm* f = top.form;
+        if (g_dispatchDepth != top.baseDepth || f->modalEnded_ || f->modalResult_ == mrNone)
+            return;
+        f->CloseModal();
+        if (f->modalResult_ != mrNone)
+            f->modalEnded_ = true;
+    }
+};
 
 TApplication* Application = &g_application;
 
@@ -68,7 +139,546 @@ vcl::MessageBoxHook vcl::SetMessageBoxHook(MessageBoxHook hook) {
     return old;
 }
 
-const vcl::MessageBoxHook& vcl::GetMessageBoxHook() { return g_messageBoxHook; }
+const vcl::MessageBoxHook& vcl::GetMessageBoxHook() {
+    return g_messageBoxHook;
+}
+
+vcl::ModalFormHook vcl::SetModalFormHook(ModalFormHook hook) {
+    ModalFormHook old = std::move(g_modalFormHook);
+    g_modalFormHook = std::move(hook);
+    return old;
+}
+
+const vcl::ModalFormHook& vcl::GetModalFormHook() {
+    return g_modalFormHook;
+}
+
+int vcl::DispatchDepth() {
+    return g_dispatchDepth;
+}
+
+void vcl::Dispatch(const std::function<void()>& fn) {
+    {
+        struct Depth {
+            Depth() { ++g_dispatchDepth; }
+            ~Depth() { --g_dispatchDepth; }
+        } depth;
+        try {
+            fn();
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+    }
+    vcl_ModalAccess::Check();
+}
+
+// ---------------------------------------------------------------------------
+// TForm
+
+TForm::TForm(TComponent* AOwner)
+    : TWinControl(AOwner, new vcl::PaintHost<QWidget>()), alive_(std::make_shared<bool>(true)) {
+    borderIcons_ << biSystemMenu << biMinimize << biMaximize;
+    Widget()->setAttribute(Qt::WA_DeleteOnClose, false);
+    Widget()->setFocusPolicy(Qt::NoFocus);
+    ApplyWindowFlags();
+    Widget()->resize(320, 240);
+    SetColor(clBtnFace);
+    ApplyFont();
+}
+
+TForm::~TForm() {
+    BeginDestroy();
+    alive_.reset();
+    for (auto it = g_modal.begin(); it != g_modal.end();)
+        it = it->form == this ? g_modal.erase(it) : it + 1;
+    Widget()->hide();
+}
+
+bool TForm::Visible() const {
+    return formVisible_;
+}
+
+void TForm::SetVisible(bool v) {
+    if (v == formVisible_)
+        return;
+    formVisible_ = v;
+    if (v) {
+        if (OnShow)
+            OnShow(this);
+        if (!formVisible_)
+            return;
+        PlaceOnShow();
+        switch (windowState_) {
+        case wsMaximized:
+            Widget()->showMaximized();
+            break;
+        case wsMinimized:
+            Widget()->showMinimized();
+            break;
+        default:
+            Widget()->show();
+            break;
+        }
+        Widget()->raise();
+        Widget()->activateWindow();
+        if (activeControl_ != nullptr && activeControl_->CanFocus())
+            activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+    } else {
+        if (OnHide)
+            OnHide(this);
+        Widget()->hide();
+    }
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::Close() {
+    if (modal_) {
+        modalResult_ = mrCancel;
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = formStyle_ == fsMDIChild
+                              ? (borderIcons_.Contains(biMinimize) ? caMinimize : caNone)
+                              : caHide;
+    if (OnClose)
+        OnClose(this, action);
+    if (action == caNone)
+        return;
+    if (Application->MainForm() == this) {
+        Application->Terminate();
+        Hide();
+    } else if (action == caHide) {
+        Hide();
+    } else if (action == caMinimize) {
+        SetWindowState(wsMinimized);
+    } else {
+        Hide();
+        Release();
+    }
+}
+
+void TForm::CloseModal() {
+    try {
+        TCloseAction action = caNone;
+        if (CloseQuery()) {
+            action = caHide;
+            if (OnClose)
+                OnClose(this, action);
+        }
+        if (action == caNone)
+            modalResult_ = mrNone;
+        else if (action == caFree)
+            Release();
+    } catch (...) {
+        modalResult_ = mrNone;
+        Application->HandleException(this);
+    }
+}
+
+void TForm::EndModalAfterHook() {
+    if (modalEnded_)
+        return;
+    if (modalResult_ == mrNone)
+        modalResult_ = mrCancel;
+    CloseModal();
+    if (modalResult_ == mrNone) {
+        // The script left the form open and it refuses to close: end it anyway.
+        modalResult_ = mrCancel;
+        TCloseAction action = caHide;
+        if (OnClose)
+            vcl::Dispatch([&] { OnClose(this, action); });
+    }
+    modalEnded_ = true;
+}
+
+int TForm::ShowModal() {
+    if (formVisible_ || modal_ || !Enabled() || formStyle_ == fsMDIChild)
+        throw EInvalidOperation("Cannot make a visible window modal");
+    modalResult_ = mrNone;
+    modalEnded_ = false;
+    modal_ = true;
+    g_modal.push_back({this, g_dispatchDepth});
+    std::weak_ptr<bool> alive = alive_;
+    struct Cleanup {
+        TForm* form;
+        std::weak_ptr<bool> alive;
+        ~Cleanup() {
+            if (alive.expired())
+                return;
+            for (auto it = g_modal.begin(); it != g_modal.end();)
+                it = it->form == form ? g_modal.erase(it) : it + 1;
+            form->modal_ = false;
+            form->Widget()->setWindowModality(Qt::NonModal);
+            if (form->formVisible_) {
+                try {
+                    form->Hide();
+                } catch (...) {
+                    Application->HandleException(form);
+                }
+            }
+        }
+    } cleanup{this, alive};
+    Widget()->setWindowModality(Qt::ApplicationModal);
+    Show();
+    if (const vcl::ModalFormHook& hook = g_modalFormHook) {
+        vcl::ModalFormHook run = hook;
+        run(this);
+        if (alive.expired())
+            return mrCancel;
+        EndModalAfterHook();
+    } else {
+        while (!modalEnded_) {
+            if (QCoreApplication::instance() == nullptr) {
+                modalResult_ = mrCancel;
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            vcl::CheckSynchronize();
+            if (alive.expired())
+                return mrCancel;
+            if (modalEnded_)
+                break;
+            if (Application->Terminated()) {
+                modalResult_ = mrCancel;
+                break;
+            }
+            if (modalResult_ != mrNone) {
+                CloseModal();
+                if (modalResult_ != mrNone)
+                    break;
+            }
+        }
+    }
+    return modalResult_;
+}
+
+void TForm::Release() {
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, this] {
+            if (!alive.expired())
+                delete this;
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle v) {
+    borderStyle_ = v;
+    ApplyWindowFlags();
+}
+
+void TForm::SetBorderIcons(TBorderIcons v) {
+    borderIcons_ = v;
+    ApplyWindowFlags();
+}
+
+void TForm::SetFormStyle(TFormStyle v) {
+    formStyle_ = v;
+    ApplyWindowFlags();
+}
+
+void TForm::SetWindowState(TWindowState v) {
+    windowState_ = v;
+    if (!formVisible_)
+        return;
+    switch (v) {
+    case wsMaximized:
+        Widget()->showMaximized();
+        break;
+    case wsMinimized:
+        Widget()->showMinimized();
+        break;
+    default:
+        Widget()->showNormal();
+        break;
+    }
+}
+
+void TForm::SetActiveControl(TWinControl* control) {
+    activeControl_ = control;
+    if (control != nullptr && formVisible_ && control->CanFocus())
+        control->SetFocus();
+}
+
+bool TForm::Active() const {
+    return Widget()->isActiveWindow();
+}
+
+void TForm::DoCreate() {
+    if (created_)
+        return;
+    created_ = true;
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TForm::DoDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    if (OnDestroy) {
+        try {
+            OnDestroy(this);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+}
+
+AnsiString TForm::GetText() const {
+    return vcl::FromQString(Widget()->windowTitle());
+}
+
+void TForm::SetTextRaw(const AnsiString& s) {
+    Widget()->setWindowTitle(vcl::ToQString(s));
+}
+
+void TForm::ApplyColor() {
+    TControl::ApplyColor();
+    Widget()->setAutoFillBackground(true);
+}
+
+// The frame of the classic Windows look: 4-pixel sizing or 3-pixel fixed
+// borders and a 19-pixel caption (16 for tool windows).
+int TForm::NonClientWidth() const {
+    switch (borderStyle_) {
+    case bsNone:
+        return 0;
+    case bsSizeable:
+    case bsSizeToolWin:
+        return 8;
+    default:
+        return 6;
+    }
+}
+
+int TForm::NonClientHeight() const {
+    switch (borderStyle_) {
+    case bsNone:
+        return 0;
+    case bsSizeable:
+        return 27;
+    case bsSizeToolWin:
+        return 24;
+    case bsToolWindow:
+        return 22;
+    default:
+        return 25;
+    }
+}
+
+void TForm::ApplyWindowFlags() {
+    Qt::WindowFlags f;
+    switch (borderStyle_) {
+    case bsNone:
+        f = Qt::Window | Qt::FramelessWindowHint;
+        break;
+    case bsDialog:
+        f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        break;
+    case bsToolWindow:
+    case bsSizeToolWin:
+        f = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        break;
+    default:
+        f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (borderIcons_.Contains(biSystemMenu))
+            f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (borderIcons_.Contains(biMinimize))
+            f |= Qt::WindowMinimizeButtonHint;
+        if (borderIcons_.Contains(biMaximize) && borderStyle_ == bsSizeable)
+            f |= Qt::WindowMaximizeButtonHint;
+        break;
+    }
+    if (formStyle_ == fsStayOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    bool shown = Widget()->isVisible();
+    Widget()->setWindowFlags(f);
+    if (shown)
+        Widget()->show();
+}
+
+void TForm::PlaceOnShow() {
+    QRect screen(0, 0, 1024, 768);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->availableGeometry();
+    QRect area = screen;
+    TForm* over = nullptr;
+    switch (position_) {
+    case poScreenCenter:
+    case poDesktopCenter:
+        break;
+    case poOwnerFormCenter:
+        over = dynamic_cast<TForm*>(Owner());
+        [[fallthrough]];
+    case poMainFormCenter:
+        if (over == nullptr)
+            over = Application->MainForm();
+        if (over != nullptr && over != this && over->Visible())
+            area = QRect(over->Left(), over->Top(), over->Width(), over->Height());
+        break;
+    default:
+        return;
+    }
+    SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2,
+              Width(), Height());
+}
+
+bool TForm::WidgetEvent(QObject* watched, QEvent* event) {
+    if (watched == Widget()) {
+        switch (event->type()) {
+        case QEvent::Close:
+            // The close box: the form decides.
+            event->ignore();
+            vcl::Dispatch([this] { Close(); });
+            return true;
+        case QEvent::WindowActivate:
+            if (OnActivate)
+                vcl::Dispatch([this] { OnActivate(this); });
+            break;
+        case QEvent::WindowDeactivate:
+            if (OnDeactivate)
+                vcl::Dispatch([this] { OnDeactivate(this); });
+            break;
+        default:
+            break;
+        }
+    }
+    return TWinControl::WidgetEvent(watched, event);
+}
+
+void TForm::WidgetPainted(QPaintEvent*) {
+    if (OnPaint)
+        OnPaint(this);
+}
+
+// The control that got the focus: OnExit for the controls it leaves, from the
+// innermost out, then OnEnter for the ones it enters, from the outermost in.
+// A handler that moves the focus again ends the walk.
+void TForm::FocusedControlChanged(TWinControl* control) {
+    int mine = ++focusCount_;
+    activeControl_ = control == this ? nullptr : control;
+    if (entered_ == nullptr)
+        entered_ = this;
+    while (entered_ != nullptr && entered_ != control && !entered_->ContainsControl(control)) {
+        TWinControl* leaving = entered_;
+        entered_ = leaving->Parent() != nullptr ? leaving->Parent() : this;
+        if (leaving->OnExit && leaving != this)
+            vcl::Dispatch([leaving] { leaving->OnExit(leaving); });
+        if (focusCount_ != mine)
+            return;
+        if (leaving == this)
+            break;
+    }
+    while (entered_ != control && control != nullptr) {
+        TWinControl* next = control;
+        while (next->Parent() != nullptr && next->Parent() != entered_)
+            next = next->Parent();
+        if (next->Parent() != entered_)
+            break;
+        entered_ = next;
+        if (next->OnEnter)
+            vcl::Dispatch([next] { next->OnEnter(next); });
+        if (focusCount_ != mine)
+            return;
+    }
+}
+
+bool TForm::DialogKey(WORD key) {
+    if (key != VK_RETURN && key != VK_ESCAPE)
+        return false;
+    TButton* b = FindDialogButton(this, key);
+    if (b == nullptr)
+        return false;
+    b->Click();
+    return true;
+}
+
+void TForm::ControlRemoved(TControl* control) {
+    for (TControl* c = activeControl_; c != nullptr; c = c->Parent())
+        if (c == control) {
+            activeControl_ = nullptr;
+            break;
+        }
+    for (TControl* c = entered_; c != nullptr; c = c->Parent())
+        if (c == control) {
+            entered_ = control->Parent() != nullptr ? control->Parent() : this;
+            break;
+        }
+}
+
+TForm* GetParentForm(const TControl* control) {
+    const TControl* c = control;
+    while (c != nullptr && c->Parent() != nullptr)
+        c = c->Parent();
+    return const_cast<TForm*>(dynamic_cast<const TForm*>(c));
+}
+
+// ---------------------------------------------------------------------------
+// TApplication
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+    // Widgets cannot be freed once the Qt application has gone.
+    if (QCoreApplication::instance() != nullptr)
+        DestroyComponents();
+    else
+        AbandonComponents();
+    ownApp_.reset();
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
+    if (QCoreApplication::instance() == nullptr) {
+        ownApp_ = std::make_unique<QApplication>(argc, argv);
+        ownApp_->setQuitOnLastWindowClosed(false);
+    }
+}
+
+void TApplication::FormCreated(TForm* form) {
+    form->DoCreate();
+    if (mainForm_ == nullptr)
+        mainForm_ = form;
+}
+
+void TApplication::Notification(TComponent* component, TOperation operation) {
+    if (operation == opRemove && component == mainForm_)
+        mainForm_ = nullptr;
+}
+
+void TApplication::Run() {
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    if (mainForm_ != nullptr && !mainForm_->Visible())
+        mainForm_->Show();
+    while (!terminated_ && mainForm_ != nullptr) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        vcl::CheckSynchronize();
+    }
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (QCoreApplication::instance() != nullptr)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+}
+
+AnsiString TApplication::ExeName() const {
+    if (QCoreApplication::instance() == nullptr)
+        return AnsiString();
+    return vcl::FromNativePath(QCoreApplication::applicationFilePath().toStdString());
+}
 
 int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
     int result = IDCANCEL;
@@ -88,10 +698,25 @@ void TApplication::ShowException(const std::exception& e) {
     MessageBox(msg, Title, MB_OK | MB_ICONSTOP);
 }
 
+void TApplication::HandleException(TObject*) {
+    if (!std::current_exception())
+        return;
+    try {
+        throw;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(Exception("Unknown exception"));
+    }
+}
+
 void TApplication::ProcessMessages() {
     vcl::CheckSynchronize();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
-void ShowMessage(const AnsiString& msg) { Application->MessageBox(msg, Application->Title, MB_OK); }
+void ShowMessage(const AnsiString& msg) {
+    Application->MessageBox(msg, Application->Title, MB_OK);
+}

@@ -1,22 +1,176 @@
-// The application object.
+// Forms and the application object.
 #pragma once
 
 #include "AnsiString.h"
+#include "Controls.h"
 #include "SysUtils.h"
 #include "../win32/WinTypes.h"
 
 #include <exception>
+#include <memory>
+#include <vector>
 
-class TApplication {
+class QApplication;
+
+enum TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+typedef Set<TBorderIcon, biSystemMenu, biHelp> TBorderIcons;
+
+typedef std::function<void(TObject* Sender, TCloseAction& Action)> TCloseEvent;
+typedef std::function<void(TObject* Sender, bool& CanClose)> TCloseQueryEvent;
+
+// A window. A form class builds its controls in its constructor (the published
+// control names are members), wires its handlers by name, and is created with
+// Application->CreateForm or new; CreateForm fires OnCreate once the
+// constructor is done (a constructor may call DoCreate itself instead).
+class TForm : public TWinControl {
 public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+    const char* ClassName() const override { return "TForm"; }
+
+    bool Visible() const override;
+    void SetVisible(bool v) override;
+    // Hides the form when OnCloseQuery allows and OnClose leaves caHide; the
+    // main form ends the application. A modal form gets ModalResult mrCancel.
+    void Close();
+    // Shows the form modally and returns its ModalResult. Setting a non-zero
+    // ModalResult while it is shown closes it (OnCloseQuery may refuse).
+    int ShowModal();
+    // Frees the form once the current event is done.
+    void Release();
+    bool CloseQuery();
+
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult v) { modalResult_ = v; }
+    bool Modal() const { return modal_; }
+
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition v) { position_ = v; }
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle v);
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons v);
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle v);
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState v);
+    bool KeyPreview() const { return keyPreview_; }
+    void SetKeyPreview(bool v) { keyPreview_ = v; }
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TWinControl* control);
+    bool Active() const;
+
+    // Fires OnCreate once.
+    void DoCreate();
+    // Fires OnDestroy once. The owner calls it before freeing the form; a form
+    // class that is deleted directly calls it first thing in its destructor.
+    void DoDestroy();
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+protected:
+    AnsiString GetText() const override;
+    void SetTextRaw(const AnsiString& s) override;
+    void ApplyColor() override;
+    bool IsForm() const override { return true; }
+    int NonClientWidth() const override;
+    int NonClientHeight() const override;
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    void WidgetPainted(QPaintEvent* event) override;
+    void FocusedControlChanged(TWinControl* control) override;
+    bool DialogKey(WORD key) override;
+    bool PreviewsKeys() const override { return keyPreview_; }
+    void ControlRemoved(TControl* control) override;
+    void BeforeDestruction() override { DoDestroy(); }
+
+private:
+    friend struct vcl_ModalAccess;
+    void ApplyWindowFlags();
+    void PlaceOnShow();
+    void CloseModal();
+    void EndModalAfterHook();
+
+    TModalResult modalResult_ = mrNone;
+    bool modal_ = false;
+    bool modalEnded_ = false;
+    bool formVisible_ = false;
+    TPosition position_ = poDesigned;
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_;
+    TFormStyle formStyle_ = fsNormal;
+    TWindowState windowState_ = wsNormal;
+    bool keyPreview_ = false;
+    TWinControl* activeControl_ = nullptr;
+    TWinControl* entered_ = nullptr;
+    int focusCount_ = 0;
+    bool created_ = false;
+    bool destroyed_ = false;
+    std::shared_ptr<bool> alive_;
+};
+
+// The form a control sits on, or null.
+TForm* GetParentForm(const TControl* control);
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+    const char* ClassName() const override { return "TApplication"; }
+
+    // Creates the Qt application when none exists yet (program entry).
+    void Initialize(int& argc, char** argv);
+    // Creates a form owned by the application; the first becomes MainForm.
+    template <class T> void CreateForm(T*& reference) {
+        reference = new T(this);
+        FormCreated(reference);
+    }
+    // Shows the main form and runs the message loop until it closes or Terminate.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    TForm* MainForm() const { return mainForm_; }
+    AnsiString ExeName() const;
+
     // Shows a message box and returns IDOK, IDCANCEL, IDYES, IDNO ... as Windows does.
     // Callable from any thread; the box is shown on the GUI thread.
     int MessageBox(const AnsiString& text, const AnsiString& caption, int flags = MB_OK);
     // The standard exception box.
     void ShowException(const std::exception& e);
+    // Shows the exception being handled (call inside a catch block).
+    void HandleException(TObject* Sender);
     void ProcessMessages();
 
     AnsiString Title = "m63";
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    void FormCreated(TForm* form);
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+    std::unique_ptr<QApplication> ownApp_;
 };
 
 extern TApplication* Application;

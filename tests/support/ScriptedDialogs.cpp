@@ -1,27 +1,186 @@
 #include "ScriptedDialogs.h"
+#include "Controls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
 #include "WinTypes.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
 
 namespace {
 int FirstButton(int flags) {
     switch (flags & 0x0F) {
-    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
     case MB_YESNOCANCEL:
-    case MB_YESNO: return IDYES;
-    case MB_RETRYCANCEL: return IDRETRY;
-    default: return IDOK;
+    case MB_YESNO:
+        return IDYES;
+    case MB_RETRYCANCEL:
+        return IDRETRY;
+    default:
+        return IDOK;
     }
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPointF pos) {
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+Qt::Key KeyOfChar(char c) {
+    if (c >= 'a' && c <= 'z')
+        return static_cast<Qt::Key>(Qt::Key_A + (c - 'a'));
+    if (c == '\r' || c == '\n')
+        return Qt::Key_Return;
+    if (c == '\b')
+        return Qt::Key_Backspace;
+    if (c == '\t')
+        return Qt::Key_Tab;
+    if (c == 27)
+        return Qt::Key_Escape;
+    // Printable ASCII keeps its code as the Qt key.
+    return static_cast<Qt::Key>(static_cast<unsigned char>(c));
 }
 } // namespace
 
 ScriptedDialogs::ScriptedDialogs() {
-    previous_ = vcl::SetMessageBoxHook([this](const AnsiString& text, const AnsiString& caption, int flags) {
-        boxes_.push_back({text, caption, flags});
-        if (answers_.empty())
-            return FirstButton(flags);
-        int id = answers_.front();
-        answers_.pop_front();
-        return id;
+    previous_ = vcl::SetMessageBoxHook(
+        [this](const AnsiString& text, const AnsiString& caption, int flags) {
+            boxes_.push_back({text, caption, flags});
+            if (answers_.empty())
+                return FirstButton(flags);
+            int id = answers_.front();
+            answers_.pop_front();
+            return id;
+        });
+    previousFile_ = vcl::SetFileDialogHook([this](vcl::FileDialogRequest& request) {
+        fileDialogs_.push_back(request);
+        if (fileAnswers_.empty())
+            return false;
+        auto answer = fileAnswers_.front();
+        fileAnswers_.pop_front();
+        if (!answer)
+            return false;
+        request.FileName = answer->first;
+        if (answer->second != 0)
+            request.FilterIndex = answer->second;
+        return true;
+    });
+    previousColor_ = vcl::SetColorDialogHook([this](TColor& color) {
+        colorDialogs_.push_back(color);
+        if (colorAnswers_.empty())
+            return false;
+        auto answer = colorAnswers_.front();
+        colorAnswers_.pop_front();
+        if (!answer)
+            return false;
+        color = *answer;
+        return true;
+    });
+    previousFont_ = vcl::SetFontDialogHook([this](TFont& font) {
+        fontDialogs_.push_back(font.Name());
+        if (fontAnswers_.empty())
+            return false;
+        auto edit = fontAnswers_.front();
+        fontAnswers_.pop_front();
+        if (!edit)
+            return false;
+        edit(font);
+        return true;
+    });
+    previousModal_ = vcl::SetModalFormHook([this](TForm* form) {
+        forms_.push_back({form->ClassName(), form->Caption()});
+        if (formScripts_.empty())
+            return;
+        auto script = formScripts_.front();
+        formScripts_.pop_front();
+        script(form);
     });
 }
 
-ScriptedDialogs::~ScriptedDialogs() { vcl::SetMessageBoxHook(std::move(previous_)); }
+ScriptedDialogs::~ScriptedDialogs() {
+    vcl::SetMessageBoxHook(std::move(previous_));
+    vcl::SetFileDialogHook(std::move(previousFile_));
+    vcl::SetColorDialogHook(std::move(previousColor_));
+    vcl::SetFontDialogHook(std::move(previousFont_));
+    vcl::SetModalFormHook(std::move(previousModal_));
+}
+
+void ScriptedDialogs::AnswerFileDialog(const AnsiString& fileName, int filterIndex) {
+    fileAnswers_.emplace_back(std::make_pair(fileName, filterIndex));
+}
+
+void ScriptedDialogs::CancelFileDialog() {
+    fileAnswers_.emplace_back(std::nullopt);
+}
+
+void ScriptedDialogs::AnswerColorDialog(TColor color) {
+    colorAnswers_.emplace_back(color);
+}
+
+void ScriptedDialogs::CancelColorDialog() {
+    colorAnswers_.emplace_back(std::nullopt);
+}
+
+void ScriptedDialogs::AnswerFontDialog(std::function<void(TFont&)> edit) {
+    fontAnswers_.push_back(std::move(edit));
+}
+
+void ScriptedDialogs::CancelFontDialog() {
+    fontAnswers_.push_back(nullptr);
+}
+
+void ScriptedDialogs::OnModalForm(std::function<void(TForm*)> script) {
+    formScripts_.push_back(std::move(script));
+}
+
+// ---------------------------------------------------------------------------
+
+void user::Click(TControl* control) {
+    QWidget* w = control->Widget();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->click();
+        return;
+    }
+    QPointF centre(w->width() / 2.0, w->height() / 2.0);
+    SendMouse(w, QEvent::MouseButtonPress, centre);
+    SendMouse(w, QEvent::MouseButtonRelease, centre);
+}
+
+void user::DoubleClick(TControl* control) {
+    QWidget* w = control->Widget();
+    QPointF centre(w->width() / 2.0, w->height() / 2.0);
+    SendMouse(w, QEvent::MouseButtonPress, centre);
+    SendMouse(w, QEvent::MouseButtonRelease, centre);
+    SendMouse(w, QEvent::MouseButtonDblClick, centre);
+    SendMouse(w, QEvent::MouseButtonRelease, centre);
+}
+
+void user::Choose(TComboBox* combo, int index) {
+    auto* w = static_cast<QComboBox*>(combo->Widget());
+    w->setCurrentIndex(index);
+    emit w->activated(index);
+}
+
+void user::Type(TControl* control, const AnsiString& text) {
+    for (char c : text.str()) {
+        QString t(QChar(static_cast<unsigned char>(c)));
+        Qt::KeyboardModifiers mods = (c >= 'A' && c <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier;
+        Key(control, KeyOfChar(c), mods, t);
+    }
+}
+
+void user::Key(TControl* control, Qt::Key key, Qt::KeyboardModifiers modifiers,
+               const QString& text) {
+    QWidget* w = control->Widget();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(w, &release);
+}

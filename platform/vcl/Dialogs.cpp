@@ -1,0 +1,231 @@
+#include "Dialogs.h"
+#include "Gbk.h"
+#include "SysUtils.h"
+#include "WidgetHost.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QStringList>
+
+namespace {
+vcl::FileDialogHook g_fileDialogHook;
+vcl::ColorDialogHook g_colorDialogHook;
+vcl::FontDialogHook g_fontDialogHook;
+
+std::vector<AnsiString> SplitBars(const AnsiString& s) {
+    std::vector<AnsiString> parts;
+    const std::string& t = s.str();
+    size_t i = 0;
+    for (;;) {
+        size_t j = t.find('|', i);
+        parts.emplace_back(t.substr(i, j == std::string::npos ? std::string::npos : j - i));
+        if (j == std::string::npos)
+            break;
+        i = j + 1;
+    }
+    return parts;
+}
+} // namespace
+
+vcl::FileDialogHook vcl::SetFileDialogHook(FileDialogHook hook) {
+    FileDialogHook old = std::move(g_fileDialogHook);
+    g_fileDialogHook = std::move(hook);
+    return old;
+}
+const vcl::FileDialogHook& vcl::GetFileDialogHook() {
+    return g_fileDialogHook;
+}
+
+vcl::ColorDialogHook vcl::SetColorDialogHook(ColorDialogHook hook) {
+    ColorDialogHook old = std::move(g_colorDialogHook);
+    g_colorDialogHook = std::move(hook);
+    return old;
+}
+const vcl::ColorDialogHook& vcl::GetColorDialogHook() {
+    return g_colorDialogHook;
+}
+
+vcl::FontDialogHook vcl::SetFontDialogHook(FontDialogHook hook) {
+    FontDialogHook old = std::move(g_fontDialogHook);
+    g_fontDialogHook = std::move(hook);
+    return old;
+}
+const vcl::FontDialogHook& vcl::GetFontDialogHook() {
+    return g_fontDialogHook;
+}
+
+std::vector<AnsiString> vcl::FilterToNameFilters(const AnsiString& filter) {
+    std::vector<AnsiString> result;
+    if (filter.IsEmpty())
+        return result;
+    std::vector<AnsiString> parts = SplitBars(filter);
+    for (size_t i = 0; i < parts.size(); i += 2) {
+        AnsiString desc = parts[i];
+        AnsiString patterns = i + 1 < parts.size() ? parts[i + 1] : AnsiString("*");
+        std::string p = patterns.str();
+        for (char& c : p)
+            if (c == ';')
+                c = ' ';
+        result.push_back(desc + " (" + AnsiString(p) + ")");
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// TOpenDialog
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {
+    options_ << ofHideReadOnly << ofEnableSizing;
+}
+
+bool TOpenDialog::Execute() {
+    vcl::FileDialogRequest request;
+    request.Save = IsSave();
+    request.Title = title_;
+    request.Filter = filter_;
+    request.FilterIndex = filterIndex_;
+    request.InitialDir = initialDir_;
+    request.DefaultExt = defaultExt_;
+    request.FileName = fileName_;
+    request.AllowMultiSelect = options_.Contains(ofAllowMultiSelect);
+    std::vector<AnsiString> files;
+    bool ok;
+    if (g_fileDialogHook) {
+        vcl::FileDialogHook hook = g_fileDialogHook;
+        ok = hook(request);
+        if (ok) {
+            // The dialog gives a name without extension the default one.
+            if (!defaultExt_.IsEmpty() && !request.FileName.IsEmpty() &&
+                ExtractFileExt(request.FileName).IsEmpty())
+                request.FileName += "." + defaultExt_;
+            files.push_back(request.FileName);
+        }
+    } else {
+        ok = RealExecute(request);
+        if (ok)
+            files.push_back(request.FileName);
+    }
+    if (!ok)
+        return false;
+    fileName_ = request.FileName;
+    filterIndex_ = request.FilterIndex;
+    if (files_.empty() || !request.AllowMultiSelect)
+        files_ = files;
+    return true;
+}
+
+bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
+    if (QApplication::instance() == nullptr)
+        return false;
+    QFileDialog dialog(QApplication::activeWindow(), vcl::ToQString(request.Title));
+    std::vector<AnsiString> filters = vcl::FilterToNameFilters(request.Filter);
+    QStringList nameFilters;
+    for (const AnsiString& f : filters)
+        nameFilters << vcl::ToQString(f);
+    if (!nameFilters.isEmpty()) {
+        dialog.setNameFilters(nameFilters);
+        int index = request.FilterIndex >= 1 && request.FilterIndex <= nameFilters.size()
+                        ? request.FilterIndex - 1
+                        : 0;
+        dialog.selectNameFilter(nameFilters.at(index));
+    }
+    if (!request.InitialDir.IsEmpty())
+        dialog.setDirectory(QString::fromStdString(vcl::NativePath(request.InitialDir)));
+    if (!request.DefaultExt.IsEmpty())
+        dialog.setDefaultSuffix(vcl::ToQString(request.DefaultExt));
+    if (request.Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!options_.Contains(ofOverwritePrompt))
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.AllowMultiSelect             ? QFileDialog::ExistingFiles
+                           : options_.Contains(ofFileMustExist) ? QFileDialog::ExistingFile
+                                                                : QFileDialog::AnyFile);
+    }
+    if (!request.FileName.IsEmpty())
+        dialog.selectFile(QString::fromStdString(vcl::NativePath(request.FileName)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    QStringList chosen = dialog.selectedFiles();
+    request.FileName = vcl::FromNativePath(chosen.first().toStdString());
+    files_.clear();
+    for (const QString& f : chosen)
+        files_.push_back(vcl::FromNativePath(f.toStdString()));
+    int selected = nameFilters.indexOf(dialog.selectedNameFilter());
+    if (selected >= 0)
+        request.FilterIndex = selected + 1;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TColorDialog
+
+bool TColorDialog::Execute() {
+    TColor c = color_;
+    if (g_colorDialogHook) {
+        vcl::ColorDialogHook hook = g_colorDialogHook;
+        if (!hook(c))
+            return false;
+        color_ = c;
+        return true;
+    }
+    if (QApplication::instance() == nullptr)
+        return false;
+    QColor chosen =
+        QColorDialog::getColor(vcl::detail::ColorToQColor(color_), QApplication::activeWindow());
+    if (!chosen.isValid())
+        return false;
+    color_ = vcl::detail::QColorToColor(chosen);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TFontDialog
+
+TFontDialog::TFontDialog(TComponent* AOwner)
+    : TCommonDialog(AOwner), font_(std::make_unique<TFont>()) {}
+
+void TFontDialog::SetFont(const TFont* font) {
+    if (font != nullptr)
+        font_->Assign(*font);
+}
+
+bool TFontDialog::Execute() {
+    if (g_fontDialogHook) {
+        TFont f(*font_);
+        vcl::FontDialogHook hook = g_fontDialogHook;
+        if (!hook(f))
+            return false;
+        font_->Assign(f);
+        return true;
+    }
+    if (QApplication::instance() == nullptr)
+        return false;
+    bool ok = false;
+    QFont initial = vcl::ToQFont(*font_);
+    initial.setPointSize(font_->Size() > 0 ? font_->Size() : 9);
+    QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+    if (!ok)
+        return false;
+    AnsiString family = vcl::FromQString(chosen.family());
+    // The stand-in face chosen again keeps the system's own font name.
+    if (family != vcl::SubstituteFontFamily(font_->Name()))
+        font_->SetName(family);
+    if (chosen.pointSize() > 0)
+        font_->SetSize(chosen.pointSize());
+    TFontStyles style;
+    if (chosen.bold())
+        style << fsBold;
+    if (chosen.italic())
+        style << fsItalic;
+    if (chosen.underline())
+        style << fsUnderline;
+    if (chosen.strikeOut())
+        style << fsStrikeOut;
+    font_->SetStyle(style);
+    return true;
+}

@@ -159,8 +159,8 @@ GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HPALETTE, GpBitmap** bitmap) {
     QImage copy = source->Surface().convertToFormat(QImage::Format_RGB32);
     if (copy.isNull())
         return OutOfMemory;
-    *bitmap = NewBitmap(std::move(copy),
-                        source->PixelFormat() == pf24bit ? PixelFormat24bppRGB : PixelFormat32bppRGB);
+    *bitmap = NewBitmap(std::move(copy), source->PixelFormat() == pf24bit ? PixelFormat24bppRGB
+                                                                          : PixelFormat32bppRGB);
     return Ok;
 }
 
@@ -284,8 +284,7 @@ GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, 
 GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, INT dstx, INT dsty,
                                 INT dstwidth, INT dstheight, INT srcx, INT srcy, INT srcwidth,
                                 INT srcheight, GpUnit srcUnit,
-                                const GpImageAttributes* imageAttributes, DrawImageAbort,
-                                void*) {
+                                const GpImageAttributes* imageAttributes, DrawImageAbort, void*) {
     if (graphics == nullptr || image == nullptr)
         return InvalidParameter;
     if (srcUnit != UnitPixel)
@@ -393,7 +392,8 @@ GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, 
     if (t.image == nullptr || width <= 0 || height <= 0)
         return Ok;
     QRect limit = t.image->rect();
-    long long right = static_cast<long long>(x) + width, bottom = static_cast<long long>(y) + height;
+    long long right = static_cast<long long>(x) + width,
+              bottom = static_cast<long long>(y) + height;
     vcl::raster::PaintBlended(
         *t.image,
         vcl::raster::RectMask(x, y, static_cast<int>(std::min<long long>(right, INT32_MAX)),
@@ -403,8 +403,7 @@ GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, 
     return Ok;
 }
 
-GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width,
-                            INT height) {
+GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height) {
     if (graphics == nullptr || pen == nullptr)
         return InvalidParameter;
     Target t = Resolve(graphics);
@@ -419,7 +418,8 @@ GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT 
     long long r = static_cast<long long>(x) + width - p / 2 + p;
     long long b = static_cast<long long>(y) + height - p / 2 + p;
     auto clampInt = [](long long v) {
-        return static_cast<int>(std::max<long long>(INT32_MIN + 2LL, std::min<long long>(v, INT32_MAX - 2LL)));
+        return static_cast<int>(
+            std::max<long long>(INT32_MIN + 2LL, std::min<long long>(v, INT32_MAX - 2LL)));
     };
     QRect limit = t.image->rect();
     vcl::raster::Mask band =
@@ -432,8 +432,12 @@ GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT 
     return Ok;
 }
 
-void* GdipAlloc(size_t size) { return std::malloc(size); }
+void* GdipAlloc(size_t size) {
+    return std::malloc(size);
+}
 
-void GdipFree(void* ptr) { std::free(ptr); }
+void GdipFree(void* ptr) {
+    std::free(ptr);
+}
 
 } // namespace Gdiplus

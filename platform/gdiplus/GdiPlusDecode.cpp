@@ -127,7 +127,10 @@ QSize BitmapFileSize(const QByteArray& d) {
     auto u16 = [&](int at) {
         return static_cast<int>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8);
     };
-    auto i32 = [&](int at) { return static_cast<int32_t>(static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16); };
+    auto i32 = [&](int at) {
+        return static_cast<int32_t>(static_cast<uint32_t>(u16(at)) |
+                                    static_cast<uint32_t>(u16(at + 2)) << 16);
+    };
     if (d.size() < 26)
         return QSize();
     int header = i32(14);
@@ -206,7 +209,7 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return reader.error() == QImageReader::UnsupportedFormatError ? UnknownImageFormat
-                                                                       : GenericError;
+                                                                      : GenericError;
     if (!SizeAllowed(decoded.width(), decoded.height()))
         return OutOfMemory;
     format = FormatOf(kind, decoded, data);

@@ -215,8 +215,8 @@ GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, 
 GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, INT dstx, INT dsty,
                                 INT dstwidth, INT dstheight, INT srcx, INT srcy, INT srcwidth,
                                 INT srcheight, GpUnit srcUnit,
-                                const GpImageAttributes* imageAttributes,
-                                DrawImageAbort callback, void* callbackData);
+                                const GpImageAttributes* imageAttributes, DrawImageAbort callback,
+                                void* callbackData);
 GpStatus GdipCreateImageAttributes(GpImageAttributes** imageattr);
 GpStatus GdipDisposeImageAttributes(GpImageAttributes* imageattr);
 // Pixels whose red, green and blue each lie between the keys' are not drawn.
@@ -231,8 +231,7 @@ GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen);
 GpStatus GdipDeletePen(GpPen* pen);
 GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width,
                             INT height);
-GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width,
-                            INT height);
+GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height);
 
 void* GdipAlloc(size_t size);
 void GdipFree(void* ptr);

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QString>
 
-
 namespace Gdiplus {
 
 // Largest picture the layer makes or decodes.

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QSaveFile>
 
 #include <mutex>
@@ -74,17 +73,29 @@ TBitmap::~TBitmap() {
     LiveBitmaps().erase(this);
 }
 
-HBITMAP TBitmap::Handle() const { return reinterpret_cast<HBITMAP>(const_cast<TBitmap*>(this)); }
+HBITMAP TBitmap::Handle() const {
+    return reinterpret_cast<HBITMAP>(const_cast<TBitmap*>(this));
+}
 
-QImage& TBitmap::Surface() { return *image_; }
+QImage& TBitmap::Surface() {
+    return *image_;
+}
 
-const QImage& TBitmap::Surface() const { return *image_; }
+const QImage& TBitmap::Surface() const {
+    return *image_;
+}
 
-int TBitmap::Width() const { return width_; }
+int TBitmap::Width() const {
+    return width_;
+}
 
-int TBitmap::Height() const { return height_; }
+int TBitmap::Height() const {
+    return height_;
+}
 
-bool TBitmap::Empty() const { return width_ == 0 || height_ == 0; }
+bool TBitmap::Empty() const {
+    return width_ == 0 || height_ == 0;
+}
 
 void TBitmap::SetImage(const QImage& image) {
     *image_ = image;
@@ -92,9 +103,13 @@ void TBitmap::SetImage(const QImage& image) {
     height_ = image.height();
 }
 
-void TBitmap::SetWidth(int width) { SetSize(width, Height()); }
+void TBitmap::SetWidth(int width) {
+    SetSize(width, Height());
+}
 
-void TBitmap::SetHeight(int height) { SetSize(Width(), height); }
+void TBitmap::SetHeight(int height) {
+    SetSize(Width(), height);
+}
 
 void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
@@ -221,13 +236,51 @@ bool DecodeBitmapFile(const QByteArray& data, QImage& image, TPixelFormat& forma
     return true;
 }
 
-QByteArray EncodeBitmapFile(const QImage& image) {
+// A bottom-up Windows bitmap file of 24 or 32 bits per pixel.
+QByteArray EncodeBitmapFile(const QImage& image, bool thirtyTwo) {
+    const int w = image.width(), h = image.height();
+    const int bytesPerPixel = thirtyTwo ? 4 : 3;
+    const int stride = (w * bytesPerPixel + 3) & ~3;
+    const uint32_t pixelBytes = static_cast<uint32_t>(stride) * static_cast<uint32_t>(h);
     QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(image))
-        out.clear();
+    out.reserve(static_cast<int>(54 + pixelBytes));
+    auto put16 = [&](uint32_t v) {
+        out.append(static_cast<char>(v & 0xFF));
+        out.append(static_cast<char>((v >> 8) & 0xFF));
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    out.append("BM", 2);
+    put32(54 + pixelBytes);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(static_cast<uint32_t>(w));
+    put32(static_cast<uint32_t>(h));
+    put16(1);
+    put16(thirtyTwo ? 32 : 24);
+    put32(0);
+    put32(pixelBytes);
+    put32(3780); // 96 pixels per inch
+    put32(3780);
+    put32(0);
+    put32(0);
+    for (int y = h - 1; y >= 0; --y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int written = 0;
+        for (int x = 0; x < w; ++x) {
+            out.append(static_cast<char>(qBlue(line[x])));
+            out.append(static_cast<char>(qGreen(line[x])));
+            out.append(static_cast<char>(qRed(line[x])));
+            if (thirtyTwo)
+                out.append('\0');
+            written += bytesPerPixel;
+        }
+        for (; written < stride; ++written)
+            out.append('\0');
+    }
     return out;
 }
 
@@ -248,16 +301,48 @@ void TBitmap::LoadFromFile(const AnsiString& fileName) {
 }
 
 void TBitmap::SaveToFile(const AnsiString& fileName) {
-    QByteArray data = EncodeBitmapFile(*image_);
+    QByteArray data = EncodeBitmapFile(*image_, pixelFormat_ == pf32bit);
     QSaveFile file(QString::fromStdString(vcl::NativePath(fileName)));
     if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
         !file.commit())
         throw EFCreateError("Cannot create file \"" + fileName + "\"");
 }
 
-void TBitmap::LoadFromStream(TStream*) {}
+// A bitmap file at the stream's position; its header's size field says where it ends
+// (never past the stream's end).
+void TBitmap::LoadFromStream(TStream* stream) {
+    if (stream == nullptr)
+        return;
+    int64_t remaining = stream->Size() - stream->Position();
+    QByteArray data(14, '\0');
+    if (remaining < 14 || stream->Read(data.data(), 14) != 14 || data[0] != 'B' || data[1] != 'M')
+        throw EInvalidGraphic("Bitmap image is not valid");
+    uint32_t fileSize = 0;
+    for (int i = 0; i < 4; ++i)
+        fileSize |= static_cast<uint32_t>(static_cast<uint8_t>(data[2 + i])) << (8 * i);
+    int64_t rest = remaining - 14;
+    if (fileSize > 14 && fileSize - 14 <= static_cast<uint64_t>(rest))
+        rest = fileSize - 14;
+    if (rest > kMaxPixels * 4 + 1024)
+        throw EInvalidGraphic("Bitmap image is not valid");
+    data.resize(static_cast<int>(14 + rest));
+    if (stream->Read(data.data() + 14, static_cast<int>(rest)) != rest)
+        throw EInvalidGraphic("Bitmap image is not valid");
+    QImage decoded;
+    TPixelFormat format = pfDevice;
+    if (!DecodeBitmapFile(data, decoded, format))
+        throw EInvalidGraphic("Bitmap image is not valid");
+    SetImage(decoded);
+    pixelFormat_ = format;
+    Changed();
+}
 
-void TBitmap::SaveToStream(TStream*) {}
+void TBitmap::SaveToStream(TStream* stream) {
+    if (stream == nullptr || Empty())
+        return;
+    QByteArray data = EncodeBitmapFile(*image_, pixelFormat_ == pf32bit);
+    stream->WriteBuffer(data.constData(), static_cast<int>(data.size()));
+}
 
 // ---------------------------------------------------------------------------------
 
@@ -275,11 +360,17 @@ TBitmap* TPicture::Bitmap() {
     return bitmap;
 }
 
-void TPicture::SetBitmap(TBitmap* bitmap) { Assign(bitmap); }
+void TPicture::SetBitmap(TBitmap* bitmap) {
+    Assign(bitmap);
+}
 
-int TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
+int TPicture::Width() const {
+    return graphic_ ? graphic_->Width() : 0;
+}
 
-int TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
+int TPicture::Height() const {
+    return graphic_ ? graphic_->Height() : 0;
+}
 
 void TPicture::Adopt(std::unique_ptr<TGraphic> graphic) {
     graphic_ = std::move(graphic);

@@ -154,16 +154,22 @@ TCanvas::~TCanvas() {
     LiveCanvases().erase(this);
 }
 
-HDC TCanvas::Handle() const { return reinterpret_cast<HDC>(const_cast<TCanvas*>(this)); }
+HDC TCanvas::Handle() const {
+    return reinterpret_cast<HDC>(const_cast<TCanvas*>(this));
+}
 
 void TCanvas::SetFont(TFont* font) {
     if (font != nullptr)
         font_.Assign(*font);
 }
 
-void TCanvas::SetPen(TPen* pen) { pen_.Assign(pen); }
+void TCanvas::SetPen(TPen* pen) {
+    pen_.Assign(pen);
+}
 
-void TCanvas::SetBrush(TBrush* brush) { brush_.Assign(brush); }
+void TCanvas::SetBrush(TBrush* brush) {
+    brush_.Assign(brush);
+}
 
 void TCanvas::Changed() {
     if (OnChange)
@@ -186,14 +192,18 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
     Changed();
 }
 
-TCanvasPixels::Pixel::operator TColor() const { return canvas_->GetPixel(x_, y_); }
+TCanvasPixels::Pixel::operator TColor() const {
+    return canvas_->GetPixel(x_, y_);
+}
 
 TCanvasPixels::Pixel& TCanvasPixels::Pixel::operator=(TColor color) {
     canvas_->SetPixel(x_, y_, color);
     return *this;
 }
 
-void TCanvas::MoveTo(int x, int y) { penPos_ = TPoint(x, y); }
+void TCanvas::MoveTo(int x, int y) {
+    penPos_ = TPoint(x, y);
+}
 
 void TCanvas::LineTo(int x, int y) {
     QImage* img = Surface();
@@ -297,7 +307,8 @@ void TCanvas::DrawFigure(int kind, int x1, int y1, int x2, int y2, const int* ex
             exInner[1] = std::max(0, ex[1] - 2 * in);
         }
         outer = FigureMask(kind, l - out, t - out, r + out, b + out, exOuter, limit);
-        Mask inner = FigureMask(kind, l + in - 1, t + in - 1, r - in + 1, b - in + 1, exInner, limit);
+        Mask inner =
+            FigureMask(kind, l + in - 1, t + in - 1, r - in + 1, b - in + 1, exInner, limit);
         Mask innerFill = inner;
         innerFill.Subtract(inner.Boundary());
         band = outer;
@@ -333,9 +344,13 @@ void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
 // ---------------------------------------------------------------------------------
 // Text
 
-int TCanvas::TextWidth(const AnsiString& text) { return TextExtent(text).cx; }
+int TCanvas::TextWidth(const AnsiString& text) {
+    return TextExtent(text).cx;
+}
 
-int TCanvas::TextHeight(const AnsiString& text) { return TextExtent(text).cy; }
+int TCanvas::TextHeight(const AnsiString& text) {
+    return TextExtent(text).cy;
+}
 
 TSize TCanvas::TextExtent(const AnsiString& text) {
     QFontMetrics fm = MetricsOf(vcl::ToQFont(font_));
@@ -352,8 +367,8 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     int height = fm.height();
     QRect area = img->rect();
     if (clip != nullptr)
-        area = area.intersected(QRect(QPoint(clip->Left, clip->Top),
-                                      QPoint(clip->Right - 1, clip->Bottom - 1)));
+        area = area.intersected(
+            QRect(QPoint(clip->Left, clip->Top), QPoint(clip->Right - 1, clip->Bottom - 1)));
     bool opaque = brush_.Style() != bsClear;
     QRgb back = Rgb(brush_.Color());
     if (opaque) {

@@ -13,7 +13,6 @@
 class QFont;
 class QImage;
 class QString;
-class TStream;
 
 // 0x00BBGGRR; values with the top bit set name system colours.
 typedef int32_t TColor;

@@ -23,8 +23,7 @@ struct EllipseTest {
     int64_t cx2, cy2, w, h;
     EllipseTest(int left, int top, int right, int bottom)
         : cx2(2 * static_cast<int64_t>(left) + (right - left)),
-          cy2(2 * static_cast<int64_t>(top) + (bottom - top)), w(right - left),
-          h(bottom - top) {}
+          cy2(2 * static_cast<int64_t>(top) + (bottom - top)), w(right - left), h(bottom - top) {}
     bool Inside(int x, int y) const {
         Wide dx = 2 * static_cast<int64_t>(x) + 1 - cx2;
         Wide dy = 2 * static_cast<int64_t>(y) + 1 - cy2;
@@ -42,7 +41,9 @@ Mask::Mask(const QRect& box) : box_(box) {
         box_ = QRect();
 }
 
-bool Mask::IsEmpty() const { return Count() == 0; }
+bool Mask::IsEmpty() const {
+    return Count() == 0;
+}
 
 bool Mask::Get(int x, int y) const {
     if (!box_.contains(x, y))
@@ -64,8 +65,7 @@ Mask Mask::Boundary() const {
     Mask out(box_);
     for (int y = box_.top(); y <= box_.bottom(); ++y)
         for (int x = box_.left(); x <= box_.right(); ++x)
-            if (Get(x, y) &&
-                (!Get(x - 1, y) || !Get(x + 1, y) || !Get(x, y - 1) || !Get(x, y + 1)))
+            if (Get(x, y) && (!Get(x - 1, y) || !Get(x + 1, y) || !Get(x, y - 1) || !Get(x, y + 1)))
                 out.Set(x, y);
     return out;
 }
@@ -128,8 +128,8 @@ Mask EllipseMask(int left, int top, int right, int bottom, const QRect& limit) {
     return m;
 }
 
-Mask RoundRectMask(int left, int top, int right, int bottom, int ellipseWidth,
-                   int ellipseHeight, const QRect& limit) {
+Mask RoundRectMask(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight,
+                   const QRect& limit) {
     Mask m(WorkBox(left, top, right, bottom, limit));
     if (!m.Box().isValid())
         return m;
@@ -159,7 +159,9 @@ Mask PieMask(int left, int top, int right, int bottom, int x1, int y1, int x2, i
     int64_t cy2 = 2 * static_cast<int64_t>(top) + (bottom - top);
     // Vectors from the centre with the y axis pointing up, so that a positive cross
     // product turns counter-clockwise on the screen.
-    auto vec = [&](int64_t x2, int64_t y2) { return std::pair<int64_t, int64_t>(x2 - cx2, cy2 - y2); };
+    auto vec = [&](int64_t x2, int64_t y2) {
+        return std::pair<int64_t, int64_t>(x2 - cx2, cy2 - y2);
+    };
     auto cross = [](std::pair<int64_t, int64_t> a, std::pair<int64_t, int64_t> b) {
         return static_cast<Wide>(a.first) * b.second - static_cast<Wide>(a.second) * b.first;
     };
@@ -249,14 +251,15 @@ QRgb BlendOver(QRgb dst, QRgb src, bool dstHasAlpha) {
     if (da == 0)
         return src;
     // Non-premultiplied source-over: out = (s*sa + d*da*(1-sa)) / outAlpha.
-    unsigned dw = da * (255 - sa);        // destination weight, scaled by 255
-    unsigned den = sa * 255 + dw;         // outAlpha * 255
+    unsigned dw = da * (255 - sa); // destination weight, scaled by 255
+    unsigned den = sa * 255 + dw;  // outAlpha * 255
     auto ch = [&](unsigned s, unsigned d) { return (s * sa * 255 + d * dw + den / 2) / den; };
     unsigned r = ch(qRed(src), qRed(dst));
     unsigned g = ch(qGreen(src), qGreen(dst));
     unsigned b = ch(qBlue(src), qBlue(dst));
     unsigned a = dstHasAlpha ? (den + 127) / 255 : 255;
-    return qRgba(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), static_cast<int>(a));
+    return qRgba(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b),
+                 static_cast<int>(a));
 }
 
 void PaintBlended(QImage& image, const Mask& mask, QRgb argb) {

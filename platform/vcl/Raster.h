@@ -40,8 +40,8 @@ private:
 // out right) are computed.
 Mask RectMask(int left, int top, int right, int bottom, const QRect& limit);
 Mask EllipseMask(int left, int top, int right, int bottom, const QRect& limit);
-Mask RoundRectMask(int left, int top, int right, int bottom, int ellipseWidth,
-                   int ellipseHeight, const QRect& limit);
+Mask RoundRectMask(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight,
+                   const QRect& limit);
 // The slice of the ellipse from the ray through (x1, y1) counter-clockwise to the ray
 // through (x2, y2); coinciding rays give the whole ellipse.
 Mask PieMask(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2,
@@ -79,7 +79,8 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& src, const QRect& src
 // The source pixel that the destination offset `i` samples when `srcLen` pixels are
 // scaled to `dstLen`: the one under the destination pixel's centre.
 inline int NearestIndex(int i, int dstLen, int srcLen) {
-    return static_cast<int>((2 * static_cast<int64_t>(i) + 1) * srcLen / (2 * static_cast<int64_t>(dstLen)));
+    return static_cast<int>((2 * static_cast<int64_t>(i) + 1) * srcLen /
+                            (2 * static_cast<int64_t>(dstLen)));
 }
 
 } // namespace vcl::raster

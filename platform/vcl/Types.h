@@ -32,5 +32,9 @@ struct TRect {
     }
 };
 
-inline TPoint Point(int x, int y) { return TPoint(x, y); }
-inline TRect Rect(int left, int top, int right, int bottom) { return TRect(left, top, right, bottom); }
+inline TPoint Point(int x, int y) {
+    return TPoint(x, y);
+}
+inline TRect Rect(int left, int top, int right, int bottom) {
+    return TRect(left, top, right, bottom);
+}

@@ -1,6 +1,7 @@
 // TBitmap and TPicture: size, pixel format, transparency, drawing onto canvases,
 // assignment, class names and bitmap files.
 #include "DrawingTestUtil.h"
+#include "Classes.h"
 #include "SysUtils.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace drawing_test;
 
@@ -85,10 +88,11 @@ TEST(Bitmap, ClassNameMatchesTheExactClass) {
         bool is;
     };
     const Case cases[] = {
-        {&plain, "TBitmap", true},   {&plain, "tbitmap", true},   {&plain, "TBitmapX", false},
-        {&plain, "TBitma", false},   {&mine, "MyBitmap", true},   {&mine, "TBitmap", false},
-        {&mine, "MYBITMAP", true},   {&picture, "TPicture", true}, {&picture, "TBitmap", false},
-        {plain.Canvas(), "TCanvas", true},
+        {&plain, "TBitmap", true},    {&plain, "tbitmap", true},
+        {&plain, "TBitmapX", false},  {&plain, "TBitma", false},
+        {&mine, "MyBitmap", true},    {&mine, "TBitmap", false},
+        {&mine, "MYBITMAP", true},    {&picture, "TPicture", true},
+        {&picture, "TBitmap", false}, {plain.Canvas(), "TCanvas", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.object->ClassNameIs(c.name), c.is) << c.object->ClassName() << " " << c.name;
@@ -198,7 +202,8 @@ TEST(Bitmap, StretchDrawIsNearestNeighbour) {
     const TColor expect[2][2] = {{clRed, clLime}, {clBlue, clYellow}};
     for (int y = 2; y < 6; ++y)
         for (int x = 2; x < 8; ++x)
-            EXPECT_EQ(dst.Canvas()->Pixels[x][y], expect[(y - 2) / 2][(x - 2) / 3]) << x << "," << y;
+            EXPECT_EQ(dst.Canvas()->Pixels[x][y], expect[(y - 2) / 2][(x - 2) / 3])
+                << x << "," << y;
     EXPECT_EQ(Count(dst, kBack), 64 - 24);
 }
 
@@ -334,4 +339,77 @@ TEST(Picture, DrawingOnItsBitmapReachesOnChange) {
     int before = changes;
     pic.Bitmap()->Canvas()->FillRect(Rect(0, 0, 2, 2));
     EXPECT_GT(changes, before);
+}
+
+TEST(Bitmap, BitmapFileBytes) {
+    TBitmap bmp;
+    Prepare(bmp, 2, 1, kBack);
+    bmp.Canvas()->Pixels[0][0] = RGB(0x11, 0x22, 0x33);
+    bmp.Canvas()->Pixels[1][0] = RGB(0x44, 0x55, 0x66);
+    TMemoryStream ms;
+    bmp.SaveToStream(&ms);
+    const unsigned char expect[] = {
+        'B',  'M',  62,   0,    0,    0,    0,    0,    0, 0, 54, 0, 0, 0, // file header
+        40,   0,    0,    0,    2,    0,    0,    0,    1, 0, 0,  0, 1, 0,
+        24,   0,    0,    0,    0,    0,    8,    0,    0, 0, // info
+        0xC4, 0x0E, 0,    0,    0xC4, 0x0E, 0,    0,    0, 0, 0,  0, 0, 0,
+        0,    0,    0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0, 0, // one row, padded to 4 bytes
+    };
+    ASSERT_EQ(ms.Size(), static_cast<int64_t>(sizeof expect));
+    EXPECT_EQ(std::memcmp(ms.Memory(), expect, sizeof expect), 0);
+    // 32 bits per pixel for pf32bit.
+    bmp.SetPixelFormat(pf32bit);
+    TMemoryStream ms32;
+    bmp.SaveToStream(&ms32);
+    ASSERT_EQ(ms32.Size(), 54 + 8);
+    EXPECT_EQ(static_cast<const unsigned char*>(ms32.Memory())[28], 32);
+}
+
+TEST(Bitmap, StreamRoundTripReadsExactlyOneBitmap) {
+    TBitmap a;
+    Prepare(a, 3, 5, kBack);
+    a.SetPixelFormat(pf32bit);
+    a.Canvas()->Pixels[2][4] = clRed;
+    a.Canvas()->Pixels[0][0] = 0x010203;
+    TMemoryStream ms;
+    ms.WriteBuffer("xyz", 3);
+    a.SaveToStream(&ms);
+    int64_t end = ms.Position();
+    ms.WriteBuffer("tail", 4);
+    ms.SetPosition(3);
+    TBitmap b;
+    b.LoadFromStream(&ms);
+    EXPECT_EQ(ms.Position(), end);
+    EXPECT_EQ(b.PixelFormat(), pf32bit);
+    ASSERT_EQ(b.Width(), 3);
+    ASSERT_EQ(b.Height(), 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(b.Canvas()->Pixels[x][y], a.Canvas()->Pixels[x][y]);
+}
+
+TEST(Bitmap, BadStreamsRaiseInvalidGraphic) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    TMemoryStream good;
+    TBitmap src;
+    Prepare(src, 4, 4, clRed);
+    src.SaveToStream(&good);
+    QByteArray whole(static_cast<const char*>(good.Memory()), static_cast<int>(good.Size()));
+    const Case cases[] = {
+        {"short", QByteArray("BM\x10", 3)},
+        {"not a bitmap", QByteArray("PK\x03\x04 zip archive, not a bitmap")},
+        {"header only", whole.left(40)},
+    };
+    for (const Case& c : cases) {
+        TMemoryStream ms;
+        ms.WriteBuffer(c.bytes.constData(), static_cast<int>(c.bytes.size()));
+        ms.SetPosition(0);
+        TBitmap b;
+        Prepare(b, 1, 1, clLime);
+        EXPECT_THROW(b.LoadFromStream(&ms), EInvalidGraphic) << c.name;
+        EXPECT_EQ(b.Canvas()->Pixels[0][0], clLime) << c.name;
+    }
 }

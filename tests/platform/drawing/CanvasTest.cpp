@@ -407,8 +407,9 @@ TEST(Canvas, SystemColoursResolve) {
         TColor color;
         int32_t rgb;
     };
-    const Case cases[] = {{clBtnFace, 0xC8D0D4}, {clWindow, 0xFFFFFF}, {clWindowText, 0x000000},
-                          {clBtnShadow, 0x808080}, {clHighlight, 0x6A240A}, {clRed, 0x0000FF}};
+    const Case cases[] = {{clBtnFace, 0xC8D0D4},    {clWindow, 0xFFFFFF},
+                          {clWindowText, 0x000000}, {clBtnShadow, 0x808080},
+                          {clHighlight, 0x6A240A},  {clRed, 0x0000FF}};
     for (const Case& c : cases) {
         TBitmap bmp;
         Prepare(bmp, 2, 2, c.color);

@@ -21,7 +21,9 @@ using namespace drawing_test;
 
 namespace {
 
-std::u16string Wide(const QString& s) { return s.toStdU16String(); }
+std::u16string Wide(const QString& s) {
+    return s.toStdU16String();
+}
 
 // A bitmap that disposes of itself.
 struct Bmp {
@@ -140,7 +142,9 @@ void WriteFile(const QString& path, const QByteArray& data) {
     f.write(data);
 }
 
-Status Load(const QString& path, GpBitmap** out) { return GdipCreateBitmapFromFile(Wide(path).c_str(), out); }
+Status Load(const QString& path, GpBitmap** out) {
+    return GdipCreateBitmapFromFile(Wide(path).c_str(), out);
+}
 
 } // namespace
 
@@ -179,10 +183,10 @@ TEST(GdiPlus, StatusValues) {
 
 TEST(GdiPlus, NewBitmapsAreClearedAndKeepTheirFormat) {
     const PixelFormat formats[] = {
-        PixelFormat1bppIndexed,    PixelFormat4bppIndexed,   PixelFormat8bppIndexed,
-        PixelFormat16bppGrayScale, PixelFormat16bppRGB555,   PixelFormat16bppRGB565,
-        PixelFormat16bppARGB1555,  PixelFormat24bppRGB,      PixelFormat32bppRGB,
-        PixelFormat32bppARGB,      PixelFormat32bppPARGB,    PixelFormat48bppRGB,
+        PixelFormat1bppIndexed,    PixelFormat4bppIndexed, PixelFormat8bppIndexed,
+        PixelFormat16bppGrayScale, PixelFormat16bppRGB555, PixelFormat16bppRGB565,
+        PixelFormat16bppARGB1555,  PixelFormat24bppRGB,    PixelFormat32bppRGB,
+        PixelFormat32bppARGB,      PixelFormat32bppPARGB,  PixelFormat48bppRGB,
         PixelFormat64bppARGB,      PixelFormat64bppPARGB,
     };
     for (PixelFormat f : formats) {
@@ -203,9 +207,11 @@ TEST(GdiPlus, NewBitmapsAreClearedAndKeepTheirFormat) {
 
 TEST(GdiPlus, BadBitmapRequests) {
     GpBitmap* b = reinterpret_cast<GpBitmap*>(1);
-    EXPECT_EQ(GdipCreateBitmapFromScan0(0, 5, 0, PixelFormat32bppARGB, nullptr, &b), InvalidParameter);
+    EXPECT_EQ(GdipCreateBitmapFromScan0(0, 5, 0, PixelFormat32bppARGB, nullptr, &b),
+              InvalidParameter);
     EXPECT_EQ(b, nullptr);
-    EXPECT_EQ(GdipCreateBitmapFromScan0(5, -1, 0, PixelFormat32bppARGB, nullptr, &b), InvalidParameter);
+    EXPECT_EQ(GdipCreateBitmapFromScan0(5, -1, 0, PixelFormat32bppARGB, nullptr, &b),
+              InvalidParameter);
     EXPECT_EQ(GdipCreateBitmapFromScan0(5, 5, 0, 0x12345, nullptr, &b), InvalidParameter);
     EXPECT_EQ(GdipCreateBitmapFromScan0(5, 5, 0, PixelFormatMax, nullptr, &b), InvalidParameter);
     EXPECT_EQ(GdipCreateBitmapFromScan0(40000, 40000, 0, PixelFormat32bppARGB, nullptr, &b),
@@ -276,8 +282,9 @@ TEST(GdiPlus, KeyedDrawSkipsKeyColourWhateverItsAlpha) {
     dst.Fill(0xFF00FF00);
     GpImageAttributes* attr = nullptr;
     ASSERT_EQ(GdipCreateImageAttributes(&attr), Ok);
-    ASSERT_EQ(GdipSetImageAttributesColorKeys(attr, ColorAdjustTypeDefault, 1, 0x02030103, 0x02030103),
-              Ok);
+    ASSERT_EQ(
+        GdipSetImageAttributesColorKeys(attr, ColorAdjustTypeDefault, 1, 0x02030103, 0x02030103),
+        Ok);
     Graphics g(dst.p);
     EXPECT_EQ(GdipDrawImageRectRectI(g.g, src.p, 1, 1, 5, 1, 0, 0, 5, 1, UnitPixel, attr, nullptr,
                                      nullptr),
@@ -316,7 +323,9 @@ TEST(GdiPlus, NearestNeighbourDoublingAndHalvingAreExact) {
     Bmp src(4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            src.Set(x, y, 0xFF000000u | static_cast<ARGB>(x * 0x40) << 16 | static_cast<ARGB>(y * 0x40) << 8 | 0x11);
+            src.Set(x, y,
+                    0xFF000000u | static_cast<ARGB>(x * 0x40) << 16 |
+                        static_cast<ARGB>(y * 0x40) << 8 | 0x11);
     Bmp big(8, 8), small(2, 2);
     {
         Graphics g(big.p);
@@ -719,10 +728,13 @@ TEST(GdiPlusFile, GifIsEightBppIndexed) {
 TEST(GdiPlusFile, ThirtyTwoBitBitmapFileIsThirtyTwoBppRgb) {
     // A 1 x 1 bottom-up 32-bit BMP, written byte by byte.
     const unsigned char bytes[] = {
-        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                          // file header
-        40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 4, 0, 0, 0, // info
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0x30, 0x20, 0x10, 0x00, // blue, green, red, unused
+        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, // file header
+        40,  0,   0,  0, 1, 0, 0, 0, 1, 0, 0,  0, 1, 0, 32, 0, 0,    0,    0,    0,    4,
+        0,   0,   0,                                                                   // info
+        0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0x30, 0x20, 0x10, 0x00, // blue,
+                                                                                       // green,
+                                                                                       // red,
+                                                                                       // unused
     };
     QTemporaryDir dir;
     QString path = dir.filePath("x.bmp");

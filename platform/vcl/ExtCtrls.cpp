@@ -125,7 +125,9 @@ TImage::TImage(TComponent* AOwner)
     picture_->OnChange = [this](TObject*) { Invalidate(); };
 }
 
-TImage::~TImage() { picture_->OnChange = nullptr; }
+TImage::~TImage() {
+    picture_->OnChange = nullptr;
+}
 
 void TImage::WidgetPainted(QPaintEvent*) {
     auto* bitmap = dynamic_cast<TBitmap*>(picture_->Graphic());

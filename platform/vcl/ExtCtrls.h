@@ -42,3 +42,20 @@ private:
     TBorderStyle borderStyle_ = bsNone;
     TAlignment alignment_ = taCenter;
 };
+
+// Shows its picture at its top-left corner.
+class TImage : public TControl {
+public:
+    explicit TImage(TComponent* AOwner);
+    ~TImage() override;
+    const char* ClassName() const override { return "TImage"; }
+
+    TPicture* Picture() const { return picture_.get(); }
+    void SetPicture(TPicture* picture) { picture_->Assign(picture); }
+
+protected:
+    void WidgetPainted(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<TPicture> picture_;
+};

@@ -117,22 +117,3 @@ void TPanel::WidgetPainted(QPaintEvent*) {
     p.drawText(r, flags, vcl::ToQString(vcl::StripAccelChars(caption)));
 }
 
-// ---------------------------------------------------------------------------------
-
-TImage::TImage(TComponent* AOwner)
-    : TControl(AOwner, new vcl::PaintHost<QWidget>), picture_(std::make_unique<TPicture>()) {
-    SetBounds(0, 0, 105, 105);
-    picture_->OnChange = [this](TObject*) { Invalidate(); };
-}
-
-TImage::~TImage() {
-    picture_->OnChange = nullptr;
-}
-
-void TImage::WidgetPainted(QPaintEvent*) {
-    auto* bitmap = dynamic_cast<TBitmap*>(picture_->Graphic());
-    if (bitmap == nullptr || bitmap->Empty())
-        return;
-    QPainter p(Widget());
-    p.drawImage(0, 0, bitmap->Surface());
-}

@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 #include "StdCtrls.h"
+#include "GraphicControls.h"
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 typedef int TBevelWidth;
@@ -43,19 +44,3 @@ private:
     TAlignment alignment_ = taCenter;
 };
 
-// Shows its picture at its top-left corner.
-class TImage : public TControl {
-public:
-    explicit TImage(TComponent* AOwner);
-    ~TImage() override;
-    const char* ClassName() const override { return "TImage"; }
-
-    TPicture* Picture() const { return picture_.get(); }
-    void SetPicture(TPicture* picture) { picture_->Assign(picture); }
-
-protected:
-    void WidgetPainted(QPaintEvent* event) override;
-
-private:
-    std::unique_ptr<TPicture> picture_;
-};

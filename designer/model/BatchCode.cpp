@@ -408,3 +408,18 @@ void AllProjectObjectBaseClassV0100::DeleteBatchCodeLinks(AllProjectObjectBaseCl
         DeleteBatchCodeLinks(child, handle);
     }
 }
+
+void AllProjectObjectBaseClassV0100::ClearPageSwitchLinks(uint32_t handle) {
+    if (!IsContainer || handle == 0)
+        return;
+    ProjectObjectBaseClassV0100* project = MainForm != nullptr ? MainForm->Project : nullptr;
+    AllProjectObjectBaseClassV0100* child = FirstItem;
+    for (int i = 0; i < ItemCount && child != nullptr; ++i, child = child->NextItem) {
+        if (child->PageSwitch == handle) {
+            child->PageSwitch = psNone;
+            if (project != nullptr)
+                project->AddDoPageSwitchClear(child->Handle, handle);
+        }
+        child->ClearPageSwitchLinks(handle);
+    }
+}

@@ -83,7 +83,8 @@ public:
     // GetPropertiyEditType empties the choices and the value it was given.
     bool GetPropertiyValueString(uint16_t id, AnsiString& text);
     bool SetPropertiyValue(uint16_t id, const AnsiString& text);
-    bool GetPropertiyEditType(uint16_t id, uint16_t& kind, AnsiString& choices, AnsiString& value);
+    bool GetPropertiyEditType(uint16_t id, uint16_t& kind, AnsiString& choices,
+                              AnsiString& value);
     // Target of a page-switch text: a special target's text, or an object title.
     uint32_t GetPageSwitchHandle(const AnsiString& text);
     // Choices and value of the start-page edit, into the project's EditData.
@@ -207,7 +208,8 @@ protected:
     // The value of every title of GetPropertiesList joined by "\r\n", trimmed; a title
     // that `show` does not answer ends the walk with the unknown-property warning
     // (the title and `methodText`) and the result "0".
-    template <class Show> AnsiString ComposeResultString(Show show, const AnsiString& methodText);
+    template <class Show>
+    AnsiString ComposeResultString(Show show, const AnsiString& methodText);
 
     // Sets what a class's constructor gives every object of the class.
     void SetIdentity(uint16_t type, const char* description, const char* containKind,

@@ -175,8 +175,13 @@ Object* DoReplay::Remove(Object* object) {
         return nullptr;
     ClosePageWindows(object);
     project_.DeleteTreeNodes(object->Handle, object->IsContainer != 0);
-    if (MainForm != nullptr && Contains(object, MainForm->CurrentObject))
-        MainForm->CurrentObject = nullptr;
+    // The main window keeps no pointer into the removed subtree.
+    if (MainForm != nullptr) {
+        for (Object** kept : {&MainForm->CurrentObject, &MainForm->MacroDevice,
+                              &MainForm->IconLibrary})
+            if (Contains(object, *kept))
+                *kept = nullptr;
+    }
     return container->DeleteItem(object) ? container : nullptr;
 }
 

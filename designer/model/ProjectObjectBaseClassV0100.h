@@ -68,8 +68,37 @@ public:
     // Replay one record; false when there is none to replay.
     bool Undo();
     bool Redo();
-    // Refreshes every page that has a window.
+    // Refreshes every page of every device that has a window.
     void RedrawOpenPages();
+
+    // The tree-view mirror: TreeView1 (ObjectTreeView) and TreeView2 (ProjectTreeView).
+    void InsertTreeNodes(AllProjectObjectBaseClassV0100* object);
+    void DeleteTreeNodes(uint32_t handle, bool both);
+    void DeleteTreeNodesByText(int start1, int start2, const AnsiString& text, bool both);
+    // In TreeView1 when `which` is 0, else in TreeView2.
+    void SelectTreeNode(uint32_t handle, int which);
+    void RenameTreeNodes(int start1, int start2, uint32_t handle, const AnsiString& newText,
+                         uint16_t type);
+    void RenameTreeNodesByText(int start1, int start2, const AnsiString& oldText,
+                               const AnsiString& newText, uint16_t type);
+    // attachMode: 0 last sibling, 2 last child, 4 before the reference node.
+    void MoveTreeNodes(const AnsiString& objText, const AnsiString& refText, int attachMode);
+
+    // Icon bookkeeping.
+    static AllProjectObjectBaseClassV0100* FindChildByHandle(AllProjectObjectBaseClassV0100* container,
+                                                             uint32_t handle);
+    void LinkObjectIcons(AllProjectObjectBaseClassV0100* object,
+                         AllProjectObjectBaseClassV0100* iconLibrary);
+    struct HandlePair {
+        uint32_t OldHandle;
+        uint32_t NewHandle;
+    };
+    void RemapObjectHandles(const HandlePair* pairs, int count,
+                            AllProjectObjectBaseClassV0100* object);
+    void RemoveIconFromPages(uint32_t iconHandle);
+    void UpdateIconUsage(uint32_t iconHandle);
+    void MarkIconUsed(AllProjectObjectBaseClassV0100* icon, uint32_t width, uint32_t height);
+    static int GetPageTitleHeight() { return 0; }
 
     AnsiString FileName;
     uint8_t Modified = 1;

@@ -54,73 +54,10 @@ bool HasProjectTreeNode(uint16_t type) {
     }
 }
 
-enum class Placement { None, TopLevel, RuleA, RuleB };
-
-// Rule A: under a level-0 node, beside a level-1 node, beside the parent of a level-2
-// node. Rule B: under a level-1 node, beside a level-2 node.
-TTreeNode* PlaceNode(TTreeView* tree, Placement placement, const AnsiString& text) {
-    if (tree == nullptr || placement == Placement::None)
-        return nullptr;
-    TTreeNodes* nodes = tree->Items();
-    if (placement == Placement::TopLevel)
-        return nodes->Add(nodes->GetFirstNode(), text);
-    TTreeNode* selected = tree->Selected();
-    if (selected == nullptr)
-        return nullptr;
-    const int level = selected->Level();
-    if (placement == Placement::RuleA) {
-        if (level == 0)
-            return nodes->AddChild(selected, text);
-        if (level == 1)
-            return nodes->Add(selected, text);
-        if (level == 2)
-            return nodes->Add(selected->Parent(), text);
-        return nullptr;
-    }
-    if (level == 1)
-        return nodes->AddChild(selected, text);
-    if (level == 2)
-        return nodes->Add(selected, text);
-    return nullptr;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 // Tree mirror
-
-void ProjectObjectBaseClassV0100::InsertTreeNodes(AllProjectObjectBaseClassV0100* object) {
-    if (object == nullptr)
-        return;
-    Placement objectTree = Placement::RuleB;
-    Placement projectTree = Placement::None;
-    switch (object->ItemType) {
-    case otProject:
-    case otDevice:
-        objectTree = projectTree = Placement::TopLevel;
-        break;
-    case otForm:
-    case otSysDevice:
-        objectTree = projectTree = Placement::RuleA;
-        break;
-    case otIconLib:
-        objectTree = Placement::RuleB;
-        projectTree = Placement::RuleA;
-        break;
-    case otFixedDevice:
-        objectTree = projectTree = Placement::RuleB;
-        break;
-    case otButton:
-    case otSysButton:
-        objectTree = Placement::None;
-        break;
-    default:
-        break;
-    }
-    const AnsiString text = object->TreeNodeText();
-    PlaceNode(ObjectTreeView, objectTree, text);
-    if (TTreeNode* node = PlaceNode(ProjectTreeView, projectTree, text))
-        object->SetTreeNodeImage(node);
-}
 
 void ProjectObjectBaseClassV0100::DeleteTreeNodes(uint32_t handle, bool both) {
     if (TTreeNode* node = FindByHandle(ObjectTreeView, 0, handle))

@@ -68,6 +68,8 @@ void TMainForm::CreateProject() {
     Project->CurrentDrawTarget = nullptr;
     Project->PageWindow = nullptr;
     Project->ProjectTreeView = TreeView2;
+    // A project made here is empty and has nothing to save yet.
+    Project->Modified = 0;
 }
 
 void TMainForm::ClosePageWindow(TForm* window) {

@@ -122,6 +122,8 @@ public:
     void RemoveLinksTo(uint32_t handle);
     static void CopyBatchCodeSingle(ZR_BatchCodeSingleV0100* destination,
                                     const ZR_BatchCodeSingleV0100* source);
+    // The list (all 256 entries) and the four entries the object has, from the source.
+    void CopyKeyCodes(const AllProjectObjectBaseClassV0100* source);
     void RemoveBatchCodeEntry(int index);
     // A link entry to the target at the index (clamped to Count); false when the object
     // has no list or the list is full.
@@ -215,6 +217,10 @@ public:
     const char* ClassName() const;
 
 protected:
+    // Drops every pointer a snapshot shares with the live tree; a class that holds
+    // further shared pointers drops them too.
+    virtual void ReleaseSnapshotLinks();
+
     // The property protocol over the shared part and then the visible part; the
     // first part that answers decides.
     bool ShowCommonOrVisible(uint16_t id, AnsiString& text);
@@ -227,9 +233,6 @@ protected:
     // (the title and `methodText`) and the result "0".
     template <class Show>
     AnsiString ComposeResultString(Show show, const AnsiString& methodText);
-    // Drops every pointer a snapshot shares with the live tree; a class that holds
-    // further shared pointers drops them too.
-    virtual void ReleaseSnapshotLinks();
 
     // Sets what a class's constructor gives every object of the class.
     void SetIdentity(uint16_t type, const char* description, const char* containKind,

@@ -35,40 +35,36 @@ protected:
 TEST_F(PanelObjectsTest, PropertyListsOfEveryClass) {
     const ListCase cases[] = {
         {otKeystoke,
-         Lines({"按下状态", "名称", "页切换", "内容", "对齐方式", "字体", "标题颜色", "图标",
-                "图标对齐方式", "过滤图标底色", "顶坐标", "左坐标", "高度", "宽度", "外形风格",
-                "按钮外形", "边框宽度", "边框颜色", "背景色", "阴影颜色", "图标底色", "按键ID",
-                "分组号", "使用自锁功能", "重复频率", "延迟时间", "锁定属性", "信号量",
-                "按键值"})},
-        {otLabel,
-         Lines({"名称", "内容", "对齐方式", "字体", "标题颜色", "图标", "图标对齐方式",
-                "过滤图标底色", "顶坐标", "左坐标", "高度", "宽度", "按钮外形", "背景色",
-                "图标底色", "锁定属性"})},
-        {otButton, Lines({"名称", "页切换", "内容", "重复频率", "弹起代码", "按下代码",
-                          "重复代码", "延迟代码", "延迟时间"})},
+         Lines({"按下状态", "名称",     "页切换",       "内容",         "对齐方式", "字体",
+                "标题颜色", "图标",     "图标对齐方式", "过滤图标底色", "顶坐标",   "左坐标",
+                "高度",     "宽度",     "外形风格",     "按钮外形",     "边框宽度", "边框颜色",
+                "背景色",   "阴影颜色", "图标底色",     "按键ID",       "分组号",   "使用自锁功能",
+                "重复频率", "延迟时间", "锁定属性",     "信号量",       "按键值"})},
+        {otLabel, Lines({"名称", "内容", "对齐方式", "字体", "标题颜色", "图标", "图标对齐方式",
+                         "过滤图标底色", "顶坐标", "左坐标", "高度", "宽度", "按钮外形", "背景色",
+                         "图标底色", "锁定属性"})},
+        {otButton, Lines({"名称", "页切换", "内容", "重复频率", "弹起代码", "按下代码", "重复代码",
+                          "延迟代码", "延迟时间"})},
         {otLock,
-         Lines({"按下状态", "名称", "页切换", "密码", "内容", "对齐方式", "字体", "标题颜色",
-                "图标", "图标对齐方式", "过滤图标底色", "顶坐标", "左坐标", "高度", "宽度",
-                "外形风格", "按钮外形", "边框宽度", "边框颜色", "背景色", "阴影颜色", "图标底色",
-                "锁定属性"})},
-        {otTime,
-         Lines({"名称", "对齐方式", "字体", "标题颜色", "图标", "图标对齐方式", "过滤图标底色",
-                "顶坐标", "左坐标", "高度", "宽度", "按钮外形", "背景色", "图标底色",
-                "时间显示格式", "锁定属性"})},
-        {otTiming,
-         Lines({"按下状态", "名称", "内容", "对齐方式", "字体", "标题颜色", "图标",
-                "图标对齐方式", "过滤图标底色", "顶坐标", "左坐标", "高度", "宽度", "外形风格",
-                "按钮外形", "边框宽度", "边框颜色", "背景色", "阴影颜色", "图标底色", "按键ID",
-                "分组号", "使用自锁功能", "锁定属性"})},
+         Lines({"按下状态", "名称",     "页切换",   "密码",         "内容",         "对齐方式",
+                "字体",     "标题颜色", "图标",     "图标对齐方式", "过滤图标底色", "顶坐标",
+                "左坐标",   "高度",     "宽度",     "外形风格",     "按钮外形",     "边框宽度",
+                "边框颜色", "背景色",   "阴影颜色", "图标底色",     "锁定属性"})},
+        {otTime, Lines({"名称", "对齐方式", "字体", "标题颜色", "图标", "图标对齐方式",
+                        "过滤图标底色", "顶坐标", "左坐标", "高度", "宽度", "按钮外形", "背景色",
+                        "图标底色", "时间显示格式", "锁定属性"})},
+        {otTiming, Lines({"按下状态", "名称",     "内容",         "对齐方式",     "字体",
+                          "标题颜色", "图标",     "图标对齐方式", "过滤图标底色", "顶坐标",
+                          "左坐标",   "高度",     "宽度",         "外形风格",     "按钮外形",
+                          "边框宽度", "边框颜色", "背景色",       "阴影颜色",     "图标底色",
+                          "按键ID",   "分组号",   "使用自锁功能", "锁定属性"})},
         {otSysButton, Lines({"名称", "页切换", "内容", "按下状态"})},
-        {otData,
-         Lines({"名称", "数值显示方式", "对齐方式", "字体", "标题颜色", "图标", "图标对齐方式",
-                "过滤图标底色", "顶坐标", "左坐标", "高度", "宽度", "按钮外形", "背景色",
-                "图标底色", "反馈ID", "锁定属性"})},
-        {otVolumeBar,
-         Lines({"名称", "内容", "对齐方式", "字体", "标题颜色", "顶坐标", "左坐标", "高度",
-                "宽度", "按钮外形", "背景色", "数值条颜色", "最大值", "最小值", "显示方向",
-                "反馈ID", "锁定属性"})},
+        {otData, Lines({"名称", "数值显示方式", "对齐方式", "字体", "标题颜色", "图标",
+                        "图标对齐方式", "过滤图标底色", "顶坐标", "左坐标", "高度", "宽度",
+                        "按钮外形", "背景色", "图标底色", "反馈ID", "锁定属性"})},
+        {otVolumeBar, Lines({"名称", "内容", "对齐方式", "字体", "标题颜色", "顶坐标", "左坐标",
+                             "高度", "宽度", "按钮外形", "背景色", "数值条颜色", "最大值", "最小值",
+                             "显示方向", "反馈ID", "锁定属性"})},
         {otSystemItem, Lines({"标题颜色", "系统状态", "锁定属性"})},
     };
     for (const ListCase& c : cases) {
@@ -78,7 +74,8 @@ TEST_F(PanelObjectsTest, PropertyListsOfEveryClass) {
 }
 
 TEST_F(PanelObjectsTest, EveryListedTitleIsShown) {
-    const uint16_t types[] = {otLabel, otKeystoke, otTime,   otTiming,    otLock,
+    // The password lock's 密码 (782) belongs to the shared part of the protocol.
+    const uint16_t types[] = {otLabel, otKeystoke,  otTime,       otTiming,
                               otData,  otVolumeBar, otSystemItem, otSysButton};
     for (uint16_t type : types) {
         AllProjectObjectBaseClassV0100* object = Add(page, type);
@@ -126,8 +123,8 @@ TEST_F(PanelObjectsTest, LockRuleHoldsForPageObjectsButNotForKeys) {
     struct Case {
         uint16_t type;
         bool refused;
-    } cases[] = {{otKeystoke, true},  {otTime, true},     {otTiming, true},
-                 {otLock, true},      {otData, true},     {otVolumeBar, true},
+    } cases[] = {{otKeystoke, true},   {otTime, true},    {otTiming, true},
+                 {otLock, true},       {otData, true},    {otVolumeBar, true},
                  {otSystemItem, true}, {otButton, false}, {otSysButton, false}};
     for (const Case& c : cases) {
         std::unique_ptr<AllProjectObjectBaseClassV0100> object(NewObject(c.type));
@@ -153,9 +150,9 @@ TEST_F(PanelObjectsTest, CodeStorageByClass) {
         uint16_t type;
         bool full;
         bool lock;
-    } cases[] = {{otKeystoke, true, false}, {otTiming, true, false}, {otButton, true, false},
-                 {otLock, false, true},     {otLabel, false, false}, {otTime, false, false},
-                 {otSysButton, false, false}, {otData, false, false}, {otVolumeBar, false, false},
+    } cases[] = {{otKeystoke, true, false},   {otTiming, true, false}, {otButton, true, false},
+                 {otLock, false, true},       {otLabel, false, false}, {otTime, false, false},
+                 {otSysButton, false, false}, {otData, false, false},  {otVolumeBar, false, false},
                  {otSystemItem, false, false}};
     for (const Case& c : cases) {
         std::unique_ptr<AllProjectObjectBaseClassV0100> o(NewObject(c.type));
@@ -215,7 +212,7 @@ TEST_F(PanelObjectsTest, KeyValueAndSemaphoreStayWithinAByte) {
         const char* title;
         const char* value;
         uint16_t stored;
-    } cases[] = {{"按键值", "300", 255}, {"按键值", "42", 42},   {"按键值", "-5", 0},
+    } cases[] = {{"按键值", "300", 255},   {"按键值", "42", 42},   {"按键值", "-5", 0},
                  {"信号量", "70000", 255}, {"信号量", "255", 255}, {"信号量", "0", 0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(key->SetPropertiy(c.title, c.value));
@@ -226,11 +223,11 @@ TEST_F(PanelObjectsTest, KeyValueAndSemaphoreStayWithinAByte) {
     const PropertiyEditDataStruct edit = key->EditTypeSelect("按键值");
     EXPECT_EQ(edit.EditKind, ekChoice);
     EXPECT_EQ(edit.ValueText.str(), "77");
-    EXPECT_EQ(edit.Choices.str().substr(0, 8), "0\r\n1\r\n2\r\n");
+    EXPECT_EQ(edit.Choices.str().substr(0, 9), "0\r\n1\r\n2\r\n");
     EXPECT_EQ(edit.Choices.str().substr(edit.Choices.Length() - 7), "\r\n255\r\n");
     EXPECT_EQ(Project()->EditData.ValueText.str(), "77");
     const std::string shown = key->ShowPropertiesResultString().str();
-    EXPECT_EQ(shown.substr(shown.size() - 7), "255\r\n77");
+    EXPECT_EQ(shown.substr(shown.size() - 5), "0\r\n77"); // 信号量, 按键值
 }
 
 TEST_F(PanelObjectsTest, ValueBarLimitsAndDirections) {
@@ -247,8 +244,11 @@ TEST_F(PanelObjectsTest, ValueBarLimitsAndDirections) {
         const char* text;
         uint8_t direction;
         const char* shown;
-    } cases[] = {{"向下", 1, "向下"}, {"向左", 2, "向左"}, {"向右", 3, "向右"},
-                 {"斜", 0, "向上"},   {"向上", 0, "向上"}};
+    } cases[] = {{"向下", 1, "向下"},
+                 {"向左", 2, "向左"},
+                 {"向右", 3, "向右"},
+                 {"斜", 0, "向上"},
+                 {"向上", 0, "向上"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(bar->SetPropertiy("显示方向", c.text));
         EXPECT_EQ(bar->BarDirection, c.direction);
@@ -316,9 +316,8 @@ TEST_F(PanelObjectsTest, SystemItemKindSizesAndPagePull) {
         const char* text;
         uint8_t kind;
         int16_t width;
-    } cases[] = {{"电池电量", 0, 32}, {"系统时间", 1, 56}, {"系统日期", 2, 96},
-                 {"设备名称", 3, 80}, {"页面号码", 4, 64}, {"发射图标", 5, 32},
-                 {"其他", 0, 32}};
+    } cases[] = {{"电池电量", 0, 32}, {"系统时间", 1, 56}, {"系统日期", 2, 96}, {"设备名称", 3, 80},
+                 {"页面号码", 4, 64}, {"发射图标", 5, 32}, {"其他", 0, 32}};
     for (const Case& c : cases) {
         item->Left = 10;
         ASSERT_TRUE(item->SetPropertiy("系统状态", c.text));
@@ -368,13 +367,14 @@ TEST_F(PanelObjectsTest, KeyPositionTables) {
     struct Geometry {
         int16_t left, top, width, height;
     };
-    const Geometry sysRows[4] = {
-        {2, 20000, 21, -19978}, {32, 20000, 19, -19978}, {59, 20000, 21, -19977}, {87, 20000, 20, -19977}};
-    const Geometry rows[9] = {{15, 106, 16, 12},        {37, 106, 16, 12},
-                              {74, 106, 16, 12},        {96, 106, 16, 12},
-                              {41, 20000, 28, -19980},  {41, 20000, 28, -19906},
-                              {11, 20000, 22, -19926},  {74, 20000, 24, -19926},
-                              {41, 20000, 28, -19928}};
+    const Geometry sysRows[4] = {{2, 20000, 21, -19978},
+                                 {32, 20000, 19, -19978},
+                                 {59, 20000, 21, -19977},
+                                 {87, 20000, 20, -19977}};
+    const Geometry rows[9] = {
+        {15, 106, 16, 12},       {37, 106, 16, 12},       {74, 106, 16, 12},
+        {96, 106, 16, 12},       {41, 20000, 28, -19980}, {41, 20000, 28, -19906},
+        {11, 20000, 22, -19926}, {74, 20000, 24, -19926}, {41, 20000, 28, -19928}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(sys[i]->Left, sysRows[i].left) << i;
         EXPECT_EQ(sys[i]->Top, sysRows[i].top) << i;

@@ -60,7 +60,7 @@ TEST_F(SubtreeTest, HitTestPrefersOperableObjects) {
         int x, y;
         Object* expected;
     } cases[] = {
-        {12, 12, key}, {16, 16, top}, {20, 20, key},  {5, 5, label},
+        {12, 12, key}, {16, 16, top},   {20, 20, key},     {5, 5, label},
         {29, 29, key}, {30, 20, label}, {50, 10, nullptr}, {10, 50, nullptr},
     };
     for (const Case& c : cases)
@@ -74,9 +74,9 @@ TEST_F(SubtreeTest, KindsSelectionAndResizing) {
     struct Case {
         const char* description;
         int kind;
-    } cases[] = {{"按键对象类V1.0", 2},   {"定时对象类V1.0", 2},   {"密码锁对象类V1.0", 2},
+    } cases[] = {{"按键对象类V1.0", 2},     {"定时对象类V1.0", 2},     {"密码锁对象类V1.0", 2},
                  {"数值显示对象类V1.0", 2}, {"系统状态对象类V1.0", 2}, {"数值条对象类V1.0", 2},
-                 {"标签对象类V1.0", 1},    {"时间对象类V1.0", 1},    {"按钮对象类V1.0", 0},
+                 {"标签对象类V1.0", 1},     {"时间对象类V1.0", 1},     {"按钮对象类V1.0", 0},
                  {"标签对象类V1.0 ", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(Object::GetPanelObjectKindByDescription(c.description), c.kind) << c.description;
@@ -175,19 +175,18 @@ protected:
 
 TEST_F(MergeTest, LinkEntriesAreRemappedOrDropped) {
     Code(k1, "0102");
-    Link(k1, 0x20, 0x22);    // k2 on the merged page
-    Link(k1, 0x70, 0x71);    // a key of a page that was not merged
+    Link(k1, 0x20, 0x22); // k2 on the merged page
+    Link(k1, 0x70, 0x71); // a key of a page that was not merged
     Code(k1, "0304");
-    Link(k1, 0x99, 16390);   // a macro: found in the macro device
-    Link(k1, 0x20, 0x7777);  // container merged, target not
-    Link(k1, 0x20, 16999);   // a macro that is not there
+    Link(k1, 0x99, 16390);  // a macro: found in the macro device
+    Link(k1, 0x20, 0x7777); // container merged, target not
+    Link(k1, 0x20, 16999);  // a macro that is not there
     ZR_BatchCodeSingleV0100& empty = k1->BatchCode->Entries[k1->BatchCode->Count++];
     empty.Kind = bcLink; // empty text, left alone
     Project()->RemapBatchCodeLinks(page, macros);
-    EXPECT_EQ(Texts(k1), (std::vector<std::string>{"0102", MakeLinkText(page->Handle, k2->Handle).str(),
-                                                   "0304",
-                                                   MakeLinkText(macros->Handle, macro->Handle).str(),
-                                                   ""}));
+    EXPECT_EQ(Texts(k1), (std::vector<std::string>{
+                             "0102", MakeLinkText(page->Handle, k2->Handle).str(), "0304",
+                             MakeLinkText(macros->Handle, macro->Handle).str(), ""}));
     EXPECT_EQ(k1->BatchCode->Entries[1].Length, 16);
 }
 
@@ -229,9 +228,9 @@ TEST_F(SubtreeTest, ContainerTreeAndObjectList) {
     std::vector<std::pair<std::string, int>> nodes;
     for (int i = 0; i < tree.Items()->Count(); ++i)
         nodes.emplace_back(tree.Items()->Item(i)->Text().str(), tree.Items()->Item(i)->Level());
-    EXPECT_NE(std::find(nodes.begin(), nodes.end(),
-                        std::make_pair(device->TreeNodeText().str(), 0)),
-              nodes.end());
+    EXPECT_NE(
+        std::find(nodes.begin(), nodes.end(), std::make_pair(device->TreeNodeText().str(), 0)),
+        nodes.end());
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), std::make_pair(page->TreeNodeText().str(), 1)),
               nodes.end());
 

@@ -60,8 +60,7 @@ TEST_F(TreeMirrorTest, PlacementRules) {
     Object* label = Insert(page, otLabel); // rule B at level 1: a child
     Select(tree1, label);
     Object* second = Insert(page, otKeystoke); // rule B at level 2: a sibling
-    EXPECT_EQ(RowsOf(tree1),
-              (Rows{{T(device), 0}, {T(page), 1}, {T(label), 2}, {T(second), 2}}));
+    EXPECT_EQ(RowsOf(tree1), (Rows{{T(device), 0}, {T(page), 1}, {T(label), 2}, {T(second), 2}}));
     EXPECT_EQ(RowsOf(tree2), (Rows{{T(device), 0}, {T(page), 1}}));
 
     // A second device is a new last top-level node whatever is selected.
@@ -105,18 +104,20 @@ TEST_F(TreeMirrorTest, RenameDeleteSelectAndMove) {
     EXPECT_EQ(RowsOf(tree2)[1].first, T(page));
     a->ItemName = "A";
 
-    // b moves before a; then b's node is selected.
+    // b moves before a; then b's node is selected (no current item to reselect).
+    Project()->CurrentItem = nullptr;
     Project()->MoveTreeNodes(b->TreeNodeText(), a->TreeNodeText(), 4);
     EXPECT_EQ(RowsOf(tree1), (Rows{{T(device), 0}, {T(page), 1}, {T(b), 2}, {T(a), 2}}));
     EXPECT_EQ(tree1->Selected()->Text().str(), T(b));
     // A reference that names no node leaves the tree as it is.
     Project()->MoveTreeNodes(a->TreeNodeText(), "nothing - [00000999]", 4);
     EXPECT_EQ(RowsOf(tree1), (Rows{{T(device), 0}, {T(page), 1}, {T(b), 2}, {T(a), 2}}));
+    EXPECT_EQ(tree1->Selected()->Text().str(), T(a)); // selected all the same
 
     Project()->SelectTreeNode(page->Handle, 1);
     EXPECT_EQ(tree2->Selected()->Text().str(), T(page));
     Project()->SelectTreeNode(0x7777, 0); // no such node: nothing changes
-    EXPECT_EQ(tree1->Selected()->Text().str(), T(b));
+    EXPECT_EQ(tree1->Selected()->Text().str(), T(a));
 
     Project()->DeleteTreeNodesByText(0, 0, a->TreeNodeText(), false);
     EXPECT_EQ(RowsOf(tree1), (Rows{{T(device), 0}, {T(page), 1}, {T(b), 2}}));

@@ -92,6 +92,9 @@ bool AllProjectObjectBaseClassV0100::GetPropertiyValueString(uint16_t id, AnsiSt
     case ptKeyIdOnly:
         text = IntToStr(KeyId);
         return true;
+    case ptPassword:
+        text = UpCode != nullptr ? UpCode->Text : AnsiString();
+        return true;
     case ptSystemStatus:
         text = SystemStatusText(GroupOrKind);
         return true;
@@ -126,6 +129,13 @@ bool AllProjectObjectBaseClassV0100::SetPropertiyValue(uint16_t id, const AnsiSt
     case ptKeyIdOnly:
         KeyId = static_cast<uint16_t>(StrToInt(text));
         HasKeyId = KeyId != 0 ? 1 : 0;
+        return true;
+    case ptPassword:
+        // The whole text is kept; its length counts at most 8 bytes.
+        if (UpCode != nullptr) {
+            UpCode->Length = static_cast<uint16_t>(text.Length() < 8 ? text.Length() : 8);
+            UpCode->Text = text;
+        }
         return true;
     case ptUpCode:
     case ptDownCode:
@@ -201,6 +211,11 @@ bool AllProjectObjectBaseClassV0100::GetPropertiyEditType(uint16_t id, uint16_t&
         kind = ekChoice;
         choices = "";
         value = IntToStr(KeyId);
+        return true;
+    case ptPassword:
+        kind = ekEdit;
+        choices = "";
+        value = UpCode != nullptr ? UpCode->Text : AnsiString();
         return true;
     case ptSystemStatus:
         kind = ekChoice;

@@ -37,6 +37,27 @@ public:
     bool CanUndo() const;
     bool CanRedo() const;
 
+    // The factory: the only two places that switch on the type id.
+    static AllProjectObjectBaseClassV0100* CreateObjectByType(uint16_t type);
+    static void DeleteObjectByType(AllProjectObjectBaseClassV0100* object);
+    // Type id of a class description; 0 for a text outside the table.
+    static uint16_t GetTypeByDescription(const AnsiString& description);
+    // A new object of a type, read, copied or imported as the AddObjectFlags say and,
+    // unless it is only read, added to CurrentItem (a page: to ActiveItem).
+    AllProjectObjectBaseClassV0100* AddNewObject(AllProjectObjectBaseClassV0100* source,
+                                                 uint8_t type, uint8_t flags, uint16_t version,
+                                                 TStream* stream);
+    AllProjectObjectBaseClassV0100* AddCopyOfObject(AllProjectObjectBaseClassV0100* source);
+    AllProjectObjectBaseClassV0100* AddCopyKeepHandle(AllProjectObjectBaseClassV0100* source);
+    AllProjectObjectBaseClassV0100* AddObjectFromStream(const AnsiString& description,
+                                                        TStream* stream, uint16_t version);
+    AllProjectObjectBaseClassV0100* CreateObjectFromStream(const AnsiString& description,
+                                                           TStream* stream, uint16_t version);
+    // A detached copy (in no child list, without tree nodes) for the undo records.
+    AllProjectObjectBaseClassV0100* CloneObject(AllProjectObjectBaseClassV0100* source);
+    // Gives a new object its tree-view nodes, placed by the selected node of each tree.
+    void InsertTreeNodes(AllProjectObjectBaseClassV0100* object);
+
     // Undo records. A command builds the pending record and commits it into the ring.
     void BeginDoRecord(uint16_t code);
     void BeginTreeMoveDoRecord();

@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 
+#include "BatchCode.h"
 #include "PropertyVocabulary.h"
 
 #include "Graphics.h"
@@ -160,6 +161,31 @@ TEST_F(CommonPropertiesTest, KeyIdOnlySetsTheFlag) {
     EXPECT_TRUE(key->SetPropertiyValue(ptKeyIdOnly, "0"));
     EXPECT_EQ(key->KeyId, 0);
     EXPECT_EQ(key->HasKeyId, 0);
+}
+
+TEST_F(CommonPropertiesTest, PasswordKeepsTheTextAndCountsAtMostEight) {
+    AllProjectObjectBaseClassV0100* lock = Add(page, otLock);
+    ASSERT_NE(lock->UpCode, nullptr);
+    struct Case {
+        const char* text;
+        uint16_t length;
+    } cases[] = {{"1234", 4}, {"1234567890", 8}, {"密码锁", 6}, {"一二三四五", 8}, {"", 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(lock->SetPropertiyValue(ptPassword, c.text));
+        EXPECT_EQ(lock->UpCode->Text, c.text);
+        EXPECT_EQ(lock->UpCode->Length, c.length) << c.text;
+        EXPECT_EQ(Shown(lock, ptPassword), c.text);
+        uint16_t kind = 0;
+        AnsiString choices = "x", value;
+        EXPECT_TRUE(lock->GetPropertiyEditType(ptPassword, kind, choices, value));
+        EXPECT_EQ(kind, ekEdit);
+        EXPECT_EQ(choices, "");
+        EXPECT_EQ(value, c.text);
+    }
+    // Without the entry nothing is kept, and still the value is taken.
+    ASSERT_EQ(label->UpCode, nullptr);
+    EXPECT_TRUE(label->SetPropertiyValue(ptPassword, "1234"));
+    EXPECT_EQ(Shown(label, ptPassword), "");
 }
 
 TEST_F(CommonPropertiesTest, BadNumbersRaiseAndKeepTheField) {

@@ -120,9 +120,12 @@ bool AllProjectObjectBaseClassV0100::SetPropertiyValue(uint16_t id, const AnsiSt
     case ptFeedbackId:
         ObjectId = static_cast<uint16_t>(StrToInt(text));
         return true;
-    case ptDelayTime:
-        DelayTime = static_cast<uint16_t>(StrToInt(text));
+    case ptDelayTime: {
+        // Files keep one byte.
+        const int value = StrToInt(text);
+        DelayTime = static_cast<uint16_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
         return true;
+    }
     case ptRepeatRate:
         RepeatRate = RepeatRateFromText(text);
         return true;
@@ -133,7 +136,8 @@ bool AllProjectObjectBaseClassV0100::SetPropertiyValue(uint16_t id, const AnsiSt
     case ptPassword:
         // The whole text is kept; its length counts at most 8 bytes.
         if (UpCode != nullptr) {
-            UpCode->Length = static_cast<uint16_t>(text.Length() < 8 ? text.Length() : 8);
+            // At most 8 bytes counted, never half of a GBK character.
+            UpCode->Length = static_cast<uint16_t>(TruncateGbk(text, 8).Length());
             UpCode->Text = text;
         }
         return true;

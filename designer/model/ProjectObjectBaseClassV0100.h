@@ -76,8 +76,7 @@ public:
                            AllProjectObjectBaseClassV0100* source);
     void AddDoIconImage(KQBitmap* oldPicture, KQBitmap* newPicture, const AnsiString& oldName,
                         const AnsiString& newName, uint32_t handle);
-    void AddDoIconLink(uint32_t objectHandle, uint32_t oldIcon, uint32_t newIcon,
-                       uint8_t which);
+    void AddDoIconLink(uint32_t objectHandle, uint32_t oldIcon, uint32_t newIcon, uint8_t which);
     void AddDoPageSwitchClear(uint32_t objectHandle, uint32_t oldTarget);
     void AddDoCodeLinkRemove(uint32_t objectHandle, uint32_t targetHandle, uint16_t index);
     // Applies a value and appends a kind-9 node with the title, new and old value.
@@ -114,8 +113,8 @@ public:
     void MoveTreeNodes(const AnsiString& objText, const AnsiString& refText, int attachMode);
 
     // Icon bookkeeping.
-    static AllProjectObjectBaseClassV0100* FindChildByHandle(AllProjectObjectBaseClassV0100* container,
-                                                             uint32_t handle);
+    static AllProjectObjectBaseClassV0100*
+    FindChildByHandle(AllProjectObjectBaseClassV0100* container, uint32_t handle);
     void LinkObjectIcons(AllProjectObjectBaseClassV0100* object,
                          AllProjectObjectBaseClassV0100* iconLibrary);
     struct HandlePair {
@@ -128,27 +127,6 @@ public:
     void UpdateIconUsage(uint32_t iconHandle);
     void MarkIconUsed(AllProjectObjectBaseClassV0100* icon, uint32_t width, uint32_t height);
     static int GetPageTitleHeight() { return 0; }
-
-    // The factory: the only two places that switch on the type id.
-    static AllProjectObjectBaseClassV0100* CreateObjectByType(uint16_t type);
-    static void DeleteObjectByType(AllProjectObjectBaseClassV0100* object);
-    // Type id of a class description; 0 for a text outside the table.
-    static uint16_t GetTypeByDescription(const AnsiString& description);
-    // A new object of a type, read, copied or imported as the AddObjectFlags say and,
-    // unless it is only read, added to CurrentItem (a page: to ActiveItem).
-    AllProjectObjectBaseClassV0100* AddNewObject(AllProjectObjectBaseClassV0100* source,
-                                                 uint8_t type, uint8_t flags, uint16_t version,
-                                                 TStream* stream);
-    AllProjectObjectBaseClassV0100* AddCopyOfObject(AllProjectObjectBaseClassV0100* source);
-    AllProjectObjectBaseClassV0100* AddCopyKeepHandle(AllProjectObjectBaseClassV0100* source);
-    AllProjectObjectBaseClassV0100* AddObjectFromStream(const AnsiString& description,
-                                                        TStream* stream, uint16_t version);
-    AllProjectObjectBaseClassV0100* CreateObjectFromStream(const AnsiString& description,
-                                                           TStream* stream, uint16_t version);
-    // A detached copy (in no child list, without tree nodes) for the undo records.
-    AllProjectObjectBaseClassV0100* CloneObject(AllProjectObjectBaseClassV0100* source);
-    // Gives a new object its tree-view nodes, placed by the selected node of each tree.
-    void InsertTreeNodes(AllProjectObjectBaseClassV0100* object);
 
     // The project's property ids in list order, zero-terminated.
     static const uint16_t ProjectPropertyIds[14];

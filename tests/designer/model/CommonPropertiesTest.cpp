@@ -135,7 +135,8 @@ TEST_F(CommonPropertiesTest, SetValues) {
         {ptLocked, "是", "是"},       {ptLocked, "否", "否"},
         {ptLocked, "yes", "否"},      {ptFeedbackId, "300", "300"},
         {ptFeedbackId, "65537", "1"}, {ptDelayTime, "250", "250"},
-        {ptDelayTime, "-1", "65535"}, {ptRepeatRate, "2次/秒", "2次/秒"},
+        {ptDelayTime, "-1", "0"},      {ptDelayTime, "300", "255"},
+        {ptRepeatRate, "2次/秒", "2次/秒"},
         {ptRepeatRate, "无", "无"},   {ptRepeatRate, "10次/秒", "无"},
         {ptKeyIdOnly, "12", "12"},    {ptPageSwitch, "系统设置", "系统设置"},
     };

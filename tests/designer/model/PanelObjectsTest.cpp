@@ -74,8 +74,7 @@ TEST_F(PanelObjectsTest, PropertyListsOfEveryClass) {
 }
 
 TEST_F(PanelObjectsTest, EveryListedTitleIsShown) {
-    // The password lock's 密码 (782) belongs to the shared part of the protocol.
-    const uint16_t types[] = {otLabel, otKeystoke,  otTime,       otTiming,
+    const uint16_t types[] = {otLabel, otKeystoke,  otTime,       otTiming,   otLock,
                               otData,  otVolumeBar, otSystemItem, otSysButton};
     for (uint16_t type : types) {
         AllProjectObjectBaseClassV0100* object = Add(page, type);
@@ -478,6 +477,36 @@ TEST_F(HighlightTest, LargeAreaFillsWithoutDeepRecursion) {
     VisibleObjectBaseClassV0100::FloodFill(0, 0, 0xFFFFFF, 0, picture.Canvas(), 10, 10);
     EXPECT_EQ(static_cast<TColor>(picture.Canvas()->Pixels[9][9]), 0xFFFFFF);
     EXPECT_EQ(static_cast<TColor>(picture.Canvas()->Pixels[10][9]), clBlack);
+}
+
+} // namespace
+
+namespace {
+
+class LockPasswordTest : public PanelObjectsTest {};
+
+TEST_F(LockPasswordTest, PasswordLengthNeverSplitsACharacter) {
+    AllProjectObjectBaseClassV0100* lock = Add(page, otLock);
+    struct Case {
+        const char* text;
+        uint16_t length;
+    } cases[] = {
+        {"1234567一", 7}, {"12345678一", 8}, {"一二三四五", 8}, {"1一二三四", 7}, {"ab", 2}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(lock->SetPropertiy("密码", c.text));
+        EXPECT_EQ(lock->UpCode->Text.str(), c.text);
+        EXPECT_EQ(lock->UpCode->Length, c.length) << c.text;
+    }
+    const std::string shown = lock->ShowPropertiesResultString().str();
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    EXPECT_NE(shown.find("\r\nab\r\n"), std::string::npos);
+    EXPECT_EQ(lock->EditTypeSelect("密码").EditKind, ekEdit);
+}
+
+TEST_F(LockPasswordTest, DelayTimeStaysWithinAByte) {
+    AllProjectObjectBaseClassV0100* key = Add(page, otKeystoke);
+    ASSERT_TRUE(key->SetPropertiy("延迟时间", "1000"));
+    EXPECT_EQ(key->DelayTime, 255);
 }
 
 } // namespace

@@ -75,16 +75,6 @@ int ObjectListImage(uint16_t type) {
     }
 }
 
-// The two handles of a link text as it was written (missing bytes read as 0).
-void DecodeLink(const AnsiString& text, uint32_t& container, uint32_t& target) {
-    uint8_t bytes[16] = {};
-    Object::HexTextToBytes(text, bytes, sizeof bytes);
-    container = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    target = static_cast<uint32_t>(bytes[4]) | static_cast<uint32_t>(bytes[5]) << 8 |
-             static_cast<uint32_t>(bytes[6]) << 16 | static_cast<uint32_t>(bytes[7]) << 24;
-}
-
 bool Contains(const Object* object, int x, int y) {
     return object->Left <= x && x < object->Left + object->Width && object->Top <= y &&
            y < object->Top + object->Height;
@@ -234,7 +224,7 @@ void AllProjectObjectBaseClassV0100::RemapBatchCodeLinks(
                 continue;
             }
             uint32_t container = 0, target = 0;
-            DecodeLink(entry.Text, container, target);
+            ReadLinkHandles(entry.Text, container, target);
             uint32_t newContainer = mergedRoot->GetHandleByFileHandle(container);
             uint32_t newTarget = newContainer != 0 ? mergedRoot->GetHandleByFileHandle(target) : 0;
             if ((newContainer == 0 || newTarget == 0) && target >= FirstMacroHandle + 1 &&
@@ -273,7 +263,7 @@ void AllProjectObjectBaseClassV0100::CollectLinkedMacros(std::vector<uint32_t>& 
             if (entry.Kind != bcLink || entry.Text.IsEmpty())
                 continue;
             uint32_t container = 0, target = 0;
-            DecodeLink(entry.Text, container, target);
+            ReadLinkHandles(entry.Text, container, target);
             if (target >= FirstMacroHandle + 1 &&
                 std::find(handles.begin(), handles.end(), target) == handles.end())
                 handles.push_back(target);

@@ -12,6 +12,7 @@ class ProjectObjectBaseClassV0100 : public AllProjectObjectBaseClassV0100 {
 public:
     // Takes ScreenWidth, ScreenHeight and ProjectType as they stand.
     ProjectObjectBaseClassV0100();
+    // Frees the subtree, the undo records and both bitmaps of the environment block.
     ~ProjectObjectBaseClassV0100() override;
 
     bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
@@ -24,6 +25,8 @@ public:
     AnsiString ShowPropertiesResultString() override;
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
+    // The page size and a plain background into the environment's drawing bitmap.
+    void DrawObject() override;
     // Builds the tree views when they are empty, renews the current object's node
     // texts and selects them, then refreshes the active child.
     bool RefreshView() override;
@@ -76,8 +79,7 @@ public:
                            AllProjectObjectBaseClassV0100* source);
     void AddDoIconImage(KQBitmap* oldPicture, KQBitmap* newPicture, const AnsiString& oldName,
                         const AnsiString& newName, uint32_t handle);
-    void AddDoIconLink(uint32_t objectHandle, uint32_t oldIcon, uint32_t newIcon,
-                       uint8_t which);
+    void AddDoIconLink(uint32_t objectHandle, uint32_t oldIcon, uint32_t newIcon, uint8_t which);
     void AddDoPageSwitchClear(uint32_t objectHandle, uint32_t oldTarget);
     void AddDoCodeLinkRemove(uint32_t objectHandle, uint32_t targetHandle, uint16_t index);
     // Applies a value and appends a kind-9 node with the title, new and old value.

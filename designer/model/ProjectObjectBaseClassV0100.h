@@ -12,6 +12,7 @@ class ProjectObjectBaseClassV0100 : public AllProjectObjectBaseClassV0100 {
 public:
     // Takes ScreenWidth, ScreenHeight and ProjectType as they stand.
     ProjectObjectBaseClassV0100();
+    // Frees the subtree, the undo records and both bitmaps of the environment block.
     ~ProjectObjectBaseClassV0100() override;
 
     bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
@@ -24,6 +25,8 @@ public:
     AnsiString ShowPropertiesResultString() override;
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
+    // The page size and a plain background into the environment's drawing bitmap.
+    void DrawObject() override;
     // Builds the tree views when they are empty, renews the current object's node
     // texts and selects them, then refreshes the active child.
     bool RefreshView() override;

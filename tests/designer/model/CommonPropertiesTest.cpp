@@ -3,6 +3,7 @@
 #include "BatchCode.h"
 #include "PropertyVocabulary.h"
 
+#include "Classes.h"
 #include "Graphics.h"
 #include "SysUtils.h"
 
@@ -351,6 +352,78 @@ TEST_F(CommonPropertiesTest, ResultStringTrimsAndStopsAtAnUnknownTitle) {
     EXPECT_EQ(dialogs.MessageBoxes()[0].Text,
               AnsiString(UnknownSentence) + "根属性" +
                   "\r\nLabelObjectBaseClassV0100::ShowPropertiesResultString(void)");
+}
+
+// A key stroke that lists the given titles.
+class ListedKey : public KeystokeObjectBaseClassV0100 {
+public:
+    AnsiString List;
+    AnsiString GetPropertiesList() override { return List; }
+};
+
+TEST_F(CommonPropertiesTest, TitlesRoundTripThroughTheProtocol) {
+    AllProjectObjectBaseClassV0100* target = Add(device, otForm);
+    auto* object = new ListedKey;
+    ASSERT_TRUE(page->AddItem(object));
+    struct Case {
+        const char* title;
+        AnsiString value;
+        AnsiString shown;
+    } cases[] = {
+        {"名称", "Power", "Power"},
+        {"锁定属性", "否", "否"},
+        {"页切换", target->TreeNodeText(), target->ItemName},
+        {"页切换", "上一设备", "上一设备"},
+        {"反馈ID", "77", "77"},
+        {"延迟时间", "500", "500"},
+        {"重复频率", "1次/秒", "1次/秒"},
+        {"按键ID Only", "4000", "4000"},
+        {"顶坐标", "20", "20"},
+        {"左坐标", "30", "30"},
+        {"高度", "40", "40"},
+        {"宽度", "50", "50"},
+        {"内容", "电源\r\n开关", "电源"},
+        {"对齐方式", "右下角", "右下角"},
+        {"标题颜色", "255", "255"},
+        {"背景颜色", "65280", "65280"},
+        {"图标对齐方式", "向上", "向上"},
+        {"按钮外形", "椭圆形", "椭圆形"},
+        {"边框宽度", "厚", "厚"},
+        {"边框间隔", "3", "3"},
+        {"边框颜色", "12", "12"},
+        {"厚度", "6", "6"},
+        {"背景色", "13", "13"},
+        {"反光颜色", "14", "14"},
+        {"阴影颜色", "15", "15"},
+        {"是否可视", "否", "否"},
+        {"外形风格", "阴影方式", "阴影方式"},
+        {"图标底色", "16", "16"},
+        {"网格色", "17", "17"},
+        {"显示位置", "2", "2"},
+        {"数值条颜色", "18", "18"},
+        {"过滤图标底色", "是", "是"},
+        {"按下状态", "是", "是"},
+    };
+    std::string list;
+    for (const Case& c : cases)
+        list += std::string(list.empty() ? "" : "\r\n") + c.title;
+    object->List = list;
+    TStringList titles;
+    titles.SetText(object->List);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(object->SetPropertiy(c.title, c.value)) << c.title;
+        TStringList values;
+        values.SetText(object->ShowPropertiesResultString());
+        ASSERT_EQ(values.Count(), titles.Count()) << c.title;
+        const int index = titles.IndexOf(c.title);
+        EXPECT_EQ(values.Strings(index), c.shown) << c.title;
+    }
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    // A bad number through the protocol: raised, nothing changed.
+    EXPECT_THROW(object->SetPropertiy("顶坐标", "2O"), EConvertError);
+    EXPECT_EQ(object->Top, 20);
+    EXPECT_THROW(object->SetPropertiy("延迟时间", ""), EConvertError);
+    EXPECT_EQ(object->DelayTime, 500);
 }
 
 TEST_F(CommonPropertiesTest, CopyCommonProperties) {

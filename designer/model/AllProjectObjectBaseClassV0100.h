@@ -59,11 +59,18 @@ public:
                          AllProjectObjectBaseClassV0100* sibling);
     void InsertItemBefore(AllProjectObjectBaseClassV0100* object,
                           AllProjectObjectBaseClassV0100* sibling);
+    // Links a detached object as the last child, keeping its handle and name; it
+    // becomes the active child.
+    void AppendItem(AllProjectObjectBaseClassV0100* object);
     bool ActivationItem(AllProjectObjectBaseClassV0100* child);
     AnsiString GeneratorItemName(AllProjectObjectBaseClassV0100* child);
     uint32_t GetFreeHandle();
     uint32_t GetFreeMacroHandle();
     AllProjectObjectBaseClassV0100* FindObjectByHandle(uint32_t handle);
+    // Gives the object another handle and renews every handle mirror that named the
+    // old one: the container's active and first child, the neighbours' links, its own
+    // active item and its children's parent.
+    void RenewHandle(uint32_t handle);
 
     // Tree views and page-switch texts.
     void SetTreeNodeImage(TTreeNode* node);
@@ -144,6 +151,8 @@ public:
     static uint16_t HexTextToBytes(const AnsiString& text, uint8_t* buffer, size_t size);
     // Marks every page of the subtree that has a window for redraw and refreshes it.
     void RedrawAllPages();
+    // Every user of an icon in the subtree gets the picture; its page is marked.
+    void RebindIconLinks(uint32_t iconHandle, KQBitmap* picture);
 
     // Panel-object kind: 2 operable, 1 display, 0 any other type.
     static int GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object);

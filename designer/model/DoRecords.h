@@ -77,6 +77,10 @@ struct DoTreeMoveStruct : DoPayload {
 };
 
 struct DoIconImageStruct : DoPayload {
+    DoIconImageStruct() = default;
+    ~DoIconImageStruct() override;
+    DoIconImageStruct(const DoIconImageStruct&) = delete;
+    DoIconImageStruct& operator=(const DoIconImageStruct&) = delete;
     uint16_t ObjectType = 18;
     uint32_t Handle = 0;
     AnsiString Name;

@@ -16,9 +16,11 @@ public:
     IconImageObjectBaseClassV0100();
     ~IconImageObjectBaseClassV0100() override;
     void InitNewObjectDefaults() override;
+    // From another icon image: a picture of its own, the use marks cleared.
+    bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
 
-    // Records that an object of this size shows the icon; the used size never exceeds
-    // the picture's. Nothing without a picture.
+    // Records that an object of that size shows the icon; the use size only grows, up
+    // to the picture's size.
     void MarkUsed(uint32_t width, uint32_t height);
 
     KQBitmap* Picture = nullptr; // owned

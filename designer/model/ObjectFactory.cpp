@@ -205,7 +205,7 @@ ProjectObjectBaseClassV0100::AddNewObject(AllProjectObjectBaseClassV0100* source
     if (copy) {
         object->CopyFrom(source);
         if (flags & aoKeepHandle)
-            object->Handle = source->Handle;
+            object->RenewHandle(source->Handle);
     } else if (imported != nullptr) {
         object->CopyFrom(imported);
         DeleteObjectByType(imported);

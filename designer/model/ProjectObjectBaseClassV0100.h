@@ -60,6 +60,20 @@ public:
     AllProjectObjectBaseClassV0100* CloneObject(AllProjectObjectBaseClassV0100* source);
     // Gives a new object its tree-view nodes, placed by the selected node of each tree.
     void InsertTreeNodes(AllProjectObjectBaseClassV0100* object);
+    // The first node of the object list (TreeView1) and, with `both`, of the project
+    // tree (TreeView2) that carries the handle, with the nodes below it.
+    void DeleteTreeNodes(uint32_t handle, bool both);
+    // Selects the first node that carries the handle, in the object list when `which`
+    // is 0, else in the project tree; false when there is none.
+    bool SelectTreeNode(uint32_t handle, int which);
+    // New text for the first node from start1 (start2 in the project tree) that carries
+    // the handle; the project tree only for the container types.
+    void RenameTreeNodes(int start1, int start2, uint32_t handle, const AnsiString& newText,
+                         uint16_t type);
+    // Moves the node of one text to the node of another (attach mode 0 last sibling,
+    // 2 last child, 4 before it) in both trees; selects it and refreshes the view.
+    void MoveTreeNodes(const AnsiString& objectText, const AnsiString& referenceText,
+                       int attachMode);
 
     // Undo records. A command builds the pending record and commits it into the ring.
     void BeginDoRecord(uint16_t code);
@@ -100,7 +114,7 @@ public:
     // Replay one record; false when there is none to replay.
     bool Undo();
     bool Redo();
-    // Refreshes every page of every device that has a window.
+    // Refreshes every page that has a window.
     void RedrawOpenPages();
 
     // The tree-view mirror: TreeView1 (ObjectTreeView) and TreeView2 (ProjectTreeView).

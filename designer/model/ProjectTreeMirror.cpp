@@ -213,15 +213,3 @@ void ProjectObjectBaseClassV0100::MarkIconUsed(AllProjectObjectBaseClassV0100* i
     if (auto* image = dynamic_cast<IconImageObjectBaseClassV0100*>(icon))
         image->MarkUsed(width, height);
 }
-
-void ProjectObjectBaseClassV0100::RedrawOpenPages() {
-    Object* device = FirstItem;
-    for (int i = 0; i < ItemCount && device != nullptr; ++i, device = device->NextItem) {
-        if (device->ItemType != otDevice)
-            continue;
-        Object* page = device->FirstItem;
-        for (int j = 0; j < device->ItemCount && page != nullptr; ++j, page = page->NextItem)
-            if (page->ItemType == otForm && page->PageWindow != nullptr)
-                page->RefreshView();
-    }
-}

@@ -163,7 +163,6 @@ public:
     AllProjectObjectBaseClassV0100* FindObjectByType(uint16_t type);
     void AddToContainerTree(TTreeView* treeView, TTreeNode* parentNode);
     void AddToObjectList(uint32_t excludedHandle, uint32_t containerHandle, TListView* listView);
-    void RebindIconLinks(uint32_t iconHandle, KQBitmap* picture);
     // On a page: drops every link of its objects to an icon, recording each for undo.
     void ClearIconLinks(uint32_t iconHandle);
     void CollectIconUsage(AllProjectObjectBaseClassV0100* icon);

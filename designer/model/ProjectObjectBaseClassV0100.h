@@ -117,17 +117,11 @@ public:
     // Refreshes every page that has a window.
     void RedrawOpenPages();
 
-    // The tree-view mirror: TreeView1 (ObjectTreeView) and TreeView2 (ProjectTreeView).
-    void DeleteTreeNodes(uint32_t handle, bool both);
+    // Tree-view nodes found by their whole text (from item start1 of TreeView1 and
+    // start2 of TreeView2); TreeView2 only with `both` or for the container types.
     void DeleteTreeNodesByText(int start1, int start2, const AnsiString& text, bool both);
-    // In TreeView1 when `which` is 0, else in TreeView2.
-    void SelectTreeNode(uint32_t handle, int which);
-    void RenameTreeNodes(int start1, int start2, uint32_t handle, const AnsiString& newText,
-                         uint16_t type);
     void RenameTreeNodesByText(int start1, int start2, const AnsiString& oldText,
                                const AnsiString& newText, uint16_t type);
-    // attachMode: 0 last sibling, 2 last child, 4 before the reference node.
-    void MoveTreeNodes(const AnsiString& objText, const AnsiString& refText, int attachMode);
 
     // Icon bookkeeping.
     static AllProjectObjectBaseClassV0100*

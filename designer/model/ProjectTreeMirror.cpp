@@ -1,4 +1,4 @@
-// The project's tree views kept in step with the object tree, and its icon bookkeeping.
+// Tree-view nodes found by their text, and the project's icon bookkeeping.
 #include "ProjectObjectBaseClassV0100.h"
 
 #include "IconObjects.h"
@@ -9,33 +9,15 @@
 namespace {
 using Object = AllProjectObjectBaseClassV0100;
 
-// Whether a node text names the handle: the handle stands after the last " - [".
-bool CarriesHandle(const AnsiString& text, uint32_t handle) {
-    const std::string& s = text.str();
-    const size_t marker = s.rfind(" - [");
-    if (marker == std::string::npos)
-        return false;
-    const std::string expected = HandleText(handle).str() + "]";
-    return s.compare(marker + 4, std::string::npos, expected) == 0;
-}
-
-template <class Match> TTreeNode* FindNode(TTreeView* tree, int start, Match match) {
+// The first node from item `start` on whose text equals `wanted`.
+TTreeNode* FindByText(TTreeView* tree, int start, const AnsiString& wanted) {
     if (tree == nullptr)
         return nullptr;
     TTreeNodes* nodes = tree->Items();
     for (int i = start < 0 ? 0 : start; i < nodes->Count(); ++i)
-        if (match(nodes->Item(i)->Text()))
+        if (nodes->Item(i)->Text() == wanted)
             return nodes->Item(i);
     return nullptr;
-}
-
-TTreeNode* FindByHandle(TTreeView* tree, int start, uint32_t handle) {
-    return FindNode(tree, start,
-                    [handle](const AnsiString& text) { return CarriesHandle(text, handle); });
-}
-
-TTreeNode* FindByText(TTreeView* tree, int start, const AnsiString& wanted) {
-    return FindNode(tree, start, [&wanted](const AnsiString& text) { return text == wanted; });
 }
 
 // Types whose objects have a TreeView2 node, as the renaming operations count them.
@@ -59,14 +41,6 @@ bool HasProjectTreeNode(uint16_t type) {
 // ---------------------------------------------------------------------------------------
 // Tree mirror
 
-void ProjectObjectBaseClassV0100::DeleteTreeNodes(uint32_t handle, bool both) {
-    if (TTreeNode* node = FindByHandle(ObjectTreeView, 0, handle))
-        node->Delete();
-    if (both)
-        if (TTreeNode* node = FindByHandle(ProjectTreeView, 0, handle))
-            node->Delete();
-}
-
 void ProjectObjectBaseClassV0100::DeleteTreeNodesByText(int start1, int start2,
                                                         const AnsiString& text, bool both) {
     if (TTreeNode* node = FindByText(ObjectTreeView, start1, text))
@@ -74,21 +48,6 @@ void ProjectObjectBaseClassV0100::DeleteTreeNodesByText(int start1, int start2,
     if (both)
         if (TTreeNode* node = FindByText(ProjectTreeView, start2, text))
             node->Delete();
-}
-
-void ProjectObjectBaseClassV0100::SelectTreeNode(uint32_t handle, int which) {
-    TTreeView* tree = which == 0 ? ObjectTreeView : ProjectTreeView;
-    if (TTreeNode* node = FindByHandle(tree, 0, handle))
-        tree->SetSelected(node);
-}
-
-void ProjectObjectBaseClassV0100::RenameTreeNodes(int start1, int start2, uint32_t handle,
-                                                  const AnsiString& newText, uint16_t type) {
-    if (TTreeNode* node = FindByHandle(ObjectTreeView, start1, handle))
-        node->SetText(newText);
-    if (HasProjectTreeNode(type))
-        if (TTreeNode* node = FindByHandle(ProjectTreeView, start2, handle))
-            node->SetText(newText);
 }
 
 void ProjectObjectBaseClassV0100::RenameTreeNodesByText(int start1, int start2,
@@ -99,27 +58,6 @@ void ProjectObjectBaseClassV0100::RenameTreeNodesByText(int start1, int start2,
     if (HasProjectTreeNode(type))
         if (TTreeNode* node = FindByText(ProjectTreeView, start2, oldText))
             node->SetText(newText);
-}
-
-void ProjectObjectBaseClassV0100::MoveTreeNodes(const AnsiString& objText,
-                                                const AnsiString& refText, int attachMode) {
-    for (TTreeView* tree : {ProjectTreeView, ObjectTreeView}) {
-        if (tree == nullptr)
-            continue;
-        TTreeNode* reference = nullptr;
-        if (!refText.IsEmpty()) {
-            reference = FindByText(tree, 0, refText);
-            if (reference == nullptr)
-                continue;
-        }
-        if (TTreeNode* node = FindByText(tree, 0, objText))
-            node->MoveTo(reference, static_cast<TNodeAttachMode>(attachMode));
-    }
-    const std::string& s = objText.str();
-    const size_t marker = s.rfind(" - [");
-    if (marker != std::string::npos)
-        SelectTreeNode(GetTitleObjectHandle(objText), 0);
-    RefreshView();
 }
 
 // ---------------------------------------------------------------------------------------

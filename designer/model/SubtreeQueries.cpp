@@ -139,20 +139,6 @@ void AllProjectObjectBaseClassV0100::AddToObjectList(uint32_t excludedHandle,
     });
 }
 
-void AllProjectObjectBaseClassV0100::RebindIconLinks(uint32_t iconHandle, KQBitmap* picture) {
-    ForEachChild(this, [&](Object* child) {
-        if (GetPanelObjectKind(child) != 0 && child->IconHandle == iconHandle) {
-            child->IconPicture = picture;
-            InvalidatePage(child);
-        }
-        if (HasPressedIcon(child) && child->PressedIconHandle == iconHandle) {
-            child->PressedIconPicture = picture;
-            InvalidatePage(child);
-        }
-        child->RebindIconLinks(iconHandle, picture);
-    });
-}
-
 void AllProjectObjectBaseClassV0100::ClearIconLinks(uint32_t iconHandle) {
     if (ItemType != otForm)
         return;

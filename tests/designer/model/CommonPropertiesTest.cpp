@@ -375,7 +375,7 @@ TEST_F(CommonPropertiesTest, TitlesRoundTripThroughTheProtocol) {
         {"页切换", target->TreeNodeText(), target->ItemName},
         {"页切换", "上一设备", "上一设备"},
         {"反馈ID", "77", "77"},
-        {"延迟时间", "500", "500"},
+        {"延迟时间", "200", "200"},
         {"重复频率", "1次/秒", "1次/秒"},
         {"按键ID Only", "4000", "4000"},
         {"顶坐标", "20", "20"},
@@ -423,7 +423,7 @@ TEST_F(CommonPropertiesTest, TitlesRoundTripThroughTheProtocol) {
     EXPECT_THROW(object->SetPropertiy("顶坐标", "2O"), EConvertError);
     EXPECT_EQ(object->Top, 20);
     EXPECT_THROW(object->SetPropertiy("延迟时间", ""), EConvertError);
-    EXPECT_EQ(object->DelayTime, 500);
+    EXPECT_EQ(object->DelayTime, 200);
 }
 
 TEST_F(CommonPropertiesTest, CopyCommonProperties) {

@@ -10,10 +10,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TStringList;
 class TStrings;
 class TTreeNode;
+class TTreeView;
+class TListView;
+class TStream;
+class KQBitmap;
 class ZR_BatchCodeSingleV0100;
 class ZR_BatchCodeV0100;
 
@@ -155,6 +160,34 @@ public:
     static int GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object);
     // Marks the page that shows an object for redraw (pages with a window only).
     static void InvalidatePage(AllProjectObjectBaseClassV0100* object);
+
+    // Subtree queries and link maintenance. The subtree is walked in list order.
+    AllProjectObjectBaseClassV0100* FindObjectByType(uint16_t type);
+    void AddToContainerTree(TTreeView* treeView, TTreeNode* parentNode);
+    void AddToObjectList(uint32_t excludedHandle, uint32_t containerHandle, TListView* listView);
+    // On a page: drops every link of its objects to an icon, recording each for undo.
+    void ClearIconLinks(uint32_t iconHandle);
+    void CollectIconUsage(AllProjectObjectBaseClassV0100* icon);
+    // Current handle of the object a merged file called `fileHandle`; 0 when none (0
+    // itself matches nothing).
+    uint32_t GetHandleByFileHandle(uint32_t fileHandle);
+    void RemapBatchCodeLinks(AllProjectObjectBaseClassV0100* mergedRoot,
+                             AllProjectObjectBaseClassV0100* macroDevice);
+    void RemapPageSwitchLinks(AllProjectObjectBaseClassV0100* mergedRoot);
+    void ClearFileHandles();
+    // Appends the handles of the macros that link entries of the subtree refer to,
+    // each once.
+    void CollectLinkedMacros(std::vector<uint32_t>& handles);
+    // Records of the direct children whose handles are listed; the bytes written.
+    uint32_t WriteListedChildren(const std::vector<uint32_t>& handles, TStream* stream);
+    static AllProjectObjectBaseClassV0100* FindObjectAtPoint(AllProjectObjectBaseClassV0100* page,
+                                                             uint8_t layer, int x, int y);
+    static bool IsSelectedPanelObject(const AllProjectObjectBaseClassV0100* object);
+    static int GetPanelObjectKindByDescription(const AnsiString& description);
+    static bool IsResizable(const AllProjectObjectBaseClassV0100* object);
+    // The numbers 0 to 8000, each followed by "\r\n".
+    static AnsiString GetNumberChoiceList();
+    static AnsiString IntToAnsiString(int value);
 
     uint16_t ItemCount = 0;
     uint32_t ParentHandle = 0;

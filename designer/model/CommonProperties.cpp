@@ -92,6 +92,9 @@ bool AllProjectObjectBaseClassV0100::GetPropertiyValueString(uint16_t id, AnsiSt
     case ptKeyIdOnly:
         text = IntToStr(KeyId);
         return true;
+    case ptPassword:
+        text = UpCode != nullptr ? UpCode->Text : AnsiString();
+        return true;
     case ptSystemStatus:
         text = SystemStatusText(GroupOrKind);
         return true;
@@ -117,15 +120,26 @@ bool AllProjectObjectBaseClassV0100::SetPropertiyValue(uint16_t id, const AnsiSt
     case ptFeedbackId:
         ObjectId = static_cast<uint16_t>(StrToInt(text));
         return true;
-    case ptDelayTime:
-        DelayTime = static_cast<uint16_t>(StrToInt(text));
+    case ptDelayTime: {
+        // Files keep one byte.
+        const int value = StrToInt(text);
+        DelayTime = static_cast<uint16_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
         return true;
+    }
     case ptRepeatRate:
         RepeatRate = RepeatRateFromText(text);
         return true;
     case ptKeyIdOnly:
         KeyId = static_cast<uint16_t>(StrToInt(text));
         HasKeyId = KeyId != 0 ? 1 : 0;
+        return true;
+    case ptPassword:
+        // The whole text is kept; its length counts at most 8 bytes.
+        if (UpCode != nullptr) {
+            // At most 8 bytes counted, never half of a GBK character.
+            UpCode->Length = static_cast<uint16_t>(TruncateGbk(text, 8).Length());
+            UpCode->Text = text;
+        }
         return true;
     case ptUpCode:
     case ptDownCode:
@@ -201,6 +215,11 @@ bool AllProjectObjectBaseClassV0100::GetPropertiyEditType(uint16_t id, uint16_t&
         kind = ekChoice;
         choices = "";
         value = IntToStr(KeyId);
+        return true;
+    case ptPassword:
+        kind = ekEdit;
+        choices = "";
+        value = UpCode != nullptr ? UpCode->Text : AnsiString();
         return true;
     case ptSystemStatus:
         kind = ekChoice;

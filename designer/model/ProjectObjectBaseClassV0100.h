@@ -12,6 +12,7 @@ class ProjectObjectBaseClassV0100 : public AllProjectObjectBaseClassV0100 {
 public:
     // Takes ScreenWidth, ScreenHeight and ProjectType as they stand.
     ProjectObjectBaseClassV0100();
+    // Frees the subtree, the undo records and both bitmaps of the environment block.
     ~ProjectObjectBaseClassV0100() override;
 
     bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
@@ -24,6 +25,8 @@ public:
     AnsiString ShowPropertiesResultString() override;
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
+    // The page size and a plain background into the environment's drawing bitmap.
+    void DrawObject() override;
     // Builds the tree views when they are empty, renews the current object's node
     // texts and selects them, then refreshes the active child.
     bool RefreshView() override;
@@ -36,49 +39,6 @@ public:
     // Whether the undo ring holds a record to undo, or one to redo.
     bool CanUndo() const;
     bool CanRedo() const;
-
-    // Undo records. A command builds the pending record and commits it into the ring.
-    void BeginDoRecord(uint16_t code);
-    void BeginTreeMoveDoRecord();
-    void BeginLibraryDoRecord();
-    void AddDoBefore(AllProjectObjectBaseClassV0100* object);
-    void AddDoBounds(AllProjectObjectBaseClassV0100* object, int16_t oldTop, int16_t oldLeft,
-                     int16_t oldHeight, int16_t oldWidth, int16_t newTop, int16_t newLeft,
-                     int16_t newHeight, int16_t newWidth);
-    // Called before the move: mode 1 places the object after the target, 0 before it.
-    void AddDoTreeMove(AllProjectObjectBaseClassV0100* object,
-                       AllProjectObjectBaseClassV0100* target, uint8_t mode);
-    // Kind 1 removed, kind 2 added.
-    void AddDoObject(AllProjectObjectBaseClassV0100* object, uint8_t kind);
-    // Called before the caller copies the source into the object.
-    void AddDoObjectChange(AllProjectObjectBaseClassV0100* object,
-                           AllProjectObjectBaseClassV0100* source);
-    void AddDoIconImage(KQBitmap* oldPicture, KQBitmap* newPicture, const AnsiString& oldName,
-                        const AnsiString& newName, uint32_t handle);
-    void AddDoIconLink(uint32_t objectHandle, uint32_t oldIcon, uint32_t newIcon,
-                       uint8_t which);
-    void AddDoPageSwitchClear(uint32_t objectHandle, uint32_t oldTarget);
-    void AddDoCodeLinkRemove(uint32_t objectHandle, uint32_t targetHandle, uint16_t index);
-    // Applies a value and appends a kind-9 node with the title, new and old value.
-    void SetPropertiyWithDo(const PropertiyEditDataStruct& edit,
-                            AllProjectObjectBaseClassV0100* object, const AnsiString& newValue);
-    // Appends a node; the record takes the payloads.
-    void AddDoNode(DoPayload* before, DoPayload* after, uint8_t kind);
-    // A snapshot into the after slot of the last node.
-    void SetDoAfter(AllProjectObjectBaseClassV0100* object);
-    void CommitDoRecord();
-    // One property record from the edit record EditTypeSelect filled.
-    void BeginPropertyDoRecord(const PropertiyEditDataStruct& edit,
-                               AllProjectObjectBaseClassV0100* object);
-    // Applies the value; commits only when the object takes it.
-    bool EndPropertyDoRecord(const AnsiString& title, const AnsiString& newValue);
-    // Drops the pending record with its fonts and nodes.
-    void ClearDoTemp();
-    // Replay one record; false when there is none to replay.
-    bool Undo();
-    bool Redo();
-    // Refreshes every page that has a window.
-    void RedrawOpenPages();
 
     // The factory: the only two places that switch on the type id.
     static AllProjectObjectBaseClassV0100* CreateObjectByType(uint16_t type);
@@ -114,6 +74,70 @@ public:
     // 2 last child, 4 before it) in both trees; selects it and refreshes the view.
     void MoveTreeNodes(const AnsiString& objectText, const AnsiString& referenceText,
                        int attachMode);
+
+    // Undo records. A command builds the pending record and commits it into the ring.
+    void BeginDoRecord(uint16_t code);
+    void BeginTreeMoveDoRecord();
+    void BeginLibraryDoRecord();
+    void AddDoBefore(AllProjectObjectBaseClassV0100* object);
+    void AddDoBounds(AllProjectObjectBaseClassV0100* object, int16_t oldTop, int16_t oldLeft,
+                     int16_t oldHeight, int16_t oldWidth, int16_t newTop, int16_t newLeft,
+                     int16_t newHeight, int16_t newWidth);
+    // Called before the move: mode 1 places the object after the target, 0 before it.
+    void AddDoTreeMove(AllProjectObjectBaseClassV0100* object,
+                       AllProjectObjectBaseClassV0100* target, uint8_t mode);
+    // Kind 1 removed, kind 2 added.
+    void AddDoObject(AllProjectObjectBaseClassV0100* object, uint8_t kind);
+    // Called before the caller copies the source into the object.
+    void AddDoObjectChange(AllProjectObjectBaseClassV0100* object,
+                           AllProjectObjectBaseClassV0100* source);
+    void AddDoIconImage(KQBitmap* oldPicture, KQBitmap* newPicture, const AnsiString& oldName,
+                        const AnsiString& newName, uint32_t handle);
+    void AddDoIconLink(uint32_t objectHandle, uint32_t oldIcon, uint32_t newIcon, uint8_t which);
+    void AddDoPageSwitchClear(uint32_t objectHandle, uint32_t oldTarget);
+    void AddDoCodeLinkRemove(uint32_t objectHandle, uint32_t targetHandle, uint16_t index);
+    // Applies a value and appends a kind-9 node with the title, new and old value.
+    void SetPropertiyWithDo(const PropertiyEditDataStruct& edit,
+                            AllProjectObjectBaseClassV0100* object, const AnsiString& newValue);
+    // Appends a node; the record takes the payloads.
+    void AddDoNode(DoPayload* before, DoPayload* after, uint8_t kind);
+    // A snapshot into the after slot of the last node.
+    void SetDoAfter(AllProjectObjectBaseClassV0100* object);
+    void CommitDoRecord();
+    // One property record from the edit record EditTypeSelect filled.
+    void BeginPropertyDoRecord(const PropertiyEditDataStruct& edit,
+                               AllProjectObjectBaseClassV0100* object);
+    // Applies the value; commits only when the object takes it.
+    bool EndPropertyDoRecord(const AnsiString& title, const AnsiString& newValue);
+    // Drops the pending record with its fonts and nodes.
+    void ClearDoTemp();
+    // Replay one record; false when there is none to replay.
+    bool Undo();
+    bool Redo();
+    // Refreshes every page that has a window.
+    void RedrawOpenPages();
+
+    // Tree-view nodes found by their whole text (from item start1 of TreeView1 and
+    // start2 of TreeView2); TreeView2 only with `both` or for the container types.
+    void DeleteTreeNodesByText(int start1, int start2, const AnsiString& text, bool both);
+    void RenameTreeNodesByText(int start1, int start2, const AnsiString& oldText,
+                               const AnsiString& newText, uint16_t type);
+
+    // Icon bookkeeping.
+    static AllProjectObjectBaseClassV0100*
+    FindChildByHandle(AllProjectObjectBaseClassV0100* container, uint32_t handle);
+    void LinkObjectIcons(AllProjectObjectBaseClassV0100* object,
+                         AllProjectObjectBaseClassV0100* iconLibrary);
+    struct HandlePair {
+        uint32_t OldHandle;
+        uint32_t NewHandle;
+    };
+    void RemapObjectHandles(const HandlePair* pairs, int count,
+                            AllProjectObjectBaseClassV0100* object);
+    void RemoveIconFromPages(uint32_t iconHandle);
+    void UpdateIconUsage(uint32_t iconHandle);
+    void MarkIconUsed(AllProjectObjectBaseClassV0100* icon, uint32_t width, uint32_t height);
+    static int GetPageTitleHeight() { return 0; }
 
     // The project's property ids in list order, zero-terminated.
     static const uint16_t ProjectPropertyIds[14];

@@ -1,6 +1,7 @@
 // The project's properties and its view refresh.
 #include "ProjectObjectBaseClassV0100.h"
 
+#include "KQBitmap.h"
 #include "PropertyVocabulary.h"
 
 #include "ComCtrls.h"
@@ -214,4 +215,20 @@ bool ProjectObjectBaseClassV0100::RefreshView() {
     if (ActiveItem == nullptr)
         return false;
     return ActiveItem->RefreshView();
+}
+
+void ProjectObjectBaseClassV0100::DrawObject() {
+    if (DrawBitmap == nullptr)
+        return;
+    TCanvas* canvas = DrawBitmap->Canvas();
+    canvas->Brush()->SetColor(static_cast<TColor>(ColorTable[3]));
+    canvas->FillRect(Rect(0, 0, Width, Height));
+    TFont* font = canvas->Font();
+    font->SetSize(14);
+    font->SetStyle(TFontStyles() << fsBold);
+    font->SetColor(static_cast<TColor>(ColorTable[0]));
+    canvas->TextOut(20, 20, "Width = " + IntToStr(Width));
+    canvas->TextOut(20, 80, "Height = " + IntToStr(Height));
+    if (CurrentDrawTarget != nullptr)
+        font->Assign(*CurrentDrawTarget->Canvas()->Font());
 }

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "KQBitmap.h"
 #include "ProjectObjectBaseClassV0100.h"
 
 int32_t NewObjectWidth = 64;
@@ -66,7 +67,9 @@ void TMainForm::CreateProject() {
     Project->ObjectTreeView = TreeView1;
     Project->DrawBitmap = nullptr;
     Project->CurrentDrawTarget = nullptr;
+    Project->CompositionBitmap = new KQBitmap();
     Project->PageWindow = nullptr;
+    Project->WorkBitmap = new KQBitmap();
     Project->ProjectTreeView = TreeView2;
     // A project made here is empty and has nothing to save yet.
     Project->Modified = 0;

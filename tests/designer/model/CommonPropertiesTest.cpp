@@ -1,7 +1,9 @@
 #include "ModelFixture.h"
 
+#include "BatchCode.h"
 #include "PropertyVocabulary.h"
 
+#include "Classes.h"
 #include "Graphics.h"
 #include "SysUtils.h"
 
@@ -134,7 +136,8 @@ TEST_F(CommonPropertiesTest, SetValues) {
         {ptLocked, "是", "是"},       {ptLocked, "否", "否"},
         {ptLocked, "yes", "否"},      {ptFeedbackId, "300", "300"},
         {ptFeedbackId, "65537", "1"}, {ptDelayTime, "250", "250"},
-        {ptDelayTime, "-1", "65535"}, {ptRepeatRate, "2次/秒", "2次/秒"},
+        {ptDelayTime, "-1", "0"},      {ptDelayTime, "300", "255"},
+        {ptRepeatRate, "2次/秒", "2次/秒"},
         {ptRepeatRate, "无", "无"},   {ptRepeatRate, "10次/秒", "无"},
         {ptKeyIdOnly, "12", "12"},    {ptPageSwitch, "系统设置", "系统设置"},
     };
@@ -160,6 +163,31 @@ TEST_F(CommonPropertiesTest, KeyIdOnlySetsTheFlag) {
     EXPECT_TRUE(key->SetPropertiyValue(ptKeyIdOnly, "0"));
     EXPECT_EQ(key->KeyId, 0);
     EXPECT_EQ(key->HasKeyId, 0);
+}
+
+TEST_F(CommonPropertiesTest, PasswordKeepsTheTextAndCountsAtMostEight) {
+    AllProjectObjectBaseClassV0100* lock = Add(page, otLock);
+    ASSERT_NE(lock->UpCode, nullptr);
+    struct Case {
+        const char* text;
+        uint16_t length;
+    } cases[] = {{"1234", 4}, {"1234567890", 8}, {"密码锁", 6}, {"一二三四五", 8}, {"", 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(lock->SetPropertiyValue(ptPassword, c.text));
+        EXPECT_EQ(lock->UpCode->Text, c.text);
+        EXPECT_EQ(lock->UpCode->Length, c.length) << c.text;
+        EXPECT_EQ(Shown(lock, ptPassword), c.text);
+        uint16_t kind = 0;
+        AnsiString choices = "x", value;
+        EXPECT_TRUE(lock->GetPropertiyEditType(ptPassword, kind, choices, value));
+        EXPECT_EQ(kind, ekEdit);
+        EXPECT_EQ(choices, "");
+        EXPECT_EQ(value, c.text);
+    }
+    // Without the entry nothing is kept, and still the value is taken.
+    ASSERT_EQ(label->UpCode, nullptr);
+    EXPECT_TRUE(label->SetPropertiyValue(ptPassword, "1234"));
+    EXPECT_EQ(Shown(label, ptPassword), "");
 }
 
 TEST_F(CommonPropertiesTest, BadNumbersRaiseAndKeepTheField) {
@@ -326,6 +354,78 @@ TEST_F(CommonPropertiesTest, ResultStringTrimsAndStopsAtAnUnknownTitle) {
                   "\r\nLabelObjectBaseClassV0100::ShowPropertiesResultString(void)");
 }
 
+// A key stroke that lists the given titles.
+class ListedKey : public KeystokeObjectBaseClassV0100 {
+public:
+    AnsiString List;
+    AnsiString GetPropertiesList() override { return List; }
+};
+
+TEST_F(CommonPropertiesTest, TitlesRoundTripThroughTheProtocol) {
+    AllProjectObjectBaseClassV0100* target = Add(device, otForm);
+    auto* object = new ListedKey;
+    ASSERT_TRUE(page->AddItem(object));
+    struct Case {
+        const char* title;
+        AnsiString value;
+        AnsiString shown;
+    } cases[] = {
+        {"名称", "Power", "Power"},
+        {"锁定属性", "否", "否"},
+        {"页切换", target->TreeNodeText(), target->ItemName},
+        {"页切换", "上一设备", "上一设备"},
+        {"反馈ID", "77", "77"},
+        {"延迟时间", "200", "200"},
+        {"重复频率", "1次/秒", "1次/秒"},
+        {"按键ID Only", "4000", "4000"},
+        {"顶坐标", "20", "20"},
+        {"左坐标", "30", "30"},
+        {"高度", "40", "40"},
+        {"宽度", "50", "50"},
+        {"内容", "电源\r\n开关", "电源"},
+        {"对齐方式", "右下角", "右下角"},
+        {"标题颜色", "255", "255"},
+        {"背景颜色", "65280", "65280"},
+        {"图标对齐方式", "向上", "向上"},
+        {"按钮外形", "椭圆形", "椭圆形"},
+        {"边框宽度", "厚", "厚"},
+        {"边框间隔", "3", "3"},
+        {"边框颜色", "12", "12"},
+        {"厚度", "6", "6"},
+        {"背景色", "13", "13"},
+        {"反光颜色", "14", "14"},
+        {"阴影颜色", "15", "15"},
+        {"是否可视", "否", "否"},
+        {"外形风格", "阴影方式", "阴影方式"},
+        {"图标底色", "16", "16"},
+        {"网格色", "17", "17"},
+        {"显示位置", "2", "2"},
+        {"数值条颜色", "18", "18"},
+        {"过滤图标底色", "是", "是"},
+        {"按下状态", "是", "是"},
+    };
+    std::string list;
+    for (const Case& c : cases)
+        list += std::string(list.empty() ? "" : "\r\n") + c.title;
+    object->List = list;
+    TStringList titles;
+    titles.SetText(object->List);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(object->SetPropertiy(c.title, c.value)) << c.title;
+        TStringList values;
+        values.SetText(object->ShowPropertiesResultString());
+        ASSERT_EQ(values.Count(), titles.Count()) << c.title;
+        const int index = titles.IndexOf(c.title);
+        EXPECT_EQ(values.Strings(index), c.shown) << c.title;
+    }
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    // A bad number through the protocol: raised, nothing changed.
+    EXPECT_THROW(object->SetPropertiy("顶坐标", "2O"), EConvertError);
+    EXPECT_EQ(object->Top, 20);
+    EXPECT_THROW(object->SetPropertiy("延迟时间", ""), EConvertError);
+    EXPECT_EQ(object->DelayTime, 200);
+}
+
 TEST_F(CommonPropertiesTest, CopyCommonProperties) {
     AllProjectObjectBaseClassV0100* source = Add(page, otKeystoke);
     source->ItemName = "Src";
@@ -429,7 +529,7 @@ TEST_F(CommonPropertiesTest, CopyCommonProperties) {
     EXPECT_EQ(key->Visible, 1);
     EXPECT_EQ(key->Thickness, 4);
     EXPECT_EQ(key->HighlightColor, 0u);
-    EXPECT_EQ(key->KeyValue, 0);
+    EXPECT_EQ(key->KeyValue, 1234); // the key stroke's own part of CopyFrom
     EXPECT_EQ(key->DisplayLayer, 0);
     EXPECT_EQ(key->ParentItem, page);
     source->IconPicture = source->PressedIconPicture = nullptr;

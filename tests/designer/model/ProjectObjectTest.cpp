@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 
+#include "KQBitmap.h"
 #include "PropertyVocabulary.h"
 
 #include "Classes.h"
@@ -131,6 +132,8 @@ TEST_F(ModelTest, DefaultNameProbesOnlyTheProjectExtension) {
 
 TEST_F(ModelTest, NewObjectsCopyTheEnvironmentBlock) {
     ProjectObjectBaseClassV0100* p = Project();
+    KQBitmap* work = p->WorkBitmap;
+    KQBitmap* composition = p->CompositionBitmap;
     // Distinct markers; nothing dereferences them.
     static int marks[32];
     auto mark = [](int i) { return reinterpret_cast<TForm*>(&marks[i]); };
@@ -185,8 +188,81 @@ TEST_F(ModelTest, NewObjectsCopyTheEnvironmentBlock) {
     EXPECT_EQ(label->DrawBitmap, page->DrawBitmap);
     EXPECT_EQ(device->DrawBitmap, nullptr);
     page->DrawBitmap = label->DrawBitmap = nullptr;
-    p->WorkBitmap = p->CompositionBitmap = nullptr;
-    device->WorkBitmap = page->WorkBitmap = label->WorkBitmap = nullptr;
+    p->WorkBitmap = work;
+    p->CompositionBitmap = composition;
+}
+
+TEST_F(ModelTest, CreateProjectMakesBothBitmaps) {
+    ProjectObjectBaseClassV0100* p = Project();
+    ASSERT_NE(p->WorkBitmap, nullptr);
+    ASSERT_NE(p->CompositionBitmap, nullptr);
+    EXPECT_NE(p->WorkBitmap, p->CompositionBitmap);
+    AllProjectObjectBaseClassV0100* device = Add(p, otDevice);
+    EXPECT_EQ(device->WorkBitmap, p->WorkBitmap);
+    EXPECT_EQ(device->CompositionBitmap, nullptr);
+}
+
+// A bitmap that tells when it is freed.
+class TrackedBitmap : public KQBitmap {
+public:
+    explicit TrackedBitmap(int* freed) : freed_(freed) {}
+    ~TrackedBitmap() override { ++*freed_; }
+
+private:
+    int* freed_;
+};
+
+TEST_F(ModelTest, TheProjectFreesBothBitmapsOnce) {
+    int workFreed = 0, compositionFreed = 0;
+    auto* project = new ProjectObjectBaseClassV0100();
+    project->WorkBitmap = new TrackedBitmap(&workFreed);
+    project->CompositionBitmap = new TrackedBitmap(&compositionFreed);
+    // Objects point at the work bitmap but never free it.
+    project->AddItem(new DeviceObjectBaseClassV0100());
+    ASSERT_EQ(project->FirstItem->WorkBitmap, project->WorkBitmap);
+    delete project;
+    EXPECT_EQ(workFreed, 1);
+    EXPECT_EQ(compositionFreed, 1);
+}
+
+TEST_F(ModelTest, ProjectDrawsItsSizeOnThePlainBackground) {
+    ProjectObjectBaseClassV0100* p = Project();
+    KQBitmap target;
+    target.SetSize(p->Width, p->Height);
+    p->DrawBitmap = &target;
+    p->DrawObject();
+    TCanvas* canvas = target.Canvas();
+    EXPECT_EQ(ColorToRGB(canvas->Pixels[5][5]), p->ColorTable[3]);
+    EXPECT_EQ(ColorToRGB(canvas->Pixels[300][200]), p->ColorTable[3]);
+    // Both lines of text are written in colour entry 0, below each other.
+    auto inkIn = [&](int top, int bottom) {
+        int ink = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < p->Width; ++x)
+                ink += ColorToRGB(canvas->Pixels[x][y]) == p->ColorTable[0];
+        return ink;
+    };
+    EXPECT_GT(inkIn(20, 60), 0);
+    EXPECT_GT(inkIn(80, 120), 0);
+    EXPECT_EQ(inkIn(0, 18), 0);
+    EXPECT_EQ(inkIn(130, 240), 0);
+    EXPECT_TRUE(canvas->Font()->Style().Contains(fsBold));
+    p->DrawBitmap = nullptr;
+}
+
+TEST_F(ModelTest, ProjectDrawingTakesTheFontOfTheDrawingTarget) {
+    ProjectObjectBaseClassV0100* p = Project();
+    KQBitmap target, current;
+    target.SetSize(p->Width, p->Height);
+    current.Canvas()->Font()->SetSize(9);
+    current.Canvas()->Font()->SetName("宋体");
+    p->DrawBitmap = &target;
+    p->CurrentDrawTarget = &current;
+    p->DrawObject();
+    EXPECT_EQ(target.Canvas()->Font()->Size(), 9);
+    EXPECT_EQ(target.Canvas()->Font()->Name(), "宋体");
+    EXPECT_FALSE(target.Canvas()->Font()->Style().Contains(fsBold));
+    p->DrawBitmap = p->CurrentDrawTarget = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

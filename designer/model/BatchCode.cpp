@@ -250,7 +250,9 @@ uint16_t AllProjectObjectBaseClassV0100::NormalizeCodeText(const AnsiString& tex
     std::string result, group;
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (IsHexDigit(c)) {
+        if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < s.size()) {
+            ++i; // a double-byte character: its trail byte is no digit
+        } else if (IsHexDigit(c)) {
             group += c;
         } else if (c == ' ') {
             FlushGroup(group, result);

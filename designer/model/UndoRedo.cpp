@@ -177,8 +177,8 @@ Object* DoReplay::Remove(Object* object) {
     project_.DeleteTreeNodes(object->Handle, object->IsContainer != 0);
     // The main window keeps no pointer into the removed subtree.
     if (MainForm != nullptr) {
-        for (Object** kept : {&MainForm->CurrentObject, &MainForm->MacroDevice,
-                              &MainForm->IconLibrary})
+        for (Object** kept :
+             {&MainForm->CurrentObject, &MainForm->MacroDevice, &MainForm->IconLibrary})
             if (Contains(object, *kept))
                 *kept = nullptr;
     }

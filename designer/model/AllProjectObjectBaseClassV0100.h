@@ -70,6 +70,22 @@ public:
     // of `handle` does.
     void AddPageSwitchTargets(TStrings* list, bool all, uint32_t handle);
 
+    // Shared part of the property protocol: the common ids of every class. Each
+    // returns false for an id it does not handle; the first two then change nothing,
+    // GetPropertiyEditType empties the choices and the value it was given.
+    bool GetPropertiyValueString(uint16_t id, AnsiString& text);
+    bool SetPropertiyValue(uint16_t id, const AnsiString& text);
+    bool GetPropertiyEditType(uint16_t id, uint16_t& kind, AnsiString& choices,
+                              AnsiString& value);
+    // Target of a page-switch text: a special target's text, or an object title.
+    uint32_t GetPageSwitchHandle(const AnsiString& text);
+    // Choices and value of the start-page edit, into the project's EditData.
+    void SetStartPageChoices(uint32_t startPage);
+    // The shared part of CopyFrom.
+    void CopyCommonProperties(AllProjectObjectBaseClassV0100* source);
+    // The shared edit record: the project's EditData (the own one when detached).
+    PropertiyEditDataStruct& ProjectEditData();
+
     // Node text: ItemName + " - [" + the handle in 8 upper-case hex digits + "]".
     AnsiString TreeNodeText() const;
 
@@ -124,6 +140,19 @@ public:
     const char* ClassName() const;
 
 protected:
+    // The property protocol over the shared part and then the visible part; the
+    // first part that answers decides.
+    bool ShowCommonOrVisible(uint16_t id, AnsiString& text);
+    bool SetCommonOrVisible(uint16_t id, const AnsiString& text);
+    bool EditCommonOrVisible(uint16_t id, PropertiyEditDataStruct& record);
+    // Titles of a zero-terminated id table joined by "\r\n", trimmed.
+    static AnsiString JoinPropertyTitles(const uint16_t* ids);
+    // The value of every title of GetPropertiesList joined by "\r\n", trimmed; a title
+    // that `show` does not answer ends the walk with the unknown-property warning
+    // (the title and `methodText`) and the result "0".
+    template <class Show>
+    AnsiString ComposeResultString(Show show, const AnsiString& methodText);
+
     // Sets what a class's constructor gives every object of the class.
     void SetIdentity(uint16_t type, const char* description, const char* containKind,
                      uint16_t level, const char* namePrefix, bool container);
@@ -141,3 +170,29 @@ private:
     // Clears the selection flags of a child and, for a container, of its children.
     static void ClearSelection(AllProjectObjectBaseClassV0100* object);
 };
+
+template <class Show>
+AnsiString AllProjectObjectBaseClassV0100::ComposeResultString(Show show,
+                                                               const AnsiString& methodText) {
+    const std::string list = GetPropertiesList().str();
+    std::string result;
+    size_t start = 0;
+    bool first = true;
+    while (start <= list.size() && !list.empty()) {
+        size_t end = list.find("\r\n", start);
+        const AnsiString title(list.substr(start, end == std::string::npos ? end : end - start));
+        AnsiString text;
+        if (!show(static_cast<uint16_t>(GetPropertiyType(title)), text)) {
+            ReportUnknownProperty(title, methodText);
+            return "0";
+        }
+        if (!first)
+            result += "\r\n";
+        result += text.str();
+        first = false;
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    return AnsiString(std::move(result)).Trim();
+}

@@ -1,5 +1,6 @@
 #include "AllProjectObjectBaseClassV0100.h"
 
+#include "BatchCode.h"
 #include "MainForm.h"
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
@@ -125,6 +126,9 @@ AllProjectObjectBaseClassV0100::AllProjectObjectBaseClassV0100() {
 
 AllProjectObjectBaseClassV0100::~AllProjectObjectBaseClassV0100() {
     DeleteAllItems();
+    FreeKeyCodes();
+    delete CodeTextList;
+    CodeTextList = nullptr;
 }
 
 void AllProjectObjectBaseClassV0100::InitObjectFields() {

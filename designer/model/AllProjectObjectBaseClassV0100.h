@@ -8,6 +8,7 @@
 #include "PropertiyEditData.h"
 #include "VisibleObjectBaseClassV0100.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class TStringList;
@@ -97,6 +98,46 @@ public:
     void OutputNoItemsErrorMessage();
     AnsiString ReportUnknownProperty(const AnsiString& title, const AnsiString& methodText);
 
+    // Key codes. The storage lives as long as the object: the base destructor releases
+    // the four entries, the list and CodeTextList.
+    void CreateKeyCodes();
+    void ClearKeyCodes();
+    void FreeKeyCodes();
+    // The list and the key settings as blocks of lines in CodeTextList.
+    void FormatKeyCodeText();
+    // Reads CodeTextList (one line per item) into the list and the settings. A bad
+    // number or a block cut short raises its error and changes nothing.
+    void ParseKeyCodeText();
+    // Typed code text as hexadecimal digits; the length in bytes.
+    static uint16_t NormalizeCodeText(const AnsiString& text, AnsiString& code);
+    // RemoveLinksTo on every object of the container's subtree, the container excluded.
+    static void DeleteBatchCodeLinks(AllProjectObjectBaseClassV0100* container,
+                                     uint32_t handle);
+    // Removes the own link entries to a handle, recording each removal for undo.
+    void RemoveLinksTo(uint32_t handle);
+    static void CopyBatchCodeSingle(ZR_BatchCodeSingleV0100* destination,
+                                    const ZR_BatchCodeSingleV0100* source);
+    void RemoveBatchCodeEntry(int index);
+    // A link entry to the target at the index (clamped to Count); false when the object
+    // has no list or the list is full.
+    bool InsertLinkEntry(AllProjectObjectBaseClassV0100* target, int index);
+
+    // Disposes of a detached copy kept by an undo record. What it shares with the live
+    // tree (links, page window, pictures, bitmaps) is dropped first, so that nothing
+    // live is closed, freed or unlinked.
+    static void DisposeSnapshot(AllProjectObjectBaseClassV0100* snapshot);
+
+    // Titles: the names of grandparent and parent (each followed by "的" unless it is
+    // the project), the name, " - [", the handle and "]".
+    AnsiString GetObjectTitle() const;
+    AnsiString GetObjectTitleByHandle(uint32_t handle);
+    static int HexDigitValue(char c);
+    // Hexadecimal text to bytes, blanks between bytes passed over; stops when the
+    // buffer is full.
+    static uint16_t HexTextToBytes(const AnsiString& text, uint8_t* buffer, size_t size);
+    // Marks every page of the subtree that has a window for redraw and refreshes it.
+    void RedrawAllPages();
+
     // Panel-object kind: 2 operable, 1 display, 0 any other type.
     static int GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object);
     // Marks the page that shows an object for redraw (pages with a window only).
@@ -134,7 +175,7 @@ public:
     PropertiyEditDataStruct EditData;
     uint16_t IconRefCount = 0;
     uint16_t IconRefs[256] = {};
-    TStringList* CodeTextList = nullptr; // key-like classes only
+    TStringList* CodeTextList = nullptr; // key-like classes and the password lock
 
     // Name of the object's class, by its type id.
     const char* ClassName() const;
@@ -152,6 +193,9 @@ protected:
     // (the title and `methodText`) and the result "0".
     template <class Show>
     AnsiString ComposeResultString(Show show, const AnsiString& methodText);
+    // Drops every pointer a snapshot shares with the live tree; a class that holds
+    // further shared pointers drops them too.
+    virtual void ReleaseSnapshotLinks();
 
     // Sets what a class's constructor gives every object of the class.
     void SetIdentity(uint16_t type, const char* description, const char* containKind,

@@ -1,5 +1,9 @@
 #include "PanelObjects.h"
 
+#include "BatchCode.h"
+
+#include "Classes.h"
+
 LabelObjectBaseClassV0100::LabelObjectBaseClassV0100() {
     SetIdentity(otLabel, "标签对象类V1.0", ckSecondarySingle, ilPanelObject, "Label", false);
 }
@@ -11,6 +15,7 @@ void LabelObjectBaseClassV0100::InitNewObjectDefaults() {
 
 KeystokeObjectBaseClassV0100::KeystokeObjectBaseClassV0100() {
     SetIdentity(otKeystoke, "按键对象类V1.0", ckSecondarySingle, ilPanelObject, "Key", false);
+    CreateKeyCodes();
 }
 
 void KeystokeObjectBaseClassV0100::InitNewObjectDefaults() {
@@ -29,6 +34,7 @@ void TimeObjectBaseClassV0100::InitNewObjectDefaults() {
 
 TimingObjectBaseClassV0100::TimingObjectBaseClassV0100() {
     SetIdentity(otTiming, "定时对象类V1.0", ckSecondarySingle, ilPanelObject, "Timing", false);
+    CreateKeyCodes();
 }
 
 void TimingObjectBaseClassV0100::InitNewObjectDefaults() {
@@ -38,6 +44,9 @@ void TimingObjectBaseClassV0100::InitNewObjectDefaults() {
 
 LockObjectBaseClassV0100::LockObjectBaseClassV0100() {
     SetIdentity(otLock, "密码锁对象类V1.0", ckSecondarySingle, ilPanelObject, "Lock", false);
+    // The password lives in UpCode; the lock has no list.
+    UpCode = new ZR_BatchCodeSingleV0100;
+    CodeTextList = new TStringList;
 }
 
 void LockObjectBaseClassV0100::InitNewObjectDefaults() {
@@ -47,6 +56,7 @@ void LockObjectBaseClassV0100::InitNewObjectDefaults() {
 
 ButtonObjectBaseClassV0100::ButtonObjectBaseClassV0100() {
     SetIdentity(otButton, "按钮对象类V1.0", ckSecondarySingle, ilPanelObject, "Btn", false);
+    CreateKeyCodes();
 }
 
 void ButtonObjectBaseClassV0100::InitNewObjectDefaults() {

@@ -47,7 +47,9 @@ ProjectObjectBaseClassV0100::ProjectObjectBaseClassV0100() {
     Content = ItemName;
 }
 
-ProjectObjectBaseClassV0100::~ProjectObjectBaseClassV0100() = default;
+ProjectObjectBaseClassV0100::~ProjectObjectBaseClassV0100() {
+    ReleaseDoRecords();
+}
 
 uint8_t ProjectObjectBaseClassV0100::GetProjectType(uint16_t model) {
     switch (model) {

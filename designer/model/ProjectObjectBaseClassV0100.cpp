@@ -1,5 +1,6 @@
 #include "ProjectObjectBaseClassV0100.h"
 
+#include "KQBitmap.h"
 #include "ProjectGlobals.h"
 
 #include "SysUtils.h"
@@ -49,6 +50,12 @@ ProjectObjectBaseClassV0100::ProjectObjectBaseClassV0100() {
 
 ProjectObjectBaseClassV0100::~ProjectObjectBaseClassV0100() {
     ReleaseDoRecords();
+    // The children go first: they hold pointers to the project's bitmaps.
+    DeleteAllItems();
+    delete WorkBitmap;
+    delete CompositionBitmap;
+    WorkBitmap = nullptr;
+    CompositionBitmap = nullptr;
 }
 
 uint8_t ProjectObjectBaseClassV0100::GetProjectType(uint16_t model) {

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "KQBitmap.h"
 #include "ProjectObjectBaseClassV0100.h"
 
 int32_t NewObjectWidth = 64;
@@ -68,6 +69,8 @@ void TMainForm::CreateProject() {
     Project->CurrentDrawTarget = nullptr;
     Project->PageWindow = nullptr;
     Project->ProjectTreeView = TreeView2;
+    Project->CompositionBitmap = new KQBitmap();
+    Project->WorkBitmap = new KQBitmap();
 }
 
 void TMainForm::ClosePageWindow(TForm* window) {

@@ -12,9 +12,9 @@
 
 namespace {
 
-const uint16_t PageProperties[] = {ptName,       ptContent,   ptGridSpacingX, ptGridSpacingY,
-                                   ptShowGrid,   ptBackColor, ptSnapToGrid,   ptWidth,
-                                   ptHeight,     ptChildCount, ptLocked,      0};
+const uint16_t PageProperties[] = {ptName,     ptContent,    ptGridSpacingX, ptGridSpacingY,
+                                   ptShowGrid, ptBackColor,  ptSnapToGrid,   ptWidth,
+                                   ptHeight,   ptChildCount, ptLocked,       0};
 const char* const GridKindChoices = "网点背景\r\n网格背景\r\n否";
 
 AnsiString GridKindText(uint8_t kind) {
@@ -223,7 +223,8 @@ bool FormObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValu
     }
     if (SetCommonOrVisible(id, asValue))
         return true;
-    ReportUnknownProperty(asItem, "\r\nFormObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
+    ReportUnknownProperty(asItem,
+                          "\r\nFormObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
     return false;
 }
 

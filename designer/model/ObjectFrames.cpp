@@ -70,8 +70,8 @@ void SetPixelColor(QImage& image, int x, int y, uint32_t color) {
 // Two half-discs joined by a band, along the longer side of r (h and w its extents as
 // measured before an odd extent was trimmed): in the shadow colour only, or in the
 // border colour with the inside and the border lines.
-void HalfRound(TCanvas* canvas, TRect r, int h, int w, int B, uint32_t border, uint32_t back, bool shadowOnly,
-               uint32_t shadow) {
+void HalfRound(TCanvas* canvas, TRect r, int h, int w, int B, uint32_t border, uint32_t back,
+               bool shadowOnly, uint32_t shadow) {
     if (w >= h) {
         const int hh = h / 2;
         auto pies = [&](const TRect& a, const TRect& b) {

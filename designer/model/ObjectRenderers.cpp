@@ -274,7 +274,8 @@ void AllProjectObjectBaseClassV0100::DrawOnPage() {
     else if (ItemType == otVolumeBar)
         DrawVolumeBar();
     else if (ItemType == otKeystoke)
-        HasKeyId ? DrawObjectGdiPlus(1, KeyId) : DrawObjectGdiPlus(2, BatchCode != nullptr ? BatchCode->Count : 0);
+        HasKeyId ? DrawObjectGdiPlus(1, KeyId)
+                 : DrawObjectGdiPlus(2, BatchCode != nullptr ? BatchCode->Count : 0);
     else
         DrawObjectGdiPlus(0, 0);
     KQBitmap* page = DrawBitmap;

@@ -45,7 +45,8 @@ TEST_F(FrameTest, EveryShapeKeepsTheKeyOutsideAndShowsBorderAndBackground) {
         SCOPED_TRACE(::testing::Message() << "shape " << c.shape << " border " << c.border);
         // The half-round gives up the depth at right and bottom; 42 x 82 leaves it an
         // even extent that is not trimmed.
-        auto* o = c.shape == 7 ? Framed(7, 42, 82, c.border, 0) : Framed(c.shape, 41, 81, c.border, 0);
+        auto* o =
+            c.shape == 7 ? Framed(7, 42, 82, c.border, 0) : Framed(c.shape, 41, 81, c.border, 0);
         const int w = o->DrawWidth, h = o->DrawHeight;
         // Mid-edges: top, bottom, left, right of the drawn rectangle (odd sizes keep
         // the ellipse and the half-round whole).
@@ -116,8 +117,7 @@ TEST_F(FrameTest, SymmetricRoundRectWithoutCornersIsAFilledRectangle) {
     target.Canvas()->FillRect(TRect(0, 0, 20, 20));
     // A border as wide as half the shape: no corners, and no border pixel on the
     // middle row to find the edge by.
-    VisibleObjectBaseClassV0100::DrawSymmetricRoundRect(&target, 2, 3, 10, 8, 5, 15, Border,
-                                                        Back);
+    VisibleObjectBaseClassV0100::DrawSymmetricRoundRect(&target, 2, 3, 10, 8, 5, 15, Border, Back);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
             const bool inside = x >= 2 && x < 12 && y >= 3 && y < 11;
@@ -157,7 +157,7 @@ TEST_F(FrameTest, ThreeDStopsForATransparentBackground) {
 }
 
 TEST(BevelTables, StepsAndExceptions) {
-    EXPECT_EQ(LightenTable[0], 0x25);  // 001 001 01
+    EXPECT_EQ(LightenTable[0], 0x25); // 001 001 01
     EXPECT_EQ(LightenTable[0xFF], 0xFF);
     EXPECT_EQ(LightenTable[0xE0], 0xE5); // red saturates
     EXPECT_EQ(DarkenTable[0], 0);
@@ -175,9 +175,9 @@ TEST_F(FrameTest, ShadeColorByLuminanceOnFullChannels) {
     struct {
         uint32_t color;
         int entry;
-    } cases[] = {{0x000000, 3}, {0x3F3F3F, 3}, {0x404040, 2}, {0x9F9F9F, 2},
-                 {0xA0A0A0, 1}, {0xCFCFCF, 1}, {0xD0D0D0, 0}, {0xFFFFFF, 0},
-                 {0x0000FF, 2}, {0x00FF00, 2}, {0xFF0000, 3}, {0x00FFFF, 0}, {0xFFFF00, 1}};
+    } cases[] = {{0x000000, 3}, {0x3F3F3F, 3}, {0x404040, 2}, {0x9F9F9F, 2}, {0xA0A0A0, 1},
+                 {0xCFCFCF, 1}, {0xD0D0D0, 0}, {0xFFFFFF, 0}, {0x0000FF, 2}, {0x00FF00, 2},
+                 {0xFF0000, 3}, {0x00FFFF, 0}, {0xFFFF00, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(o->GetShadeColor(c.color), t[c.entry]) << std::hex << c.color;
     EXPECT_NE(o->GetShadeColor(0xFFFFFF), o->GetShadeColor(0));

@@ -48,9 +48,7 @@ protected:
         o->Active = 0;
         return o;
     }
-    AnsiString Value(const char* title) {
-        return page->EditTypeSelect(title).ValueText;
-    }
+    AnsiString Value(const char* title) { return page->EditTypeSelect(title).ValueText; }
 };
 
 TEST_F(PageTest, DefaultsByProjectType) {
@@ -58,7 +56,8 @@ TEST_F(PageTest, DefaultsByProjectType) {
         uint16_t model;
         uint32_t back, grid;
         int width, height;
-    } cases[] = {{13, 0, 0, 160, 240}, {14, 0xE0E0E0, 0x808080, 240, 320},
+    } cases[] = {{13, 0, 0, 160, 240},
+                 {14, 0xE0E0E0, 0x808080, 240, 320},
                  {15, 0xE0E0E0, 0x808080, 320, 240}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
@@ -91,13 +90,20 @@ TEST_F(PageTest, PropertiesTable) {
         const char* shown;
         uint16_t kind;
     } cases[] = {
-        {"网格横向间隔", "0", "1", ekEdit},          {"网格横向间隔", "40", "32", ekEdit},
-        {"网格横向间隔", "7", "7", ekEdit},          {"网格纵向间隔", "0", "1", ekEdit},
-        {"网格纵向间隔", "33", "32", ekEdit},        {"网格纵向间隔", "12", "12", ekEdit},
-        {"显示网格", "网格背景", "网格背景", ekChoice}, {"显示网格", "网点背景", "网点背景", ekChoice},
-        {"显示网格", "无", "否", ekChoice},           {"显示网格", "", "否", ekChoice},
-        {"按网格移动", "否", "否", ekChoice},         {"按网格移动", "是", "是", ekChoice},
-        {"按网格移动", "yes", "否", ekChoice},        {"页ID", "17", "17", ekChoice},
+        {"网格横向间隔", "0", "1", ekEdit},
+        {"网格横向间隔", "40", "32", ekEdit},
+        {"网格横向间隔", "7", "7", ekEdit},
+        {"网格纵向间隔", "0", "1", ekEdit},
+        {"网格纵向间隔", "33", "32", ekEdit},
+        {"网格纵向间隔", "12", "12", ekEdit},
+        {"显示网格", "网格背景", "网格背景", ekChoice},
+        {"显示网格", "网点背景", "网点背景", ekChoice},
+        {"显示网格", "无", "否", ekChoice},
+        {"显示网格", "", "否", ekChoice},
+        {"按网格移动", "否", "否", ekChoice},
+        {"按网格移动", "是", "是", ekChoice},
+        {"按网格移动", "yes", "否", ekChoice},
+        {"页ID", "17", "17", ekChoice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title + std::string("=") + c.value);
@@ -119,8 +125,9 @@ TEST_F(PageTest, PropertiesTable) {
 }
 
 TEST_F(PageTest, PropertyListByProjectType) {
-    const char* common = "名称\r\n内容\r\n网格横向间隔\r\n网格纵向间隔\r\n显示网格\r\n背景色\r\n按网格移动"
-                         "\r\n宽度\r\n高度\r\n子对象数量\r\n锁定属性";
+    const char* common =
+        "名称\r\n内容\r\n网格横向间隔\r\n网格纵向间隔\r\n显示网格\r\n背景色\r\n按网格移动"
+        "\r\n宽度\r\n高度\r\n子对象数量\r\n锁定属性";
     OpenProject(14);
     EXPECT_EQ(page->GetPropertiesList(), AnsiString(common) + "\r\n网格色\r\n页ID");
     OpenProject(15);
@@ -281,7 +288,9 @@ TEST_F(PageTest, DotGridStartsAtTheSpacingAndRowZero) {
     page->DrawBitmap = new KQBitmap(160, 240, Gdiplus::PixelFormat32bppARGB);
     page->DrawBackground();
     TCanvas* c = page->DrawBitmap->Canvas();
-    auto at = [&](int x, int y) { return static_cast<uint32_t>(static_cast<TColor>(c->Pixels[x][y])); };
+    auto at = [&](int x, int y) {
+        return static_cast<uint32_t>(static_cast<TColor>(c->Pixels[x][y]));
+    };
     const uint32_t back = Project()->ColorTable[3], dot = Project()->ColorTable[0];
     EXPECT_EQ(at(0, 0), back);
     EXPECT_EQ(at(4, 0), dot);
@@ -332,10 +341,10 @@ TEST_F(PageTest, SavesARenderedPageOfEachType) {
                      {6, 0, 1, "3-D"},  {7, 1, 2, "Half"},  {0, 0, 0, "Label"}};
         int i = 0;
         for (const Spec& s : specs) {
-            AllProjectObjectBaseClassV0100* o =
-                i % 2 == 0 ? static_cast<AllProjectObjectBaseClassV0100*>(
-                                 Add<KeystokeObjectBaseClassV0100>())
-                           : Add<LabelObjectBaseClassV0100>();
+            AllProjectObjectBaseClassV0100* o = i % 2 == 0
+                                                    ? static_cast<AllProjectObjectBaseClassV0100*>(
+                                                          Add<KeystokeObjectBaseClassV0100>())
+                                                    : Add<LabelObjectBaseClassV0100>();
             o->Left = static_cast<int16_t>(8 + (i % 2) * (ScreenWidth / 2));
             o->Top = static_cast<int16_t>(16 + (i / 2) * (ScreenHeight / 4));
             o->Width = static_cast<int16_t>(ScreenWidth / 2 - 16);
@@ -369,8 +378,8 @@ TEST_F(PageTest, SavesARenderedPageOfEachType) {
         for (int y = 0; y < ScreenHeight; ++y)
             for (int x = 0; x < ScreenWidth; ++x)
                 shot.setPixel(x, y, Argb(page->PageBitmap, x, y) & 0xFFFFFF);
-        const std::string name =
-            std::string(M63_BINARY_DIR) + "/render_page_type" + std::to_string(ProjectType) + ".png";
+        const std::string name = std::string(M63_BINARY_DIR) + "/render_page_type" +
+                                 std::to_string(ProjectType) + ".png";
         EXPECT_TRUE(shot.save(QString::fromStdString(name)));
         // Something other than the background was drawn.
         EXPECT_NE(Argb(page->PageBitmap, 8, 16), Argb(page->PageBitmap, 2, 2));

@@ -246,7 +246,7 @@ TEST_F(RendererTest, VolumeBarFillsOneThird) {
         int direction;
         TRect bar; // in object coordinates
     } cases[] = {
-        {0, TRect(1, 20 + 1, 29, 29)}, {1, TRect(1, 1, 29, 10)},  {2, TRect(20 + 1, 1, 29, 29)},
+        {0, TRect(1, 20 + 1, 29, 29)}, {1, TRect(1, 1, 29, 10)}, {2, TRect(20 + 1, 1, 29, 29)},
         {3, TRect(1, 1, 10, 29)},      {7, TRect(0, 0, 30, 30)},
     };
     for (const auto& c : cases) {
@@ -304,6 +304,51 @@ TEST_F(RendererTest, GlyphColoursByProjectType) {
     Work()->SetSize(20, 20);
     o->DrawGlyph("8");
     EXPECT_EQ(WorkPixel(0, 0), Project()->ColorTable[0]);
+}
+
+TEST_F(RendererTest, ClockFallsBackToItsPictureOnATransparentBackground) {
+    KQBitmap icon(6, 6, Gdiplus::PixelFormat24bppRGB);
+    icon.Canvas()->Brush()->SetColor(static_cast<TColor>(0xFF0000));
+    icon.Canvas()->FillRect(TRect(0, 0, 6, 6));
+    icon.CopyToGdiPlusImage();
+    icon.HasAlpha = false;
+    auto* o = Placed<TimeObjectBaseClassV0100>(10, 30, 20, 20);
+    o->Shape = 0;
+    o->IconPicture = &icon;
+    o->IconAlign = 5;
+    o->PressedState = 1; // the pressed state has no picture of its own
+    o->BackColor = TransparentKeyColor;
+    o->DrawOnPage();
+    EXPECT_EQ(Argb(Work(), 1, 1), Opaque(0xFF0000));
+    // With an opaque released background the pressed state stays without a picture.
+    o->BackColor = 0x00FF00;
+    o->DrawOnPage();
+    EXPECT_EQ(Argb(Work(), 1, 1) >> 24, 0u);
+    o->IconPicture = nullptr;
+}
+
+TEST_F(RendererTest, TextLinesAreWrittenStraightOntoTheCanvas) {
+    auto* o = Placed<LabelObjectBaseClassV0100>(10, 30, 30, 60);
+    o->Shape = 0;
+    o->TitleColor = 0x000000;
+    o->BackColor = 0x00FF00;
+    o->Content = "MM";
+    o->MeasureCaption();
+    o->DrawTextLines();
+    const int l = o->CaptionRect.Left - o->Left, t = o->CaptionRect.Top - o->Top;
+    const int r = o->CaptionRect.Right - o->Left, b = o->CaptionRect.Bottom - o->Top;
+    bool ink = false, back = false;
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x) {
+            const uint32_t c = WorkPixel(x, y);
+            ASSERT_TRUE(c == 0u || c == 0x00FF00u) << x << "," << y;
+            ink |= c == 0;
+            back |= c == 0x00FF00u;
+        }
+    EXPECT_TRUE(ink);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(WorkPixel(0, 0), TransparentKeyColor);
+    EXPECT_EQ(o->FillColor, 0x00FF00u);
 }
 
 } // namespace

@@ -10,10 +10,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TStringList;
 class TStrings;
 class TTreeNode;
+class TTreeView;
+class TListView;
+class TStream;
+class KQBitmap;
 class ZR_BatchCodeSingleV0100;
 class ZR_BatchCodeV0100;
 
@@ -126,6 +131,8 @@ public:
     void RemoveLinksTo(uint32_t handle);
     static void CopyBatchCodeSingle(ZR_BatchCodeSingleV0100* destination,
                                     const ZR_BatchCodeSingleV0100* source);
+    // The list (all 256 entries) and the four entries the object has, from the source.
+    void CopyKeyCodes(const AllProjectObjectBaseClassV0100* source);
     void RemoveBatchCodeEntry(int index);
     // A link entry to the target at the index (clamped to Count); false when the object
     // has no list or the list is full.
@@ -151,6 +158,35 @@ public:
     static int GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object);
     // Marks the page that shows an object for redraw (pages with a window only).
     static void InvalidatePage(AllProjectObjectBaseClassV0100* object);
+
+    // Subtree queries and link maintenance. The subtree is walked in list order.
+    AllProjectObjectBaseClassV0100* FindObjectByType(uint16_t type);
+    void AddToContainerTree(TTreeView* treeView, TTreeNode* parentNode);
+    void AddToObjectList(uint32_t excludedHandle, uint32_t containerHandle, TListView* listView);
+    void RebindIconLinks(uint32_t iconHandle, KQBitmap* picture);
+    // On a page: drops every link of its objects to an icon, recording each for undo.
+    void ClearIconLinks(uint32_t iconHandle);
+    void CollectIconUsage(AllProjectObjectBaseClassV0100* icon);
+    // Current handle of the object a merged file called `fileHandle`; 0 when none (0
+    // itself matches nothing).
+    uint32_t GetHandleByFileHandle(uint32_t fileHandle);
+    void RemapBatchCodeLinks(AllProjectObjectBaseClassV0100* mergedRoot,
+                             AllProjectObjectBaseClassV0100* macroDevice);
+    void RemapPageSwitchLinks(AllProjectObjectBaseClassV0100* mergedRoot);
+    void ClearFileHandles();
+    // Appends the handles of the macros that link entries of the subtree refer to,
+    // each once.
+    void CollectLinkedMacros(std::vector<uint32_t>& handles);
+    // Records of the direct children whose handles are listed; the bytes written.
+    uint32_t WriteListedChildren(const std::vector<uint32_t>& handles, TStream* stream);
+    static AllProjectObjectBaseClassV0100* FindObjectAtPoint(AllProjectObjectBaseClassV0100* page,
+                                                             uint8_t layer, int x, int y);
+    static bool IsSelectedPanelObject(const AllProjectObjectBaseClassV0100* object);
+    static int GetPanelObjectKindByDescription(const AnsiString& description);
+    static bool IsResizable(const AllProjectObjectBaseClassV0100* object);
+    // The numbers 0 to 8000, each followed by "\r\n".
+    static AnsiString GetNumberChoiceList();
+    static AnsiString IntToAnsiString(int value);
 
     uint16_t ItemCount = 0;
     uint32_t ParentHandle = 0;
@@ -190,6 +226,10 @@ public:
     const char* ClassName() const;
 
 protected:
+    // Drops every pointer a snapshot shares with the live tree; a class that holds
+    // further shared pointers drops them too.
+    virtual void ReleaseSnapshotLinks();
+
     // The property protocol over the shared part and then the visible part; the
     // first part that answers decides.
     bool ShowCommonOrVisible(uint16_t id, AnsiString& text);
@@ -202,9 +242,6 @@ protected:
     // (the title and `methodText`) and the result "0".
     template <class Show>
     AnsiString ComposeResultString(Show show, const AnsiString& methodText);
-    // Drops every pointer a snapshot shares with the live tree; a class that holds
-    // further shared pointers drops them too.
-    virtual void ReleaseSnapshotLinks();
 
     // Sets what a class's constructor gives every object of the class.
     void SetIdentity(uint16_t type, const char* description, const char* containKind,

@@ -168,6 +168,21 @@ void AllProjectObjectBaseClassV0100::CopyBatchCodeSingle(ZR_BatchCodeSingleV0100
     destination->Text = source->Text;
 }
 
+void AllProjectObjectBaseClassV0100::CopyKeyCodes(const AllProjectObjectBaseClassV0100* source) {
+    if (source == nullptr || source == this)
+        return;
+    if (BatchCode != nullptr && source->BatchCode != nullptr) {
+        BatchCode->Count = source->BatchCode->Count;
+        BatchCode->Flag = source->BatchCode->Flag;
+        for (int i = 0; i < MaxBatchCodeEntries; ++i)
+            CopyBatchCodeSingle(&BatchCode->Entries[i], &source->BatchCode->Entries[i]);
+    }
+    CopyBatchCodeSingle(UpCode, source->UpCode);
+    CopyBatchCodeSingle(DownCode, source->DownCode);
+    CopyBatchCodeSingle(RepeatCode, source->RepeatCode);
+    CopyBatchCodeSingle(DelayCode, source->DelayCode);
+}
+
 void AllProjectObjectBaseClassV0100::RemoveBatchCodeEntry(int index) {
     if (BatchCode == nullptr || index < 0 || index >= BatchCode->Count)
         return;

@@ -1,6 +1,7 @@
 // The shared part of the property protocol and of CopyFrom.
 #include "AllProjectObjectBaseClassV0100.h"
 
+#include "BatchCode.h"
 #include "PropertyVocabulary.h"
 
 #include "Classes.h"
@@ -61,6 +62,17 @@ bool AllProjectObjectBaseClassV0100::GetPropertiyValueString(uint16_t id, AnsiSt
     case ptDelayTime:
         text = IntToStr(DelayTime);
         return true;
+    case ptUpCode:
+    case ptDownCode:
+    case ptRepeatCode:
+    case ptDelayCode: {
+        const ZR_BatchCodeSingleV0100* entry = id == ptUpCode       ? UpCode
+                                               : id == ptDownCode   ? DownCode
+                                               : id == ptRepeatCode ? RepeatCode
+                                                                    : DelayCode;
+        text = entry != nullptr ? entry->Text : AnsiString();
+        return true;
+    }
     case ptGroupNumber:
         text = IntToStr(GroupOrKind);
         return true;
@@ -114,6 +126,17 @@ bool AllProjectObjectBaseClassV0100::SetPropertiyValue(uint16_t id, const AnsiSt
     case ptKeyIdOnly:
         KeyId = static_cast<uint16_t>(StrToInt(text));
         HasKeyId = KeyId != 0 ? 1 : 0;
+        return true;
+    case ptUpCode:
+    case ptDownCode:
+    case ptRepeatCode:
+    case ptDelayCode:
+    case ptGroupNumber:
+    case ptLatching:
+    case ptEventCodeTable:
+    case ptKeyId:
+        // The key-code text is in CodeTextList; the value text is not used.
+        ParseKeyCodeText();
         return true;
     default:
         return false;
@@ -184,6 +207,19 @@ bool AllProjectObjectBaseClassV0100::GetPropertiyEditType(uint16_t id, uint16_t&
         choices = SystemStatusChoices;
         value = SystemStatusText(GroupOrKind);
         return true;
+    case ptUpCode:
+    case ptDownCode:
+    case ptRepeatCode:
+    case ptDelayCode:
+    case ptGroupNumber:
+    case ptLatching:
+    case ptEventCodeTable:
+    case ptKeyId:
+        FormatKeyCodeText();
+        kind = ekKeyCodes;
+        choices = "";
+        value = "";
+        return true;
     default:
         choices = "";
         value = "";
@@ -244,6 +280,7 @@ void AllProjectObjectBaseClassV0100::CopyCommonProperties(AllProjectObjectBaseCl
     PressedIconHandle = source->PressedIconHandle;
     PressedIconPicture = source->PressedIconPicture;
 
+    CopyKeyCodes(source);
     DelayTime = source->DelayTime;
     GroupOrKind = source->GroupOrKind;
     ObjectId = source->ObjectId;

@@ -1,5 +1,9 @@
 #include "IconObjects.h"
 
+#include "KQBitmap.h"
+
+#include <algorithm>
+
 IconLibObjectBaseClassV0100::IconLibObjectBaseClassV0100() {
     SetIdentity(otIconLib, "系统图标库对象类V1.0", ckDeviceContain, ilDevice, "图标库", true);
 }
@@ -17,4 +21,18 @@ IconImageObjectBaseClassV0100::IconImageObjectBaseClassV0100() {
 void IconImageObjectBaseClassV0100::InitNewObjectDefaults() {
     InitCommonDefaults();
     PropertyForm = IconSetForm;
+}
+
+IconImageObjectBaseClassV0100::~IconImageObjectBaseClassV0100() {
+    delete Picture;
+}
+
+void IconImageObjectBaseClassV0100::MarkUsed(uint32_t width, uint32_t height) {
+    if (Picture == nullptr)
+        return;
+    Used = 1;
+    if (width > UsedWidth)
+        UsedWidth = std::min(width, static_cast<uint32_t>(Picture->Width()));
+    if (height > UsedHeight)
+        UsedHeight = std::min(height, static_cast<uint32_t>(Picture->Height()));
 }

@@ -14,5 +14,16 @@ public:
 class IconImageObjectBaseClassV0100 : public AllProjectObjectBaseClassV0100 {
 public:
     IconImageObjectBaseClassV0100();
+    ~IconImageObjectBaseClassV0100() override;
     void InitNewObjectDefaults() override;
+
+    // Records that an object of this size shows the icon; the used size never exceeds
+    // the picture's. Nothing without a picture.
+    void MarkUsed(uint32_t width, uint32_t height);
+
+    KQBitmap* Picture = nullptr; // owned
+    uint8_t Used = 0;
+    uint32_t BaseColor = 0;
+    uint32_t UsedWidth = 0;
+    uint32_t UsedHeight = 0;
 };

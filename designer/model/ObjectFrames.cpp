@@ -1,5 +1,4 @@
-// Frames of the object shapes, the symmetric rounded rectangle, the flood fill and the
-// bevel colours.
+// Frames of the object shapes, the symmetric rounded rectangle and the bevel colours.
 #include "VisibleObjectBaseClassV0100.h"
 
 #include "ProjectGlobals.h"
@@ -141,36 +140,6 @@ uint32_t VisibleObjectBaseClassV0100::GetShadeColor(uint32_t color) const {
     const uint32_t l = (30 * r + 59 * g + 11 * b) / 100;
     const int entry = l < 64 ? 3 : l < 160 ? 2 : l < 208 ? 1 : 0;
     return ColorTablePtr != nullptr ? ColorTablePtr[entry] : color;
-}
-
-void VisibleObjectBaseClassV0100::FloodFill(int x, int y, uint32_t fill, uint32_t target,
-                                            TCanvas* canvas, int width, int height) {
-    if (canvas == nullptr || fill == target || x < 0 || y < 0 || x >= width || y >= height)
-        return;
-    auto at = [&](int px, int py) {
-        return static_cast<uint32_t>(static_cast<TColor>(canvas->Pixels[px][py]));
-    };
-    if (at(x, y) != target)
-        return;
-    // Column runs from an explicit stack of seeds: no recursion depth grows with the area.
-    std::vector<std::pair<int, int>> seeds{{x, y}};
-    while (!seeds.empty()) {
-        auto [sx, sy] = seeds.back();
-        seeds.pop_back();
-        if (at(sx, sy) != target)
-            continue;
-        int top = sy, bottom = sy;
-        while (bottom < height && at(sx, bottom) == target)
-            canvas->Pixels[sx][bottom++] = C(fill);
-        while (top - 1 >= 0 && at(sx, top - 1) == target)
-            canvas->Pixels[sx][--top] = C(fill);
-        for (int row = top; row < bottom; ++row) {
-            if (sx > 0 && at(sx - 1, row) == target)
-                seeds.emplace_back(sx - 1, row);
-            if (sx < width - 1 && at(sx + 1, row) == target)
-                seeds.emplace_back(sx + 1, row);
-        }
-    }
 }
 
 void VisibleObjectBaseClassV0100::DrawSymmetricRoundRect(TBitmap* target, int x, int y, int W,

@@ -33,12 +33,6 @@ void ComposeKeyed(KQBitmap& picture, KQBitmap* work) {
     picture.PaintTo(0, 0, static_cast<TObject*>(work));
 }
 
-// Every object but the system status item can be resized (the subtree queries'
-// IsResizable gives the same answer).
-bool Resizable(const AllProjectObjectBaseClassV0100* object) {
-    return object->ItemType != otSystemItem;
-}
-
 TRect Box(const ObjectRect& r, int left, int top) {
     return TRect(r.Left - left, r.Top - top, r.Right - left, r.Bottom - top);
 }
@@ -291,7 +285,7 @@ void AllProjectObjectBaseClassV0100::DrawOnPage() {
         GpPen* pen = nullptr;
         if (GdipCreateSolidFill(0xFF000000 | BorderColor, &brush) == Ok) {
             const int L = Left, T = Top, W = Width, H = Height;
-            if (Resizable(this)) {
+            if (IsResizable(this)) {
                 const TRect handles[8] = {
                     TRect(L, T, L + 6, T + 6),
                     TRect(L + W - 6, T, L + W, T + 6),

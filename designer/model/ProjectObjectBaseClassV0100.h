@@ -19,6 +19,15 @@ public:
     bool ReservedWrite(TStream* stream) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
 
+    // Properties of the project (ProjectPropertyIds).
+    AnsiString GetPropertiesList() override;
+    AnsiString ShowPropertiesResultString() override;
+    bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
+    PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
+    // Builds the tree views when they are empty, renews the current object's node
+    // texts and selects them, then refreshes the active child.
+    bool RefreshView() override;
+
     // ProjectType of a screen model: 13 -> 4, 14 -> 5, 15 -> 6, any other -> 0.
     static uint8_t GetProjectType(uint16_t model);
     // ColorTable and ColorCount for the current ProjectType.
@@ -68,8 +77,60 @@ public:
     // Replay one record; false when there is none to replay.
     bool Undo();
     bool Redo();
-    // Refreshes every page that has a window.
+    // Refreshes every page of every device that has a window.
     void RedrawOpenPages();
+
+    // The tree-view mirror: TreeView1 (ObjectTreeView) and TreeView2 (ProjectTreeView).
+    void DeleteTreeNodes(uint32_t handle, bool both);
+    void DeleteTreeNodesByText(int start1, int start2, const AnsiString& text, bool both);
+    // In TreeView1 when `which` is 0, else in TreeView2.
+    void SelectTreeNode(uint32_t handle, int which);
+    void RenameTreeNodes(int start1, int start2, uint32_t handle, const AnsiString& newText,
+                         uint16_t type);
+    void RenameTreeNodesByText(int start1, int start2, const AnsiString& oldText,
+                               const AnsiString& newText, uint16_t type);
+    // attachMode: 0 last sibling, 2 last child, 4 before the reference node.
+    void MoveTreeNodes(const AnsiString& objText, const AnsiString& refText, int attachMode);
+
+    // Icon bookkeeping.
+    static AllProjectObjectBaseClassV0100* FindChildByHandle(AllProjectObjectBaseClassV0100* container,
+                                                             uint32_t handle);
+    void LinkObjectIcons(AllProjectObjectBaseClassV0100* object,
+                         AllProjectObjectBaseClassV0100* iconLibrary);
+    struct HandlePair {
+        uint32_t OldHandle;
+        uint32_t NewHandle;
+    };
+    void RemapObjectHandles(const HandlePair* pairs, int count,
+                            AllProjectObjectBaseClassV0100* object);
+    void RemoveIconFromPages(uint32_t iconHandle);
+    void UpdateIconUsage(uint32_t iconHandle);
+    void MarkIconUsed(AllProjectObjectBaseClassV0100* icon, uint32_t width, uint32_t height);
+    static int GetPageTitleHeight() { return 0; }
+
+    // The factory: the only two places that switch on the type id.
+    static AllProjectObjectBaseClassV0100* CreateObjectByType(uint16_t type);
+    static void DeleteObjectByType(AllProjectObjectBaseClassV0100* object);
+    // Type id of a class description; 0 for a text outside the table.
+    static uint16_t GetTypeByDescription(const AnsiString& description);
+    // A new object of a type, read, copied or imported as the AddObjectFlags say and,
+    // unless it is only read, added to CurrentItem (a page: to ActiveItem).
+    AllProjectObjectBaseClassV0100* AddNewObject(AllProjectObjectBaseClassV0100* source,
+                                                 uint8_t type, uint8_t flags, uint16_t version,
+                                                 TStream* stream);
+    AllProjectObjectBaseClassV0100* AddCopyOfObject(AllProjectObjectBaseClassV0100* source);
+    AllProjectObjectBaseClassV0100* AddCopyKeepHandle(AllProjectObjectBaseClassV0100* source);
+    AllProjectObjectBaseClassV0100* AddObjectFromStream(const AnsiString& description,
+                                                        TStream* stream, uint16_t version);
+    AllProjectObjectBaseClassV0100* CreateObjectFromStream(const AnsiString& description,
+                                                           TStream* stream, uint16_t version);
+    // A detached copy (in no child list, without tree nodes) for the undo records.
+    AllProjectObjectBaseClassV0100* CloneObject(AllProjectObjectBaseClassV0100* source);
+    // Gives a new object its tree-view nodes, placed by the selected node of each tree.
+    void InsertTreeNodes(AllProjectObjectBaseClassV0100* object);
+
+    // The project's property ids in list order, zero-terminated.
+    static const uint16_t ProjectPropertyIds[14];
 
     AnsiString FileName;
     uint8_t Modified = 1;

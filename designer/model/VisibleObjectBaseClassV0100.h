@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class TFont;
+class TCanvas;
 class TComponent;
 class TFontDialog;
 class TOpenDialog;
@@ -103,6 +104,10 @@ public:
     // is a colour.
     uint32_t GetDrawColor(uint32_t value) const;
     static uint32_t ColorToRGB332(uint32_t value);
+    // Fills the 4-connected area of `target` around (x, y) within columns 0..width-1
+    // and rows 0..height-1 with `fill`; nothing when the seed is outside or not `target`.
+    static void FloodFill(int x, int y, uint32_t fill, uint32_t target, TCanvas* canvas,
+                          int width, int height);
     static uint32_t RGB332ToColor(uint32_t value);
 
     // Layout: drawn rectangle, inner area, caption and icon boxes for a caption of
@@ -119,8 +124,6 @@ public:
     static void DrawSymmetricRoundRect(TBitmap* target, int x, int y, int width, int height,
                                        int border, int radius, uint32_t borderColor,
                                        uint32_t fillColor);
-    static void FloodFill(int x, int y, uint32_t fill, uint32_t target, TCanvas* canvas,
-                          int width, int height);
     uint32_t GetShadeColor(uint32_t color) const;
 
     // Renderers into the work bitmap (object coordinates).

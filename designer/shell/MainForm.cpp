@@ -71,6 +71,8 @@ void TMainForm::CreateProject() {
     Project->ProjectTreeView = TreeView2;
     Project->CompositionBitmap = new KQBitmap();
     Project->WorkBitmap = new KQBitmap();
+    // A project made here is empty and has nothing to save yet.
+    Project->Modified = 0;
 }
 
 void TMainForm::ClosePageWindow(TForm* window) {

@@ -628,4 +628,61 @@ TEST_F(KeyCodeTextTest, InsertLinkEntryDoesNothingWhenFull) {
     EXPECT_FALSE(label->InsertLinkEntry(target, 0));
 }
 
+// ---------------------------------------------------------------------------------------
+// The property protocol and copying
+
+TEST_F(KeyCodeTextTest, KeyCodePropertiesShareOneText) {
+    AddEntry(key, bcControlCode, "0102", 0, "a");
+    SetSettings(key);
+    for (uint16_t id : {ptUpCode, ptDownCode, ptRepeatCode, ptDelayCode, ptGroupNumber, ptLatching,
+                        ptEventCodeTable, ptKeyId}) {
+        SCOPED_TRACE(id);
+        key->CodeTextList->Clear();
+        uint16_t kind = 0;
+        AnsiString choices = "x", value = "y";
+        ASSERT_TRUE(key->GetPropertiyEditType(id, kind, choices, value));
+        EXPECT_EQ(kind, ekKeyCodes);
+        EXPECT_EQ(choices.Length(), 0);
+        EXPECT_EQ(value.Length(), 0);
+        EXPECT_EQ(key->CodeTextList->Count(), 6);
+    }
+    // Any of the titles reads the text back; the value text is not used.
+    SetLines(key, "[BatchCode]\r\n.03\r\n.0\r\n.0\r\n.b\r\n分组号\r\n.8\r\n.");
+    ASSERT_TRUE(key->SetPropertiyValue(ptLatching, "ignored"));
+    ASSERT_EQ(key->BatchCode->Count, 1);
+    EXPECT_EQ(key->BatchCode->Entries[0].Text, "03");
+    EXPECT_EQ(key->GroupOrKind, 8);
+}
+
+TEST_F(KeyCodeTextTest, CodeEntriesShowTheirText) {
+    key->DownCode->Text = "AB12";
+    AnsiString text = "stale";
+    ASSERT_TRUE(key->GetPropertiyValueString(ptDownCode, text));
+    EXPECT_EQ(text, "AB12");
+    AllProjectObjectBaseClassV0100* label = Add(page, otLabel);
+    ASSERT_TRUE(label->GetPropertiyValueString(ptUpCode, text));
+    EXPECT_EQ(text.Length(), 0);
+}
+
+TEST_F(KeyCodeTextTest, CopyFromCopiesTheListAndTheEntries) {
+    AddEntry(key, bcControlCode, "0102", 7, "a");
+    key->BatchCode->Entries[200].Text = "stale but copied";
+    key->BatchCode->Flag = 1;
+    key->UpCode->Text = "11";
+    key->DelayCode->SetName("d");
+    SetSettings(key);
+    AllProjectObjectBaseClassV0100* copy = Add(page, otKeystoke);
+    ASSERT_TRUE(copy->CopyFrom(key));
+    EXPECT_EQ(copy->BatchCode->Count, 1);
+    EXPECT_EQ(copy->BatchCode->Flag, 1);
+    ExpectSameEntry(copy->BatchCode->Entries[0], key->BatchCode->Entries[0]);
+    EXPECT_EQ(copy->BatchCode->Entries[200].Text, "stale but copied");
+    EXPECT_EQ(copy->UpCode->Text, "11");
+    EXPECT_EQ(copy->DelayCode->NameText(), "d");
+    EXPECT_NE(copy->BatchCode, key->BatchCode); // a copy, not a shared list
+    EXPECT_EQ(copy->HasKeyId, 1);
+    EXPECT_EQ(copy->KeyId, 12);
+    EXPECT_EQ(copy->GroupOrKind, 3);
+}
+
 } // namespace

@@ -429,7 +429,7 @@ TEST_F(CommonPropertiesTest, CopyCommonProperties) {
     EXPECT_EQ(key->Visible, 1);
     EXPECT_EQ(key->Thickness, 4);
     EXPECT_EQ(key->HighlightColor, 0u);
-    EXPECT_EQ(key->KeyValue, 0);
+    EXPECT_EQ(key->KeyValue, 1234); // the key stroke's own part of CopyFrom
     EXPECT_EQ(key->DisplayLayer, 0);
     EXPECT_EQ(key->ParentItem, page);
     source->IconPicture = source->PressedIconPicture = nullptr;

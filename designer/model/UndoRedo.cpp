@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "ObjectFactory.h"
 #include "ProjectObjectBaseClassV0100.h"
+#include "Subwin.h"
 
 #include "Dialogs.h"
 #include "Graphics.h"

@@ -2,6 +2,7 @@
 #include "KQBitmap.h"
 #include "ModelFixture.h"
 #include "ObjectFactory.h"
+#include "Subwin.h"
 
 #include "Classes.h"
 #include "Dialogs.h"
@@ -90,6 +91,22 @@ protected:
 
     TTreeView* objectTree() const { return MainForm->TreeView1; }
 
+    // The editing window of a page, as the page opens it; `closedWindows` counts the
+    // closings (also those when the project goes at the end of the test).
+    TSubForm* OpenWindow(Object* page) {
+        int* closed = &closedWindows;
+        auto* window = new TSubForm(Application);
+        window->PageWindowRef = &page->PageWindow;
+        window->ShownPage = static_cast<FormObjectBaseClassV0100*>(page);
+        page->PageWindow = window;
+        TCloseEvent close = window->OnClose;
+        window->OnClose = [close, closed](TObject* sender, TCloseAction& action) {
+            ++*closed;
+            close(sender, action);
+        };
+        return window;
+    }
+
     // A new object with its tree nodes, as the commands add it: the container is current
     // (a page's device active in the project) and its nodes are selected.
     Object* AddNew(Object* container, uint16_t type) {
@@ -130,6 +147,7 @@ protected:
         ASSERT_TRUE(object->ParentItem->DeleteItem(object));
     }
 
+    int closedWindows = 0;
     Object* device = nullptr;
     Object* page1 = nullptr;
     Object* page2 = nullptr;
@@ -517,27 +535,16 @@ TEST_F(UndoTest, DeleteOfAPageWithItsObjects) {
 }
 
 TEST_F(UndoTest, RemovalClosesThePageWindowAndNeverTheProject) {
-    struct Window {
-        TForm* form = new TForm(Application);
-        int closed = 0;
-    } window;
-    window.form->SetFormStyle(fsMDIChild);
-    window.form->OnClose = [&window](TObject*, TCloseAction& action) {
-        ++window.closed;
-        action = caHide;
-    };
-    // The page window stands in for the editing window of the page.
-    page2->PageWindow = reinterpret_cast<TSubForm*>(window.form);
+    OpenWindow(page2);
     Project()->BeginDoRecord(DoAddObjects);
     Project()->AddDoBefore(page2);
     Project()->AddDoBefore(Project());
     Project()->AddDoBefore(key1);
     Project()->CommitDoRecord();
     ASSERT_TRUE(Project()->Undo()); // removes what was added
-    EXPECT_EQ(window.closed, 1);
+    EXPECT_EQ(closedWindows, 1);
     EXPECT_EQ(Project()->FindObjectByHandle(4), nullptr);
     EXPECT_EQ(Project()->FindObjectByHandle(5), key1); // the walk stopped at the project
-    delete window.form;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -693,8 +700,7 @@ TEST_F(UndoTest, ChangedObject) {
 }
 
 TEST_F(UndoTest, ChangedDeviceMarksItsOpenPages) {
-    static int window;
-    page1->PageWindow = reinterpret_cast<TSubForm*>(&window);
+    TSubForm* window = OpenWindow(page1);
     device->Content = "甲";
     Project()->BeginDoRecord(DoChangeObjects);
     Project()->AddDoBefore(device);
@@ -706,9 +712,9 @@ TEST_F(UndoTest, ChangedDeviceMarksItsOpenPages) {
     ASSERT_TRUE(Project()->Undo());
     EXPECT_EQ(device->Content, "甲");
     EXPECT_EQ(page1->NeedRedraw, 1);
-    EXPECT_EQ(page2->NeedRedraw, 0); // no window
-    EXPECT_EQ(page1->PageWindow, reinterpret_cast<TSubForm*>(&window));
-    page1->PageWindow = nullptr;
+    EXPECT_EQ(page2->NeedRedraw, 0);      // no window
+    EXPECT_EQ(page1->PageWindow, window); // the live page keeps its own window
+    EXPECT_EQ(closedWindows, 0);
 }
 
 TEST_F(UndoTest, ChangedButtonDoesNotBecomeCurrent) {
@@ -1106,19 +1112,11 @@ TEST_F(UndoTest, CloneIsDetachedAndKeepsHandleAndParent) {
 }
 
 TEST_F(UndoTest, DisposingOfSnapshotsTouchesNothingLive) {
-    struct Window {
-        TForm* form = new TForm(Application);
-        int closed = 0;
-    } window;
-    window.form->SetFormStyle(fsMDIChild);
-    window.form->OnClose = [&window](TObject*, TCloseAction& action) {
-        ++window.closed;
-        action = caHide;
-    };
+    TSubForm* window = OpenWindow(page1);
+    key1->PageWindow = window; // panel objects point at their page's window too
     auto* picture = new KQBitmap(3, 3, Gdiplus::PixelFormat32bppARGB);
     key1->IconPicture = picture;
     key1->PressedIconPicture = picture;
-    page1->PageWindow = reinterpret_cast<TSubForm*>(window.form);
     auto* work = new KQBitmap(2, 2, Gdiplus::PixelFormat32bppARGB);
 
     // Snapshots as a copy of everything would make them: sharing the window, the
@@ -1138,6 +1136,9 @@ TEST_F(UndoTest, DisposingOfSnapshotsTouchesNothingLive) {
     Project()->BeginDoRecord(DoDeleteObjects);
     Project()->AddDoNode(new DoSnapshotStruct(pageCopy), nullptr, dnPlain);
     Project()->AddDoNode(new DoSnapshotStruct(projectCopy), nullptr, dnPlain);
+    Object* keyCopy = Project()->CloneObject(key1);
+    keyCopy->PageWindow = window;
+    Project()->AddDoNode(new DoSnapshotStruct(keyCopy), nullptr, dnPlain);
     Project()->AddDoBefore(key1);
     Project()->AddDoBefore(device);
     Project()->AddDoObjectChange(key2, key1);
@@ -1151,8 +1152,9 @@ TEST_F(UndoTest, DisposingOfSnapshotsTouchesNothingLive) {
         Project()->SetDoAfter(page1);
         Project()->CommitDoRecord();
     }
-    EXPECT_EQ(window.closed, 0);
-    EXPECT_EQ(page1->PageWindow, reinterpret_cast<TSubForm*>(window.form));
+    EXPECT_EQ(closedWindows, 0);
+    EXPECT_EQ(page1->PageWindow, window);
+    EXPECT_EQ(window->PageWindowRef, &page1->PageWindow);
     EXPECT_EQ(page1->ItemCount, 2);
     EXPECT_EQ(ChildNames(page1), (Names{"Key0001", "Key0002"}));
     EXPECT_EQ(Project()->ItemCount, 1);
@@ -1161,14 +1163,14 @@ TEST_F(UndoTest, DisposingOfSnapshotsTouchesNothingLive) {
     EXPECT_EQ(work->Width(), 2);
     EXPECT_TRUE(ChildListConsistent(page1));
 
-    // Destroying the project releases the rest of the ring the same way.
+    // Destroying the project releases the rest of the ring the same way; the window
+    // is closed once, by the live page.
     delete MainForm->Project;
     MainForm->Project = nullptr;
-    EXPECT_EQ(window.closed, 0);
+    EXPECT_EQ(closedWindows, 1);
     EXPECT_EQ(picture->Width(), 3);
     delete picture;
     delete work;
-    delete window.form;
 }
 
 TEST_F(UndoTest, IconImageSnapshotOwnsItsPicture) {
@@ -1188,33 +1190,30 @@ TEST_F(UndoTest, IconImageSnapshotOwnsItsPicture) {
 // Redrawing the open pages
 
 TEST_F(UndoTest, RedrawOpenPagesIncludesThePagesUnderTheProject) {
-    static int window;
     auto* systemPage = new CountingPage;
     ASSERT_TRUE(Project()->AddItem(systemPage));
     auto* devicePage = new CountingPage;
     ASSERT_TRUE(device->AddItem(devicePage));
     auto* closedPage = new CountingPage;
     ASSERT_TRUE(device->AddItem(closedPage));
-    systemPage->PageWindow = reinterpret_cast<TSubForm*>(&window);
-    devicePage->PageWindow = reinterpret_cast<TSubForm*>(&window);
+    OpenWindow(systemPage);
+    OpenWindow(devicePage);
     Project()->RedrawOpenPages();
     EXPECT_EQ(systemPage->refreshes, 1);
     EXPECT_EQ(devicePage->refreshes, 1);
     EXPECT_EQ(closedPage->refreshes, 0);
-    systemPage->PageWindow = devicePage->PageWindow = nullptr;
 }
 
 TEST_F(UndoTest, RedrawAllPagesMarksPagesWithAWindow) {
-    static int window;
     auto* page = new CountingPage;
     ASSERT_TRUE(device->AddItem(page));
-    page->PageWindow = reinterpret_cast<TSubForm*>(&window);
+    OpenWindow(page);
     page->NeedRedraw = 0;
+    page1->NeedRedraw = 0;
     Project()->RedrawAllPages();
     EXPECT_EQ(page->NeedRedraw, 1);
     EXPECT_EQ(page->refreshes, 1);
     EXPECT_EQ(page1->NeedRedraw, 0);
-    page->PageWindow = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,0 +1,19 @@
+// What the GDI+ layer shares between its files.
+#pragma once
+
+#include "GdiPlusFlat.h"
+
+#include <QImage>
+#include <QString>
+
+namespace Gdiplus {
+
+// Largest picture the layer makes or decodes.
+constexpr int kMaxSide = 32767;
+constexpr long long kMaxPixels = 1LL << 26;
+
+// Decodes a picture file by its content into Format_ARGB32 or Format_RGB32 pixels and
+// the GDI+ pixel format the file has.
+Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format);
+
+} // namespace Gdiplus

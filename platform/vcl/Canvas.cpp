@@ -1,0 +1,449 @@
+// TPersistent, TPen, TBrush and TCanvas. Figures and lines are rasterised by our own
+// code (Raster.h); text is rendered to a glyph mask that is then painted in exactly
+// the font colour.
+#include "Gbk.h"
+#include "Graphics.h"
+#include "Raster.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+#include <unordered_set>
+
+using vcl::raster::Mask;
+
+bool TPersistent::ClassNameIs(const char* name) const {
+    const char* own = ClassName();
+    return name != nullptr && std::strlen(own) == std::strlen(name) && strcasecmp(own, name) == 0;
+}
+
+void TPersistent::Assign(TPersistent* source) {
+    if (source != nullptr)
+        source->AssignTo(this);
+}
+
+void TPersistent::AssignTo(TPersistent*) {}
+
+// ---------------------------------------------------------------------------------
+
+void TPen::SetColor(TColor color) {
+    if (color_ != color) {
+        color_ = color;
+        Changed();
+    }
+}
+
+void TPen::SetWidth(int width) {
+    if (width < 1)
+        width = 1;
+    if (width_ != width) {
+        width_ = width;
+        Changed();
+    }
+}
+
+void TPen::SetStyle(TPenStyle style) {
+    if (style_ != style) {
+        style_ = style;
+        Changed();
+    }
+}
+
+void TPen::Assign(TPersistent* source) {
+    if (auto* pen = dynamic_cast<TPen*>(source)) {
+        color_ = pen->color_;
+        width_ = pen->width_;
+        style_ = pen->style_;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TPen::Changed() {
+    if (OnChange)
+        OnChange(this);
+}
+
+void TBrush::SetColor(TColor color) {
+    // Choosing a colour makes a clear brush solid, as in the library.
+    bool changed = color_ != color || style_ == bsClear;
+    color_ = color;
+    if (style_ == bsClear)
+        style_ = bsSolid;
+    if (changed)
+        Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle style) {
+    if (style_ != style) {
+        style_ = style;
+        Changed();
+    }
+}
+
+void TBrush::Assign(TPersistent* source) {
+    if (auto* brush = dynamic_cast<TBrush*>(source)) {
+        color_ = brush->color_;
+        style_ = brush->style_;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TBrush::Changed() {
+    if (OnChange)
+        OnChange(this);
+}
+
+// ---------------------------------------------------------------------------------
+
+namespace {
+
+std::mutex& LiveMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_set<const TCanvas*>& LiveCanvases() {
+    static std::unordered_set<const TCanvas*> s;
+    return s;
+}
+
+QRgb Rgb(TColor color) {
+    int32_t c = ColorToRGB(color);
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// Every canvas draws text at 96 pixels per inch.
+QImage TextScratch(int w, int h) {
+    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+QFontMetrics MetricsOf(const QFont& font) {
+    static QImage device = TextScratch(1, 1);
+    return QFontMetrics(font, &device);
+}
+
+enum FigureKind { kRectangle, kEllipse, kRoundRect, kPie };
+
+} // namespace
+
+TCanvas* vcl::CanvasFromDC(HDC dc) {
+    auto* canvas = reinterpret_cast<TCanvas*>(dc);
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    return LiveCanvases().count(canvas) != 0 ? canvas : nullptr;
+}
+
+TCanvas::TCanvas() : Pixels(this) {
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    LiveCanvases().insert(this);
+}
+
+TCanvas::~TCanvas() {
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    LiveCanvases().erase(this);
+}
+
+HDC TCanvas::Handle() const {
+    return reinterpret_cast<HDC>(const_cast<TCanvas*>(this));
+}
+
+void TCanvas::SetFont(TFont* font) {
+    if (font != nullptr)
+        font_.Assign(*font);
+}
+
+void TCanvas::SetPen(TPen* pen) {
+    pen_.Assign(pen);
+}
+
+void TCanvas::SetBrush(TBrush* brush) {
+    brush_.Assign(brush);
+}
+
+void TCanvas::Changed() {
+    if (OnChange)
+        OnChange(this);
+}
+
+TColor TCanvas::GetPixel(int x, int y) {
+    QImage* img = Surface();
+    if (img == nullptr || !img->valid(x, y))
+        return -1;
+    QRgb p = img->pixel(x, y);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+    QImage* img = Surface();
+    if (img == nullptr || !img->valid(x, y))
+        return;
+    img->setPixel(x, y, Rgb(color));
+    Changed();
+}
+
+TCanvasPixels::Pixel::operator TColor() const {
+    return canvas_->GetPixel(x_, y_);
+}
+
+TCanvasPixels::Pixel& TCanvasPixels::Pixel::operator=(TColor color) {
+    canvas_->SetPixel(x_, y_, color);
+    return *this;
+}
+
+void TCanvas::MoveTo(int x, int y) {
+    penPos_ = TPoint(x, y);
+}
+
+void TCanvas::LineTo(int x, int y) {
+    QImage* img = Surface();
+    TPoint from = penPos_;
+    penPos_ = TPoint(x, y);
+    if (img == nullptr || pen_.Style() == psClear)
+        return;
+    QRgb color = Rgb(pen_.Color());
+    int w = pen_.Width();
+    std::vector<QPoint> points = vcl::raster::LinePoints(from.x, from.y, x, y);
+    if (w <= 1) {
+        for (const QPoint& p : points)
+            if (img->valid(p))
+                img->setPixel(p, color);
+    } else {
+        // A wide pen is a round nib moved along the line, the end point included.
+        points.emplace_back(x, y);
+        QRect limit = img->rect();
+        for (const QPoint& p : points) {
+            int l = p.x() - w / 2, t = p.y() - w / 2;
+            if (l + w < limit.left() - 1 || l > limit.right() + 1 || t + w < limit.top() - 1 ||
+                t > limit.bottom() + 1)
+                continue;
+            vcl::raster::Paint(*img, vcl::raster::EllipseMask(l, t, l + w, t + w, limit), color);
+        }
+    }
+    Changed();
+}
+
+void TCanvas::FillRect(const TRect& r) {
+    QImage* img = Surface();
+    if (img == nullptr || brush_.Style() == bsClear)
+        return;
+    vcl::raster::Paint(*img, vcl::raster::RectMask(r.Left, r.Top, r.Right, r.Bottom, img->rect()),
+                       Rgb(brush_.Color()));
+    Changed();
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+    QImage* img = Surface();
+    if (img == nullptr || brush_.Style() == bsClear)
+        return;
+    Mask m = vcl::raster::RectMask(r.Left, r.Top, r.Right, r.Bottom, img->rect());
+    vcl::raster::Paint(*img, m.Boundary(), Rgb(brush_.Color()));
+    Changed();
+}
+
+namespace {
+
+Mask FigureMask(int kind, int l, int t, int r, int b, const int* extra, const QRect& limit) {
+    switch (kind) {
+    case kEllipse:
+        return vcl::raster::EllipseMask(l, t, r, b, limit);
+    case kRoundRect:
+        return vcl::raster::RoundRectMask(l, t, r, b, extra[0], extra[1], limit);
+    case kPie:
+        return vcl::raster::PieMask(l, t, r, b, extra[0], extra[1], extra[2], extra[3], limit);
+    default:
+        return vcl::raster::RectMask(l, t, r, b, limit);
+    }
+}
+
+} // namespace
+
+void TCanvas::DrawFigure(int kind, int x1, int y1, int x2, int y2, const int* extra) {
+    QImage* img = Surface();
+    if (img == nullptr)
+        return;
+    int l = std::min(x1, x2), r = std::max(x1, x2);
+    int t = std::min(y1, y2), b = std::max(y1, y2);
+    QRect limit = img->rect();
+    bool fill = brush_.Style() != bsClear;
+    TPenStyle style = pen_.Style();
+    if (style == psClear) {
+        // Without a pen the filled area is one pixel smaller, as in GDI.
+        if (fill)
+            vcl::raster::Paint(*img, FigureMask(kind, l, t, r - 1, b - 1, extra, limit),
+                               Rgb(brush_.Color()));
+        Changed();
+        return;
+    }
+    int w = pen_.Width();
+    Mask outer, band;
+    if (w <= 1) {
+        outer = FigureMask(kind, l, t, r, b, extra, limit);
+        band = outer.Boundary();
+    } else {
+        // A wide pen is centred on the outline, except an inside-frame pen, which stays
+        // within the bounding rectangle.
+        int out = style == psInsideFrame ? 0 : w / 2;
+        int in = w - out;
+        int ex[4] = {0, 0, 0, 0};
+        if (extra != nullptr)
+            std::copy(extra, extra + (kind == kPie ? 4 : 2), ex);
+        int exOuter[4] = {ex[0], ex[1], ex[2], ex[3]};
+        int exInner[4] = {ex[0], ex[1], ex[2], ex[3]};
+        if (kind == kRoundRect) {
+            exOuter[0] += 2 * out;
+            exOuter[1] += 2 * out;
+            exInner[0] = std::max(0, ex[0] - 2 * in);
+            exInner[1] = std::max(0, ex[1] - 2 * in);
+        }
+        outer = FigureMask(kind, l - out, t - out, r + out, b + out, exOuter, limit);
+        Mask inner =
+            FigureMask(kind, l + in - 1, t + in - 1, r - in + 1, b - in + 1, exInner, limit);
+        Mask innerFill = inner;
+        innerFill.Subtract(inner.Boundary());
+        band = outer;
+        band.Subtract(innerFill);
+    }
+    if (fill) {
+        Mask inside = outer;
+        inside.Subtract(band);
+        vcl::raster::Paint(*img, inside, Rgb(brush_.Color()));
+    }
+    vcl::raster::Paint(*img, band, Rgb(pen_.Color()));
+    Changed();
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    DrawFigure(kRectangle, x1, y1, x2, y2, nullptr);
+}
+
+void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int ellipseWidth, int ellipseHeight) {
+    int extra[2] = {ellipseWidth, ellipseHeight};
+    DrawFigure(kRoundRect, x1, y1, x2, y2, extra);
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+    DrawFigure(kEllipse, x1, y1, x2, y2, nullptr);
+}
+
+void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    int extra[4] = {x3, y3, x4, y4};
+    DrawFigure(kPie, x1, y1, x2, y2, extra);
+}
+
+// ---------------------------------------------------------------------------------
+// Text
+
+int TCanvas::TextWidth(const AnsiString& text) {
+    return TextExtent(text).cx;
+}
+
+int TCanvas::TextHeight(const AnsiString& text) {
+    return TextExtent(text).cy;
+}
+
+TSize TCanvas::TextExtent(const AnsiString& text) {
+    QFontMetrics fm = MetricsOf(vcl::ToQFont(font_));
+    return TSize(fm.horizontalAdvance(vcl::ToQString(text)), fm.height());
+}
+
+void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
+    QImage* img = Surface();
+    if (img == nullptr)
+        return;
+    QFont font = vcl::ToQFont(font_);
+    QFontMetrics fm = MetricsOf(font);
+    int width = fm.horizontalAdvance(text);
+    int height = fm.height();
+    QRect area = img->rect();
+    if (clip != nullptr)
+        area = area.intersected(
+            QRect(QPoint(clip->Left, clip->Top), QPoint(clip->Right - 1, clip->Bottom - 1)));
+    bool opaque = brush_.Style() != bsClear;
+    QRgb back = Rgb(brush_.Color());
+    if (opaque) {
+        // The whole clip rectangle when clipped (TextRect), else the text's cell.
+        QRect cell = clip != nullptr ? area : QRect(x, y, width, height).intersected(area);
+        for (int yy = cell.top(); yy <= cell.bottom(); ++yy) {
+            QRgb* line = reinterpret_cast<QRgb*>(img->scanLine(yy));
+            for (int xx = cell.left(); xx <= cell.right(); ++xx)
+                line[xx] = back;
+        }
+    }
+    if (text.isEmpty() || area.isEmpty())
+        return;
+    // Glyphs may reach beyond their advance (italics, overhangs): render with a margin,
+    // then take every covered pixel in exactly the font colour.
+    int pad = height + 2;
+    QRect target(x - pad, y - pad, width + 2 * pad, height + 2 * pad);
+    QRect visible = target.intersected(area);
+    if (visible.isEmpty())
+        return;
+    QImage mask = TextScratch(target.width(), target.height());
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setFont(font);
+        p.setPen(QColor(0, 0, 0));
+        p.drawText(QPoint(pad, pad + fm.ascent()), text);
+    }
+    QRgb color = Rgb(font_.Color());
+    for (int yy = visible.top(); yy <= visible.bottom(); ++yy) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(mask.constScanLine(yy - target.top()));
+        QRgb* out = reinterpret_cast<QRgb*>(img->scanLine(yy));
+        for (int xx = visible.left(); xx <= visible.right(); ++xx)
+            if (qAlpha(in[xx - target.left()]) >= 128)
+                out[xx] = color;
+    }
+}
+
+void TCanvas::TextOut(int x, int y, const AnsiString& text) {
+    QString s = vcl::ToQString(text);
+    DrawText(x, y, s, nullptr);
+    penPos_ = TPoint(x + TextWidth(text), y);
+    Changed();
+}
+
+void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) {
+    DrawText(x, y, vcl::ToQString(text), &rect);
+    Changed();
+}
+
+// ---------------------------------------------------------------------------------
+// Pictures
+
+void TCanvas::Draw(int x, int y, TGraphic* graphic) {
+    if (graphic == nullptr || graphic->Empty())
+        return;
+    graphic->Draw(this, TRect(x, y, x + graphic->Width(), y + graphic->Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
+    if (graphic == nullptr || graphic->Empty())
+        return;
+    graphic->Draw(this, rect);
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) {
+    QImage* img = Surface();
+    if (img == nullptr || canvas == nullptr)
+        return;
+    QImage* src = canvas->Surface();
+    if (src == nullptr)
+        return;
+    vcl::raster::BlitOptions options;
+    vcl::raster::Blit(*img, QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), *src,
+                      QRect(source.Left, source.Top, source.Width(), source.Height()), options);
+    Changed();
+}

@@ -1,0 +1,356 @@
+#include "Raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vcl::raster {
+
+namespace {
+
+typedef __int128 Wide;
+
+// The box in which a figure is computed: its bounding box within the limit grown by one.
+QRect WorkBox(int left, int top, int right, int bottom, const QRect& limit) {
+    if (right <= left || bottom <= top)
+        return QRect();
+    QRect bounds(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    return bounds.intersected(limit.adjusted(-1, -1, 1, 1));
+}
+
+// Doubled coordinates keep every centre and pixel centre on integers, so the tests
+// below are exact and mirror images of each other.
+struct EllipseTest {
+    int64_t cx2, cy2, w, h;
+    EllipseTest(int left, int top, int right, int bottom)
+        : cx2(2 * static_cast<int64_t>(left) + (right - left)),
+          cy2(2 * static_cast<int64_t>(top) + (bottom - top)), w(right - left), h(bottom - top) {}
+    bool Inside(int x, int y) const {
+        Wide dx = 2 * static_cast<int64_t>(x) + 1 - cx2;
+        Wide dy = 2 * static_cast<int64_t>(y) + 1 - cy2;
+        Wide W = w, H = h;
+        return dx * dx * H * H + dy * dy * W * W <= W * W * H * H;
+    }
+};
+
+} // namespace
+
+Mask::Mask(const QRect& box) : box_(box) {
+    if (box_.isValid())
+        bits_.assign(static_cast<size_t>(box_.width()) * box_.height(), 0);
+    else
+        box_ = QRect();
+}
+
+bool Mask::IsEmpty() const {
+    return Count() == 0;
+}
+
+bool Mask::Get(int x, int y) const {
+    if (!box_.contains(x, y))
+        return false;
+    return bits_[static_cast<size_t>(y - box_.top()) * box_.width() + (x - box_.left())] != 0;
+}
+
+void Mask::Set(int x, int y, bool on) {
+    if (!box_.contains(x, y))
+        return;
+    bits_[static_cast<size_t>(y - box_.top()) * box_.width() + (x - box_.left())] = on ? 1 : 0;
+}
+
+int Mask::Count() const {
+    return static_cast<int>(std::count(bits_.begin(), bits_.end(), uint8_t(1)));
+}
+
+Mask Mask::Boundary() const {
+    Mask out(box_);
+    for (int y = box_.top(); y <= box_.bottom(); ++y)
+        for (int x = box_.left(); x <= box_.right(); ++x)
+            if (Get(x, y) && (!Get(x - 1, y) || !Get(x + 1, y) || !Get(x, y - 1) || !Get(x, y + 1)))
+                out.Set(x, y);
+    return out;
+}
+
+void Mask::Subtract(const Mask& other) {
+    QRect common = box_.intersected(other.box_);
+    for (int y = common.top(); y <= common.bottom(); ++y)
+        for (int x = common.left(); x <= common.right(); ++x)
+            if (other.Get(x, y))
+                Set(x, y, false);
+}
+
+void Mask::Unite(const Mask& other) {
+    if (!other.box_.isValid())
+        return;
+    if (!box_.contains(other.box_)) {
+        Mask grown(box_.isValid() ? box_.united(other.box_) : other.box_);
+        for (int y = box_.top(); y <= box_.bottom(); ++y)
+            for (int x = box_.left(); x <= box_.right(); ++x)
+                if (Get(x, y))
+                    grown.Set(x, y);
+        *this = std::move(grown);
+    }
+    for (int y = other.box_.top(); y <= other.box_.bottom(); ++y)
+        for (int x = other.box_.left(); x <= other.box_.right(); ++x)
+            if (other.Get(x, y))
+                Set(x, y);
+}
+
+Mask RectMask(int left, int top, int right, int bottom, const QRect& limit) {
+    Mask m(WorkBox(left, top, right, bottom, limit));
+    const QRect& b = m.Box();
+    for (int y = b.top(); y <= b.bottom(); ++y)
+        for (int x = b.left(); x <= b.right(); ++x)
+            m.Set(x, y);
+    return m;
+}
+
+Mask EllipseMask(int left, int top, int right, int bottom, const QRect& limit) {
+    Mask m(WorkBox(left, top, right, bottom, limit));
+    if (!m.Box().isValid())
+        return m;
+    EllipseTest e(left, top, right, bottom);
+    const QRect& b = m.Box();
+    for (int y = b.top(); y <= b.bottom(); ++y)
+        for (int x = b.left(); x <= b.right(); ++x)
+            if (e.Inside(x, y))
+                m.Set(x, y);
+    // The ellipse touches all four sides of its rectangle, also where the sides' middle
+    // pixels lie just outside the curve (narrow ellipses).
+    int w = right - left, h = bottom - top;
+    for (int x : {left + (w - 1) / 2, left + w / 2}) {
+        m.Set(x, top);
+        m.Set(x, bottom - 1);
+    }
+    for (int y : {top + (h - 1) / 2, top + h / 2}) {
+        m.Set(left, y);
+        m.Set(right - 1, y);
+    }
+    return m;
+}
+
+Mask RoundRectMask(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight,
+                   const QRect& limit) {
+    Mask m(WorkBox(left, top, right, bottom, limit));
+    if (!m.Box().isValid())
+        return m;
+    int ew = std::clamp(ellipseWidth, 0, right - left);
+    int eh = std::clamp(ellipseHeight, 0, bottom - top);
+    EllipseTest corner(0, 0, ew, eh);
+    const QRect& b = m.Box();
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        int ky = std::min(y - top, bottom - 1 - y);
+        for (int x = b.left(); x <= b.right(); ++x) {
+            int kx = std::min(x - left, right - 1 - x);
+            // Each corner is the matching quarter of the corner ellipse, mirrored.
+            bool in = kx >= ew / 2 || ky >= eh / 2 || corner.Inside(kx, ky);
+            if (in)
+                m.Set(x, y);
+        }
+    }
+    return m;
+}
+
+Mask PieMask(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2,
+             const QRect& limit) {
+    Mask m = EllipseMask(left, top, right, bottom, limit);
+    if (!m.Box().isValid())
+        return m;
+    int64_t cx2 = 2 * static_cast<int64_t>(left) + (right - left);
+    int64_t cy2 = 2 * static_cast<int64_t>(top) + (bottom - top);
+    // Vectors from the centre with the y axis pointing up, so that a positive cross
+    // product turns counter-clockwise on the screen.
+    auto vec = [&](int64_t x2, int64_t y2) {
+        return std::pair<int64_t, int64_t>(x2 - cx2, cy2 - y2);
+    };
+    auto cross = [](std::pair<int64_t, int64_t> a, std::pair<int64_t, int64_t> b) {
+        return static_cast<Wide>(a.first) * b.second - static_cast<Wide>(a.second) * b.first;
+    };
+    auto s = vec(2 * static_cast<int64_t>(x1), 2 * static_cast<int64_t>(y1));
+    auto e = vec(2 * static_cast<int64_t>(x2), 2 * static_cast<int64_t>(y2));
+    if (s == std::pair<int64_t, int64_t>(0, 0) || e == std::pair<int64_t, int64_t>(0, 0))
+        return m;
+    Wide se = cross(s, e);
+    Wide dot = static_cast<Wide>(s.first) * e.first + static_cast<Wide>(s.second) * e.second;
+    if (se == 0 && dot > 0)
+        return m;
+    const QRect& b = m.Box();
+    for (int y = b.top(); y <= b.bottom(); ++y)
+        for (int x = b.left(); x <= b.right(); ++x) {
+            if (!m.Get(x, y))
+                continue;
+            auto v = vec(2 * static_cast<int64_t>(x) + 1, 2 * static_cast<int64_t>(y) + 1);
+            if (v == std::pair<int64_t, int64_t>(0, 0))
+                continue;
+            bool in;
+            if (se > 0)
+                in = cross(s, v) >= 0 && cross(v, e) >= 0;
+            else if (se == 0)
+                in = cross(s, v) >= 0;
+            else
+                in = !(cross(e, v) > 0 && cross(v, s) > 0);
+            if (!in)
+                m.Set(x, y, false);
+        }
+    return m;
+}
+
+std::vector<QPoint> LinePoints(int x0, int y0, int x1, int y1) {
+    std::vector<QPoint> pts;
+    int64_t dx = std::abs(static_cast<int64_t>(x1) - x0);
+    int64_t dy = std::abs(static_cast<int64_t>(y1) - y0);
+    int sx = x0 < x1 ? 1 : -1;
+    int sy = y0 < y1 ? 1 : -1;
+    int64_t steps = std::max(dx, dy);
+    pts.reserve(static_cast<size_t>(std::min<int64_t>(steps, 1 << 20)));
+    int64_t x = x0, y = y0;
+    if (dx >= dy) {
+        int64_t err = 2 * dy - dx;
+        for (int64_t i = 0; i < steps; ++i) {
+            pts.emplace_back(static_cast<int>(x), static_cast<int>(y));
+            if (err > 0) {
+                y += sy;
+                err -= 2 * dx;
+            }
+            err += 2 * dy;
+            x += sx;
+        }
+    } else {
+        int64_t err = 2 * dx - dy;
+        for (int64_t i = 0; i < steps; ++i) {
+            pts.emplace_back(static_cast<int>(x), static_cast<int>(y));
+            if (err > 0) {
+                x += sx;
+                err -= 2 * dy;
+            }
+            err += 2 * dx;
+            y += sy;
+        }
+    }
+    return pts;
+}
+
+void Paint(QImage& image, const Mask& mask, QRgb color) {
+    QRect area = mask.Box().intersected(image.rect());
+    if (image.format() == QImage::Format_RGB32)
+        color |= 0xFF000000u;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (mask.Get(x, y))
+                line[x] = color;
+    }
+}
+
+QRgb BlendOver(QRgb dst, QRgb src, bool dstHasAlpha) {
+    unsigned sa = qAlpha(src);
+    if (sa == 255)
+        return src;
+    if (sa == 0)
+        return dstHasAlpha ? dst : (dst | 0xFF000000u);
+    unsigned da = dstHasAlpha ? qAlpha(dst) : 255;
+    if (da == 0)
+        return src;
+    // Non-premultiplied source-over: out = (s*sa + d*da*(1-sa)) / outAlpha.
+    unsigned dw = da * (255 - sa); // destination weight, scaled by 255
+    unsigned den = sa * 255 + dw;  // outAlpha * 255
+    auto ch = [&](unsigned s, unsigned d) { return (s * sa * 255 + d * dw + den / 2) / den; };
+    unsigned r = ch(qRed(src), qRed(dst));
+    unsigned g = ch(qGreen(src), qGreen(dst));
+    unsigned b = ch(qBlue(src), qBlue(dst));
+    unsigned a = dstHasAlpha ? (den + 127) / 255 : 255;
+    return qRgba(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b),
+                 static_cast<int>(a));
+}
+
+void PaintBlended(QImage& image, const Mask& mask, QRgb argb) {
+    bool hasAlpha = image.format() == QImage::Format_ARGB32;
+    QRect area = mask.Box().intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (mask.Get(x, y))
+                line[x] = BlendOver(line[x], argb, hasAlpha);
+    }
+}
+
+bool ColorKey::Matches(QRgb p) const {
+    int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    return r >= qRed(low) && r <= qRed(high) && g >= qGreen(low) && g <= qGreen(high) &&
+           b >= qBlue(low) && b <= qBlue(high);
+}
+
+void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect& srcRect,
+          const BlitOptions& options, const QRect* clip) {
+    if (dstRect.width() <= 0 || dstRect.height() <= 0 || srcRect.width() <= 0 ||
+        srcRect.height() <= 0 || dst.isNull() || srcImage.isNull())
+        return;
+    QRect area = dstRect.intersected(dst.rect());
+    if (clip != nullptr)
+        area = area.intersected(*clip);
+    if (area.isEmpty())
+        return;
+
+    // A copy within one image reads from a snapshot of the source.
+    QImage snapshot;
+    const QImage* src = &srcImage;
+    if (src->cacheKey() == dst.cacheKey() || src->constBits() == dst.constBits()) {
+        snapshot = srcImage.copy();
+        src = &snapshot;
+    }
+    bool srcHasAlpha = src->format() == QImage::Format_ARGB32;
+    bool dstHasAlpha = dst.format() == QImage::Format_ARGB32;
+    bool scaled = dstRect.size() != srcRect.size();
+
+    QImage smoothed;
+    if (scaled && options.smooth &&
+        static_cast<int64_t>(dstRect.width()) * dstRect.height() <= (int64_t(1) << 24)) {
+        // Smooth scaling mixes neighbours: key first (keyed pixels become transparent),
+        // scale, then draw the result unscaled.
+        QImage part = src->copy(srcRect).convertToFormat(QImage::Format_ARGB32);
+        if (options.key != nullptr)
+            for (int y = 0; y < part.height(); ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+                for (int x = 0; x < part.width(); ++x)
+                    if (options.key->Matches(line[x]))
+                        line[x] = 0;
+            }
+        smoothed = part.scaled(dstRect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32);
+        BlitOptions plain = options;
+        plain.key = nullptr;
+        plain.smooth = false;
+        Blit(dst, dstRect, smoothed, smoothed.rect(), plain, clip);
+        return;
+    }
+
+    std::vector<int> columns(static_cast<size_t>(area.width()));
+    for (int x = area.left(); x <= area.right(); ++x) {
+        int i = x - dstRect.left();
+        columns[static_cast<size_t>(x - area.left())] =
+            srcRect.left() + (scaled ? NearestIndex(i, dstRect.width(), srcRect.width()) : i);
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int j = y - dstRect.top();
+        int sy = srcRect.top() + (scaled ? NearestIndex(j, dstRect.height(), srcRect.height()) : j);
+        if (sy < 0 || sy >= src->height())
+            continue;
+        const QRgb* in = reinterpret_cast<const QRgb*>(src->constScanLine(sy));
+        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            int sx = columns[static_cast<size_t>(x - area.left())];
+            if (sx < 0 || sx >= src->width())
+                continue;
+            QRgb p = in[sx];
+            if (!srcHasAlpha)
+                p |= 0xFF000000u;
+            if (options.key != nullptr && options.key->Matches(p))
+                continue;
+            if (options.blend)
+                out[x] = BlendOver(out[x], p, dstHasAlpha);
+            else
+                out[x] = dstHasAlpha ? p : (p | 0xFF000000u);
+        }
+    }
+}
+
+} // namespace vcl::raster

@@ -1,0 +1,530 @@
+#include "ComCtrls.h"
+
+#include "Dispatch.h"
+#include "Gbk.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QListWidget>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+// ---------------------------------------------------------------------------------------
+// TImageList
+
+TImageList::TImageList(TComponent* AOwner) : TComponent(AOwner) {}
+
+TImageList::~TImageList() = default;
+
+void TImageList::SetWidth(int width) {
+    if (width == width_)
+        return;
+    width_ = width;
+    Clear();
+}
+
+void TImageList::SetHeight(int height) {
+    if (height == height_)
+        return;
+    height_ = height;
+    Clear();
+}
+
+void TImageList::Delete(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    images_.erase(images_.begin() + index);
+    Changed();
+}
+
+void TImageList::Clear() {
+    images_.clear();
+    Changed();
+}
+
+QPixmap TImageList::Picture(int index) const {
+    if (index < 0 || index >= Count())
+        return QPixmap();
+    return images_[static_cast<size_t>(index)];
+}
+
+void TImageList::Changed() {
+    if (OnChange)
+        vcl::Dispatch([this] { OnChange(this); });
+}
+
+// ---------------------------------------------------------------------------------------
+// TTreeNode
+
+void TTreeNode::SetText(const AnsiString& text) {
+    text_ = text;
+    item_->setText(0, vcl::ToQString(text));
+}
+
+void TTreeNode::SetImageIndex(int index) {
+    imageIndex_ = index;
+    UpdateIcon();
+}
+
+void TTreeNode::SetSelectedIndex(int index) { selectedIndex_ = index; }
+
+void TTreeNode::UpdateIcon() {
+    TImageList* images = TreeView()->Images();
+    QPixmap picture = images != nullptr ? images->Picture(imageIndex_) : QPixmap();
+    item_->setIcon(0, picture.isNull() ? QIcon() : QIcon(picture));
+}
+
+int TTreeNode::Level() const {
+    int level = 0;
+    for (QTreeWidgetItem* p = item_->parent(); p != nullptr; p = p->parent())
+        ++level;
+    return level;
+}
+
+TTreeNode* TTreeNode::Parent() const { return owner_->NodeOf(item_->parent()); }
+
+int TTreeNode::Count() const { return item_->childCount(); }
+
+TTreeNode* TTreeNode::Item(int index) const {
+    if (index < 0 || index >= item_->childCount())
+        return nullptr;
+    return owner_->NodeOf(item_->child(index));
+}
+
+int TTreeNode::Index() const {
+    QTreeWidgetItem* parent = item_->parent();
+    return parent != nullptr ? parent->indexOfChild(item_)
+                             : owner_->Tree()->indexOfTopLevelItem(item_);
+}
+
+int TTreeNode::AbsoluteIndex() const {
+    const std::vector<TTreeNode*>& order = owner_->Order();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == this)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TTreeNode* TTreeNode::getFirstChild() const { return Item(0); }
+
+TTreeNode* TTreeNode::GetLastChild() const { return Item(Count() - 1); }
+
+TTreeNode* TTreeNode::getNextSibling() const {
+    QTreeWidgetItem* parent = item_->parent();
+    int next = Index() + 1;
+    if (parent != nullptr)
+        return next < parent->childCount() ? owner_->NodeOf(parent->child(next)) : nullptr;
+    QTreeWidget* tree = owner_->Tree();
+    return next < tree->topLevelItemCount() ? owner_->NodeOf(tree->topLevelItem(next)) : nullptr;
+}
+
+TTreeNode* TTreeNode::getPrevSibling() const {
+    QTreeWidgetItem* parent = item_->parent();
+    int prev = Index() - 1;
+    if (prev < 0)
+        return nullptr;
+    return owner_->NodeOf(parent != nullptr ? parent->child(prev)
+                                            : owner_->Tree()->topLevelItem(prev));
+}
+
+TTreeNode* TTreeNode::GetNext() const {
+    int index = AbsoluteIndex();
+    return owner_->Item(index + 1);
+}
+
+bool TTreeNode::Selected() const { return owner_->Tree()->currentItem() == item_; }
+
+void TTreeNode::SetSelected(bool selected) {
+    if (selected)
+        TreeView()->SetSelected(this);
+    else if (Selected())
+        TreeView()->SetSelected(nullptr);
+}
+
+bool TTreeNode::Expanded() const { return item_->isExpanded(); }
+
+void TTreeNode::SetExpanded(bool expanded) { item_->setExpanded(expanded); }
+
+void TTreeNode::Expand(bool recurse) {
+    item_->setExpanded(true);
+    if (recurse)
+        for (int i = 0; i < Count(); ++i)
+            Item(i)->Expand(true);
+}
+
+void TTreeNode::Collapse(bool recurse) {
+    item_->setExpanded(false);
+    if (recurse)
+        for (int i = 0; i < Count(); ++i)
+            Item(i)->Collapse(true);
+}
+
+void TTreeNode::Delete() { owner_->Delete(this); }
+
+TTreeView* TTreeNode::TreeView() const { return owner_->Owner(); }
+
+void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
+    const bool asChild = mode == naAddChild || mode == naAddChildFirst;
+    if (destination == this && (asChild || mode == naInsert))
+        return;
+    // A node cannot go below itself.
+    for (TTreeNode* p = destination != nullptr ? destination->Parent() : nullptr; p != nullptr;
+         p = p->Parent())
+        if (p == this)
+            return;
+
+    QTreeWidget* tree = owner_->Tree();
+    QTreeWidgetItem* dest = destination != nullptr ? destination->item_ : nullptr;
+    QTreeWidgetItem* parent = asChild ? dest : (dest != nullptr ? dest->parent() : nullptr);
+    QTreeWidgetItem* current = tree->currentItem();
+    QSignalBlocker blocker(tree);
+    QTreeWidgetItem* oldParent = item_->parent();
+    if (oldParent != nullptr)
+        oldParent->takeChild(oldParent->indexOfChild(item_));
+    else
+        tree->takeTopLevelItem(tree->indexOfTopLevelItem(item_));
+
+    int count = parent != nullptr ? parent->childCount() : tree->topLevelItemCount();
+    int index = count;
+    if (mode == naAddFirst || mode == naAddChildFirst)
+        index = 0;
+    else if (mode == naInsert && dest != nullptr)
+        index = parent != nullptr ? parent->indexOfChild(dest) : tree->indexOfTopLevelItem(dest);
+    if (parent != nullptr)
+        parent->insertChild(index, item_);
+    else
+        tree->insertTopLevelItem(index, item_);
+    if (current != nullptr)
+        tree->setCurrentItem(current);
+    owner_->Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// TTreeNodes
+
+TTreeNodes::TTreeNodes(TTreeView* owner) : owner_(owner) {}
+
+TTreeNodes::~TTreeNodes() = default;
+
+QTreeWidget* TTreeNodes::Tree() const { return owner_->Tree(); }
+
+TTreeNode* TTreeNodes::NodeOf(QTreeWidgetItem* item) const {
+    if (item == nullptr)
+        return nullptr;
+    auto it = nodes_.find(item);
+    return it != nodes_.end() ? it->second.get() : nullptr;
+}
+
+const std::vector<TTreeNode*>& TTreeNodes::Order() const {
+    if (orderValid_)
+        return order_;
+    order_.clear();
+    std::vector<QTreeWidgetItem*> stack;
+    QTreeWidget* tree = Tree();
+    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
+        stack.push_back(tree->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (TTreeNode* node = NodeOf(item))
+            order_.push_back(node);
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            stack.push_back(item->child(i));
+    }
+    orderValid_ = true;
+    return order_;
+}
+
+int TTreeNodes::Count() const { return static_cast<int>(nodes_.size()); }
+
+TTreeNode* TTreeNodes::Item(int index) const {
+    const std::vector<TTreeNode*>& order = Order();
+    if (index < 0 || index >= static_cast<int>(order.size()))
+        return nullptr;
+    return order[static_cast<size_t>(index)];
+}
+
+TTreeNode* TTreeNodes::GetFirstNode() const {
+    QTreeWidget* tree = Tree();
+    return tree->topLevelItemCount() > 0 ? NodeOf(tree->topLevelItem(0)) : nullptr;
+}
+
+TTreeNode* TTreeNodes::Create(QTreeWidgetItem* parent, int index, const AnsiString& text) {
+    QTreeWidget* tree = Tree();
+    QTreeWidgetItem* current = tree->currentItem();
+    QSignalBlocker blocker(tree);
+    auto* item = new QTreeWidgetItem();
+    auto node = std::unique_ptr<TTreeNode>(new TTreeNode(this, item));
+    TTreeNode* result = node.get();
+    nodes_.emplace(item, std::move(node));
+    if (parent != nullptr)
+        parent->insertChild(index < 0 ? parent->childCount() : index, item);
+    else
+        tree->insertTopLevelItem(index < 0 ? tree->topLevelItemCount() : index, item);
+    result->SetText(text);
+    // Adding a node never changes the selection.
+    if (tree->currentItem() != current)
+        tree->setCurrentItem(current);
+    Invalidate();
+    return result;
+}
+
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const AnsiString& text) {
+    return Create(sibling != nullptr ? sibling->item_->parent() : nullptr, -1, text);
+}
+
+TTreeNode* TTreeNodes::AddFirst(TTreeNode* sibling, const AnsiString& text) {
+    return Create(sibling != nullptr ? sibling->item_->parent() : nullptr, 0, text);
+}
+
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const AnsiString& text) {
+    return Create(parent != nullptr ? parent->item_ : nullptr, -1, text);
+}
+
+TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const AnsiString& text) {
+    return Create(parent != nullptr ? parent->item_ : nullptr, 0, text);
+}
+
+TTreeNode* TTreeNodes::Insert(TTreeNode* sibling, const AnsiString& text) {
+    if (sibling == nullptr)
+        return Create(nullptr, -1, text);
+    return Create(sibling->item_->parent(), sibling->Index(), text);
+}
+
+void TTreeNodes::Forget(QTreeWidgetItem* item) {
+    for (int i = 0; i < item->childCount(); ++i)
+        Forget(item->child(i));
+    nodes_.erase(item);
+}
+
+void TTreeNodes::Delete(TTreeNode* node) {
+    if (node == nullptr || NodeOf(node->item_) != node)
+        return;
+    QTreeWidget* tree = Tree();
+    QTreeWidgetItem* item = node->item_;
+    QTreeWidgetItem* current = tree->currentItem();
+    bool selectionGoes = false;
+    for (QTreeWidgetItem* p = current; p != nullptr; p = p->parent())
+        if (p == item)
+            selectionGoes = true;
+    // The selection moves to the next sibling, else the previous one, else the parent.
+    QTreeWidgetItem* replacement = nullptr;
+    if (selectionGoes) {
+        TTreeNode* next = node->getNextSibling();
+        TTreeNode* prev = node->getPrevSibling();
+        replacement = next != nullptr ? next->item_ : prev != nullptr ? prev->item_ : item->parent();
+    }
+    {
+        QSignalBlocker blocker(tree);
+        if (selectionGoes)
+            tree->setCurrentItem(replacement);
+        Forget(item);
+        delete item;
+        Invalidate();
+    }
+    if (selectionGoes)
+        owner_->CurrentChanged(replacement);
+}
+
+void TTreeNodes::Clear() {
+    QTreeWidget* tree = Tree();
+    QSignalBlocker blocker(tree);
+    tree->clear();
+    nodes_.clear();
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// TTreeView
+
+TTreeView::TTreeView(TComponent* AOwner)
+    : TWinControl(AOwner, new QTreeWidget()), items_(std::make_unique<TTreeNodes>(this)) {
+    QTreeWidget* tree = Tree();
+    tree->setColumnCount(1);
+    tree->setHeaderHidden(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
+                     [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentChanged(current); });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this](QTreeWidgetItem* item) {
+        if (!OnCollapsing)
+            return;
+        TTreeNode* node = items_->NodeOf(item);
+        bool allow = true;
+        vcl::Dispatch([&] { OnCollapsing(this, node, allow); });
+        if (!allow) {
+            QSignalBlocker blocker(Tree());
+            item->setExpanded(true);
+        }
+    });
+}
+
+TTreeView::~TTreeView() {
+    Tree()->blockSignals(true);
+    items_->nodes_.clear();
+}
+
+QTreeWidget* TTreeView::Tree() const { return static_cast<QTreeWidget*>(Widget()); }
+
+TTreeNode* TTreeView::Selected() const { return items_->NodeOf(Tree()->currentItem()); }
+
+void TTreeView::SetSelected(TTreeNode* node) {
+    QTreeWidgetItem* item = node != nullptr ? node->item_ : nullptr;
+    if (Tree()->currentItem() == item)
+        return;
+    Tree()->setCurrentItem(item);
+}
+
+void TTreeView::CurrentChanged(QTreeWidgetItem* current) {
+    if (InDestroy() || !OnChange)
+        return;
+    TTreeNode* node = items_->NodeOf(current);
+    vcl::Dispatch([&] { OnChange(this, node); });
+}
+
+void TTreeView::SetImages(TImageList* images) {
+    images_ = images;
+    if (images_ != nullptr)
+        Tree()->setIconSize(QSize(images_->Width(), images_->Height()));
+    for (TTreeNode* node : items_->Order())
+        node->UpdateIcon();
+}
+
+void TTreeView::SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+int TTreeView::Indent() const { return Tree()->indentation(); }
+
+void TTreeView::SetIndent(int indent) { Tree()->setIndentation(indent); }
+
+void TTreeView::FullExpand() { Tree()->expandAll(); }
+
+void TTreeView::FullCollapse() { Tree()->collapseAll(); }
+
+TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
+    QPoint p = Tree()->viewport()->mapFrom(Tree(), QPoint(x, y));
+    return items_->NodeOf(Tree()->itemAt(p));
+}
+
+// ---------------------------------------------------------------------------------------
+// TListItem, TListItems, TListView
+
+void TListItem::SetCaption(const AnsiString& caption) {
+    caption_ = caption;
+    item_->setText(vcl::ToQString(caption));
+}
+
+void TListItem::SetImageIndex(int index) {
+    imageIndex_ = index;
+    UpdateIcon();
+}
+
+void TListItem::UpdateIcon() {
+    TImageList* images = owner_->Owner()->ShownImages();
+    QPixmap picture = images != nullptr ? images->Picture(imageIndex_) : QPixmap();
+    item_->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+}
+
+int TListItem::Index() const { return owner_->IndexOf(this); }
+
+bool TListItem::Selected() const { return item_->isSelected(); }
+
+void TListItem::SetSelected(bool selected) { item_->setSelected(selected); }
+
+void TListItem::Delete() { owner_->Delete(Index()); }
+
+TListItems::TListItems(TListView* owner) : owner_(owner) {}
+
+TListItems::~TListItems() = default;
+
+TListItem* TListItems::Add() {
+    auto* item = new QListWidgetItem();
+    owner_->List()->addItem(item);
+    items_.push_back(std::unique_ptr<TListItem>(new TListItem(this, item)));
+    return items_.back().get();
+}
+
+TListItem* TListItems::Item(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return items_[static_cast<size_t>(index)].get();
+}
+
+int TListItems::IndexOf(const TListItem* item) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TListItems::Delete(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    QListWidgetItem* item = items_[static_cast<size_t>(index)]->item_;
+    items_.erase(items_.begin() + index);
+    delete item;
+}
+
+void TListItems::Clear() {
+    owner_->List()->clear();
+    items_.clear();
+}
+
+TListView::TListView(TComponent* AOwner)
+    : TWinControl(AOwner, new QListWidget()), items_(std::make_unique<TListItems>(this)) {
+    List()->setViewMode(QListView::IconMode);
+    List()->setResizeMode(QListView::Adjust);
+    List()->setMovement(QListView::Static);
+    List()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+TListView::~TListView() {
+    List()->blockSignals(true);
+    items_->items_.clear();
+}
+
+QListWidget* TListView::List() const { return static_cast<QListWidget*>(Widget()); }
+
+TImageList* TListView::ShownImages() const {
+    return viewStyle_ == vsIcon ? largeImages_ : smallImages_;
+}
+
+void TListView::RefreshIcons() {
+    TImageList* images = ShownImages();
+    if (images != nullptr)
+        List()->setIconSize(QSize(images->Width(), images->Height()));
+    for (int i = 0; i < items_->Count(); ++i)
+        items_->Item(i)->UpdateIcon();
+}
+
+void TListView::SetLargeImages(TImageList* images) {
+    largeImages_ = images;
+    RefreshIcons();
+}
+
+void TListView::SetSmallImages(TImageList* images) {
+    smallImages_ = images;
+    RefreshIcons();
+}
+
+void TListView::SetViewStyle(TViewStyle style) {
+    viewStyle_ = style;
+    List()->setViewMode(style == vsIcon ? QListView::IconMode : QListView::ListMode);
+    RefreshIcons();
+}
+
+TListItem* TListView::Selected() const {
+    for (int i = 0; i < items_->Count(); ++i)
+        if (items_->Item(i)->Selected())
+            return items_->Item(i);
+    return nullptr;
+}
+
+TListItem* TListView::GetItemAt(int x, int y) const {
+    QPoint p = List()->viewport()->mapFrom(List(), QPoint(x, y));
+    QListWidgetItem* item = List()->itemAt(p);
+    for (int i = 0; i < items_->Count(); ++i)
+        if (items_->Item(i)->item_ == item)
+            return items_->Item(i);
+    return nullptr;
+}

@@ -1,0 +1,299 @@
+// Tree view, list view and image list of the class library.
+#pragma once
+
+#include "AnsiString.h"
+#include "Controls.h"
+
+#include <QPixmap>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QListWidget;
+class QListWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TTreeNodes;
+class TTreeView;
+
+// A list of pictures of one size; controls show them by index.
+class TImageList : public TComponent {
+public:
+    explicit TImageList(TComponent* AOwner);
+    ~TImageList() override;
+    const char* ClassName() const override { return "TImageList"; }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Changing the size clears the list, as in the library.
+    void SetWidth(int width);
+    void SetHeight(int height);
+    int Count() const { return static_cast<int>(images_.size()); }
+    void Delete(int index);
+    void Clear();
+
+    // The picture at an index; a null pixmap outside the list.
+    QPixmap Picture(int index) const;
+    // Fired after every change of the pictures.
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+
+    int width_ = 16;
+    int height_ = 16;
+    std::vector<QPixmap> images_;
+};
+
+enum TNodeAttachMode { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
+
+// One node of a tree view. Nodes belong to the tree's TTreeNodes.
+class TTreeNode {
+public:
+    TTreeNode(const TTreeNode&) = delete;
+    TTreeNode& operator=(const TTreeNode&) = delete;
+
+    AnsiString Text() const { return text_; }
+    void SetText(const AnsiString& text);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int index);
+    int SelectedIndex() const { return selectedIndex_; }
+    void SetSelectedIndex(int index);
+    void* Data() const { return data_; }
+    void SetData(void* data) { data_ = data; }
+
+    // 0 for a top-level node.
+    int Level() const;
+    TTreeNode* Parent() const;
+    int Count() const;
+    TTreeNode* Item(int index) const;
+    bool HasChildren() const { return Count() > 0; }
+    // Position among the siblings, and in the tree's item order.
+    int Index() const;
+    int AbsoluteIndex() const;
+    TTreeNode* getFirstChild() const;
+    TTreeNode* GetLastChild() const;
+    TTreeNode* getNextSibling() const;
+    TTreeNode* getPrevSibling() const;
+    // The next node in the tree's item order.
+    TTreeNode* GetNext() const;
+
+    bool Selected() const;
+    void SetSelected(bool selected);
+    bool Expanded() const;
+    void SetExpanded(bool expanded);
+    void Expand(bool recurse);
+    void Collapse(bool recurse);
+
+    // Deletes the node and the nodes below it.
+    void Delete();
+    // Moves the node (with the nodes below it) relative to destination.
+    void MoveTo(TTreeNode* destination, TNodeAttachMode mode);
+
+    TTreeNodes* Owner() const { return owner_; }
+    TTreeView* TreeView() const;
+
+private:
+    friend class TTreeNodes;
+    friend class TTreeView;
+    TTreeNode(TTreeNodes* owner, QTreeWidgetItem* item) : owner_(owner), item_(item) {}
+    void UpdateIcon();
+
+    TTreeNodes* owner_;
+    QTreeWidgetItem* item_;
+    AnsiString text_;
+    int imageIndex_ = -1;
+    int selectedIndex_ = -1;
+    void* data_ = nullptr;
+};
+
+// The nodes of a tree view. Item(i) counts all nodes in item order (each node
+// followed by the nodes below it).
+class TTreeNodes {
+public:
+    explicit TTreeNodes(TTreeView* owner);
+    ~TTreeNodes();
+    TTreeNodes(const TTreeNodes&) = delete;
+    TTreeNodes& operator=(const TTreeNodes&) = delete;
+
+    int Count() const;
+    TTreeNode* Item(int index) const;
+    TTreeNode* GetFirstNode() const;
+
+    // A new last sibling of sibling (a last top-level node when sibling is null).
+    TTreeNode* Add(TTreeNode* sibling, const AnsiString& text);
+    // A new first sibling of sibling (a first top-level node when sibling is null).
+    TTreeNode* AddFirst(TTreeNode* sibling, const AnsiString& text);
+    // A new last child of parent (a last top-level node when parent is null).
+    TTreeNode* AddChild(TTreeNode* parent, const AnsiString& text);
+    // A new first child of parent (a first top-level node when parent is null).
+    TTreeNode* AddChildFirst(TTreeNode* parent, const AnsiString& text);
+    // A new node just before sibling (a last top-level node when sibling is null).
+    TTreeNode* Insert(TTreeNode* sibling, const AnsiString& text);
+
+    void Delete(TTreeNode* node);
+    void Clear();
+    void BeginUpdate() {}
+    void EndUpdate() {}
+
+    TTreeView* Owner() const { return owner_; }
+
+private:
+    friend class TTreeNode;
+    friend class TTreeView;
+    TTreeNode* Create(QTreeWidgetItem* parent, int index, const AnsiString& text);
+    TTreeNode* NodeOf(QTreeWidgetItem* item) const;
+    // Removes the nodes of an item's subtree from the map.
+    void Forget(QTreeWidgetItem* item);
+    void Invalidate() { orderValid_ = false; }
+    const std::vector<TTreeNode*>& Order() const;
+    QTreeWidget* Tree() const;
+
+    TTreeView* owner_;
+    std::unordered_map<QTreeWidgetItem*, std::unique_ptr<TTreeNode>> nodes_;
+    mutable std::vector<TTreeNode*> order_;
+    mutable bool orderValid_ = false;
+};
+
+typedef std::function<void(TObject* Sender, TTreeNode* Node)> TTVChangedEvent;
+typedef std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>
+    TTVCollapsingEvent;
+
+class TTreeView : public TWinControl {
+public:
+    explicit TTreeView(TComponent* AOwner);
+    ~TTreeView() override;
+    const char* ClassName() const override { return "TTreeView"; }
+
+    TTreeNodes* Items() const { return items_.get(); }
+    TTreeNode* Selected() const;
+    void SetSelected(TTreeNode* node);
+    TImageList* Images() const { return images_; }
+    void SetImages(TImageList* images);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool hide) { hideSelection_ = hide; }
+    bool RightClickSelect() const { return rightClickSelect_; }
+    void SetRightClickSelect(bool select) { rightClickSelect_ = select; }
+    int Indent() const;
+    void SetIndent(int indent);
+    void FullExpand();
+    void FullCollapse();
+    // The node at a client point, or null.
+    TTreeNode* GetNodeAt(int x, int y) const;
+
+    // Fired after the selected node changed, by the user or by the program.
+    TTVChangedEvent OnChange;
+    TTVCollapsingEvent OnCollapsing;
+
+private:
+    friend class TTreeNode;
+    friend class TTreeNodes;
+    QTreeWidget* Tree() const;
+    void CurrentChanged(QTreeWidgetItem* current);
+
+    std::unique_ptr<TTreeNodes> items_;
+    TImageList* images_ = nullptr;
+    bool readOnly_ = false;
+    bool hideSelection_ = true;
+    bool rightClickSelect_ = false;
+    bool clearing_ = false;
+};
+
+class TListItems;
+class TListView;
+
+class TListItem {
+public:
+    TListItem(const TListItem&) = delete;
+    TListItem& operator=(const TListItem&) = delete;
+
+    AnsiString Caption() const { return caption_; }
+    void SetCaption(const AnsiString& caption);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int index);
+    void* Data() const { return data_; }
+    void SetData(void* data) { data_ = data; }
+    int Index() const;
+    bool Selected() const;
+    void SetSelected(bool selected);
+    void Delete();
+    TListItems* Owner() const { return owner_; }
+
+private:
+    friend class TListItems;
+    friend class TListView;
+    TListItem(TListItems* owner, QListWidgetItem* item) : owner_(owner), item_(item) {}
+    void UpdateIcon();
+
+    TListItems* owner_;
+    QListWidgetItem* item_;
+    AnsiString caption_;
+    int imageIndex_ = -1;
+    void* data_ = nullptr;
+};
+
+class TListItems {
+public:
+    explicit TListItems(TListView* owner);
+    ~TListItems();
+    TListItems(const TListItems&) = delete;
+    TListItems& operator=(const TListItems&) = delete;
+
+    // A new last item with an empty caption and no image.
+    TListItem* Add();
+    int Count() const { return static_cast<int>(items_.size()); }
+    TListItem* Item(int index) const;
+    void Delete(int index);
+    void Clear();
+    void BeginUpdate() {}
+    void EndUpdate() {}
+    TListView* Owner() const { return owner_; }
+
+private:
+    friend class TListItem;
+    friend class TListView;
+    int IndexOf(const TListItem* item) const;
+
+    TListView* owner_;
+    std::vector<std::unique_ptr<TListItem>> items_;
+};
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+
+class TListView : public TWinControl {
+public:
+    explicit TListView(TComponent* AOwner);
+    ~TListView() override;
+    const char* ClassName() const override { return "TListView"; }
+
+    TListItems* Items() const { return items_.get(); }
+    TImageList* LargeImages() const { return largeImages_; }
+    void SetLargeImages(TImageList* images);
+    TImageList* SmallImages() const { return smallImages_; }
+    void SetSmallImages(TImageList* images);
+    TViewStyle ViewStyle() const { return viewStyle_; }
+    void SetViewStyle(TViewStyle style);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    TListItem* Selected() const;
+    // The item at a client point, or null.
+    TListItem* GetItemAt(int x, int y) const;
+
+private:
+    friend class TListItem;
+    friend class TListItems;
+    QListWidget* List() const;
+    // The image list that the current view style shows.
+    TImageList* ShownImages() const;
+    void RefreshIcons();
+
+    std::unique_ptr<TListItems> items_;
+    TImageList* largeImages_ = nullptr;
+    TImageList* smallImages_ = nullptr;
+    TViewStyle viewStyle_ = vsIcon;
+    bool readOnly_ = false;
+};

@@ -1,0 +1,89 @@
+#include "ModelFixture.h"
+
+AllProjectObjectBaseClassV0100* NewObject(uint16_t type) {
+    switch (type) {
+    case otProject: return new ProjectObjectBaseClassV0100();
+    case otForm: return new FormObjectBaseClassV0100();
+    case otLabel: return new LabelObjectBaseClassV0100();
+    case otKeystoke: return new KeystokeObjectBaseClassV0100();
+    case otTime: return new TimeObjectBaseClassV0100();
+    case otTiming: return new TimingObjectBaseClassV0100();
+    case otLock: return new LockObjectBaseClassV0100();
+    case otButton: return new ButtonObjectBaseClassV0100();
+    case otDevice: return new DeviceObjectBaseClassV0100();
+    case otSysButton: return new SysButtonObjectBaseClassV0100();
+    case otSysDevice: return new SysDeviceObjectBaseClassV0100();
+    case otFixedDevice: return new FixedDeviceObjectBaseClassV0100();
+    case otMacroDevice: return new MacroDeviceObjectBaseClassV0100();
+    case otMacroButton: return new MacroButtonObjectBaseClassV0100();
+    case otIconLib: return new IconLibObjectBaseClassV0100();
+    case otIconImage: return new IconImageObjectBaseClassV0100();
+    case otData: return new DataObjectBaseClassV0100();
+    case otVolumeBar: return new VolumeBarObjectClassV0100();
+    case otSystemItem: return new SystemItemObjectBaseClassV0100();
+    default: return nullptr;
+    }
+}
+
+::testing::AssertionResult ChildListConsistent(const AllProjectObjectBaseClassV0100* c) {
+    std::vector<const AllProjectObjectBaseClassV0100*> forward;
+    const AllProjectObjectBaseClassV0100* p = c->FirstItem;
+    const AllProjectObjectBaseClassV0100* prev = nullptr;
+    while (p != nullptr && forward.size() <= c->ItemCount) {
+        if (p->PrevItem != prev)
+            return ::testing::AssertionFailure() << "PrevItem of " << p->ItemName.str();
+        if (p->PrevHandle != (prev ? prev->Handle : 0))
+            return ::testing::AssertionFailure() << "PrevHandle of " << p->ItemName.str();
+        if (p->NextHandle != (p->NextItem ? p->NextItem->Handle : 0))
+            return ::testing::AssertionFailure() << "NextHandle of " << p->ItemName.str();
+        if (p->ParentItem != c || p->ParentHandle != c->Handle)
+            return ::testing::AssertionFailure() << "parent of " << p->ItemName.str();
+        forward.push_back(p);
+        prev = p;
+        p = p->NextItem;
+    }
+    if (forward.size() != c->ItemCount)
+        return ::testing::AssertionFailure()
+               << "ItemCount " << c->ItemCount << " but " << forward.size() << " linked";
+    if (c->FirstHandle != (c->FirstItem ? c->FirstItem->Handle : 0))
+        return ::testing::AssertionFailure() << "FirstHandle";
+    if (c->ActiveHandle != (c->ActiveItem ? c->ActiveItem->Handle : 0))
+        return ::testing::AssertionFailure()
+               << "ActiveHandle " << c->ActiveHandle << " behind ActiveItem";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> ChildNames(const AllProjectObjectBaseClassV0100* c) {
+    std::vector<std::string> names;
+    const AllProjectObjectBaseClassV0100* p = c->FirstItem;
+    for (int i = 0; i < c->ItemCount && p != nullptr; ++i, p = p->NextItem)
+        names.push_back(p->ItemName.str());
+    return names;
+}
+
+void ModelTest::SetUp() {
+    MainForm = new TMainForm(nullptr);
+    OpenProject(15);
+}
+
+void ModelTest::OpenProject(uint16_t model) {
+    delete MainForm->Project;
+    MainForm->Project = nullptr;
+    ScreenWidth = ScreenSizeTable[model].Width;
+    ScreenHeight = ScreenSizeTable[model].Height;
+    ProjectType = ProjectObjectBaseClassV0100::GetProjectType(model);
+    MainForm->CreateProject();
+    MainForm->Project->ModelNumber = model;
+}
+
+void ModelTest::TearDown() {
+    delete MainForm;
+    MainForm = nullptr;
+    MinObjectTop = 16;
+}
+
+AllProjectObjectBaseClassV0100* ModelTest::Add(AllProjectObjectBaseClassV0100* container,
+                                               uint16_t type) {
+    AllProjectObjectBaseClassV0100* object = NewObject(type);
+    return container->AddItem(object) ? object : nullptr;
+}

@@ -1,0 +1,225 @@
+#include "ComCtrls.h"
+#include "Forms.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Node texts with their levels, in item order, as "text/level".
+std::vector<std::string> Outline(TTreeView* tree) {
+    std::vector<std::string> out;
+    for (int i = 0; i < tree->Items()->Count(); ++i) {
+        TTreeNode* n = tree->Items()->Item(i);
+        out.push_back(n->Text().str() + "/" + std::to_string(n->Level()));
+    }
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+
+class TreeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TForm>(nullptr);
+        tree = new TTreeView(form.get());
+        tree->SetParent(form.get());
+        // a, with a1 and a2 (a2 holding a21); b; c with c1
+        TTreeNodes* items = tree->Items();
+        a = items->AddChild(nullptr, "a");
+        a1 = items->AddChild(a, "a1");
+        a2 = items->AddChild(a, "a2");
+        a21 = items->AddChild(a2, "a21");
+        b = items->Add(a, "b");
+        c = items->Add(nullptr, "c");
+        c1 = items->AddChild(c, "c1");
+    }
+
+    std::unique_ptr<TForm> form;
+    TTreeView* tree = nullptr;
+    TTreeNode *a, *a1, *a2, *a21, *b, *c, *c1;
+};
+
+TEST_F(TreeViewTest, ItemsAreInTreeOrder) {
+    EXPECT_EQ(Outline(tree), (Lines{"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}));
+    EXPECT_EQ(tree->Items()->Count(), 7);
+    EXPECT_EQ(tree->Items()->GetFirstNode(), a);
+    EXPECT_EQ(a->Count(), 2);
+    EXPECT_EQ(a->Item(1), a2);
+    EXPECT_EQ(a->getFirstChild(), a1);
+    EXPECT_EQ(a1->getNextSibling(), a2);
+    EXPECT_EQ(a2->getNextSibling(), nullptr);
+    EXPECT_EQ(a2->getPrevSibling(), a1);
+    EXPECT_EQ(a21->Parent(), a2);
+    EXPECT_EQ(a->Parent(), nullptr);
+    EXPECT_EQ(b->Index(), 1);
+    EXPECT_EQ(a21->AbsoluteIndex(), 3);
+    EXPECT_EQ(a21->GetNext(), b);
+    EXPECT_EQ(tree->Items()->Item(7), nullptr);
+    EXPECT_EQ(tree->Items()->Item(-1), nullptr);
+}
+
+TEST_F(TreeViewTest, AddVariants) {
+    TTreeNodes* items = tree->Items();
+    items->AddFirst(a1, "first");
+    items->AddChildFirst(c, "c0");
+    items->Insert(b, "before b");
+    items->AddChildFirst(nullptr, "top");
+    items->Insert(nullptr, "end");
+    EXPECT_EQ(Outline(tree), (Lines{"top/0", "a/0", "first/1", "a1/1", "a2/1", "a21/2", "before b/0",
+                                    "b/0", "c/0", "c0/1", "c1/1", "end/0"}));
+}
+
+struct MoveCase {
+    const char* name;
+    const char* moved;
+    const char* destination; // empty: none
+    TNodeAttachMode mode;
+    Lines outline;
+};
+
+class TreeMoveTest : public TreeViewTest, public ::testing::WithParamInterface<MoveCase> {
+protected:
+    TTreeNode* Find(const std::string& text) {
+        for (int i = 0; i < tree->Items()->Count(); ++i)
+            if (tree->Items()->Item(i)->Text().str() == text)
+                return tree->Items()->Item(i);
+        return nullptr;
+    }
+};
+
+TEST_P(TreeMoveTest, MoveToAttachModes) {
+    const MoveCase& m = GetParam();
+    TTreeNode* node = Find(m.moved);
+    TTreeNode* dest = m.destination[0] != '\0' ? Find(m.destination) : nullptr;
+    node->MoveTo(dest, m.mode);
+    EXPECT_EQ(Outline(tree), m.outline);
+    EXPECT_EQ(tree->Items()->Count(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TreeMoveTest,
+    ::testing::Values(
+        MoveCase{"AddAsLastSibling", "a2", "c1", naAdd, {"a/0", "a1/1", "b/0", "c/0", "c1/1", "a2/1", "a21/2"}},
+        MoveCase{"AddFirstSibling", "c1", "a2", naAddFirst, {"a/0", "c1/1", "a1/1", "a2/1", "a21/2", "b/0", "c/0"}},
+        MoveCase{"AddChild", "a2", "b", naAddChild, {"a/0", "a1/1", "b/0", "a2/1", "a21/2", "c/0", "c1/1"}},
+        MoveCase{"AddChildFirst", "c1", "a", naAddChildFirst, {"a/0", "c1/1", "a1/1", "a2/1", "a21/2", "b/0", "c/0"}},
+        MoveCase{"InsertBefore", "c", "a2", naInsert, {"a/0", "a1/1", "c/1", "c1/2", "a2/1", "a21/2", "b/0"}},
+        MoveCase{"InsertBeforeTopLevel", "c1", "b", naInsert, {"a/0", "a1/1", "a2/1", "a21/2", "c1/0", "b/0", "c/0"}},
+        MoveCase{"AddWithoutDestination", "a1", "", naAdd, {"a/0", "a2/1", "a21/2", "b/0", "c/0", "c1/1", "a1/0"}},
+        MoveCase{"AddChildWithoutDestination", "a21", "", naAddChild, {"a/0", "a1/1", "a2/1", "b/0", "c/0", "c1/1", "a21/0"}},
+        MoveCase{"IntoOwnSubtreeRefused", "a", "a21", naAddChild, {"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}},
+        MoveCase{"BeforeOwnChildRefused", "a", "a1", naInsert, {"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}},
+        MoveCase{"BeforeItselfUnchanged", "b", "b", naInsert, {"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}},
+        MoveCase{"AddAfterItself", "a", "a", naAdd, {"b/0", "c/0", "c1/1", "a/0", "a1/1", "a2/1", "a21/2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TreeViewTest, DeleteRemovesTheSubtree) {
+    a2->Delete();
+    EXPECT_EQ(Outline(tree), (Lines{"a/0", "a1/1", "b/0", "c/0", "c1/1"}));
+    tree->Items()->Delete(c);
+    EXPECT_EQ(Outline(tree), (Lines{"a/0", "a1/1", "b/0"}));
+    EXPECT_EQ(tree->Items()->Count(), 3);
+    tree->Items()->Clear();
+    EXPECT_EQ(tree->Items()->Count(), 0);
+    EXPECT_EQ(tree->Items()->GetFirstNode(), nullptr);
+}
+
+TEST_F(TreeViewTest, SelectionAndChangeEvent) {
+    std::vector<TTreeNode*> changes;
+    tree->OnChange = [&](TObject* sender, TTreeNode* node) {
+        EXPECT_EQ(sender, tree);
+        changes.push_back(node);
+    };
+    EXPECT_EQ(tree->Selected(), nullptr);
+    a2->SetSelected(true);
+    EXPECT_EQ(tree->Selected(), a2);
+    EXPECT_TRUE(a2->Selected());
+    tree->SetSelected(a2); // no change, no event
+    tree->SetSelected(c1);
+    // Adding and moving nodes keep the selection.
+    tree->Items()->AddChild(nullptr, "d");
+    c1->MoveTo(a, naAddChild);
+    EXPECT_EQ(tree->Selected(), c1);
+    EXPECT_EQ(changes, (std::vector<TTreeNode*>{a2, c1}));
+    // Deleting the selected node selects its next sibling, else the previous one, else
+    // the parent.
+    changes.clear();
+    a1->SetSelected(true);
+    a1->Delete();
+    EXPECT_EQ(tree->Selected(), a2);
+    c1->SetSelected(true);
+    c1->Delete();
+    EXPECT_EQ(tree->Selected(), a2);
+    a21->SetSelected(true);
+    a21->Delete();
+    EXPECT_EQ(tree->Selected(), a2);
+    EXPECT_EQ(changes, (std::vector<TTreeNode*>{a1, a2, c1, a2, a21, a2}));
+}
+
+TEST_F(TreeViewTest, DeletingAnAncestorOfTheSelection) {
+    a21->SetSelected(true);
+    TTreeNode* selectedInEvent = a21;
+    tree->OnChange = [&](TObject*, TTreeNode* node) { selectedInEvent = node; };
+    a->Delete();
+    EXPECT_EQ(tree->Selected(), b);
+    EXPECT_EQ(selectedInEvent, b);
+}
+
+TEST_F(TreeViewTest, TextsAndImages) {
+    a1->SetText("名称 - [00000001]");
+    EXPECT_EQ(a1->Text(), "名称 - [00000001]");
+    a1->SetImageIndex(3);
+    a1->SetSelectedIndex(4);
+    EXPECT_EQ(a1->ImageIndex(), 3);
+    EXPECT_EQ(a1->SelectedIndex(), 4);
+    int data = 5;
+    a1->SetData(&data);
+    EXPECT_EQ(a1->Data(), &data);
+    a->Expand(true);
+    EXPECT_TRUE(a->Expanded());
+    EXPECT_TRUE(a2->Expanded());
+    a->Collapse(false);
+    EXPECT_FALSE(a->Expanded());
+    EXPECT_TRUE(a2->Expanded());
+}
+
+TEST(ListView, ItemsCaptionsAndImages) {
+    TForm form(nullptr);
+    auto* images = new TImageList(&form);
+    images->SetWidth(32);
+    images->SetHeight(32);
+    auto* list = new TListView(&form);
+    list->SetParent(&form);
+    list->SetLargeImages(images);
+    EXPECT_EQ(list->LargeImages(), images);
+    TListItem* first = list->Items()->Add();
+    first->SetCaption("图标0001 - [00000011]");
+    first->SetImageIndex(0);
+    TListItem* second = list->Items()->Add();
+    second->SetCaption("x");
+    EXPECT_EQ(list->Items()->Count(), 2);
+    EXPECT_EQ(list->Items()->Item(0)->Caption(), "图标0001 - [00000011]");
+    EXPECT_EQ(list->Items()->Item(0)->ImageIndex(), 0);
+    EXPECT_EQ(second->ImageIndex(), -1);
+    EXPECT_EQ(second->Index(), 1);
+    list->Items()->Delete(0);
+    EXPECT_EQ(second->Index(), 0);
+    list->Items()->Clear();
+    EXPECT_EQ(list->Items()->Count(), 0);
+    EXPECT_EQ(list->Items()->Item(0), nullptr);
+}
+
+TEST(ImageList, SizeChangeClears) {
+    TImageList images(nullptr);
+    EXPECT_EQ(images.Width(), 16);
+    EXPECT_EQ(images.Height(), 16);
+    images.SetWidth(32);
+    EXPECT_EQ(images.Width(), 32);
+    EXPECT_EQ(images.Count(), 0);
+    EXPECT_TRUE(images.Picture(0).isNull());
+}
+
+} // namespace

@@ -474,8 +474,7 @@ void TControl::SetVisible(bool v) {
     visible_ = v;
     if (parent_ != nullptr)
         widget_->setVisible(v);
-    if (align_ != alNone)
-        RequestAlign();
+    RequestAlign();
 }
 
 void TControl::SetEnabled(bool v) {
@@ -587,7 +586,7 @@ void TControl::SetAlign(TAlign align) {
 }
 
 void TControl::RequestAlign() {
-    if (parent_ != nullptr && align_ != alNone)
+    if (parent_ != nullptr && (align_ != alNone || parent_->ArrangesAllControls()))
         parent_->AlignControls();
 }
 

@@ -192,6 +192,7 @@ TForm::~TForm() {
     for (auto it = g_modal.begin(); it != g_modal.end();)
         it = it->form == this ? g_modal.erase(it) : it + 1;
     DetachFromMDIClient();
+    ReleaseMDIClient();
     Widget()->hide();
 }
 

@@ -132,6 +132,8 @@ private:
     QWidget* WindowWidget() const;
     void AttachToMDIClient();
     void DetachFromMDIClient();
+    // Lets the children go and forgets the client area (the form is going).
+    void ReleaseMDIClient();
     void ApplyMDIWindowFlags(int flags);
     void ActivateMDIWindow();
     int MDIFrameWidth() const;

@@ -41,10 +41,8 @@ TMDIClient::TMDIClient(TForm* form) : TWinControl(form, new QMdiArea), form_(for
 }
 
 TMDIClient::~TMDIClient() {
-    for (TForm* child : ChildForms(Area()))
-        child->DetachFromMDIClient();
-    if (form_->mdiClient_ == this)
-        form_->mdiClient_ = nullptr;
+    if (form_ != nullptr)
+        form_->ReleaseMDIClient();
 }
 
 QMdiArea* TMDIClient::Area() const {
@@ -168,6 +166,15 @@ void TForm::DetachFromMDIClient() {
     sub->setWidget(nullptr);
     delete sub;
     Widget()->hide();
+}
+
+void TForm::ReleaseMDIClient() {
+    if (mdiClient_ == nullptr)
+        return;
+    for (TForm* child : ChildForms(mdiClient_->Area()))
+        child->DetachFromMDIClient();
+    mdiClient_->form_ = nullptr;
+    mdiClient_ = nullptr;
 }
 
 void TForm::ApplyMDIWindowFlags(int flags) {

@@ -29,6 +29,7 @@ protected:
     bool WidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
+    friend class TForm;
     TForm* form_;
     TControlCanvas canvas_;
 };

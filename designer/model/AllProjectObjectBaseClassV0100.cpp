@@ -4,6 +4,7 @@
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
 
+#include "Classes.h"
 #include "ComCtrls.h"
 #include "Forms.h"
 #include "Graphics.h"
@@ -89,19 +90,30 @@ TTreeNode* FindNodeByText(TTreeView* tree, const AnsiString& text) {
 }
 } // namespace
 
-AnsiString HandleText(uint32_t handle) { return IntToHex(static_cast<long long>(handle), 8); }
+AnsiString HandleText(uint32_t handle) {
+    return IntToHex(static_cast<long long>(handle), 8);
+}
 
 const char* GetSpecialPageSwitchText(uint32_t target) {
     switch (target) {
-    case psNextUsedPage: return "下一次使用的页";
-    case psPrevUsedPage: return "上一次使用的页";
-    case psNextDevice: return "下一设备";
-    case psPrevDevice: return "上一设备";
-    case psPrevPage: return "上一页";
-    case psNextPage: return "下一页";
-    case psPageSettings: return "页面设置";
-    case psSystemSettings: return "系统设置";
-    default: return nullptr;
+    case psNextUsedPage:
+        return "下一次使用的页";
+    case psPrevUsedPage:
+        return "上一次使用的页";
+    case psNextDevice:
+        return "下一设备";
+    case psPrevDevice:
+        return "上一设备";
+    case psPrevPage:
+        return "上一页";
+    case psNextPage:
+        return "下一页";
+    case psPageSettings:
+        return "页面设置";
+    case psSystemSettings:
+        return "系统设置";
+    default:
+        return nullptr;
     }
 }
 
@@ -111,7 +123,9 @@ AllProjectObjectBaseClassV0100::AllProjectObjectBaseClassV0100() {
     InitObjectFields();
 }
 
-AllProjectObjectBaseClassV0100::~AllProjectObjectBaseClassV0100() { DeleteAllItems(); }
+AllProjectObjectBaseClassV0100::~AllProjectObjectBaseClassV0100() {
+    DeleteAllItems();
+}
 
 void AllProjectObjectBaseClassV0100::InitObjectFields() {
     IsContainer = 0;
@@ -192,7 +206,8 @@ uint32_t AllProjectObjectBaseClassV0100::GetFreeMacroHandle() {
     return SmallestFreeHandle(RootItem != nullptr ? RootItem : this, FirstMacroHandle);
 }
 
-AnsiString AllProjectObjectBaseClassV0100::GeneratorItemName(AllProjectObjectBaseClassV0100* child) {
+AnsiString
+AllProjectObjectBaseClassV0100::GeneratorItemName(AllProjectObjectBaseClassV0100* child) {
     if (!IsContainer) {
         OutputNoItemsErrorMessage();
         return "";
@@ -222,7 +237,8 @@ AnsiString AllProjectObjectBaseClassV0100::GeneratorItemName(AllProjectObjectBas
     return "";
 }
 
-AllProjectObjectBaseClassV0100* AllProjectObjectBaseClassV0100::FindObjectByHandle(uint32_t handle) {
+AllProjectObjectBaseClassV0100*
+AllProjectObjectBaseClassV0100::FindObjectByHandle(uint32_t handle) {
     if (!IsContainer || handle == 0)
         return nullptr;
     if (Handle == handle)
@@ -282,7 +298,8 @@ bool AllProjectObjectBaseClassV0100::AcceptsChild(AllProjectObjectBaseClassV0100
             return false;
         }
         return true;
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -381,7 +398,8 @@ bool AllProjectObjectBaseClassV0100::DeleteItem(AllProjectObjectBaseClassV0100* 
     // The project's current object must not outlive the subtree.
     if (RootItem != nullptr && RootItem->ItemType == otProject) {
         auto* project = static_cast<ProjectObjectBaseClassV0100*>(RootItem);
-        for (AllProjectObjectBaseClassV0100* p = project->CurrentItem; p != nullptr; p = p->ParentItem)
+        for (AllProjectObjectBaseClassV0100* p = project->CurrentItem; p != nullptr;
+             p = p->ParentItem)
             if (p == child) {
                 project->CurrentItem = this;
                 break;
@@ -519,7 +537,8 @@ bool AllProjectObjectBaseClassV0100::ActivationItem(AllProjectObjectBaseClassV01
 // ---------------------------------------------------------------------------------------
 // Pages and kinds
 
-int AllProjectObjectBaseClassV0100::GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object) {
+int AllProjectObjectBaseClassV0100::GetPanelObjectKind(
+    const AllProjectObjectBaseClassV0100* object) {
     if (object == nullptr)
         return 0;
     switch (object->ItemType) {
@@ -528,17 +547,21 @@ int AllProjectObjectBaseClassV0100::GetPanelObjectKind(const AllProjectObjectBas
     case otLock:
     case otData:
     case otVolumeBar:
-    case otSystemItem: return 2;
+    case otSystemItem:
+        return 2;
     case otLabel:
-    case otTime: return 1;
-    default: return 0;
+    case otTime:
+        return 1;
+    default:
+        return 0;
     }
 }
 
 void AllProjectObjectBaseClassV0100::InvalidatePage(AllProjectObjectBaseClassV0100* object) {
     if (object == nullptr)
         return;
-    AllProjectObjectBaseClassV0100* page = GetPanelObjectKind(object) != 0 ? object->ParentItem : object;
+    AllProjectObjectBaseClassV0100* page =
+        GetPanelObjectKind(object) != 0 ? object->ParentItem : object;
     if (page != nullptr && page->ItemType == otForm && page->PageWindow != nullptr)
         page->NeedRedraw = 1;
 }
@@ -553,6 +576,52 @@ AnsiString AllProjectObjectBaseClassV0100::GetPageSwitchText(uint32_t target) {
     return object != nullptr ? object->ItemName : AnsiString("无");
 }
 
+void AllProjectObjectBaseClassV0100::SetPageSwitchChoices() {
+    AllProjectObjectBaseClassV0100* project = RootItem != nullptr ? RootItem : this;
+    project->EditData.ValueText = GetPageSwitchText(PageSwitch);
+    TStringList list;
+    for (const char* special : {"无", "页面设置", "系统设置", "下一页", "上一页", "上一设备",
+                                "下一设备", "上一次使用的页", "下一次使用的页"})
+        list.Add(special);
+    AddPageSwitchTargets(&list, false, 0);
+    project->EditData.Choices = list.Text();
+}
+
+void AllProjectObjectBaseClassV0100::AddPageSwitchTargets(TStrings* list, bool all,
+                                                          uint32_t handle) {
+    AllProjectObjectBaseClassV0100* project = RootItem != nullptr ? RootItem : this;
+    const uint32_t chosen = all ? handle : PageSwitch;
+    AllProjectObjectBaseClassV0100* ownPage = nullptr;
+    AllProjectObjectBaseClassV0100* ownDevice = nullptr;
+    if (!all) {
+        ownPage = ItemType == otForm                                        ? this
+                  : ParentItem != nullptr && ParentItem->ItemType == otForm ? ParentItem
+                                                                            : nullptr;
+        if (ownPage != nullptr && ownPage->ParentItem != nullptr &&
+            ownPage->ParentItem->ItemType == otDevice)
+            ownDevice = ownPage->ParentItem;
+    }
+    auto append = [&](const AllProjectObjectBaseClassV0100* object, const AnsiString& entry) {
+        list->Add(entry);
+        if (object->Handle == chosen)
+            project->EditData.ValueText = entry;
+    };
+    std::vector<AllProjectObjectBaseClassV0100*> devices;
+    for (AllProjectObjectBaseClassV0100* child : Children(project))
+        if (child->ItemType == otDevice)
+            devices.push_back(child);
+    for (AllProjectObjectBaseClassV0100* device : devices)
+        if (device != ownDevice)
+            append(device, device->TreeNodeText());
+    for (AllProjectObjectBaseClassV0100* device : devices)
+        for (AllProjectObjectBaseClassV0100* page : Children(device)) {
+            if (page->ItemType != otForm || page == ownPage)
+                continue;
+            append(page,
+                   all ? page->TreeNodeText() : device->ItemName + "的" + page->TreeNodeText());
+        }
+}
+
 // ---------------------------------------------------------------------------------------
 // Tree views
 
@@ -561,14 +630,27 @@ void AllProjectObjectBaseClassV0100::SetTreeNodeImage(TTreeNode* node) {
         return;
     int image;
     switch (ItemType) {
-    case otProject: image = 1; break;
-    case otForm: image = 2; break;
-    case otDevice: image = 3; break;
+    case otProject:
+        image = 1;
+        break;
+    case otForm:
+        image = 2;
+        break;
+    case otDevice:
+        image = 3;
+        break;
     case otSysDevice:
-    case otFixedDevice: image = 0; break;
-    case otMacroDevice: image = 4; break;
-    case otIconLib: image = 6; break;
-    default: return;
+    case otFixedDevice:
+        image = 0;
+        break;
+    case otMacroDevice:
+        image = 4;
+        break;
+    case otIconLib:
+        image = 6;
+        break;
+    default:
+        return;
     }
     node->SetImageIndex(image);
     node->SetSelectedIndex(image);
@@ -623,19 +705,33 @@ void AllProjectObjectBaseClassV0100::PaintToComposition() {
 // ---------------------------------------------------------------------------------------
 // Slot bodies of a class without parts of its own
 
-bool AllProjectObjectBaseClassV0100::CopyFrom(AllProjectObjectBaseClassV0100*) { return false; }
+bool AllProjectObjectBaseClassV0100::CopyFrom(AllProjectObjectBaseClassV0100*) {
+    return false;
+}
 
-bool AllProjectObjectBaseClassV0100::ReadForBinaryStream(TStream*, uint16_t) { return false; }
+bool AllProjectObjectBaseClassV0100::ReadForBinaryStream(TStream*, uint16_t) {
+    return false;
+}
 
-uint32_t AllProjectObjectBaseClassV0100::WriteToBinaryFile(TStream*) { return 0; }
+uint32_t AllProjectObjectBaseClassV0100::WriteToBinaryFile(TStream*) {
+    return 0;
+}
 
-bool AllProjectObjectBaseClassV0100::ReservedWrite(TStream*) { return false; }
+bool AllProjectObjectBaseClassV0100::ReservedWrite(TStream*) {
+    return false;
+}
 
-uint32_t AllProjectObjectBaseClassV0100::BuildDeviceData(TStream*) { return 0; }
+uint32_t AllProjectObjectBaseClassV0100::BuildDeviceData(TStream*) {
+    return 0;
+}
 
-AnsiString AllProjectObjectBaseClassV0100::GetPropertiesList() { return ""; }
+AnsiString AllProjectObjectBaseClassV0100::GetPropertiesList() {
+    return "";
+}
 
-AnsiString AllProjectObjectBaseClassV0100::ShowPropertiesResultString() { return ""; }
+AnsiString AllProjectObjectBaseClassV0100::ShowPropertiesResultString() {
+    return "";
+}
 
 bool AllProjectObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString) {
     ReportUnknownProperty(asItem, AnsiString("\r\n") + ClassName() + "::SetPropertiy");
@@ -649,16 +745,20 @@ PropertiyEditDataStruct AllProjectObjectBaseClassV0100::EditTypeSelect(AnsiStrin
     record.PropertyId = ptUndefined;
     record.EditKind = ekNone;
     record.Choices = "";
-    record.ValueText = ReportUnknownProperty(
-        asItem, AnsiString("\r\n") + ClassName() + "::EditTypeSelect(AnsiString asItem)");
+    record.ValueText = ReportUnknownProperty(asItem, AnsiString("\r\n") + ClassName() +
+                                                         "::EditTypeSelect(AnsiString asItem)");
     return EditData;
 }
 
 void AllProjectObjectBaseClassV0100::DrawObject() {}
 
-bool AllProjectObjectBaseClassV0100::RefreshView() { return false; }
+bool AllProjectObjectBaseClassV0100::RefreshView() {
+    return false;
+}
 
-bool AllProjectObjectBaseClassV0100::ReadForImportStream(TStream*, uint16_t) { return false; }
+bool AllProjectObjectBaseClassV0100::ReadForImportStream(TStream*, uint16_t) {
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------
 // Defaults of a new object

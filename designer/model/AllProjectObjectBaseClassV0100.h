@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class TStringList;
+class TStrings;
 class TTreeNode;
 class ZR_BatchCodeSingleV0100;
 class ZR_BatchCodeV0100;
@@ -61,6 +62,13 @@ public:
     // Tree views and page-switch texts.
     void SetTreeNodeImage(TTreeNode* node);
     AnsiString GetPageSwitchText(uint32_t target);
+    // Choices and value of the page-switch edit, into the project's EditData.
+    void SetPageSwitchChoices();
+    // The titles of the project's devices, then of their pages. With `all` false the
+    // object's own page and its device are left out and pages are named with their
+    // device; the entry of PageSwitch becomes the edit value. With `all` true the entry
+    // of `handle` does.
+    void AddPageSwitchTargets(TStrings* list, bool all, uint32_t handle);
 
     // Node text: ItemName + " - [" + the handle in 8 upper-case hex digits + "]".
     AnsiString TreeNodeText() const;

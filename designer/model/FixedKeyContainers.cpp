@@ -10,7 +10,8 @@ void SysDeviceObjectBaseClassV0100::InitNewObjectDefaults() {
 }
 
 FixedDeviceObjectBaseClassV0100::FixedDeviceObjectBaseClassV0100() {
-    SetIdentity(otFixedDevice, "固定设备对象类V1.0", ckDeviceContain, ilDevice, "系统固定按键", true);
+    SetIdentity(otFixedDevice, "固定设备对象类V1.0", ckDeviceContain, ilDevice, "系统固定按键",
+                true);
 }
 
 void FixedDeviceObjectBaseClassV0100::InitNewObjectDefaults() {

@@ -10,7 +10,8 @@ void IconLibObjectBaseClassV0100::InitNewObjectDefaults() {
 }
 
 IconImageObjectBaseClassV0100::IconImageObjectBaseClassV0100() {
-    SetIdentity(otIconImage, "系统图标图像对象类V1.0", ckSecondarySingle, ilPanelObject, "图标", false);
+    SetIdentity(otIconImage, "系统图标图像对象类V1.0", ckSecondarySingle, ilPanelObject, "图标",
+                false);
 }
 
 void IconImageObjectBaseClassV0100::InitNewObjectDefaults() {

@@ -10,7 +10,8 @@ void MacroDeviceObjectBaseClassV0100::InitNewObjectDefaults() {
 }
 
 MacroButtonObjectBaseClassV0100::MacroButtonObjectBaseClassV0100() {
-    SetIdentity(otMacroButton, "宏按钮对象类V1.0", ckSecondarySingle, ilPanelObject, "宏定义", false);
+    SetIdentity(otMacroButton, "宏按钮对象类V1.0", ckSecondarySingle, ilPanelObject, "宏定义",
+                false);
 }
 
 void MacroButtonObjectBaseClassV0100::InitNewObjectDefaults() {

@@ -46,11 +46,11 @@ inline constexpr const char* ckHighContain = "HighContain";
 inline constexpr const char* ckSecondarySingle = "SecondarySingle";
 
 // Containment limits.
-inline constexpr uint16_t MaxChildCount = 1000;      // children of any container
-inline constexpr uint16_t MaxProjectChildren = 32;   // a device is refused at this count
-inline constexpr uint16_t MaxTotalPages = 250;       // pages of all devices beyond which none is added
-inline constexpr uint16_t MaxDevicePages = 90;       // a container beyond this count takes no page
-inline constexpr uint16_t MaxPageObjects = 65;       // a page at this count takes no object
+inline constexpr uint16_t MaxChildCount = 1000;    // children of any container
+inline constexpr uint16_t MaxProjectChildren = 32; // a device is refused at this count
+inline constexpr uint16_t MaxTotalPages = 250; // pages of all devices beyond which none is added
+inline constexpr uint16_t MaxDevicePages = 90; // a container beyond this count takes no page
+inline constexpr uint16_t MaxPageObjects = 65; // a page at this count takes no object
 
 // Handles: the project holds 1; the macro device and the macros take theirs from here.
 inline constexpr uint32_t ProjectHandle = 1;

@@ -55,7 +55,8 @@ void ButtonObjectBaseClassV0100::InitNewObjectDefaults() {
 }
 
 SysButtonObjectBaseClassV0100::SysButtonObjectBaseClassV0100() {
-    SetIdentity(otSysButton, "系统按钮对象类V1.0", ckSecondarySingle, ilPanelObject, "SysBtn", false);
+    SetIdentity(otSysButton, "系统按钮对象类V1.0", ckSecondarySingle, ilPanelObject, "SysBtn",
+                false);
 }
 
 void SysButtonObjectBaseClassV0100::InitNewObjectDefaults() {
@@ -73,7 +74,8 @@ void DataObjectBaseClassV0100::InitNewObjectDefaults() {
 }
 
 VolumeBarObjectClassV0100::VolumeBarObjectClassV0100() {
-    SetIdentity(otVolumeBar, "数值条对象类V1.0", ckSecondarySingle, ilPanelObject, "VolumeBar", false);
+    SetIdentity(otVolumeBar, "数值条对象类V1.0", ckSecondarySingle, ilPanelObject, "VolumeBar",
+                false);
 }
 
 void VolumeBarObjectClassV0100::InitNewObjectDefaults() {
@@ -82,7 +84,8 @@ void VolumeBarObjectClassV0100::InitNewObjectDefaults() {
 }
 
 SystemItemObjectBaseClassV0100::SystemItemObjectBaseClassV0100() {
-    SetIdentity(otSystemItem, "系统状态对象类V1.0", ckSecondarySingle, ilPanelObject, "System Item", false);
+    SetIdentity(otSystemItem, "系统状态对象类V1.0", ckSecondarySingle, ilPanelObject, "System Item",
+                false);
 }
 
 void SystemItemObjectBaseClassV0100::InitNewObjectDefaults() {

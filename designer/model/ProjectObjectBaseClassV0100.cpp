@@ -51,10 +51,14 @@ ProjectObjectBaseClassV0100::~ProjectObjectBaseClassV0100() = default;
 
 uint8_t ProjectObjectBaseClassV0100::GetProjectType(uint16_t model) {
     switch (model) {
-    case 13: return 4;
-    case 14: return 5;
-    case 15: return 6;
-    default: return 0;
+    case 13:
+        return 4;
+    case 14:
+        return 5;
+    case 15:
+        return 6;
+    default:
+        return 0;
     }
 }
 
@@ -95,6 +99,10 @@ bool ProjectObjectBaseClassV0100::CopyFrom(AllProjectObjectBaseClassV0100* sourc
 
 void ProjectObjectBaseClassV0100::InitNewObjectDefaults() {}
 
-bool ProjectObjectBaseClassV0100::ReservedWrite(TStream*) { return false; }
+bool ProjectObjectBaseClassV0100::ReservedWrite(TStream*) {
+    return false;
+}
 
-bool ProjectObjectBaseClassV0100::ReadForImportStream(TStream*, uint16_t) { return false; }
+bool ProjectObjectBaseClassV0100::ReadForImportStream(TStream*, uint16_t) {
+    return false;
+}

@@ -8,25 +8,35 @@
 #include "Graphics.h"
 
 namespace {
-const char* const AlignNames[9] = {"居中", "向左", "向右", "向上", "向下",
+const char* const AlignNames[9] = {"居中",   "向左",   "向右",   "向上",  "向下",
                                    "左上角", "右上角", "左下角", "右下角"};
 // The order in which texts are compared and offered.
-const uint8_t AlignSearchOrder[9] = {akCenter, akTop, akBottom, akLeft, akRight,
+const uint8_t AlignSearchOrder[9] = {akCenter,  akTop,      akBottom,     akLeft,       akRight,
                                      akLeftTop, akRightTop, akLeftBottom, akRightBottom};
-const char* const AlignChoices = "居中\r\n向上\r\n向下\r\n向左\r\n向右\r\n左上角\r\n右上角\r\n左下角\r\n右下角";
+const char* const AlignChoices =
+    "居中\r\n向上\r\n向下\r\n向左\r\n向右\r\n左上角\r\n右上角\r\n左下角\r\n右下角";
 
 // Shape texts by value; 3 has none.
-const char* const ShapeNames[11] = {"无外框线", "直角矩形", "圆角矩形", nullptr,    "椭圆形",  "阴影式",
-                                    "三维式",   "半圆形",   "下半圆形", "左半圆形", "右半圆形"};
+const char* const ShapeNames[11] = {"无外框线", "直角矩形", "圆角矩形", nullptr,
+                                    "椭圆形",   "阴影式",   "三维式",   "半圆形",
+                                    "下半圆形", "左半圆形", "右半圆形"};
 const char* const ShapeChoices = "无外框线\r\n直角矩形\r\n圆角矩形\r\n椭圆形\r\n三维式\r\n半圆形";
 
 const char* const YesNoChoices = "是\r\n否";
 
-AnsiString YesNo(uint8_t flag) { return flag ? "是" : "否"; }
-uint8_t FromYesNo(const AnsiString& text) { return text == "是" ? 1 : 0; }
+AnsiString YesNo(uint8_t flag) {
+    return flag ? "是" : "否";
+}
+uint8_t FromYesNo(const AnsiString& text) {
+    return text == "是" ? 1 : 0;
+}
 
-AnsiString Decimal(int32_t value) { return IntToStr(value); }
-AnsiString ColorText(uint32_t value) { return IntToStr(static_cast<int32_t>(value)); }
+AnsiString Decimal(int32_t value) {
+    return IntToStr(value);
+}
+AnsiString ColorText(uint32_t value) {
+    return IntToStr(static_cast<int32_t>(value));
+}
 
 // The first line of a caption.
 AnsiString FirstLine(const AnsiString& text) {
@@ -35,7 +45,9 @@ AnsiString FirstLine(const AnsiString& text) {
     return end == std::string::npos ? text : AnsiString(s.substr(0, end));
 }
 
-int16_t Narrow(int32_t value) { return static_cast<int16_t>(value); }
+int16_t Narrow(int32_t value) {
+    return static_cast<int16_t>(value);
+}
 
 constexpr uint8_t MakeChannelLevel(int index) {
     // Red levels at 32 * r, green at 4 * g: 36 per step, 255 at the top.
@@ -61,7 +73,9 @@ const std::array<uint8_t, 256> ChannelLevelTable = MakeChannelLevelTable();
 
 VisibleObjectBaseClassV0100::VisibleObjectBaseClassV0100() : Font(new TFont()) {}
 
-VisibleObjectBaseClassV0100::~VisibleObjectBaseClassV0100() { delete Font; }
+VisibleObjectBaseClassV0100::~VisibleObjectBaseClassV0100() {
+    delete Font;
+}
 
 AnsiString VisibleObjectBaseClassV0100::GetAlignName(int value) {
     if (value < 0 || value > 8)
@@ -160,66 +174,138 @@ uint32_t VisibleObjectBaseClassV0100::RGB332ToColor(uint32_t value) {
     return red | (green << 8) | (blue << 16);
 }
 
-bool VisibleObjectBaseClassV0100::ShowVisiblePropertiesResultString(uint16_t id,
-                                                                    AnsiString& text) {
+bool VisibleObjectBaseClassV0100::ShowVisiblePropertiesResultString(uint16_t id, AnsiString& text) {
     switch (id) {
-    case ptTop: text = Decimal(Top); return true;
-    case ptLeft: text = Decimal(Left); return true;
-    case ptHeight: text = Decimal(Height); return true;
-    case ptWidth: text = Decimal(Width); return true;
-    case ptContent: text = FirstLine(Content); return true;
-    case ptAlignment: text = GetAlignName(CaptionAlign); return true;
-    case ptFont: text = Font->Name() + " [ " + IntToStr(Font->Size()) + " ]"; return true;
-    case ptTitleColor: text = ColorText(Addressed(TitleColor, PressedTitleColor)); return true;
-    case ptBackgroundColor: text = ColorText(FillColor); return true;
+    case ptTop:
+        text = Decimal(Top);
+        return true;
+    case ptLeft:
+        text = Decimal(Left);
+        return true;
+    case ptHeight:
+        text = Decimal(Height);
+        return true;
+    case ptWidth:
+        text = Decimal(Width);
+        return true;
+    case ptContent:
+        text = FirstLine(Content);
+        return true;
+    case ptAlignment:
+        text = GetAlignName(CaptionAlign);
+        return true;
+    case ptFont:
+        text = Font->Name() + " [ " + IntToStr(Font->Size()) + " ]";
+        return true;
+    case ptTitleColor:
+        text = ColorText(Addressed(TitleColor, PressedTitleColor));
+        return true;
+    case ptBackgroundColor:
+        text = ColorText(FillColor);
+        return true;
     case ptIcon:
         // The picture size is shown by the image class; without a picture the text is empty.
         text = "";
         return true;
-    case ptIconAlignment: text = GetAlignName(IconAlign); return true;
-    case ptButtonShape: text = GetShapeName(Shape); return true;
+    case ptIconAlignment:
+        text = GetAlignName(IconAlign);
+        return true;
+    case ptButtonShape:
+        text = GetShapeName(Shape);
+        return true;
     case ptBorderWidth:
         switch (BorderWidth) {
-        case 1: text = "薄"; break;
-        case 2: text = "中"; break;
-        case 4: text = "厚"; break;
+        case 1:
+            text = "薄";
+            break;
+        case 2:
+            text = "中";
+            break;
+        case 4:
+            text = "厚";
+            break;
         default:
             BorderWidth = 0;
             text = "无";
             break;
         }
         return true;
-    case ptBorderSpacing: text = Decimal(BorderSpacing); return true;
-    case ptBorderColor: text = ColorText(Addressed(BorderColor, PressedBorderColor)); return true;
-    case ptRoundBorder: text = YesNo(RoundBorder); return true;
-    case ptTransparent: text = YesNo(UseTransparent); return true;
-    case ptThickness: text = Decimal(Thickness); return true;
-    case ptThreeDStyle: text = ""; return true;
-    case ptBackColor: text = ColorText(Addressed(BackColor, PressedBackColor)); return true;
-    case ptHighlightColor: text = ColorText(HighlightColor); return true;
-    case ptShadowColor: text = ColorText(Addressed(ShadowColor, PressedShadowColor)); return true;
-    case ptVisible: text = YesNo(Visible); return true;
-    case ptShapeStyle: text = ShapeStyle ? "阴影方式" : "二维方式"; return true;
+    case ptBorderSpacing:
+        text = Decimal(BorderSpacing);
+        return true;
+    case ptBorderColor:
+        text = ColorText(Addressed(BorderColor, PressedBorderColor));
+        return true;
+    case ptRoundBorder:
+        text = YesNo(RoundBorder);
+        return true;
+    case ptTransparent:
+        text = YesNo(UseTransparent);
+        return true;
+    case ptThickness:
+        text = Decimal(Thickness);
+        return true;
+    case ptThreeDStyle:
+        text = "";
+        return true;
+    case ptBackColor:
+        text = ColorText(Addressed(BackColor, PressedBackColor));
+        return true;
+    case ptHighlightColor:
+        text = ColorText(HighlightColor);
+        return true;
+    case ptShadowColor:
+        text = ColorText(Addressed(ShadowColor, PressedShadowColor));
+        return true;
+    case ptVisible:
+        text = YesNo(Visible);
+        return true;
+    case ptShapeStyle:
+        text = ShapeStyle ? "阴影方式" : "二维方式";
+        return true;
     case ptIconBaseColor:
         text = ColorText(Addressed(IconBaseColor, PressedIconBaseColor));
         return true;
-    case ptGridColor: text = ColorText(GridColor); return true;
-    case ptDisplayPosition: text = Decimal(DisplayLayer); return true;
-    case ptValueBarColor: text = ColorText(BarColor); return true;
-    case ptPressedState: text = YesNo(PressedState); return true;
-    case ptFilterIconBaseColor: text = YesNo(FilterIconBaseColor); return true;
-    default: return false;
+    case ptGridColor:
+        text = ColorText(GridColor);
+        return true;
+    case ptDisplayPosition:
+        text = Decimal(DisplayLayer);
+        return true;
+    case ptValueBarColor:
+        text = ColorText(BarColor);
+        return true;
+    case ptPressedState:
+        text = YesNo(PressedState);
+        return true;
+    case ptFilterIconBaseColor:
+        text = YesNo(FilterIconBaseColor);
+        return true;
+    default:
+        return false;
     }
 }
 
 bool VisibleObjectBaseClassV0100::SetVisiblePropertiy(uint16_t id, const AnsiString& text) {
     switch (id) {
-    case ptTop: Top = GetValidTop(StrToInt(text)); return true;
-    case ptLeft: Left = GetValidLeft(StrToInt(text)); return true;
-    case ptHeight: Height = GetValidHeight(StrToInt(text)); return true;
-    case ptWidth: Width = GetValidWidth(StrToInt(text)); return true;
-    case ptContent: Content = text; return true;
-    case ptAlignment: CaptionAlign = GetAlignKind(text); return true;
+    case ptTop:
+        Top = GetValidTop(StrToInt(text));
+        return true;
+    case ptLeft:
+        Left = GetValidLeft(StrToInt(text));
+        return true;
+    case ptHeight:
+        Height = GetValidHeight(StrToInt(text));
+        return true;
+    case ptWidth:
+        Width = GetValidWidth(StrToInt(text));
+        return true;
+    case ptContent:
+        Content = text;
+        return true;
+    case ptAlignment:
+        CaptionAlign = GetAlignKind(text);
+        return true;
     case ptFont:
         if (FontDialog != nullptr)
             Font->Assign(*FontDialog->Font());
@@ -228,9 +314,14 @@ bool VisibleObjectBaseClassV0100::SetVisiblePropertiy(uint16_t id, const AnsiStr
     case ptTitleColor:
         Addressed(TitleColor, PressedTitleColor) = static_cast<uint32_t>(StrToInt(text));
         return true;
-    case ptBackgroundColor: FillColor = static_cast<uint32_t>(StrToInt(text)); return true;
-    case ptIcon: return false;
-    case ptIconAlignment: IconAlign = GetAlignKind(text); return true;
+    case ptBackgroundColor:
+        FillColor = static_cast<uint32_t>(StrToInt(text));
+        return true;
+    case ptIcon:
+        return false;
+    case ptIconAlignment:
+        IconAlign = GetAlignKind(text);
+        return true;
     case ptButtonShape:
         for (int value = 0; value <= 10; ++value)
             if (ShapeNames[value] != nullptr && text == ShapeNames[value]) {
@@ -248,25 +339,35 @@ bool VisibleObjectBaseClassV0100::SetVisiblePropertiy(uint16_t id, const AnsiStr
         else
             BorderWidth = 0;
         return true;
-    case ptBorderSpacing: BorderSpacing = static_cast<int8_t>(StrToInt(text)); return true;
+    case ptBorderSpacing:
+        BorderSpacing = static_cast<int8_t>(StrToInt(text));
+        return true;
     case ptBorderColor:
         Addressed(BorderColor, PressedBorderColor) = static_cast<uint32_t>(StrToInt(text));
         return true;
     case ptRoundBorder:
-    case ptTransparent: return false;
-    case ptThickness: Thickness = static_cast<int8_t>(StrToInt(text)); return true;
-    case ptThreeDStyle: return false;
+    case ptTransparent:
+        return false;
+    case ptThickness:
+        Thickness = static_cast<int8_t>(StrToInt(text));
+        return true;
+    case ptThreeDStyle:
+        return false;
     case ptBackColor: {
         uint32_t value = static_cast<uint32_t>(StrToInt(text));
         Addressed(BackColor, PressedBackColor) = value;
         FillColor = value;
         return true;
     }
-    case ptHighlightColor: HighlightColor = static_cast<uint32_t>(StrToInt(text)); return true;
+    case ptHighlightColor:
+        HighlightColor = static_cast<uint32_t>(StrToInt(text));
+        return true;
     case ptShadowColor:
         Addressed(ShadowColor, PressedShadowColor) = static_cast<uint32_t>(StrToInt(text));
         return true;
-    case ptVisible: Visible = FromYesNo(text); return true;
+    case ptVisible:
+        Visible = FromYesNo(text);
+        return true;
     case ptShapeStyle:
         if (text == "二维方式") {
             ShapeStyle = ssFlat;
@@ -279,12 +380,23 @@ bool VisibleObjectBaseClassV0100::SetVisiblePropertiy(uint16_t id, const AnsiStr
     case ptIconBaseColor:
         Addressed(IconBaseColor, PressedIconBaseColor) = static_cast<uint32_t>(StrToInt(text));
         return true;
-    case ptGridColor: GridColor = static_cast<uint32_t>(StrToInt(text)); return true;
-    case ptDisplayPosition: DisplayLayer = static_cast<uint8_t>(StrToInt(text)); return true;
-    case ptValueBarColor: BarColor = static_cast<uint32_t>(StrToInt(text)); return true;
-    case ptPressedState: PressedState = FromYesNo(text); return true;
-    case ptFilterIconBaseColor: FilterIconBaseColor = FromYesNo(text); return true;
-    default: return false;
+    case ptGridColor:
+        GridColor = static_cast<uint32_t>(StrToInt(text));
+        return true;
+    case ptDisplayPosition:
+        DisplayLayer = static_cast<uint8_t>(StrToInt(text));
+        return true;
+    case ptValueBarColor:
+        BarColor = static_cast<uint32_t>(StrToInt(text));
+        return true;
+    case ptPressedState:
+        PressedState = FromYesNo(text);
+        return true;
+    case ptFilterIconBaseColor:
+        FilterIconBaseColor = FromYesNo(text);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -298,7 +410,9 @@ bool VisibleObjectBaseClassV0100::VisibleEditTypeSelect(uint16_t id, uint16_t& k
     case ptHeight:
     case ptWidth:
     case ptBorderSpacing:
-    case ptThickness: kind = ekEdit; return true;
+    case ptThickness:
+        kind = ekEdit;
+        return true;
     case ptContent:
         kind = ekCaption;
         value = Content;
@@ -321,8 +435,12 @@ bool VisibleObjectBaseClassV0100::VisibleEditTypeSelect(uint16_t id, uint16_t& k
     case ptShadowColor:
     case ptIconBaseColor:
     case ptGridColor:
-    case ptValueBarColor: kind = ekColor; return true;
-    case ptIcon: kind = ekIcon; return true;
+    case ptValueBarColor:
+        kind = ekColor;
+        return true;
+    case ptIcon:
+        kind = ekIcon;
+        return true;
     case ptButtonShape:
         kind = ekChoice;
         choices = ShapeChoices;
@@ -342,7 +460,10 @@ bool VisibleObjectBaseClassV0100::VisibleEditTypeSelect(uint16_t id, uint16_t& k
         kind = ekChoice;
         choices = "二维方式\r\n阴影方式\r\n";
         return true;
-    case ptDisplayPosition: kind = ekReadOnly; return true;
-    default: return false;
+    case ptDisplayPosition:
+        kind = ekReadOnly;
+        return true;
+    default:
+        return false;
     }
 }

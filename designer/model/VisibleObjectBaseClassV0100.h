@@ -75,8 +75,7 @@ public:
     // Property operations for the visible ids; false for any other id.
     bool ShowVisiblePropertiesResultString(uint16_t id, AnsiString& text);
     bool SetVisiblePropertiy(uint16_t id, const AnsiString& text);
-    bool VisibleEditTypeSelect(uint16_t id, uint16_t& kind, AnsiString& choices,
-                               AnsiString& value);
+    bool VisibleEditTypeSelect(uint16_t id, uint16_t& kind, AnsiString& choices, AnsiString& value);
 
     static AnsiString GetAlignName(int value);
     static uint8_t GetAlignKind(const AnsiString& text);

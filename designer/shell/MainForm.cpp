@@ -73,26 +73,38 @@ void TMainForm::CreateProject() {
 void TMainForm::ClosePageWindow(TForm* window) {
     if (window == nullptr)
         return;
-    for (int i = MDIChildCount() - 1; i >= 0; --i)
-        if (MDIChildren(i) == window) {
-            window->Close();
+    // The page windows are the application's MDI children.
+    for (int i = Application->ComponentCount() - 1; i >= 0; --i) {
+        auto* form = dynamic_cast<TForm*>(Application->Components(i));
+        if (form != nullptr && form->FormStyle() == fsMDIChild && form == window) {
+            form->Close();
             return;
         }
+    }
 }
 
 int TMainForm::GetZoomFactor() const {
     switch (ZoomIndex) {
-    case 0: return 8;
-    case 1: return 12;
-    case 2: return 16;
-    case 3: return 32;
-    default: return 16;
+    case 0:
+        return 8;
+    case 1:
+        return 12;
+    case 2:
+        return 16;
+    case 3:
+        return 32;
+    default:
+        return 16;
     }
 }
 
-int TMainForm::PageToScreen(int value) const { return value * GetZoomFactor() / 16; }
+int TMainForm::PageToScreen(int value) const {
+    return value * GetZoomFactor() / 16;
+}
 
-int TMainForm::ScreenToPage(int value) const { return value * 16 / GetZoomFactor(); }
+int TMainForm::ScreenToPage(int value) const {
+    return value * 16 / GetZoomFactor();
+}
 
 void TMainForm::RefreshIconList() {
     IconListView->Items()->Clear();

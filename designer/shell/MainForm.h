@@ -23,10 +23,10 @@ public:
     const char* ClassName() const override { return "TMainForm"; }
 
     // Published components.
-    TTreeView* TreeView1;       // the object list; hidden, it mirrors the selection
-    TTreeView* TreeView2;       // the project tree
-    TListView* IconListView;    // the icon list
-    TImageList* TreeImageList;  // node images of the project tree
+    TTreeView* TreeView1;         // the object list; hidden, it mirrors the selection
+    TTreeView* TreeView2;         // the project tree
+    TListView* IconListView;      // the icon list
+    TImageList* TreeImageList;    // node images of the project tree
     TImageList* MoveListViewIist; // pictures of the icon list, 32 x 32
     TFontDialog* FontDialog;
     TOpenDialog* OpenDialog;

@@ -67,7 +67,9 @@ void TTreeNode::SetImageIndex(int index) {
     UpdateIcon();
 }
 
-void TTreeNode::SetSelectedIndex(int index) { selectedIndex_ = index; }
+void TTreeNode::SetSelectedIndex(int index) {
+    selectedIndex_ = index;
+}
 
 void TTreeNode::UpdateIcon() {
     TImageList* images = TreeView()->Images();
@@ -82,9 +84,13 @@ int TTreeNode::Level() const {
     return level;
 }
 
-TTreeNode* TTreeNode::Parent() const { return owner_->NodeOf(item_->parent()); }
+TTreeNode* TTreeNode::Parent() const {
+    return owner_->NodeOf(item_->parent());
+}
 
-int TTreeNode::Count() const { return item_->childCount(); }
+int TTreeNode::Count() const {
+    return item_->childCount();
+}
 
 TTreeNode* TTreeNode::Item(int index) const {
     if (index < 0 || index >= item_->childCount())
@@ -106,9 +112,13 @@ int TTreeNode::AbsoluteIndex() const {
     return -1;
 }
 
-TTreeNode* TTreeNode::getFirstChild() const { return Item(0); }
+TTreeNode* TTreeNode::getFirstChild() const {
+    return Item(0);
+}
 
-TTreeNode* TTreeNode::GetLastChild() const { return Item(Count() - 1); }
+TTreeNode* TTreeNode::GetLastChild() const {
+    return Item(Count() - 1);
+}
 
 TTreeNode* TTreeNode::getNextSibling() const {
     QTreeWidgetItem* parent = item_->parent();
@@ -133,7 +143,9 @@ TTreeNode* TTreeNode::GetNext() const {
     return owner_->Item(index + 1);
 }
 
-bool TTreeNode::Selected() const { return owner_->Tree()->currentItem() == item_; }
+bool TTreeNode::Selected() const {
+    return owner_->Tree()->currentItem() == item_;
+}
 
 void TTreeNode::SetSelected(bool selected) {
     if (selected)
@@ -142,9 +154,13 @@ void TTreeNode::SetSelected(bool selected) {
         TreeView()->SetSelected(nullptr);
 }
 
-bool TTreeNode::Expanded() const { return item_->isExpanded(); }
+bool TTreeNode::Expanded() const {
+    return item_->isExpanded();
+}
 
-void TTreeNode::SetExpanded(bool expanded) { item_->setExpanded(expanded); }
+void TTreeNode::SetExpanded(bool expanded) {
+    item_->setExpanded(expanded);
+}
 
 void TTreeNode::Expand(bool recurse) {
     item_->setExpanded(true);
@@ -160,9 +176,13 @@ void TTreeNode::Collapse(bool recurse) {
             Item(i)->Collapse(true);
 }
 
-void TTreeNode::Delete() { owner_->Delete(this); }
+void TTreeNode::Delete() {
+    owner_->Delete(this);
+}
 
-TTreeView* TTreeNode::TreeView() const { return owner_->Owner(); }
+TTreeView* TTreeNode::TreeView() const {
+    return owner_->Owner();
+}
 
 void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
     const bool asChild = mode == naAddChild || mode == naAddChildFirst;
@@ -207,7 +227,9 @@ TTreeNodes::TTreeNodes(TTreeView* owner) : owner_(owner) {}
 
 TTreeNodes::~TTreeNodes() = default;
 
-QTreeWidget* TTreeNodes::Tree() const { return owner_->Tree(); }
+QTreeWidget* TTreeNodes::Tree() const {
+    return owner_->Tree();
+}
 
 TTreeNode* TTreeNodes::NodeOf(QTreeWidgetItem* item) const {
     if (item == nullptr)
@@ -236,7 +258,9 @@ const std::vector<TTreeNode*>& TTreeNodes::Order() const {
     return order_;
 }
 
-int TTreeNodes::Count() const { return static_cast<int>(nodes_.size()); }
+int TTreeNodes::Count() const {
+    return static_cast<int>(nodes_.size());
+}
 
 TTreeNode* TTreeNodes::Item(int index) const {
     const std::vector<TTreeNode*>& order = Order();
@@ -313,7 +337,9 @@ void TTreeNodes::Delete(TTreeNode* node) {
     if (selectionGoes) {
         TTreeNode* next = node->getNextSibling();
         TTreeNode* prev = node->getPrevSibling();
-        replacement = next != nullptr ? next->item_ : prev != nullptr ? prev->item_ : item->parent();
+        replacement = next != nullptr   ? next->item_
+                      : prev != nullptr ? prev->item_
+                                        : item->parent();
     }
     {
         QSignalBlocker blocker(tree);
@@ -345,8 +371,9 @@ TTreeView::TTreeView(TComponent* AOwner)
     tree->setHeaderHidden(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
-                     [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentChanged(current); });
+    QObject::connect(
+        tree, &QTreeWidget::currentItemChanged, tree,
+        [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentChanged(current); });
     QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this](QTreeWidgetItem* item) {
         if (!OnCollapsing)
             return;
@@ -365,9 +392,13 @@ TTreeView::~TTreeView() {
     items_->nodes_.clear();
 }
 
-QTreeWidget* TTreeView::Tree() const { return static_cast<QTreeWidget*>(Widget()); }
+QTreeWidget* TTreeView::Tree() const {
+    return static_cast<QTreeWidget*>(Widget());
+}
 
-TTreeNode* TTreeView::Selected() const { return items_->NodeOf(Tree()->currentItem()); }
+TTreeNode* TTreeView::Selected() const {
+    return items_->NodeOf(Tree()->currentItem());
+}
 
 void TTreeView::SetSelected(TTreeNode* node) {
     QTreeWidgetItem* item = node != nullptr ? node->item_ : nullptr;
@@ -391,15 +422,25 @@ void TTreeView::SetImages(TImageList* images) {
         node->UpdateIcon();
 }
 
-void TTreeView::SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+void TTreeView::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+}
 
-int TTreeView::Indent() const { return Tree()->indentation(); }
+int TTreeView::Indent() const {
+    return Tree()->indentation();
+}
 
-void TTreeView::SetIndent(int indent) { Tree()->setIndentation(indent); }
+void TTreeView::SetIndent(int indent) {
+    Tree()->setIndentation(indent);
+}
 
-void TTreeView::FullExpand() { Tree()->expandAll(); }
+void TTreeView::FullExpand() {
+    Tree()->expandAll();
+}
 
-void TTreeView::FullCollapse() { Tree()->collapseAll(); }
+void TTreeView::FullCollapse() {
+    Tree()->collapseAll();
+}
 
 TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
     QPoint p = Tree()->viewport()->mapFrom(Tree(), QPoint(x, y));
@@ -425,13 +466,21 @@ void TListItem::UpdateIcon() {
     item_->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
 }
 
-int TListItem::Index() const { return owner_->IndexOf(this); }
+int TListItem::Index() const {
+    return owner_->IndexOf(this);
+}
 
-bool TListItem::Selected() const { return item_->isSelected(); }
+bool TListItem::Selected() const {
+    return item_->isSelected();
+}
 
-void TListItem::SetSelected(bool selected) { item_->setSelected(selected); }
+void TListItem::SetSelected(bool selected) {
+    item_->setSelected(selected);
+}
 
-void TListItem::Delete() { owner_->Delete(Index()); }
+void TListItem::Delete() {
+    owner_->Delete(Index());
+}
 
 TListItems::TListItems(TListView* owner) : owner_(owner) {}
 
@@ -483,7 +532,9 @@ TListView::~TListView() {
     items_->items_.clear();
 }
 
-QListWidget* TListView::List() const { return static_cast<QListWidget*>(Widget()); }
+QListWidget* TListView::List() const {
+    return static_cast<QListWidget*>(Widget());
+}
 
 TImageList* TListView::ShownImages() const {
     return viewStyle_ == vsIcon ? largeImages_ : smallImages_;

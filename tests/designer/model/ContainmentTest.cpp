@@ -12,6 +12,10 @@ struct Identity {
     const char* prefix;
 };
 
+void PrintTo(const Identity& id, std::ostream* os) {
+    *os << "type " << id.type;
+}
+
 const Identity Identities[] = {
     {1, "工程对象类V1.0", "SuperContain", 0, true, "MFP"},
     {3, "窗体对象类V1.0", "HighContain", 2, true, "页"},
@@ -72,6 +76,10 @@ struct LimitCase {
     const char* caption; // of the warning on a refusal
     const char* text;    // start of the warning text
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LimitCase LimitCases[] = {
     {"Page65thObject", 3, 64, 6, 6, true, "", ""},
@@ -250,9 +258,12 @@ TEST_F(ModelTest, GeneratedNames) {
         const char* second;
     };
     const Case cases[] = {
-        {otKeystoke, "Key0001", "Key0002"},   {otLabel, "Label0001", "Label0002"},
-        {otTime, "Time0001", "Time0002"},     {otTiming, "Timing0001", "Timing0002"},
-        {otLock, "Lock0001", "Lock0002"},     {otData, "Data0001", "Data0002"},
+        {otKeystoke, "Key0001", "Key0002"},
+        {otLabel, "Label0001", "Label0002"},
+        {otTime, "Time0001", "Time0002"},
+        {otTiming, "Timing0001", "Timing0002"},
+        {otLock, "Lock0001", "Lock0002"},
+        {otData, "Data0001", "Data0002"},
         {otVolumeBar, "VolumeBar0001", "VolumeBar0002"},
         {otSystemItem, "System Item0001", "System Item0002"},
     };

@@ -38,6 +38,10 @@ struct DeleteCase {
     Names left;
 };
 
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DeleteTest : public LinksTest, public ::testing::WithParamInterface<DeleteCase> {};
 
 TEST_P(DeleteTest, DeleteItemRelinksItsNeighbours) {
@@ -116,11 +120,15 @@ TEST_F(LinksTest, DeletingTheCurrentObjectLeavesTheContainerCurrent) {
 
 struct MoveCase {
     const char* name;
-    int moved;     // page to move, 0..3
-    int target;    // sibling in the same device, 0..3
-    bool after;    // InsertItemAfter, else InsertItemBefore
+    int moved;  // page to move, 0..3
+    int target; // sibling in the same device, 0..3
+    bool after; // InsertItemAfter, else InsertItemBefore
     Names result;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MoveTest : public LinksTest, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -295,6 +303,10 @@ struct PlacementCase {
     int16_t top, left; // of the new object (64 x 32 after the main window's 120 x 32)
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PlacementTest : public ModelTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(PlacementTest, NewObjectGoesBelowThePreviousSibling) {
@@ -315,13 +327,12 @@ TEST_P(PlacementTest, NewObjectGoesBelowThePreviousSibling) {
 
 INSTANTIATE_TEST_SUITE_P(
     Placement, PlacementTest,
-    ::testing::Values(
-        PlacementCase{"Below", 16, 10, 32, 120, otKeystoke, 58, 10},
-        PlacementCase{"BelowExactlyFits", 100, 30, 98, 50, otKeystoke, 208, 30},
-        PlacementCase{"NewColumn", 180, 30, 30, 50, otKeystoke, 16, 90},
-        PlacementCase{"NewColumnBackToLeft", 200, 150, 30, 100, otKeystoke, 16, 10},
-        PlacementCase{"NewColumnJustFits", 200, 90, 30, 100, otKeystoke, 16, 200},
-        PlacementCase{"AfterSystemDevice", 100, 100, 30, 30, otSysDevice, 16, 10}),
+    ::testing::Values(PlacementCase{"Below", 16, 10, 32, 120, otKeystoke, 58, 10},
+                      PlacementCase{"BelowExactlyFits", 100, 30, 98, 50, otKeystoke, 208, 30},
+                      PlacementCase{"NewColumn", 180, 30, 30, 50, otKeystoke, 16, 90},
+                      PlacementCase{"NewColumnBackToLeft", 200, 150, 30, 100, otKeystoke, 16, 10},
+                      PlacementCase{"NewColumnJustFits", 200, 90, 30, 100, otKeystoke, 16, 200},
+                      PlacementCase{"AfterSystemDevice", 100, 100, 30, 30, otSysDevice, 16, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModelTest, FirstObjectStartsAtTheGlobals) {

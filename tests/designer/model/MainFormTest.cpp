@@ -1,5 +1,10 @@
 #include "ModelFixture.h"
 
+#include "SysUtils.h"
+
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 TEST_F(ModelTest, ZoomFactorAndConversions) {
@@ -10,8 +15,8 @@ TEST_F(ModelTest, ZoomFactorAndConversions) {
         int pixel, fromPixel; // ScreenToPage(pixel) == fromPixel
     };
     const Case cases[] = {
-        {0, 8, 11, 5, 7, 14},     {1, 12, 10, 7, 7, 9},    {2, 16, 10, 10, 7, 7},
-        {3, 32, 10, 20, 7, 3},    {4, 16, 10, 10, 7, 7},   {-1, 16, 10, 10, 7, 7},
+        {0, 8, 11, 5, 7, 14},     {1, 12, 10, 7, 7, 9},     {2, 16, 10, 10, 7, 7},
+        {3, 32, 10, 20, 7, 3},    {4, 16, 10, 10, 7, 7},    {-1, 16, 10, 10, 7, 7},
         {1, 12, -10, -7, -7, -9}, {0, 8, -11, -5, -7, -14},
     };
     for (const Case& c : cases) {
@@ -82,8 +87,11 @@ TEST_F(ModelTest, UndoAndRedoFollowTheProject) {
         uint8_t count, undone;
         bool canUndo, canRedo;
     };
-    const Case cases[] = {{0, 0, false, false}, {1, 0, true, false}, {2, 1, true, true},
-                          {2, 2, false, true},  {31, 0, true, false}};
+    const Case cases[] = {{0, 0, false, false},
+                          {1, 0, true, false},
+                          {2, 1, true, true},
+                          {2, 2, false, true},
+                          {31, 0, true, false}};
     for (const Case& c : cases) {
         Project()->DoBuffer.Count = c.count;
         Project()->DoBuffer.Undone = c.undone;
@@ -111,6 +119,53 @@ TEST_F(ModelTest, RefreshIconListWithoutPicturesIsEmpty) {
     EXPECT_EQ(MainForm->IconListView->Items()->Count(), 0);
     EXPECT_EQ(MainForm->MoveListViewIist->Count(), 0);
     EXPECT_EQ(MainForm->MoveListViewIist->Width(), 32);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelTest, ClosePageWindowClosesThatChildWindowOnly) {
+    struct Window {
+        TForm* form;
+        int closed = 0;
+    };
+    Window page{new TForm(Application)}, other{new TForm(Application)},
+        plain{new TForm(Application)};
+    for (Window* w : {&page, &other, &plain}) {
+        if (w != &plain)
+            w->form->SetFormStyle(fsMDIChild);
+        w->form->OnClose = [w](TObject*, TCloseAction& action) {
+            ++w->closed;
+            action = caHide;
+        };
+    }
+    MainForm->ClosePageWindow(page.form);
+    MainForm->ClosePageWindow(plain.form); // not a child window
+    MainForm->ClosePageWindow(nullptr);
+    EXPECT_EQ(page.closed, 1);
+    EXPECT_EQ(other.closed, 0);
+    EXPECT_EQ(plain.closed, 0);
+    for (Window* w : {&page, &other, &plain})
+        delete w->form;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelTest, NewProjectTakesTheFirstFreeDefaultName) {
+    const AnsiString previous = GetCurrentDir();
+    std::string folder = (std::filesystem::temp_directory_path() / "m63-names-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    ASSERT_TRUE(SetCurrentDir(folder.c_str()));
+    for (const char* name : {"Project1.MFP", "Project2.MFP", "Project4.MFP"})
+        std::ofstream(name) << "x";
+    ProjectObjectBaseClassV0100 project;
+    EXPECT_EQ(project.ItemName, "Project3");
+    EXPECT_EQ(project.Content, "Project3");
+    SetCurrentDir(previous);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -67,20 +67,19 @@ TEST_F(ObjectTreeTest, BuildsBothTreesFromTheProject) {
     ASSERT_TRUE(Project()->AddToObjectTree(nullptr));
 
     const std::vector<Node> objectTree = {
-        {T(Project()), 0, -1},  {T(sysDevice), 1, -1}, {T(iconLib), 1, -1},
-        {T(icon1), 2, -1},      {T(icon2), 2, -1},     {T(macroDevice), 1, -1},
-        {T(macro), 2, -1},      {T(systemPage), 1, -1}, {T(label), 2, -1},
-        {T(device), 0, -1},     {T(deviceKeys), 1, -1}, {T(page1), 1, -1},
-        {T(key1), 2, -1},       {T(key2), 2, -1},      {T(page2), 1, -1},
-        {T(fixed), 1, -1},      {T(device2), 0, -1},
+        {T(Project()), 0, -1}, {T(sysDevice), 1, -1},  {T(iconLib), 1, -1},
+        {T(icon1), 2, -1},     {T(icon2), 2, -1},      {T(macroDevice), 1, -1},
+        {T(macro), 2, -1},     {T(systemPage), 1, -1}, {T(label), 2, -1},
+        {T(device), 0, -1},    {T(deviceKeys), 1, -1}, {T(page1), 1, -1},
+        {T(key1), 2, -1},      {T(key2), 2, -1},       {T(page2), 1, -1},
+        {T(fixed), 1, -1},     {T(device2), 0, -1},
     };
     EXPECT_EQ(Nodes(MainForm->TreeView1), objectTree);
 
     const std::vector<Node> projectTree = {
-        {T(Project()), 0, 1},   {T(sysDevice), 1, 0}, {T(iconLib), 1, 6},
-        {T(systemPage), 1, 2},  {T(device), 0, 3},    {T(deviceKeys), 1, 0},
-        {T(page1), 1, 2},       {T(page2), 1, 2},     {T(fixed), 1, 0},
-        {T(device2), 0, 3},
+        {T(Project()), 0, 1}, {T(sysDevice), 1, 0},  {T(iconLib), 1, 6}, {T(systemPage), 1, 2},
+        {T(device), 0, 3},    {T(deviceKeys), 1, 0}, {T(page1), 1, 2},   {T(page2), 1, 2},
+        {T(fixed), 1, 0},     {T(device2), 0, 3},
     };
     EXPECT_EQ(Nodes(MainForm->TreeView2), projectTree);
 
@@ -134,9 +133,9 @@ TEST_F(ObjectTreeTest, TreeNodeImages) {
         uint16_t type;
         int image;
     };
-    const Case cases[] = {{otProject, 1}, {otForm, 2},        {otDevice, 3},   {otSysDevice, 0},
-                          {otFixedDevice, 0}, {otMacroDevice, 4}, {otIconLib, 6}, {otKeystoke, 9},
-                          {otIconImage, 9}};
+    const Case cases[] = {{otProject, 1},   {otForm, 2},        {otDevice, 3},
+                          {otSysDevice, 0}, {otFixedDevice, 0}, {otMacroDevice, 4},
+                          {otIconLib, 6},   {otKeystoke, 9},    {otIconImage, 9}};
     TTreeNode* node = MainForm->TreeView2->Items()->AddChild(nullptr, "n");
     for (const Case& c : cases) {
         std::unique_ptr<AllProjectObjectBaseClassV0100> object(NewObject(c.type));

@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 
+#include "Classes.h"
+
 namespace {
 
 struct TitleCase {
@@ -8,6 +10,10 @@ struct TitleCase {
     uint32_t handle;
     const char* caption; // of the warning; empty for none
 };
+
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TitleCase TitleCases[] = {
     {"NodeText", "Key0003 - [0000001C]", 0x1C, ""},
@@ -92,6 +98,50 @@ TEST_F(ModelTest, PageSwitchTexts) {
         EXPECT_EQ(page->GetPageSwitchText(c.target), c.text) << c.target;
         EXPECT_EQ(IsSpecialPageSwitch(c.target), c.target >= 0xFFF8 && c.target <= 0xFFFF);
     }
+}
+
+TEST_F(ModelTest, PageSwitchChoicesLeaveOutTheObjectsOwnPageAndDevice) {
+    AllProjectObjectBaseClassV0100* tv = Add(Project(), otDevice);       // 2
+    AllProjectObjectBaseClassV0100* tvPage1 = Add(tv, otForm);           // 3
+    AllProjectObjectBaseClassV0100* tvPage2 = Add(tv, otForm);           // 4
+    AllProjectObjectBaseClassV0100* dvd = Add(Project(), otDevice);      // 5
+    AllProjectObjectBaseClassV0100* dvdPage = Add(dvd, otForm);          // 6
+    Add(dvd, otSysDevice);                                               // 7
+    AllProjectObjectBaseClassV0100* systemPage = Add(Project(), otForm); // 8
+    AllProjectObjectBaseClassV0100* key = Add(tvPage1, otKeystoke);      // 9
+    (void)tvPage2;
+    (void)systemPage;
+
+    key->PageSwitch = dvdPage->Handle;
+    key->SetPageSwitchChoices();
+    EXPECT_EQ(Project()->EditData.Choices,
+              "无\r\n页面设置\r\n系统设置\r\n下一页\r\n上一页\r\n上一设备\r\n下一设备\r\n"
+              "上一次使用的页\r\n下一次使用的页\r\n设备0002 - [00000005]\r\n"
+              "设备0001的页0002 - [00000004]\r\n设备0002的页0001 - [00000006]\r\n");
+    EXPECT_EQ(Project()->EditData.ValueText, "设备0002的页0001 - [00000006]");
+
+    key->PageSwitch = psNextPage;
+    key->SetPageSwitchChoices();
+    EXPECT_EQ(Project()->EditData.ValueText, "下一页");
+
+    key->PageSwitch = 0;
+    key->SetPageSwitchChoices();
+    EXPECT_EQ(Project()->EditData.ValueText, "无");
+}
+
+TEST_F(ModelTest, StartPageTargetsListEverything) {
+    AllProjectObjectBaseClassV0100* tv = Add(Project(), otDevice);
+    AllProjectObjectBaseClassV0100* page1 = Add(tv, otForm);
+    Add(tv, otForm);
+    TStringList list;
+    Project()->EditData.ValueText = "";
+    Project()->AddPageSwitchTargets(&list, true, page1->Handle);
+    EXPECT_EQ(list.Text(),
+              "设备0001 - [00000002]\r\n页0001 - [00000003]\r\n页0002 - [00000004]\r\n");
+    EXPECT_EQ(Project()->EditData.ValueText, "页0001 - [00000003]");
+    list.Clear();
+    Project()->AddPageSwitchTargets(&list, true, tv->Handle);
+    EXPECT_EQ(Project()->EditData.ValueText, "设备0001 - [00000002]");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -16,6 +16,10 @@ struct ClampCase {
     int16_t expected;
 };
 
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const ClampCase ClampCases[] = {
     {"LeftNegative", ptLeft, 20, 100, 30, 40, "-5", 0},
     {"LeftInside", ptLeft, 20, 100, 30, 40, "280", 280},
@@ -49,9 +53,10 @@ TEST_P(ClampTest, PositionsAndSizesAreClampedBeforeNarrowing) {
     key.Height = c.height;
     key.Width = c.width;
     ASSERT_TRUE(key.SetVisiblePropertiy(static_cast<uint16_t>(c.id), c.text));
-    int16_t value = c.id == ptTop ? key.Top : c.id == ptLeft ? key.Left
-                                          : c.id == ptHeight ? key.Height
-                                                             : key.Width;
+    int16_t value = c.id == ptTop      ? key.Top
+                    : c.id == ptLeft   ? key.Left
+                    : c.id == ptHeight ? key.Height
+                                       : key.Width;
     EXPECT_EQ(value, c.expected);
 }
 
@@ -98,11 +103,12 @@ TEST(ColorConversion, ToRGB332) {
         uint32_t color, rgb332;
     };
     const Case cases[] = {
-        {0xFFFFFF, 255}, {0x0000FF, 224}, {0x00FF00, 28}, {0xFF0000, 3},  {0x000000, 0},
+        {0xFFFFFF, 255}, {0x0000FF, 224}, {0x00FF00, 28},  {0xFF0000, 3}, {0x000000, 0},
         {0x808080, 146}, {0x101010, 0},   {0xC0C0C0, 219}, {0x030103, 0}, {0x400000, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(VisibleObjectBaseClassV0100::ColorToRGB332(c.color), c.rgb332) << std::hex << c.color;
+        EXPECT_EQ(VisibleObjectBaseClassV0100::ColorToRGB332(c.color), c.rgb332)
+            << std::hex << c.color;
 }
 
 TEST(ColorConversion, FromRGB332) {
@@ -110,8 +116,8 @@ TEST(ColorConversion, FromRGB332) {
         uint32_t rgb332, color;
     };
     const Case cases[] = {
-        {255, 0xFFFFFF}, {3, 0xFF0000}, {0, 0x000000},   {224, 0x0000FF},
-        {28, 0x00FF00},  {1, 0x540000}, {2, 0xA80000},   {32, 0x000024},
+        {255, 0xFFFFFF}, {3, 0xFF0000},   {0, 0x000000},   {224, 0x0000FF},
+        {28, 0x00FF00},  {1, 0x540000},   {2, 0xA80000},   {32, 0x000024},
         {4, 0x002400},   {146, 0xA89090}, {219, 0xFFD8D8},
     };
     for (const Case& c : cases)
@@ -141,9 +147,15 @@ TEST_F(ModelTest, DrawColorOfAMonochromeProjectUsesTheTableBelow256) {
         uint32_t stored, drawn;
     };
     const Case cases[] = {
-        {0, 0xF8F8F8}, {1, 0xC0C0C0}, {2, 0x808080}, {3, 0x101010},
+        {0, 0xF8F8F8},
+        {1, 0xC0C0C0},
+        {2, 0x808080},
+        {3, 0x101010},
         // Beyond ColorCount, at 256 and the transparent key: the value itself.
-        {4, 4}, {255, 255}, {256, 256}, {TransparentKeyColor, TransparentKeyColor},
+        {4, 4},
+        {255, 255},
+        {256, 256},
+        {TransparentKeyColor, TransparentKeyColor},
     };
     for (const Case& c : cases)
         EXPECT_EQ(label->GetDrawColor(c.stored), c.drawn) << c.stored;
@@ -179,6 +191,10 @@ struct ShowCase {
     int id;
     const char* text;
 };
+
+void PrintTo(const ShowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ShowCase ShowCases[] = {
     {"Top", [](auto& o) { o.Top = -3; }, ptTop, "-3"},
@@ -261,9 +277,11 @@ TEST(VisibleProperties, IdsNotHandledHere) {
         AnsiString text = "x";
         uint16_t kind = 77;
         AnsiString choices = "c", value = "v";
-        EXPECT_FALSE(label.ShowVisiblePropertiesResultString(static_cast<uint16_t>(id), text)) << id;
+        EXPECT_FALSE(label.ShowVisiblePropertiesResultString(static_cast<uint16_t>(id), text))
+            << id;
         EXPECT_FALSE(label.SetVisiblePropertiy(static_cast<uint16_t>(id), "1")) << id;
-        EXPECT_FALSE(label.VisibleEditTypeSelect(static_cast<uint16_t>(id), kind, choices, value)) << id;
+        EXPECT_FALSE(label.VisibleEditTypeSelect(static_cast<uint16_t>(id), kind, choices, value))
+            << id;
         EXPECT_EQ(text, "x");
         EXPECT_EQ(kind, 77);
     }
@@ -277,9 +295,14 @@ struct SetCase {
     std::function<void(const AllProjectObjectBaseClassV0100&)> check;
 };
 
+void PrintTo(const SetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const SetCase SetCases[] = {
     {"Content", ptContent, "a\r\nb", false, [](auto& o) { EXPECT_EQ(o.Content, "a\r\nb"); }},
-    {"AlignRightBottom", ptAlignment, "右下角", false, [](auto& o) { EXPECT_EQ(o.CaptionAlign, 8); }},
+    {"AlignRightBottom", ptAlignment, "右下角", false,
+     [](auto& o) { EXPECT_EQ(o.CaptionAlign, 8); }},
     {"AlignUnknown", ptAlignment, "中间", false, [](auto& o) { EXPECT_EQ(o.CaptionAlign, 0); }},
     {"IconAlign", ptIconAlignment, "向下", false, [](auto& o) { EXPECT_EQ(o.IconAlign, 4); }},
     {"TitleColorReleased", ptTitleColor, "255", false,
@@ -326,7 +349,8 @@ const SetCase SetCases[] = {
     {"BorderThick", ptBorderWidth, "厚", false, [](auto& o) { EXPECT_EQ(o.BorderWidth, 4); }},
     {"BorderMedium", ptBorderWidth, "中", false, [](auto& o) { EXPECT_EQ(o.BorderWidth, 2); }},
     {"BorderUnknown", ptBorderWidth, "粗", false, [](auto& o) { EXPECT_EQ(o.BorderWidth, 0); }},
-    {"SpacingLowByte", ptBorderSpacing, "258", false, [](auto& o) { EXPECT_EQ(o.BorderSpacing, 2); }},
+    {"SpacingLowByte", ptBorderSpacing, "258", false,
+     [](auto& o) { EXPECT_EQ(o.BorderSpacing, 2); }},
     {"ThicknessLowByte", ptThickness, "-1", false, [](auto& o) { EXPECT_EQ(o.Thickness, -1); }},
     {"VisibleNo", ptVisible, "否", false, [](auto& o) { EXPECT_EQ(o.Visible, 0); }},
     {"VisibleOther", ptVisible, "yes", false, [](auto& o) { EXPECT_EQ(o.Visible, 0); }},
@@ -390,17 +414,24 @@ struct EditCase {
     const char* value;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const EditCase EditCases[] = {
     {"Top", ptTop, ekEdit, "", ""},
     {"Width", ptWidth, ekEdit, "", ""},
     {"Content", ptContent, ekCaption, "", "一\r\n二"},
-    {"Align", ptAlignment, ekChoice, "居中\r\n向上\r\n向下\r\n向左\r\n向右\r\n左上角\r\n右上角\r\n左下角\r\n右下角", ""},
-    {"IconAlign", ptIconAlignment, ekChoice, "居中\r\n向上\r\n向下\r\n向左\r\n向右\r\n左上角\r\n右上角\r\n左下角\r\n右下角", ""},
+    {"Align", ptAlignment, ekChoice,
+     "居中\r\n向上\r\n向下\r\n向左\r\n向右\r\n左上角\r\n右上角\r\n左下角\r\n右下角", ""},
+    {"IconAlign", ptIconAlignment, ekChoice,
+     "居中\r\n向上\r\n向下\r\n向左\r\n向右\r\n左上角\r\n右上角\r\n左下角\r\n右下角", ""},
     {"Font", ptFont, ekFont, "", ""},
     {"TitleColor", ptTitleColor, ekColor, "", ""},
     {"Fill", ptBackgroundColor, ekColor, "", ""},
     {"Icon", ptIcon, ekIcon, "", ""},
-    {"Shape", ptButtonShape, ekChoice, "无外框线\r\n直角矩形\r\n圆角矩形\r\n椭圆形\r\n三维式\r\n半圆形", ""},
+    {"Shape", ptButtonShape, ekChoice,
+     "无外框线\r\n直角矩形\r\n圆角矩形\r\n椭圆形\r\n三维式\r\n半圆形", ""},
     {"Border", ptBorderWidth, ekChoice, "无\r\n薄\r\n中\r\n厚", "中"},
     {"Spacing", ptBorderSpacing, ekEdit, "", ""},
     {"BorderColor", ptBorderColor, ekColor, "", ""},
@@ -456,7 +487,8 @@ TEST(VisibleProperties, BorderWidth3EditResetsIt) {
 }
 
 TEST(AlignNames, BothWays) {
-    const char* names[9] = {"居中", "向左", "向右", "向上", "向下", "左上角", "右上角", "左下角", "右下角"};
+    const char* names[9] = {"居中",   "向左",   "向右",   "向上",  "向下",
+                            "左上角", "右上角", "左下角", "右下角"};
     for (int v = 0; v < 9; ++v) {
         EXPECT_EQ(VisibleObjectBaseClassV0100::GetAlignName(v), names[v]);
         EXPECT_EQ(VisibleObjectBaseClassV0100::GetAlignKind(names[v]), v);

@@ -68,8 +68,8 @@ TEST_F(TreeViewTest, AddVariants) {
     items->Insert(b, "before b");
     items->AddChildFirst(nullptr, "top");
     items->Insert(nullptr, "end");
-    EXPECT_EQ(Outline(tree), (Lines{"top/0", "a/0", "first/1", "a1/1", "a2/1", "a21/2", "before b/0",
-                                    "b/0", "c/0", "c0/1", "c1/1", "end/0"}));
+    EXPECT_EQ(Outline(tree), (Lines{"top/0", "a/0", "first/1", "a1/1", "a2/1", "a21/2",
+                                    "before b/0", "b/0", "c/0", "c0/1", "c1/1", "end/0"}));
 }
 
 struct MoveCase {
@@ -79,6 +79,10 @@ struct MoveCase {
     TNodeAttachMode mode;
     Lines outline;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TreeMoveTest : public TreeViewTest, public ::testing::WithParamInterface<MoveCase> {
 protected:
@@ -101,19 +105,66 @@ TEST_P(TreeMoveTest, MoveToAttachModes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, TreeMoveTest,
-    ::testing::Values(
-        MoveCase{"AddAsLastSibling", "a2", "c1", naAdd, {"a/0", "a1/1", "b/0", "c/0", "c1/1", "a2/1", "a21/2"}},
-        MoveCase{"AddFirstSibling", "c1", "a2", naAddFirst, {"a/0", "c1/1", "a1/1", "a2/1", "a21/2", "b/0", "c/0"}},
-        MoveCase{"AddChild", "a2", "b", naAddChild, {"a/0", "a1/1", "b/0", "a2/1", "a21/2", "c/0", "c1/1"}},
-        MoveCase{"AddChildFirst", "c1", "a", naAddChildFirst, {"a/0", "c1/1", "a1/1", "a2/1", "a21/2", "b/0", "c/0"}},
-        MoveCase{"InsertBefore", "c", "a2", naInsert, {"a/0", "a1/1", "c/1", "c1/2", "a2/1", "a21/2", "b/0"}},
-        MoveCase{"InsertBeforeTopLevel", "c1", "b", naInsert, {"a/0", "a1/1", "a2/1", "a21/2", "c1/0", "b/0", "c/0"}},
-        MoveCase{"AddWithoutDestination", "a1", "", naAdd, {"a/0", "a2/1", "a21/2", "b/0", "c/0", "c1/1", "a1/0"}},
-        MoveCase{"AddChildWithoutDestination", "a21", "", naAddChild, {"a/0", "a1/1", "a2/1", "b/0", "c/0", "c1/1", "a21/0"}},
-        MoveCase{"IntoOwnSubtreeRefused", "a", "a21", naAddChild, {"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}},
-        MoveCase{"BeforeOwnChildRefused", "a", "a1", naInsert, {"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}},
-        MoveCase{"BeforeItselfUnchanged", "b", "b", naInsert, {"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}},
-        MoveCase{"AddAfterItself", "a", "a", naAdd, {"b/0", "c/0", "c1/1", "a/0", "a1/1", "a2/1", "a21/2"}}),
+    ::testing::Values(MoveCase{"AddAsLastSibling",
+                               "a2",
+                               "c1",
+                               naAdd,
+                               {"a/0", "a1/1", "b/0", "c/0", "c1/1", "a2/1", "a21/2"}},
+                      MoveCase{"AddFirstSibling",
+                               "c1",
+                               "a2",
+                               naAddFirst,
+                               {"a/0", "c1/1", "a1/1", "a2/1", "a21/2", "b/0", "c/0"}},
+                      MoveCase{"AddChild",
+                               "a2",
+                               "b",
+                               naAddChild,
+                               {"a/0", "a1/1", "b/0", "a2/1", "a21/2", "c/0", "c1/1"}},
+                      MoveCase{"AddChildFirst",
+                               "c1",
+                               "a",
+                               naAddChildFirst,
+                               {"a/0", "c1/1", "a1/1", "a2/1", "a21/2", "b/0", "c/0"}},
+                      MoveCase{"InsertBefore",
+                               "c",
+                               "a2",
+                               naInsert,
+                               {"a/0", "a1/1", "c/1", "c1/2", "a2/1", "a21/2", "b/0"}},
+                      MoveCase{"InsertBeforeTopLevel",
+                               "c1",
+                               "b",
+                               naInsert,
+                               {"a/0", "a1/1", "a2/1", "a21/2", "c1/0", "b/0", "c/0"}},
+                      MoveCase{"AddWithoutDestination",
+                               "a1",
+                               "",
+                               naAdd,
+                               {"a/0", "a2/1", "a21/2", "b/0", "c/0", "c1/1", "a1/0"}},
+                      MoveCase{"AddChildWithoutDestination",
+                               "a21",
+                               "",
+                               naAddChild,
+                               {"a/0", "a1/1", "a2/1", "b/0", "c/0", "c1/1", "a21/0"}},
+                      MoveCase{"IntoOwnSubtreeRefused",
+                               "a",
+                               "a21",
+                               naAddChild,
+                               {"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}},
+                      MoveCase{"BeforeOwnChildRefused",
+                               "a",
+                               "a1",
+                               naInsert,
+                               {"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}},
+                      MoveCase{"BeforeItselfUnchanged",
+                               "b",
+                               "b",
+                               naInsert,
+                               {"a/0", "a1/1", "a2/1", "a21/2", "b/0", "c/0", "c1/1"}},
+                      MoveCase{"AddAfterItself",
+                               "a",
+                               "a",
+                               naAdd,
+                               {"b/0", "c/0", "c1/1", "a/0", "a1/1", "a2/1", "a21/2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TreeViewTest, DeleteRemovesTheSubtree) {

@@ -136,6 +136,12 @@ QFontMetrics MetricsOf(const QFont& font) {
 
 enum FigureKind { kRectangle, kEllipse, kRoundRect, kPie };
 
+// A text cell; coordinates far off the surface are pulled in so that nothing overflows.
+QRect CellRect(int x, int y, int w, int h) {
+    auto pull = [](int v) { return std::clamp(v, -(1 << 29), 1 << 29); };
+    return QRect(pull(x), pull(y), w, h);
+}
+
 } // namespace
 
 TCanvas* vcl::CanvasFromDC(HDC dc) {
@@ -213,20 +219,18 @@ void TCanvas::LineTo(int x, int y) {
         return;
     QRgb color = Rgb(pen_.Color());
     int w = pen_.Width();
-    std::vector<QPoint> points = vcl::raster::LinePoints(from.x, from.y, x, y);
+    QRect limit = img->rect();
     if (w <= 1) {
-        for (const QPoint& p : points)
-            if (img->valid(p))
-                img->setPixel(p, color);
+        for (const QPoint& p : vcl::raster::LinePoints(from.x, from.y, x, y, limit))
+            img->setPixel(p, color);
     } else {
         // A wide pen is a round nib moved along the line, the end point included.
-        points.emplace_back(x, y);
-        QRect limit = img->rect();
+        std::vector<QPoint> points =
+            vcl::raster::LinePoints(from.x, from.y, x, y, limit.adjusted(-w, -w, w, w));
+        if (limit.adjusted(-w, -w, w, w).contains(x, y))
+            points.emplace_back(x, y);
         for (const QPoint& p : points) {
             int l = p.x() - w / 2, t = p.y() - w / 2;
-            if (l + w < limit.left() - 1 || l > limit.right() + 1 || t + w < limit.top() - 1 ||
-                t > limit.bottom() + 1)
-                continue;
             vcl::raster::Paint(*img, vcl::raster::EllipseMask(l, t, l + w, t + w, limit), color);
         }
     }
@@ -373,14 +377,16 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     QRgb back = Rgb(brush_.Color());
     if (opaque) {
         // The whole clip rectangle when clipped (TextRect), else the text's cell.
-        QRect cell = clip != nullptr ? area : QRect(x, y, width, height).intersected(area);
+        QRect cell = clip != nullptr ? area : CellRect(x, y, width, height).intersected(area);
         for (int yy = cell.top(); yy <= cell.bottom(); ++yy) {
             QRgb* line = reinterpret_cast<QRgb*>(img->scanLine(yy));
             for (int xx = cell.left(); xx <= cell.right(); ++xx)
                 line[xx] = back;
         }
     }
-    if (text.isEmpty() || area.isEmpty())
+    // Text placed this far away cannot reach the surface.
+    const int far = 1 << 28;
+    if (text.isEmpty() || area.isEmpty() || x < -far || x > far || y < -far || y > far)
         return;
     // Glyphs may reach beyond their advance (italics, overhangs): render with a margin,
     // then take every covered pixel in exactly the font colour.

@@ -22,9 +22,10 @@ struct vcl_FormAccess {
 };
 
 namespace {
+// Never destroyed: controls freed by the application object at exit still use it.
 std::unordered_map<const QWidget*, TControl*>& ControlMap() {
-    static std::unordered_map<const QWidget*, TControl*> map;
-    return map;
+    static auto* map = new std::unordered_map<const QWidget*, TControl*>;
+    return *map;
 }
 
 // The form a control sits on (the control itself when it is a form), or null.
@@ -245,7 +246,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (control_ == nullptr || control_->inDestroy_)
             return false;
-        return control_->WidgetEvent(watched, event);
+        // A handler may free the control and its widget: then the event ends here.
+        QPointer<QObject> guard(watched);
+        bool drop = control_->WidgetEvent(watched, event);
+        return drop || guard.isNull();
     }
     void Detach() { control_ = nullptr; }
 
@@ -705,6 +709,7 @@ bool TControl::MouseEvent(QObject* watched, QEvent* event) {
     if (watched != widget_ && watched->isWidgetType())
         p = static_cast<QWidget*>(watched)->mapTo(widget_, p);
     int x = p.x(), y = p.y();
+    QPointer<QWidget> alive(widget_);
     TMouseButton button = mbLeft;
     switch (me->button()) {
     case Qt::RightButton:
@@ -730,7 +735,7 @@ bool TControl::MouseEvent(QObject* watched, QEvent* event) {
         shift << ssDouble;
         if (me->button() == Qt::LeftButton)
             vcl::Dispatch([&] { DblClick(); });
-        if (OnMouseDown && !inDestroy_)
+        if (!alive.isNull() && !inDestroy_ && OnMouseDown)
             vcl::Dispatch([&] { OnMouseDown(this, button, shift, x, y); });
         break;
     }
@@ -742,7 +747,7 @@ bool TControl::MouseEvent(QObject* watched, QEvent* event) {
             if (click)
                 vcl::Dispatch([&] { Click(); });
         }
-        if (OnMouseUp && !inDestroy_)
+        if (!alive.isNull() && !inDestroy_ && OnMouseUp)
             vcl::Dispatch([&] { OnMouseUp(this, button, shift, x, y); });
         break;
     }
@@ -834,7 +839,7 @@ bool TControl::KeyEvent(QObject* watched, QEvent* event) {
             outcome = keyDownCleared ? Drop : Forward;
         });
     }
-    if (inDestroy_ || alive.isNull()) {
+    if (alive.isNull() || inDestroy_) {
         event->accept();
         return true;
     }

@@ -16,7 +16,6 @@
 #include <algorithm>
 
 namespace {
-TApplication g_application;
 vcl::MessageBoxHook g_messageBoxHook;
 vcl::ModalFormHook g_modalFormHook;
 int g_dispatchDepth = 0;
@@ -28,6 +27,9 @@ struct ModalEntry {
     int baseDepth;
 };
 std::vector<ModalEntry> g_modal;
+
+// Defined after what it uses, so that it is destroyed first at exit.
+TApplication g_application;
 
 int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
     if (QApplication::instance() == nullptr)
@@ -126,8 +128,17 @@ struct vcl_ModalAccess {
         if (g_dispatchDepth != top.baseDepth || f->modalEnded_ || f->modalResult_ == mrNone)
             return;
         f->CloseModal();
-        if (f->modalResult_ != mrNone)
-            f->modalEnded_ = true;
+        if (f->modalResult_ == mrNone)
+            return;
+        f->modalEnded_ = true;
+        // The loop of ShowModal would end here and hide the form.
+        if (f->formVisible_) {
+            try {
+                f->Hide();
+            } catch (...) {
+                Application->HandleException(f);
+            }
+        }
     }
 };
 
@@ -223,7 +234,8 @@ void TForm::SetVisible(bool v) {
             WindowWidget()->show();
             break;
         }
-        WindowWidget()->raise();
+        if (mdiWindow_ != nullptr || QGuiApplication::platformName() != QLatin1String("offscreen"))
+            WindowWidget()->raise();
         WindowWidget()->activateWindow();
         ActivateMDIWindow();
         if (activeControl_ != nullptr && activeControl_->CanFocus())
@@ -296,9 +308,14 @@ void TForm::EndModalAfterHook() {
     if (modalResult_ == mrNone) {
         // The script left the form open and it refuses to close: end it anyway.
         modalResult_ = mrCancel;
+        modalEnded_ = true;
         TCloseAction action = caHide;
-        if (OnClose)
-            vcl::Dispatch([&] { OnClose(this, action); });
+        try {
+            if (OnClose)
+                OnClose(this, action);
+        } catch (...) {
+            Application->HandleException(this);
+        }
     }
     modalEnded_ = true;
 }
@@ -650,13 +667,11 @@ TForm* GetParentForm(const TControl* control) {
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
+// At exit Qt's own statics are already gone: widgets still alive then are
+// left to the end of the process. Run frees the forms before that.
 TApplication::~TApplication() {
-    // Widgets cannot be freed once the Qt application has gone.
-    if (QCoreApplication::instance() != nullptr)
-        DestroyComponents();
-    else
-        AbandonComponents();
-    ownApp_.reset();
+    AbandonComponents();
+    (void)ownApp_.release();
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
@@ -686,6 +701,10 @@ void TApplication::Run() {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         vcl::CheckSynchronize();
     }
+    // The program ends after the loop: free the forms and the Qt application
+    // while Qt is still whole.
+    DestroyComponents();
+    ownApp_.reset();
 }
 
 void TApplication::Terminate() {

@@ -180,7 +180,8 @@ public:
         reference = new T(this);
         FormCreated(reference);
     }
-    // Shows the main form and runs the message loop until it closes or Terminate.
+    // Shows the main form and runs the message loop until it closes or
+    // Terminate, then frees the forms the application owns (the program ends).
     void Run();
     void Terminate();
     bool Terminated() const { return terminated_; }

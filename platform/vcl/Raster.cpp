@@ -194,37 +194,33 @@ Mask PieMask(int left, int top, int right, int bottom, int x1, int y1, int x2, i
     return m;
 }
 
-std::vector<QPoint> LinePoints(int x0, int y0, int x1, int y1) {
+std::vector<QPoint> LinePoints(int x0, int y0, int x1, int y1, const QRect& limit) {
     std::vector<QPoint> pts;
     int64_t dx = std::abs(static_cast<int64_t>(x1) - x0);
     int64_t dy = std::abs(static_cast<int64_t>(y1) - y0);
-    int sx = x0 < x1 ? 1 : -1;
-    int sy = y0 < y1 ? 1 : -1;
-    int64_t steps = std::max(dx, dy);
-    pts.reserve(static_cast<size_t>(std::min<int64_t>(steps, 1 << 20)));
-    int64_t x = x0, y = y0;
-    if (dx >= dy) {
-        int64_t err = 2 * dy - dx;
-        for (int64_t i = 0; i < steps; ++i) {
-            pts.emplace_back(static_cast<int>(x), static_cast<int>(y));
-            if (err > 0) {
-                y += sy;
-                err -= 2 * dx;
-            }
-            err += 2 * dy;
-            x += sx;
-        }
-    } else {
-        int64_t err = 2 * dx - dy;
-        for (int64_t i = 0; i < steps; ++i) {
-            pts.emplace_back(static_cast<int>(x), static_cast<int>(y));
-            if (err > 0) {
-                x += sx;
-                err -= 2 * dy;
-            }
-            err += 2 * dx;
-            y += sy;
-        }
+    bool xMajor = dx >= dy;
+    int64_t steps = xMajor ? dx : dy;
+    if (steps == 0 || limit.isEmpty())
+        return pts;
+    int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    int64_t m0 = xMajor ? x0 : y0, n0 = xMajor ? y0 : x0;
+    int sm = (xMajor ? x1 - static_cast<int64_t>(x0) : y1 - static_cast<int64_t>(y0)) < 0 ? -1 : 1;
+    int sn = (xMajor ? y1 - static_cast<int64_t>(y0) : x1 - static_cast<int64_t>(x0)) < 0 ? -1 : 1;
+    int64_t lo = xMajor ? limit.left() : limit.top(), hi = xMajor ? limit.right() : limit.bottom();
+    // Only the steps whose major coordinate lies within the limit.
+    int64_t first = sm > 0 ? lo - m0 : m0 - hi;
+    int64_t last = sm > 0 ? hi - m0 : m0 - lo;
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, steps - 1);
+    for (int64_t i = first; i <= last; ++i) {
+        // Bresenham's minor offset after i steps; halves round down.
+        int64_t k = static_cast<int64_t>((2 * static_cast<Wide>(i) * minor + major - 1) /
+                                         (2 * static_cast<Wide>(major)));
+        int64_t m = m0 + sm * i, n = n0 + sn * k;
+        QPoint p = xMajor ? QPoint(static_cast<int>(m), static_cast<int>(n))
+                          : QPoint(static_cast<int>(n), static_cast<int>(m));
+        if (limit.contains(p))
+            pts.push_back(p);
     }
     return pts;
 }

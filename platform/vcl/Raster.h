@@ -47,8 +47,9 @@ Mask RoundRectMask(int left, int top, int right, int bottom, int ellipseWidth, i
 Mask PieMask(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2,
              const QRect& limit);
 
-// The pixels of a one-pixel line from (x0, y0) to (x1, y1), the end point left out.
-std::vector<QPoint> LinePoints(int x0, int y0, int x1, int y1);
+// The pixels of a one-pixel line from (x0, y0) to (x1, y1) that lie within `limit`,
+// the end point left out.
+std::vector<QPoint> LinePoints(int x0, int y0, int x1, int y1, const QRect& limit);
 
 // Writes the colour (0xAARRGGBB) into every pixel of the mask that lies in the image.
 void Paint(QImage& image, const Mask& mask, QRgb color);

@@ -2,11 +2,8 @@
 // buttons, combo boxes and group boxes.
 #pragma once
 
+#include "Classes.h"
 #include "Controls.h"
-#include "System.h"
-#if !__has_include("Classes.h")
-#include "StringsInterim.h"
-#endif
 
 #include <memory>
 

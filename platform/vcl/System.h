@@ -1,19 +1,10 @@
-// The root class, sets and the notify event of the class library.
+// Sets of the class library; TObject and TNotifyEvent come from Classes.h.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-// TObject and TNotifyEvent live with the non-visual classes when those are present.
-#if __has_include("Classes.h")
 #include "Classes.h"
-#else
-class TObject {
-public:
-    virtual ~TObject() = default;
-};
-typedef std::function<void(TObject* Sender)> TNotifyEvent;
-#endif
 
 // A set of enumeration values with the library's << and >> operators.
 template <typename T, int MinEl, int MaxEl> class Set {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -149,17 +150,20 @@ void user::Click(TControl* control) {
         return;
     }
     QPointF centre(w->width() / 2.0, w->height() / 2.0);
-    SendMouse(w, QEvent::MouseButtonPress, centre);
-    SendMouse(w, QEvent::MouseButtonRelease, centre);
+    QPointer<QWidget> alive(w);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        if (alive)
+            SendMouse(w, t, centre);
 }
 
 void user::DoubleClick(TControl* control) {
     QWidget* w = control->Widget();
     QPointF centre(w->width() / 2.0, w->height() / 2.0);
-    SendMouse(w, QEvent::MouseButtonPress, centre);
-    SendMouse(w, QEvent::MouseButtonRelease, centre);
-    SendMouse(w, QEvent::MouseButtonDblClick, centre);
-    SendMouse(w, QEvent::MouseButtonRelease, centre);
+    QPointer<QWidget> alive(w);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                           QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        if (alive)
+            SendMouse(w, t, centre);
 }
 
 void user::Choose(TComboBox* combo, int index) {
@@ -179,8 +183,12 @@ void user::Type(TControl* control, const AnsiString& text) {
 void user::Key(TControl* control, Qt::Key key, Qt::KeyboardModifiers modifiers,
                const QString& text) {
     QWidget* w = control->Widget();
+    QPointer<QWidget> alive(w);
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QCoreApplication::sendEvent(w, &press);
+    // The key may have freed the control.
+    if (alive.isNull())
+        return;
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QCoreApplication::sendEvent(w, &release);
 }

@@ -416,3 +416,30 @@ TEST(Canvas, SystemColoursResolve) {
         EXPECT_EQ(bmp.Canvas()->Pixels[1][1], c.rgb) << std::hex << c.color;
     }
 }
+
+TEST(Canvas, ClippedLinesKeepTheirPixels) {
+    TBitmap big, small;
+    Prepare(big, 401, 141, kBack);
+    Prepare(small, 50, 50, kBack);
+    for (TBitmap* b : {&big, &small}) {
+        b->Canvas()->Pen()->SetColor(kPen);
+        b->Canvas()->MoveTo(400, 140);
+        b->Canvas()->LineTo(-1, 3);
+    }
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x)
+            EXPECT_EQ(small.Canvas()->Pixels[x][y], big.Canvas()->Pixels[x][y]) << x << "," << y;
+    EXPECT_GT(Count(small, kPen), 0);
+    // Far-off end points cost no more than the visible part.
+    TBitmap bmp;
+    Prepare(bmp, 10, 10, kBack);
+    bmp.Canvas()->Pen()->SetColor(kPen);
+    bmp.Canvas()->MoveTo(-2000000000, 5);
+    bmp.Canvas()->LineTo(2000000000, 5);
+    EXPECT_EQ(Count(bmp, kPen), 10);
+    bmp.Canvas()->Pen()->SetWidth(3);
+    bmp.Canvas()->MoveTo(5, -2000000000);
+    bmp.Canvas()->LineTo(5, 2000000000);
+    EXPECT_EQ(bmp.Canvas()->Pixels[4][0], kPen);
+    bmp.Canvas()->TextOut(2000000000, -2000000000, "far away");
+}

@@ -12,16 +12,24 @@
 #include <algorithm>
 
 namespace {
-// The forms of the area's sub-windows, topmost first.
+// The forms of the area's sub-windows: the shown ones topmost first, then the
+// ones not shown yet in the order they came.
 std::vector<TForm*> ChildForms(QMdiArea* area) {
     std::vector<TForm*> forms;
     if (area == nullptr)
         return forms;
-    QList<QMdiSubWindow*> list = area->subWindowList(QMdiArea::StackingOrder);
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (QWidget* w = (*it)->widget())
+    auto add = [&forms](QMdiSubWindow* sub) {
+        if (QWidget* w = sub->widget())
             if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(w)))
                 forms.push_back(form);
+    };
+    QList<QMdiSubWindow*> stacked = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+        if (!(*it)->isHidden())
+            add(*it);
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+        if (sub->isHidden())
+            add(sub);
     return forms;
 }
 } // namespace
@@ -47,6 +55,10 @@ TMDIClient::~TMDIClient() {
 
 QMdiArea* TMDIClient::Area() const {
     return static_cast<QMdiArea*>(Widget());
+}
+
+void TMDIClient::InvalidateClient() {
+    Area()->viewport()->update();
 }
 
 bool TMDIClient::WidgetEvent(QObject* watched, QEvent* event) {

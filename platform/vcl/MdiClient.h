@@ -18,6 +18,8 @@ public:
     const char* ClassName() const override { return "TMDIClient"; }
 
     QMdiArea* Area() const;
+    // Repaints the whole area, background first.
+    void InvalidateClient();
     // While OnPaint runs: the canvas over the whole area, filled with the
     // application work-space colour.
     TCanvas* Canvas() { return &canvas_; }

@@ -205,7 +205,7 @@ TMenuItem* TMenuItem::Items(int index) const {
 
 QWidget* TMenuItem::Container() {
     if (menu_ != nullptr)
-        return container_;
+        return container_.data();
     if (subMenu_ == nullptr) {
         subMenu_ = new QMenu();
         action_->setMenu(subMenu_);
@@ -217,11 +217,11 @@ QWidget* TMenuItem::Container() {
 }
 
 void TMenuItem::SetContainer(QWidget* container) {
-    if (container_ != nullptr)
+    if (!container_.isNull())
         for (TMenuItem* item : items_)
             container_->removeAction(item->action_);
     container_ = container;
-    if (container_ != nullptr)
+    if (!container_.isNull())
         for (TMenuItem* item : items_)
             container_->addAction(item->action_);
 }
@@ -249,7 +249,7 @@ void TMenuItem::Detach(TMenuItem* item) {
     items_.erase(it);
     item->parent_ = nullptr;
     if (menu_ != nullptr) {
-        if (container_ != nullptr)
+        if (!container_.isNull())
             container_->removeAction(item->action_);
         return;
     }

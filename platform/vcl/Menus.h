@@ -4,12 +4,14 @@
 #include "Controls.h"
 #include "SysUtils.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <vector>
 
 class QAction;
 class QMenu;
 class QMenuBar;
-class QWidget;
 
 class TMenu;
 
@@ -87,7 +89,7 @@ private:
 
     QAction* action_;
     QMenu* subMenu_ = nullptr;
-    QWidget* container_ = nullptr; // set for the root item of a menu
+    QPointer<QWidget> container_; // set for the root item of a menu; it may go first
     TMenu* menu_ = nullptr;        // the menu whose root this item is
     TMenuItem* parent_ = nullptr;
     std::vector<TMenuItem*> items_;

@@ -357,6 +357,14 @@ void TMainForm::ComboBox2Change(TObject*) {
 // ---------------------------------------------------------------------------
 // Commands by number
 
+std::vector<TControl*> TMainForm::OwnControls() const {
+    std::vector<TControl*> controls;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Components(i)))
+            controls.push_back(c);
+    return controls;
+}
+
 std::vector<TMenuItem*> TMainForm::CommandMenuItems() const {
     std::vector<TMenuItem*> items;
     TMenuItem* root = MainMenu->Items();
@@ -393,9 +401,9 @@ std::vector<TMenuItem*> TMainForm::PagePopupItems() const {
 }
 
 void TMainForm::SetCommandEnabled(int n, bool on) {
-    for (int i = 0; i < ControlCount(); ++i)
-        if (Controls(i)->Tag() == n)
-            Controls(i)->SetEnabled(on);
+    for (TControl* c : OwnControls())
+        if (c->Tag() == n)
+            c->SetEnabled(on);
     for (TMenuItem* item : CommandMenuItems())
         if (item->Tag() == n)
             item->SetEnabled(on);
@@ -422,9 +430,9 @@ void TMainForm::SetCommandEnabled(int n, bool on) {
 }
 
 bool TMainForm::IsCommandEnabled(int n) const {
-    for (int i = 0; i < ControlCount(); ++i)
-        if (Controls(i)->Tag() == n)
-            return Controls(i)->Enabled();
+    for (TControl* c : OwnControls())
+        if (c->Tag() == n)
+            return c->Enabled();
     for (TMenuItem* item : CommandMenuItems())
         if (item->Tag() == n)
             return item->Enabled();
@@ -450,8 +458,8 @@ void TMainForm::ApplyCommandStates(const uint8_t* row, int n, bool on) {
         else if (row[tag] == 2)
             element->SetEnabled(true);
     };
-    for (int i = 0; i < ControlCount(); ++i)
-        apply(Controls(i)->Tag(), Controls(i));
+    for (TControl* c : OwnControls())
+        apply(c->Tag(), c);
     for (TMenuItem* item : CommandMenuItems())
         apply(item->Tag(), item);
     for (TToolButton* b : CommandButtons())

@@ -326,7 +326,9 @@ private:
     void BuildMenus();
     void BuildToolBars();
     void BuildPanels();
-    // Every element that carries command numbers, in the order they are searched.
+    // Every element that carries command numbers, in the order they are searched:
+    // the controls the window owns, the menus, the tool bars.
+    std::vector<TControl*> OwnControls() const;
     std::vector<TMenuItem*> CommandMenuItems() const;
     std::vector<TToolButton*> CommandButtons() const;
     // The popup items of the active page window.

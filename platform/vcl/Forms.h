@@ -84,7 +84,8 @@ public:
 
     // A form of style fsMDIForm holds the MDI client area, which fills what its
     // aligned controls leave. A form of style fsMDIChild is a window inside the
-    // client area of the application's main form, which must be an MDI form.
+    // client area of the application's main form (or, when that is no MDI form,
+    // of the last MDI form made); without one it raises EInvalidOperation.
     TMDIClient* MDIClient() const { return mdiClient_; }
     int MDIChildCount() const;
     // The child windows in Z order, the topmost first.

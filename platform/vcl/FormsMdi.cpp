@@ -12,6 +12,21 @@
 #include <algorithm>
 
 namespace {
+// The MDI forms that hold a client area, in the order they got it.
+std::vector<TForm*>& MdiForms() {
+    static std::vector<TForm*> forms;
+    return forms;
+}
+
+// The frame a new child window goes into: the main form when it is an MDI form,
+// else the last MDI form made.
+TForm* MdiFrame() {
+    TForm* main = Application->MainForm();
+    if (main != nullptr && main->MDIClient() != nullptr)
+        return main;
+    return MdiForms().empty() ? nullptr : MdiForms().back();
+}
+
 // The forms of the area's sub-windows: the shown ones topmost first, then the
 // ones not shown yet in the order they came.
 std::vector<TForm*> ChildForms(QMdiArea* area) {
@@ -141,13 +156,15 @@ QWidget* TForm::WindowWidget() const {
 
 void TForm::AttachToMDIClient() {
     if (formStyle_ == fsMDIForm) {
-        if (mdiClient_ == nullptr)
+        if (mdiClient_ == nullptr) {
             mdiClient_ = new TMDIClient(this);
+            MdiForms().push_back(this);
+        }
         return;
     }
     if (formStyle_ != fsMDIChild || mdiWindow_ != nullptr)
         return;
-    TForm* main = Application->MainForm();
+    TForm* main = MdiFrame();
     if (main == nullptr || main->mdiClient_ == nullptr)
         throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
     QWidget* w = Widget();
@@ -187,6 +204,8 @@ void TForm::ReleaseMDIClient() {
         child->DetachFromMDIClient();
     mdiClient_->form_ = nullptr;
     mdiClient_ = nullptr;
+    auto& forms = MdiForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
 }
 
 void TForm::ApplyMDIWindowFlags(int flags) {

@@ -1,16 +1,32 @@
-# m63_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest program; every test in it carries LABEL and runs offscreen
-# with a private configuration folder.
+# m63_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
+# One GoogleTest program, registered with CTest as one test per shard (a process
+# per test case costs more than the cases themselves under the sanitizers). Every
+# test carries LABEL and runs offscreen with a private configuration folder.
 function(m63_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE M63_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                M63_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${T_LABEL}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen"
+          "ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0"
+          "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    if(T_SHARDS EQUAL 1)
+      set(test_name ${T_NAME})
+      set(shard_env)
+    else()
+      set(test_name ${T_NAME}.${shard})
+      set(shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+    endif()
+    add_test(NAME ${test_name} COMMAND ${T_NAME} --gtest_brief=1)
+    set_tests_properties(${test_name} PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env};${shard_env}")
+  endforeach()
 endfunction()
 
 # m63_add_library(<name> DIRS <folders...> [EXCLUDE <regex>] [LIBS <targets...>])

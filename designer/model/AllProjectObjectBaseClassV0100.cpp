@@ -1,5 +1,6 @@
 #include "AllProjectObjectBaseClassV0100.h"
 
+#include "BatchCode.h"
 #include "MainForm.h"
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
@@ -125,6 +126,9 @@ AllProjectObjectBaseClassV0100::AllProjectObjectBaseClassV0100() {
 
 AllProjectObjectBaseClassV0100::~AllProjectObjectBaseClassV0100() {
     DeleteAllItems();
+    FreeKeyCodes();
+    delete CodeTextList;
+    CodeTextList = nullptr;
 }
 
 void AllProjectObjectBaseClassV0100::InitObjectFields() {
@@ -705,8 +709,11 @@ void AllProjectObjectBaseClassV0100::PaintToComposition() {
 // ---------------------------------------------------------------------------------------
 // Slot bodies of a class without parts of its own
 
-bool AllProjectObjectBaseClassV0100::CopyFrom(AllProjectObjectBaseClassV0100*) {
-    return false;
+bool AllProjectObjectBaseClassV0100::CopyFrom(AllProjectObjectBaseClassV0100* source) {
+    if (source == nullptr || source->ItemType != ItemType)
+        return false;
+    CopyCommonProperties(source);
+    return true;
 }
 
 bool AllProjectObjectBaseClassV0100::ReadForBinaryStream(TStream*, uint16_t) {
@@ -730,23 +737,32 @@ AnsiString AllProjectObjectBaseClassV0100::GetPropertiesList() {
 }
 
 AnsiString AllProjectObjectBaseClassV0100::ShowPropertiesResultString() {
-    return "";
+    return ComposeResultString(
+        [this](uint16_t id, AnsiString& text) { return ShowCommonOrVisible(id, text); },
+        AnsiString("\r\n") + ClassName() + "::ShowPropertiesResultString(void)");
 }
 
-bool AllProjectObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString) {
+bool AllProjectObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
+    if (Locked && asItem != "锁定属性") {
+        ReportUnknownProperty(asItem, " = " + asValue);
+        return false;
+    }
+    if (SetCommonOrVisible(static_cast<uint16_t>(GetPropertiyType(asItem)), asValue))
+        return true;
     ReportUnknownProperty(asItem, AnsiString("\r\n") + ClassName() + "::SetPropertiy");
     return false;
 }
 
 PropertiyEditDataStruct AllProjectObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
-    AllProjectObjectBaseClassV0100* project = RootItem != nullptr ? RootItem : this;
-    PropertiyEditDataStruct& record = project->EditData;
+    PropertiyEditDataStruct& record = ProjectEditData();
     record.Title = asItem;
-    record.PropertyId = ptUndefined;
-    record.EditKind = ekNone;
-    record.Choices = "";
-    record.ValueText = ReportUnknownProperty(asItem, AnsiString("\r\n") + ClassName() +
-                                                         "::EditTypeSelect(AnsiString asItem)");
+    record.PropertyId = static_cast<uint16_t>(GetPropertiyType(asItem));
+    if (!EditCommonOrVisible(record.PropertyId, record)) {
+        record.EditKind = ekNone;
+        record.Choices = "";
+        record.ValueText = ReportUnknownProperty(
+            asItem, AnsiString("\r\n") + ClassName() + "::EditTypeSelect(AnsiString asItem)");
+    }
     return EditData;
 }
 

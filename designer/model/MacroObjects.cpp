@@ -12,6 +12,7 @@ void MacroDeviceObjectBaseClassV0100::InitNewObjectDefaults() {
 MacroButtonObjectBaseClassV0100::MacroButtonObjectBaseClassV0100() {
     SetIdentity(otMacroButton, "宏按钮对象类V1.0", ckSecondarySingle, ilPanelObject, "宏定义",
                 false);
+    CreateKeyCodes();
 }
 
 void MacroButtonObjectBaseClassV0100::InitNewObjectDefaults() {

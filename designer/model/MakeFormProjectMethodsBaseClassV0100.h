@@ -29,6 +29,11 @@ public:
     virtual void InitNewObjectDefaults() = 0;
     virtual bool ReadForImportStream(TStream* stream, uint16_t fileVersion) = 0;
 
+    // Title of a property id; "未定义" with a warning for an id outside the vocabulary.
+    static AnsiString GetPropertiyTypeString(uint16_t id);
+    // Id of a property title, compared byte for byte; 0 with a warning for a title
+    // outside the vocabulary ("未定义" itself is 0 without one).
+    static int GetPropertiyType(const AnsiString& title);
     // The handle out of an object title (name + " - [" + 8 hex digits + "]"); 0 with a
     // warning when the title carries none.
     static uint32_t GetTitleObjectHandle(const AnsiString& title);

@@ -1,5 +1,6 @@
 #include "ProjectObjectBaseClassV0100.h"
 
+#include "KQBitmap.h"
 #include "ProjectGlobals.h"
 
 #include "SysUtils.h"
@@ -47,7 +48,14 @@ ProjectObjectBaseClassV0100::ProjectObjectBaseClassV0100() {
     Content = ItemName;
 }
 
-ProjectObjectBaseClassV0100::~ProjectObjectBaseClassV0100() = default;
+ProjectObjectBaseClassV0100::~ProjectObjectBaseClassV0100() {
+    ReleaseDoRecords();
+    // The project owns both bitmaps of its environment block; objects only point at them.
+    delete WorkBitmap;
+    WorkBitmap = nullptr;
+    delete CompositionBitmap;
+    CompositionBitmap = nullptr;
+}
 
 uint8_t ProjectObjectBaseClassV0100::GetProjectType(uint16_t model) {
     switch (model) {

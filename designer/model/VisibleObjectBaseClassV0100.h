@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class TFont;
+class TCanvas;
 class TComponent;
 class TFontDialog;
 class TOpenDialog;
@@ -96,6 +97,10 @@ public:
     // is a colour.
     uint32_t GetDrawColor(uint32_t value) const;
     static uint32_t ColorToRGB332(uint32_t value);
+    // Fills the 4-connected area of `target` around (x, y) within columns 0..width-1
+    // and rows 0..height-1 with `fill`; nothing when the seed is outside or not `target`.
+    static void FloodFill(int x, int y, uint32_t fill, uint32_t target, TCanvas* canvas,
+                          int width, int height);
     static uint32_t RGB332ToColor(uint32_t value);
 
     int16_t Top = 0;

@@ -1,18 +1,14 @@
 #include "MainForm.h"
 
 #include "Gbk.h"
+#include "KQBitmap.h"
 #include "Marn.h"
 #include "MdiClient.h"
 #include "Option.h"
 #include "ProjectObjectBaseClassV0100.h"
-#include "gdiplus/GdiPlusFlat.h"
+#include "shell/GdiPlusStartup.h"
 
 #include <algorithm>
-
-#if __has_include("Subwin.h")
-#include "Subwin.h"
-#define M63_HAVE_PAGE_WINDOWS 1
-#endif
 
 int32_t NewObjectWidth = 64;
 int32_t NewObjectHeight = 32;
@@ -27,16 +23,6 @@ const char* const MacroCodeFileType = "CodeMacro_160x240MonoCV100";
 TMainForm* MainForm = nullptr;
 
 namespace {
-// The form of a page window; none exist before the page editor does.
-TForm* PageWindowForm(TSubForm* window) {
-#ifdef M63_HAVE_PAGE_WINDOWS
-    return window;
-#else
-    (void)window;
-    return nullptr;
-#endif
-}
-
 // The colour of the system button face as the settings store it.
 constexpr TColor kButtonFace = clBtnFace;
 } // namespace
@@ -241,17 +227,16 @@ void TMainForm::FormClose(TObject*, TCloseAction&) {
 }
 
 void TMainForm::StartGdiPlus() {
-    if (gdiplusToken_ != 0)
+    if (gdiplusStarted_)
         return;
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
+    gdiplusStarted_ = ::StartGdiPlus() == Gdiplus::Ok;
 }
 
 void TMainForm::StopGdiPlus() {
-    if (gdiplusToken_ == 0)
+    if (!gdiplusStarted_)
         return;
-    Gdiplus::GdiplusShutdown(gdiplusToken_);
-    gdiplusToken_ = 0;
+    ::StopGdiPlus();
+    gdiplusStarted_ = false;
 }
 
 void TMainForm::PaintClientBackground(TCanvas* canvas) {
@@ -281,8 +266,12 @@ void TMainForm::CreateProject() {
     Project->ObjectTreeView = TreeView1;
     Project->DrawBitmap = nullptr;
     Project->CurrentDrawTarget = nullptr;
+    Project->CompositionBitmap = new KQBitmap();
     Project->PageWindow = nullptr;
+    Project->WorkBitmap = new KQBitmap();
     Project->ProjectTreeView = TreeView2;
+    // A project made here is empty and has nothing to save yet.
+    Project->Modified = 0;
 }
 
 void TMainForm::SelectObjectNode(uint32_t handle) {
@@ -622,6 +611,22 @@ void TMainForm::ClosePageWindow(TForm* window) {
             window->Close();
             return;
         }
+}
+
+void TMainForm::ClosePageWindow(TSubForm* window) {
+    ClosePageWindow(PageWindowForm(window));
+}
+
+TForm* TMainForm::PageWindowForm(TSubForm* window) const {
+    if (window == nullptr)
+        return nullptr;
+    // A page window is an MDI child; its address as a whole object is the page's pointer.
+    for (int i = MDIChildCount() - 1; i >= 0; --i) {
+        TForm* form = MDIChildren(i);
+        if (dynamic_cast<void*>(form) == static_cast<void*>(window))
+            return form;
+    }
+    return nullptr;
 }
 
 TSubForm* TMainForm::GetPageWindowByIndex(int n) {

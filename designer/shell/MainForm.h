@@ -18,6 +18,7 @@
 #include "StdCtrls.h"
 #include "ToolBars.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -175,6 +176,7 @@ public:
     void RefreshStatusBar();
     void ShowCursorPosition(int x, int y);
     void SetCurrentObject(AllProjectObjectBaseClassV0100* object);
+    // The window's own start of GDI+ (shared with every other user of it).
     void StartGdiPlus();
     void StopGdiPlus();
     // Paints the client area: the prepared background, rebuilt when the size changed.
@@ -215,6 +217,9 @@ public:
     // --- Page windows ------------------------------------------------------
     // Closes the page window among the child windows, searched from the last.
     void ClosePageWindow(TForm* window);
+    // The same for a page's window, matched by its object address.
+    void ClosePageWindow(TSubForm* window);
+    void ClosePageWindow(std::nullptr_t) {}
     // Lays the open page windows out, tiled or cascaded by the window menu.
     void ArrangePageWindows(int count);
     // Places a new page window (the last of the MDI children) when tiled.
@@ -333,11 +338,13 @@ private:
     std::vector<TToolButton*> CommandButtons() const;
     // The popup items of the active page window.
     std::vector<TMenuItem*> PagePopupItems() const;
+    // The child window that is the page window, or null.
+    TForm* PageWindowForm(TSubForm* window) const;
     // Selects the object-list node of a handle.
     void SelectObjectNode(uint32_t handle);
     void RedrawAllPages();
 
-    uintptr_t gdiplusToken_ = 0;
+    bool gdiplusStarted_ = false;
 };
 
 extern TMainForm* MainForm;

@@ -164,7 +164,7 @@ HDC TCanvas::Handle() const {
     return reinterpret_cast<HDC>(const_cast<TCanvas*>(this));
 }
 
-void TCanvas::SetFont(TFont* font) {
+void TCanvas::SetFont(const TFont* font) {
     if (font != nullptr)
         font_.Assign(*font);
 }
@@ -276,15 +276,21 @@ void TCanvas::DrawFigure(int kind, int x1, int y1, int x2, int y2, const int* ex
     QImage* img = Surface();
     if (img == nullptr)
         return;
-    int l = std::min(x1, x2), r = std::max(x1, x2);
-    int t = std::min(y1, y2), b = std::max(y1, y2);
+    // Corners beyond a few hundred million pixels are pulled in; nothing there is visible.
+    auto pull = [](int v) { return std::clamp(v, -(1 << 29), 1 << 29); };
+    int l = pull(std::min(x1, x2)), r = pull(std::max(x1, x2));
+    int t = pull(std::min(y1, y2)), b = pull(std::max(y1, y2));
+    int ex[4] = {0, 0, 0, 0};
+    if (extra != nullptr)
+        for (int i = 0; i < (kind == kPie ? 4 : 2); ++i)
+            ex[i] = pull(extra[i]);
     QRect limit = img->rect();
     bool fill = brush_.Style() != bsClear;
     TPenStyle style = pen_.Style();
     if (style == psClear) {
         // Without a pen the filled area is one pixel smaller, as in GDI.
         if (fill)
-            vcl::raster::Paint(*img, FigureMask(kind, l, t, r - 1, b - 1, extra, limit),
+            vcl::raster::Paint(*img, FigureMask(kind, l, t, r - 1, b - 1, ex, limit),
                                Rgb(brush_.Color()));
         Changed();
         return;
@@ -292,16 +298,13 @@ void TCanvas::DrawFigure(int kind, int x1, int y1, int x2, int y2, const int* ex
     int w = pen_.Width();
     Mask outer, band;
     if (w <= 1) {
-        outer = FigureMask(kind, l, t, r, b, extra, limit);
+        outer = FigureMask(kind, l, t, r, b, ex, limit);
         band = outer.Boundary();
     } else {
         // A wide pen is centred on the outline, except an inside-frame pen, which stays
         // within the bounding rectangle.
         int out = style == psInsideFrame ? 0 : w / 2;
         int in = w - out;
-        int ex[4] = {0, 0, 0, 0};
-        if (extra != nullptr)
-            std::copy(extra, extra + (kind == kPie ? 4 : 2), ex);
         int exOuter[4] = {ex[0], ex[1], ex[2], ex[3]};
         int exInner[4] = {ex[0], ex[1], ex[2], ex[3]};
         if (kind == kRoundRect) {

@@ -5,6 +5,7 @@
 #include "AnsiString.h"
 #include "Dispatch.h"
 #include "Graphics.h"
+#include "Persistent.h"
 #include "System.h"
 #include "WinTypes.h"
 
@@ -160,13 +161,13 @@ typedef std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)> TKeyE
 typedef std::function<void(TObject* Sender, char& Key)> TKeyPressEvent;
 
 // Owns the components created with it as owner and frees them with itself.
-class TComponent : public TObject {
+class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
-    virtual const char* ClassName() const { return "TComponent"; }
+    const char* ClassName() const override { return "TComponent"; }
 
     TComponent* Owner() const { return owner_; }
     AnsiString Name() const { return name_; }

@@ -116,3 +116,4 @@ void TPanel::WidgetPainted(QPaintEvent*) {
                                                 : Qt::AlignHCenter);
     p.drawText(r, flags, vcl::ToQString(vcl::StripAccelChars(caption)));
 }
+

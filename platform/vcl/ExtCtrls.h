@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 #include "StdCtrls.h"
+#include "GraphicControls.h"
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 typedef int TBevelWidth;
@@ -42,3 +43,4 @@ private:
     TBorderStyle borderStyle_ = bsNone;
     TAlignment alignment_ = taCenter;
 };
+

@@ -337,7 +337,6 @@ int TForm::ShowModal() {
             for (auto it = g_modal.begin(); it != g_modal.end();)
                 it = it->form == form ? g_modal.erase(it) : it + 1;
             form->modal_ = false;
-            form->Widget()->setWindowModality(Qt::NonModal);
             if (form->formVisible_) {
                 try {
                     form->Hide();
@@ -345,6 +344,11 @@ int TForm::ShowModal() {
                     Application->HandleException(form);
                 }
             }
+            // Qt leaves its modal stack only when a modal window is hidden; changing
+            // the modality of a visible window would leave a dangling entry there.
+            if (form->Widget()->isVisible())
+                form->Widget()->hide();
+            form->Widget()->setWindowModality(Qt::NonModal);
         }
     } cleanup{this, alive};
     Widget()->setWindowModality(Qt::ApplicationModal);

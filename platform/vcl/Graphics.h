@@ -251,7 +251,7 @@ public:
     const char* ClassName() const override { return "TCanvas"; }
 
     TFont* Font() { return &font_; }
-    void SetFont(TFont* font);
+    void SetFont(const TFont* font);
     TPen* Pen() { return &pen_; }
     void SetPen(TPen* pen);
     TBrush* Brush() { return &brush_; }

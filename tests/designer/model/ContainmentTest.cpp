@@ -42,6 +42,9 @@ class IdentityTest : public ::testing::TestWithParam<Identity> {};
 
 TEST_P(IdentityTest, ConstructorSetsTheIdentity) {
     const Identity& id = GetParam();
+    // The project takes its size from the screen globals; other tests set them.
+    ScreenWidth = 0;
+    ScreenHeight = 0;
     std::unique_ptr<AllProjectObjectBaseClassV0100> object(NewObject(id.type));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->ItemType, id.type);

@@ -56,7 +56,7 @@ TEST_F(ModelTest, CreateProjectFillsTheEnvironment) {
     EXPECT_EQ(project->ColorCount, 256);
     EXPECT_EQ(project->ColorTablePtr, project->ColorTable);
     EXPECT_EQ(project->ColorTable[255], 0xFFFFFFu);
-    EXPECT_EQ(project->Modified, 1);
+    EXPECT_EQ(project->Modified, 0);
     EXPECT_EQ(project->UserVersion, 200);
     EXPECT_EQ(project->DeviceAddress, 1);
 }

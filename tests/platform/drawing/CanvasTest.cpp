@@ -367,6 +367,10 @@ TEST(Canvas, ShapesAreClippedAtTheBitmapEdge) {
     Prepare(bmp, 10, 10, kBack);
     SetPenBrush(bmp.Canvas());
     bmp.Canvas()->Ellipse(-1000000, -50, 1000000, 50);
+    bmp.Canvas()->Pen()->SetWidth(3);
+    bmp.Canvas()->RoundRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, 40);
+    bmp.Canvas()->Pie(INT32_MIN, 0, INT32_MAX, 9, INT32_MAX, INT32_MIN, INT32_MIN, 5);
+    bmp.Canvas()->Pen()->SetWidth(1);
     bmp.Canvas()->Rectangle(-5, -5, 5, 5);
     bmp.Canvas()->MoveTo(-100, -100);
     bmp.Canvas()->LineTo(100, 100);

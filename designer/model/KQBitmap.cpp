@@ -1,0 +1,804 @@
+#include "model/KQBitmap.h"
+
+#include "Classes.h"
+#include "Controls.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "Gbk.h"
+#include "SysUtils.h"
+#include "shell/GdiPlusStartup.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+using namespace Gdiplus;
+
+namespace {
+
+// Largest picture the stream form is read into: what the bitmap and GDI+ layers make.
+constexpr int kMaxSide = 32767;
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
+
+// Stored pixels keep RGB565 precision; alpha stays whole.
+constexpr ARGB kStoreMask = 0xFFF8FCF8;
+constexpr ARGB kOpaqueBlack = 0xFF000000;
+
+struct Graphics {
+    GpGraphics* g = nullptr;
+    Graphics() = default;
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+    ~Graphics() {
+        if (g != nullptr)
+            GdipDeleteGraphics(g);
+    }
+};
+
+struct TempBitmap {
+    GpBitmap* b = nullptr;
+    TempBitmap() = default;
+    TempBitmap(const TempBitmap&) = delete;
+    TempBitmap& operator=(const TempBitmap&) = delete;
+    ~TempBitmap() {
+        if (b != nullptr)
+            GdipDisposeImage(b);
+    }
+};
+
+struct Attributes {
+    GpImageAttributes* a = nullptr;
+    Attributes() = default;
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+    ~Attributes() {
+        if (a != nullptr)
+            GdipDisposeImageAttributes(a);
+    }
+};
+
+void ShowStatus(Status status) {
+    ShowMessage(AnsiString("Err :") + IntToStr(static_cast<int>(status)));
+}
+
+void ShowInvalidObject() {
+    ShowMessage(AnsiString("Err :") + "0" + "是无效的对象！");
+}
+
+// The class name of a VCL object (persistent objects and components name themselves).
+const char* NameOf(TObject* object) {
+    if (auto* p = dynamic_cast<TPersistent*>(object))
+        return p->ClassName();
+    if (auto* c = dynamic_cast<TComponent*>(object))
+        return c->ClassName();
+    return "";
+}
+
+// ClassNameIs: the exact class, letters compared without regard to case.
+bool IsClass(TObject* object, const char* name) {
+    const char* own = NameOf(object);
+    return std::strlen(own) == std::strlen(name) && strcasecmp(own, name) == 0;
+}
+
+// right - left as an int, saturated.
+int Span(int left, int right) {
+    int64_t d = static_cast<int64_t>(right) - left;
+    return static_cast<int>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
+}
+
+Status NoSmoothing(GpGraphics* g) {
+    Status s = GdipSetSmoothingMode(g, SmoothingModeNone);
+    if (s == Ok)
+        s = GdipSetInterpolationMode(g, InterpolationModeNearestNeighbor);
+    return s;
+}
+
+// Draws the image unscaled (width x height from its top-left) at (x, y), leaving out
+// pixels of the key colour.
+Status DrawKeyed(GpGraphics* g, GpImage* image, int x, int y, int width, int height, ARGB key) {
+    Attributes attr;
+    Status s = GdipCreateImageAttributes(&attr.a);
+    if (s == Ok)
+        s = GdipSetImageAttributesColorKeys(attr.a, ColorAdjustTypeDefault, 1, key, key);
+    if (s == Ok)
+        s = GdipDrawImageRectRectI(g, image, x, y, width, height, 0, 0, width, height, UnitPixel,
+                                   attr.a, nullptr, nullptr);
+    return s;
+}
+
+void ImageSize(GpImage* image, UINT& width, UINT& height) {
+    width = 0;
+    height = 0;
+    if (GdipGetImageWidth(image, &width) != Ok)
+        width = 0;
+    if (GdipGetImageHeight(image, &height) != Ok)
+        height = 0;
+}
+
+// A UTF-16 file name for the decoder, of any length.
+std::u16string WideFileName(const AnsiString& fileName) {
+    return QString::fromStdString(vcl::NativePath(fileName)).toStdU16String();
+}
+
+uint32_t ReadLe32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void WriteLe32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+[[noreturn]] void RefuseStream(TStream* stream, int64_t start) {
+    stream->Seek(start, soBeginning);
+    throw EReadError("Stream read error");
+}
+
+// Error rows of the colour reduction: red, green, blue; current and next row; one value
+// per column of the picture.
+struct DitherTables {
+    int width;
+    std::vector<int> error[3][2];
+};
+
+void InitDitherTables(DitherTables& t, int width) {
+    t.width = width;
+    for (auto& channel : t.error)
+        for (auto& row : channel)
+            row.assign(static_cast<size_t>(std::max(width, 0)), 0);
+}
+
+// The RGB565 colour of one pixel (as 0xRRGGBB), spreading its error Floyd-Steinberg
+// fashion: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
+uint32_t DitherPixel(DitherTables& t, int x, int y, const int rgb[3]) {
+    static const int kKeep[3] = {0xF8, 0xFC, 0xF8};
+    const int cur = y & 1, next = (y + 1) & 1;
+    const size_t i = static_cast<size_t>(x);
+    uint32_t out = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+        std::vector<int>* err = t.error[ch];
+        int v = std::clamp(rgb[ch] + err[cur][i], 0, 255);
+        int q = v & kKeep[ch];
+        err[cur][i] = 0;
+        int e = v - q;
+        err[next][i] += (5 * e + 8) >> 4;
+        if (x >= 1)
+            err[next][i - 1] += (3 * e + 8) >> 4;
+        if (x + 1 < t.width) {
+            err[cur][i + 1] += (7 * e + 8) >> 4;
+            err[next][i + 1] += (e + 8) >> 4;
+        }
+        out = out << 8 | static_cast<uint32_t>(q);
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// Construction
+
+KQBitmap::KQBitmap() {
+    gdiStarted_ = StartGdiPlus() == Ok;
+    SetPixelFormat(pf32bit);
+    HasAlpha = true;
+}
+
+KQBitmap::KQBitmap(int width, int height, Gdiplus::PixelFormat format) : KQBitmap() {
+    HasAlpha = false;
+    GpBitmap* fresh = nullptr;
+    Status s = GdipCreateBitmapFromScan0(width, height, 0, format, nullptr, &fresh);
+    SetPicture(fresh, s);
+    if (s != Ok)
+        ShowStatus(s);
+    else
+        SetSize(width, height);
+    SetAlphaFromFormat(format);
+}
+
+KQBitmap::KQBitmap(const AnsiString& fileName) : KQBitmap() {
+    HasAlpha = false;
+    if (!FileExists(fileName))
+        return;
+    std::u16string wide = WideFileName(fileName);
+    Status s = GdipCreateBitmapFromFile(wide.c_str(), &GdiImage);
+    if (s != Ok) {
+        ShowStatus(s);
+        SetSize(0, 0);
+        DeletePicture();
+        return;
+    }
+    Gdiplus::PixelFormat format = PixelFormatUndefined;
+    if (GdipGetImagePixelFormat(GdiImage, &format) == Ok)
+        SetAlphaFromFormat(format);
+    UINT w = 0, h = 0;
+    ImageSize(GdiImage, w, h);
+    SetSize(static_cast<int>(w), static_cast<int>(h));
+    DitherTo64KColor();
+    CopyFromGdiPlusImage();
+}
+
+KQBitmap::~KQBitmap() {
+    DeletePicture();
+    if (gdiStarted_)
+        StopGdiPlus();
+}
+
+void KQBitmap::DeletePicture() {
+    if (GdiImage != nullptr)
+        GdipDisposeImage(GdiImage);
+    GdiImage = nullptr;
+    invalidPicture_ = false;
+}
+
+// Takes a picture GDI+ was asked to make: kept on success, an invalid picture otherwise.
+void KQBitmap::SetPicture(GpBitmap* picture, Status status) {
+    if (status != Ok && picture != nullptr) {
+        GdipDisposeImage(picture);
+        picture = nullptr;
+    }
+    GdiImage = picture;
+    invalidPicture_ = status != Ok;
+}
+
+// Formats up to 32bppRGB are taken as opaque, the later ones as carrying alpha.
+void KQBitmap::SetAlphaFromFormat(Gdiplus::PixelFormat format) {
+    switch (format) {
+    case PixelFormat1bppIndexed:
+    case PixelFormat4bppIndexed:
+    case PixelFormat8bppIndexed:
+    case PixelFormat16bppGrayScale:
+    case PixelFormat16bppRGB555:
+    case PixelFormat16bppRGB565:
+    case PixelFormat16bppARGB1555:
+    case PixelFormat24bppRGB:
+    case PixelFormat32bppRGB:
+        HasAlpha = false;
+        break;
+    case PixelFormat32bppARGB:
+    case PixelFormat32bppPARGB:
+    case PixelFormat48bppRGB:
+    case PixelFormat64bppARGB:
+    case PixelFormat64bppPARGB:
+    case PixelFormatMax:
+        HasAlpha = true;
+        break;
+    default:
+        ShowMessage(AnsiString("Err PixelFoemat:") + IntToHex(static_cast<int>(format), 8));
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Assignment and the copies between the two sides
+
+void KQBitmap::Assign(TPersistent* source) {
+    Assign(static_cast<TObject*>(source));
+}
+
+void KQBitmap::Assign(TObject* source) {
+    if (source == nullptr) {
+        ShowInvalidObject();
+        return;
+    }
+    if (IsClass(source, "KQBitmap")) {
+        auto* src = dynamic_cast<KQBitmap*>(source);
+        if (src == nullptr || src == this)
+            return;
+        if (!src->HasGdiObject()) {
+            // Nothing to copy: the result is an empty picture.
+            DeletePicture();
+            SetSize(0, 0);
+            HasAlpha = src->HasAlpha;
+            return;
+        }
+        int w = src->Width(), h = src->Height();
+        Gdiplus::PixelFormat format = PixelFormat32bppARGB;
+        GpBitmap* fresh = nullptr;
+        Status s = GdipGetImagePixelFormat(src->GdiImage, &format);
+        if (s == Ok)
+            s = GdipCreateBitmapFromScan0(w, h, 0, format, nullptr, &fresh);
+        if (s == Ok) {
+            Graphics g;
+            s = GdipGetImageGraphicsContext(fresh, &g.g);
+            if (s == Ok)
+                s = GdipDrawImageRectI(g.g, src->GdiImage, 0, 0, w, h);
+        }
+        DeletePicture();
+        if (s != Ok) {
+            if (fresh != nullptr)
+                GdipDisposeImage(fresh);
+            ShowStatus(s);
+            SetSize(0, 0);
+            return;
+        }
+        GdiImage = fresh;
+        CopyFromGdiPlusImage();
+        HasAlpha = src->HasAlpha;
+        return;
+    }
+    TBitmap* bitmap = nullptr;
+    if (IsClass(source, "TBitmap")) {
+        bitmap = dynamic_cast<TBitmap*>(source);
+    } else if (IsClass(source, "TImage")) {
+        if (auto* image = dynamic_cast<TImage*>(source))
+            bitmap = image->Picture()->Bitmap();
+    } else if (IsClass(source, "TPicture")) {
+        if (auto* picture = dynamic_cast<TPicture*>(source))
+            bitmap = picture->Bitmap();
+    }
+    if (bitmap == nullptr)
+        return;
+    TBitmap::Assign(bitmap);
+    CopyToGdiPlusImage();
+    HasAlpha = false;
+}
+
+void KQBitmap::AssignImage(GpImage* image) {
+    if (image == nullptr) {
+        ShowInvalidObject();
+        return;
+    }
+    UINT w = 0, h = 0;
+    ImageSize(image, w, h);
+    Gdiplus::PixelFormat format = PixelFormat32bppARGB;
+    GpBitmap* fresh = nullptr;
+    Status s = GdipGetImagePixelFormat(image, &format);
+    if (s == Ok)
+        s = GdipCreateBitmapFromScan0(static_cast<int>(w), static_cast<int>(h), 0, format, nullptr,
+                                      &fresh);
+    if (s == Ok) {
+        Graphics g;
+        s = GdipGetImageGraphicsContext(fresh, &g.g);
+        if (s == Ok)
+            s = GdipDrawImageRectI(g.g, image, 0, 0, static_cast<int>(w), static_cast<int>(h));
+    }
+    // The image may be this picture's own: it goes only after the copy is drawn.
+    DeletePicture();
+    if (s != Ok) {
+        if (fresh != nullptr)
+            GdipDisposeImage(fresh);
+        ShowStatus(s);
+        SetSize(0, 0);
+        return;
+    }
+    GdiImage = fresh;
+    SetSize(static_cast<int>(w), static_cast<int>(h));
+    CopyFromGdiPlusImage();
+}
+
+void KQBitmap::CopyToGdiPlusImage() {
+    int w = Width(), h = Height();
+    if (w == 0 || h == 0)
+        return;
+    DeletePicture();
+    GpBitmap* fresh = nullptr;
+    Status s = GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &fresh);
+    SetPicture(fresh, s);
+    TempBitmap source;
+    if (s == Ok)
+        s = GdipCreateBitmapFromHBITMAP(Handle(), Palette(), &source.b);
+    Graphics g;
+    if (s == Ok)
+        s = GdipGetImageGraphicsContext(GdiImage, &g.g);
+    // Every pixel comes out opaque, except those of the key colour, which stay clear.
+    if (s == Ok)
+        s = DrawKeyed(g.g, source.b, 0, 0, w, h, KeyColor);
+    if (s != Ok)
+        ShowStatus(s);
+}
+
+void KQBitmap::CopyFromGdiPlusImage() {
+    if (!HasGdiObject())
+        return;
+    UINT w = 0, h = 0;
+    ImageSize(GdiImage, w, h);
+    SetSize(static_cast<int>(w), static_cast<int>(h));
+    Status s = DrawOnCanvas(this, true, 0, 0, static_cast<int>(w), static_cast<int>(h));
+    if (s != Ok)
+        ShowStatus(s);
+}
+
+// Draws the GDI+ picture on the canvas of a bitmap without smoothing, nearest
+// neighbour: keyed in its own size when Transparent is set, else scaled.
+Status KQBitmap::DrawOnCanvas(TBitmap* target, bool withPalette, int x, int y, int width,
+                              int height) {
+    Graphics g;
+    HDC dc = target->Canvas()->Handle();
+    Status s =
+        withPalette ? GdipCreateFromHDC2(dc, target->Palette(), &g.g) : GdipCreateFromHDC(dc, &g.g);
+    if (s == Ok)
+        s = NoSmoothing(g.g);
+    if (s == Ok)
+        s = Transparent() ? DrawKeyed(g.g, GdiImage, x, y, Width(), Height(), KeyColor)
+                          : GdipDrawImageRectI(g.g, GdiImage, x, y, width, height);
+    return s;
+}
+
+// ---------------------------------------------------------------------------------
+// Files and streams
+
+void KQBitmap::LoadFromFile(const AnsiString& fileName) {
+    if (!FileExists(fileName))
+        return;
+    std::u16string wide = WideFileName(fileName);
+    DeletePicture();
+    GpBitmap* fresh = nullptr;
+    Status loaded = GdipCreateBitmapFromFile(wide.c_str(), &fresh);
+    SetPicture(fresh, loaded);
+    UINT w = 0, h = 0;
+    if (GdiImage != nullptr)
+        ImageSize(GdiImage, w, h);
+    SetSize(static_cast<int>(w), static_cast<int>(h));
+    Graphics g;
+    Status s = GdipCreateFromHDC(Canvas()->Handle(), &g.g);
+    if (s == Ok)
+        s = GdipDrawImageRectI(g.g, GdiImage, 0, 0, static_cast<int>(w), static_cast<int>(h));
+    if (s != Ok)
+        ShowStatus(s);
+    Gdiplus::PixelFormat format = PixelFormatUndefined;
+    if (GdipGetImagePixelFormat(GdiImage, &format) == Ok)
+        SetAlphaFromFormat(format);
+}
+
+void KQBitmap::SaveToFile(const AnsiString& fileName) {
+    TMemoryStream memory;
+    SaveToStream(&memory);
+    memory.SaveToFile(fileName);
+}
+
+void KQBitmap::SaveToStream(TStream* stream) {
+    if (stream == nullptr || !HasGdiObject())
+        return;
+    const int w = Width(), h = Height();
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::vector<uint8_t> block(12 + 4 * count);
+    std::memcpy(block.data(), HasAlpha ? "KQPN" : "KQBM", 4);
+    WriteLe32(&block[4], static_cast<uint32_t>(w));
+    WriteLe32(&block[8], static_cast<uint32_t>(h));
+    ARGB stored = kOpaqueBlack;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            ARGB c = 0;
+            if (GdipBitmapGetPixel(GdiImage, x, y, &c) == Ok)
+                stored = c & kStoreMask;
+            WriteLe32(&block[12 + 4 * (static_cast<size_t>(y) * w + x)], stored);
+        }
+    stream->WriteBuffer(block.data(), static_cast<int>(block.size()));
+}
+
+void KQBitmap::LoadFromStream(TStream* stream) {
+    if (stream == nullptr)
+        return;
+    const int64_t start = stream->Position();
+    char magic[4] = {};
+    const int got = stream->Read(magic, 4);
+    const bool withAlpha = got == 4 && std::memcmp(magic, "KQPN", 4) == 0;
+    const bool keyed = got == 4 && std::memcmp(magic, "KQBM", 4) == 0;
+    if (!withAlpha && !keyed) {
+        stream->Seek(start, soBeginning);
+        return;
+    }
+    // The header comes from a file: check it against the cap and against what the
+    // stream still holds before anything is allocated or changed.
+    uint8_t head[8];
+    if (stream->Read(head, 8) != 8)
+        RefuseStream(stream, start);
+    const int32_t w = static_cast<int32_t>(ReadLe32(head));
+    const int32_t h = static_cast<int32_t>(ReadLe32(head + 4));
+    if (w < 0 || h < 0 || w > kMaxSide || h > kMaxSide || int64_t{w} * h > kMaxPixels)
+        RefuseStream(stream, start);
+    const int64_t bytes = 4 * int64_t{w} * h;
+    if (bytes > stream->Size() - stream->Position())
+        RefuseStream(stream, start);
+    std::vector<uint8_t> pixels(static_cast<size_t>(bytes));
+    if (bytes > 0 && stream->Read(pixels.data(), static_cast<int>(bytes)) != bytes)
+        RefuseStream(stream, start);
+    auto pixel = [&](int x, int y) {
+        return ReadLe32(&pixels[4 * (static_cast<size_t>(y) * w + x)]);
+    };
+
+    if (withAlpha) {
+        DeletePicture();
+        SetSize(w, h);
+        GpBitmap* fresh = nullptr;
+        Status s = GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &fresh);
+        SetPicture(fresh, s);
+        if (GdiImage != nullptr)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    GdipBitmapSetPixel(GdiImage, x, y, pixel(x, y));
+        HasAlpha = true;
+        return;
+    }
+    SetPixelFormat(pf24bit);
+    SetSize(w, h);
+    TCanvas* canvas = Canvas();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ARGB c = pixel(x, y);
+            canvas->Pixels[x][y] = RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+        }
+    CopyToGdiPlusImage();
+    HasAlpha = false;
+}
+
+// ---------------------------------------------------------------------------------
+// Drawing
+
+void KQBitmap::PaintTo(int x, int y, GpImage* target) {
+    PaintTo(x, y, Width(), Height(), target);
+}
+
+void KQBitmap::PaintTo(int x, int y, TObject* target) {
+    PaintTo(x, y, Width(), Height(), target);
+}
+
+void KQBitmap::PaintTo(const TRect& rect, GpImage* target) {
+    PaintTo(rect.Left, rect.Top, Span(rect.Left, rect.Right), Span(rect.Top, rect.Bottom), target);
+}
+
+void KQBitmap::PaintTo(const TRect& rect, TObject* target) {
+    PaintTo(rect.Left, rect.Top, Span(rect.Left, rect.Right), Span(rect.Top, rect.Bottom), target);
+}
+
+void KQBitmap::PaintTo(int x, int y, int width, int height, GpImage* target) {
+    if (target == nullptr)
+        return;
+    UINT tw = 0, th = 0;
+    ImageSize(target, tw, th);
+    if (tw == 0 || th == 0)
+        return;
+    Graphics g;
+    Status s = GdipGetImageGraphicsContext(target, &g.g);
+    if (s == Ok)
+        s = Transparent() ? DrawKeyed(g.g, GdiImage, x, y, Width(), Height(), KeyColor)
+                          : GdipDrawImageRectI(g.g, GdiImage, x, y, width, height);
+    if (s != Ok)
+        ShowStatus(s);
+}
+
+void KQBitmap::PaintTo(int x, int y, int width, int height, TObject* target) {
+    if (target == nullptr)
+        return;
+    if (target != this && IsClass(target, "KQBitmap")) {
+        auto* other = dynamic_cast<KQBitmap*>(target);
+        if (other == nullptr || other->Width() == 0 || other->Height() == 0)
+            return;
+        Graphics g;
+        Status s = GdipGetImageGraphicsContext(other->GdiImage, &g.g);
+        if (s == Ok)
+            s = NoSmoothing(g.g);
+        if (s == Ok)
+            s = Transparent() ? DrawKeyed(g.g, GdiImage, x, y, Width(), Height(), KeyColor)
+                              : GdipDrawImageRectI(g.g, GdiImage, x, y, width, height);
+        if (s != Ok) {
+            ShowStatus(s);
+            return;
+        }
+        // A keyed drawing leaves the target's canvas as it was.
+        if (!Transparent())
+            other->CopyFromGdiPlusImage();
+        return;
+    }
+    TBitmap* bitmap = nullptr;
+    TImage* image = nullptr;
+    if (target == this) {
+        bitmap = this;
+    } else if (IsClass(target, "TBitmap")) {
+        bitmap = dynamic_cast<TBitmap*>(target);
+    } else if (IsClass(target, "TImage")) {
+        image = dynamic_cast<TImage*>(target);
+        if (image != nullptr)
+            bitmap = image->Picture()->Bitmap();
+    } else if (IsClass(target, "TPicture")) {
+        if (auto* picture = dynamic_cast<TPicture*>(target))
+            bitmap = picture->Bitmap();
+    }
+    if (bitmap == nullptr || bitmap->Width() == 0 || bitmap->Height() == 0)
+        return;
+    Status s = DrawOnCanvas(bitmap, image == nullptr, x, y, width, height);
+    if (s != Ok)
+        ShowStatus(s);
+    if (image != nullptr && !Transparent())
+        image->Refresh();
+}
+
+void KQBitmap::DrawTransparent(int x, int y, KQBitmap* target, ARGB key) {
+    if (target == nullptr)
+        return;
+    const int w = Width(), h = Height();
+    const int64_t right = std::min<int64_t>(target->Width(), int64_t{x} + w);
+    const int64_t bottom = std::min<int64_t>(target->Height(), int64_t{y} + h);
+    TempBitmap copy;
+    Status s = GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &copy.b);
+    if (s == Ok) {
+        Graphics g;
+        s = GdipGetImageGraphicsContext(copy.b, &g.g);
+        if (s == Ok)
+            s = GdipDrawImageRectI(g.g, GdiImage, 0, 0, w, h);
+    }
+    Graphics g;
+    if (s == Ok)
+        s = GdipGetImageGraphicsContext(target->GdiImage, &g.g);
+    // Cut at the target's right and bottom edge; nothing is left when it lies beyond.
+    if (s == Ok && right > x && bottom > y)
+        s = DrawKeyed(g.g, copy.b, x, y, static_cast<int>(right - x), static_cast<int>(bottom - y),
+                      key);
+    if (s != Ok)
+        ShowStatus(s);
+}
+
+void KQBitmap::DrawOnWhitePixels(int x, int y, KQBitmap* target) {
+    if (target == nullptr || !HasGdiObject() || !target->HasGdiObject())
+        return;
+    const int64_t right = std::min<int64_t>(target->Width(), int64_t{x} + Width());
+    const int64_t bottom = std::min<int64_t>(target->Height(), int64_t{y} + Height());
+    TCanvas* canvas = target->Canvas();
+    ARGB last = kOpaqueBlack;
+    // Columns and rows left of or above the canvas are never white.
+    for (int64_t tx = std::max<int64_t>(x, 0); tx < right; ++tx)
+        for (int64_t ty = std::max<int64_t>(y, 0); ty < bottom; ++ty) {
+            const int cx = static_cast<int>(tx), cy = static_cast<int>(ty);
+            if (static_cast<TColor>(canvas->Pixels[cx][cy]) != clWhite)
+                continue;
+            ARGB c = 0;
+            if (GdipBitmapGetPixel(GdiImage, static_cast<int>(tx - x), static_cast<int>(ty - y),
+                                   &c) == Ok)
+                last = c;
+            GdipBitmapSetPixel(target->GdiImage, cx, cy, last);
+        }
+    target->CopyFromGdiPlusImage();
+}
+
+void KQBitmap::PaintFrom(int x, int y, GpImage* source) {
+    PaintFrom(x, y, Width(), Height(), source);
+}
+
+void KQBitmap::PaintFrom(int x, int y, TObject* source) {
+    PaintFrom(x, y, Width(), Height(), source);
+}
+
+void KQBitmap::PaintFrom(const TRect& rect, GpImage* source) {
+    PaintFrom(rect.Left, rect.Top, Span(rect.Left, rect.Right), Span(rect.Top, rect.Bottom),
+              source);
+}
+
+void KQBitmap::PaintFrom(const TRect& rect, TObject* source) {
+    PaintFrom(rect.Left, rect.Top, Span(rect.Left, rect.Right), Span(rect.Top, rect.Bottom),
+              source);
+}
+
+void KQBitmap::PaintFrom(int x, int y, int width, int height, GpImage* source) {
+    PaintFromPicture(x, y, width, height, source);
+}
+
+void KQBitmap::PaintFrom(int x, int y, int width, int height, TObject* source) {
+    if (source == nullptr) {
+        PaintFromPicture(x, y, width, height, nullptr);
+        return;
+    }
+    if (IsClass(source, "KQBitmap")) {
+        if (auto* other = dynamic_cast<KQBitmap*>(source))
+            PaintFromPicture(x, y, width, height, other->GdiImage);
+        return;
+    }
+    if (!IsClass(source, "TBitmap"))
+        return;
+    auto* bitmap = dynamic_cast<TBitmap*>(source);
+    if (bitmap == nullptr)
+        return;
+    TempBitmap copy;
+    Status s = GdipCreateBitmapFromHBITMAP(bitmap->Handle(), bitmap->Palette(), &copy.b);
+    if (s == Ok) {
+        Graphics g;
+        s = GdipGetImageGraphicsContext(GdiImage, &g.g);
+        if (s == Ok)
+            s = GdipDrawImageRectI(g.g, copy.b, x, y, width, height);
+    }
+    if (s != Ok) {
+        ShowStatus(s);
+        DeletePicture();
+        SetSize(0, 0);
+        return;
+    }
+    CopyFromGdiPlusImage();
+}
+
+// Draws a GDI+ image scaled into this picture, which is first made to fit the VCL size.
+void KQBitmap::PaintFromPicture(int x, int y, int width, int height, GpImage* source) {
+    const int w = Width(), h = Height();
+    // A replaced picture stays alive until the drawing is done: it may be the source.
+    TempBitmap replaced;
+    bool fits = false;
+    if (HasGdiObject()) {
+        UINT gw = 0, gh = 0;
+        ImageSize(GdiImage, gw, gh);
+        fits = gw == static_cast<UINT>(w) && gh == static_cast<UINT>(h);
+        if (!fits) {
+            replaced.b = GdiImage;
+            GdiImage = nullptr;
+            invalidPicture_ = false;
+        }
+    }
+    if (!fits) {
+        GpBitmap* fresh = nullptr;
+        Status s = GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &fresh);
+        SetPicture(fresh, s);
+    }
+    Status s;
+    {
+        Graphics g;
+        s = GdipGetImageGraphicsContext(GdiImage, &g.g);
+        if (s == Ok)
+            s = GdipDrawImageRectI(g.g, source, x, y, width, height);
+    }
+    if (s != Ok) {
+        ShowStatus(s);
+        DeletePicture();
+        SetSize(0, 0);
+        return;
+    }
+    CopyFromGdiPlusImage();
+}
+
+void KQBitmap::FillRect(GpBrush* brush, const TRect& rect) {
+    if (!HasGdiObject())
+        return;
+    Graphics g;
+    Status s = GdipGetImageGraphicsContext(GdiImage, &g.g);
+    if (s == Ok)
+        s = GdipFillRectangleI(g.g, brush, rect.Left, rect.Top, Span(rect.Left, rect.Right),
+                               Span(rect.Top, rect.Bottom));
+    if (s != Ok)
+        ShowStatus(s);
+}
+
+void KQBitmap::FrameRect(GpPen* pen, const TRect& rect) {
+    if (!HasGdiObject())
+        return;
+    Graphics g;
+    Status s = GdipGetImageGraphicsContext(GdiImage, &g.g);
+    if (s == Ok)
+        s = GdipDrawRectangleI(g.g, pen, rect.Left, rect.Top, Span(rect.Left, rect.Right),
+                               Span(rect.Top, rect.Bottom));
+    if (s != Ok)
+        ShowStatus(s);
+}
+
+// ---------------------------------------------------------------------------------
+// Colour reduction
+
+void KQBitmap::DitherTo64KColor() {
+    if (GdiImage == nullptr)
+        return;
+    const int w = Width(), h = Height();
+    // The bottom-right pixel's colour is the key: it is only cut, never dithered.
+    ARGB key = kOpaqueBlack;
+    if (GdipBitmapGetPixel(GdiImage, w - 1, h - 1, &key) != Ok)
+        key = kOpaqueBlack;
+    DitherTables tables;
+    InitDitherTables(tables, w);
+    ARGB last = key;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ARGB c = 0;
+            if (GdipBitmapGetPixel(GdiImage, x, y, &c) != Ok)
+                c = last;
+            const int rgb[3] = {static_cast<int>((c >> 16) & 0xFF),
+                                static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)};
+            uint32_t q = DitherPixel(tables, x, y, rgb);
+            if ((c & 0xFFFFFF) == (key & 0xFFFFFF))
+                q = c & 0xF8FCF8;
+            last = (c & 0xFF000000) | q;
+            GdipBitmapSetPixel(GdiImage, x, y, last);
+        }
+}

@@ -1,0 +1,92 @@
+// Deleting, selecting, renaming and moving the tree-view nodes of objects.
+#include "ProjectObjectBaseClassV0100.h"
+
+#include "ComCtrls.h"
+
+namespace {
+bool CarriesHandle(const TTreeNode* node, uint32_t handle) {
+    const AnsiString text = node->Text();
+    // Node texts end with " - [" + 8 hex digits + "]"; anything else carries no handle.
+    const int open = text.Pos(" - [");
+    return open > 0 && MakeFormProjectMethodsBaseClassV0100::GetTitleObjectHandle(text) == handle;
+}
+
+TTreeNode* FindByHandle(TTreeView* tree, uint32_t handle, int start) {
+    if (tree == nullptr)
+        return nullptr;
+    TTreeNodes* items = tree->Items();
+    for (int i = start < 0 ? 0 : start; i < items->Count(); ++i)
+        if (CarriesHandle(items->Item(i), handle))
+            return items->Item(i);
+    return nullptr;
+}
+
+TTreeNode* FindByText(TTreeView* tree, const AnsiString& text) {
+    if (tree == nullptr)
+        return nullptr;
+    TTreeNodes* items = tree->Items();
+    for (int i = 0; i < items->Count(); ++i)
+        if (items->Item(i)->Text() == text)
+            return items->Item(i);
+    return nullptr;
+}
+
+bool HasProjectTreeNode(uint16_t type) {
+    switch (type) {
+    case otProject:
+    case otForm:
+    case otDevice:
+    case otSysDevice:
+    case otFixedDevice:
+    case otMacroDevice:
+    case otIconLib:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void ProjectObjectBaseClassV0100::DeleteTreeNodes(uint32_t handle, bool both) {
+    if (TTreeNode* node = FindByHandle(ObjectTreeView, handle, 0))
+        node->Delete();
+    if (both)
+        if (TTreeNode* node = FindByHandle(ProjectTreeView, handle, 0))
+            node->Delete();
+}
+
+bool ProjectObjectBaseClassV0100::SelectTreeNode(uint32_t handle, int which) {
+    TTreeView* tree = which == 0 ? ObjectTreeView : ProjectTreeView;
+    TTreeNode* node = FindByHandle(tree, handle, 0);
+    if (node == nullptr)
+        return false;
+    tree->SetSelected(node);
+    return true;
+}
+
+void ProjectObjectBaseClassV0100::RenameTreeNodes(int start1, int start2, uint32_t handle,
+                                                  const AnsiString& newText, uint16_t type) {
+    if (TTreeNode* node = FindByHandle(ObjectTreeView, handle, start1))
+        node->SetText(newText);
+    if (HasProjectTreeNode(type))
+        if (TTreeNode* node = FindByHandle(ProjectTreeView, handle, start2))
+            node->SetText(newText);
+}
+
+void ProjectObjectBaseClassV0100::MoveTreeNodes(const AnsiString& objectText,
+                                                const AnsiString& referenceText, int attachMode) {
+    for (TTreeView* tree : {ProjectTreeView, ObjectTreeView}) {
+        if (tree == nullptr)
+            continue;
+        TTreeNode* reference = nullptr;
+        if (!referenceText.IsEmpty()) {
+            reference = FindByText(tree, referenceText);
+            if (reference == nullptr)
+                continue;
+        }
+        if (TTreeNode* node = FindByText(tree, objectText))
+            node->MoveTo(reference, static_cast<TNodeAttachMode>(attachMode));
+    }
+    SelectTreeNode(GetTitleObjectHandle(objectText), 0);
+    RefreshView();
+}

@@ -18,6 +18,12 @@
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every test starts as a first start: no settings, no recent files.
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.DeleteKey("\\Software\\MarnTechJuboEditor");
+        DeviceRefusals = 0;
+        PageRefusals = 0;
         CreateStartupForms();
         ASSERT_NE(MainForm, nullptr);
         ASSERT_NE(OptionForm, nullptr);

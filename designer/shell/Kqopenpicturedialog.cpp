@@ -67,7 +67,8 @@ void KQOpenPictureDialog::DoSelectionChange() {
     UINT width = 0, height = 0;
     GdipGetImageWidth(image, &width);
     GdipGetImageHeight(image, &height);
-    AnsiString caption = IntToStr(static_cast<int>(width)) + " * " + IntToStr(static_cast<int>(height));
+    AnsiString caption =
+        IntToStr(static_cast<int>(width)) + " * " + IntToStr(static_cast<int>(height));
     PixelFormat format = 0;
     GdipGetImagePixelFormat(image, &format);
     switch (format) {

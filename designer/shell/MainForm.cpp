@@ -105,9 +105,9 @@ void TMainForm::FormCreate(TObject*) {
     MultiStruct.HasSelection = 0;
     N10->SetChecked(true);
     N14->SetChecked(true);
-    static const char* const kStyles[] = {"无边框",       "二维直角矩形", "二维圆角矩形", "二维椭圆形",
-                                          "二维半圆形",   "阴影直角矩形", "阴影圆角矩形", "阴影椭圆形",
-                                          "阴影半圆形",   "三维形"};
+    static const char* const kStyles[] = {
+        "无边框",       "二维直角矩形", "二维圆角矩形", "二维椭圆形", "二维半圆形",
+        "阴影直角矩形", "阴影圆角矩形", "阴影椭圆形",   "阴影半圆形", "三维形"};
     ComboBox1->Items()->Clear();
     for (const char* name : kStyles)
         ComboBox1->Items()->Add(name);
@@ -484,9 +484,9 @@ void TMainForm::RefreshUndoRedo() {
 void TMainForm::ReleaseToolButtons() {
     for (TMenuItem* item : {S2, S3, T1, C3, B1, R1, H1, F1, I1, P2, M1})
         item->SetChecked(false);
-    for (TToolButton* b : {ToolButton26, ToolButton27, ToolButton28, ToolButton29, ToolButton31,
-                           ToolButton32, ToolButton33, ToolButton35, ToolButton36, ToolButton37,
-                           ToolButton12, ToolButton43})
+    for (TToolButton* b :
+         {ToolButton26, ToolButton27, ToolButton28, ToolButton29, ToolButton31, ToolButton32,
+          ToolButton33, ToolButton35, ToolButton36, ToolButton37, ToolButton12, ToolButton43})
         b->SetDown(false);
 }
 
@@ -664,7 +664,9 @@ void TMainForm::LayoutPageWindows(const std::vector<TForm*>& windows) {
     int w = first->Width(), h = first->Height();
     int cw = MDIClient()->ClientWidth(), ch = MDIClient()->ClientHeight();
     int x = 0, y = 0;
-    auto place = [](TForm* f, int left, int top) { f->SetBounds(left, top, f->Width(), f->Height()); };
+    auto place = [](TForm* f, int left, int top) {
+        f->SetBounds(left, top, f->Width(), f->Height());
+    };
     if (N5->Checked()) {
         if (w + 2 < cw) {
             for (TForm* f : windows) {

@@ -90,12 +90,11 @@ public:
 
     // --- Menus -------------------------------------------------------------
     TMainMenu* MainMenu;
-    TMenuItem *N1, *NewPrj, *MMOpenProject, *MMSaveProject, *MMSaveAsProject, *MMCloseProject,
-        *N2, *N30, *N32, *N33, *N34, *N35, *N31, *N36, *R3, *N37, *E5, *N11, *X1;
+    TMenuItem *N1, *NewPrj, *MMOpenProject, *MMSaveProject, *MMSaveAsProject, *MMCloseProject, *N2,
+        *N30, *N32, *N33, *N34, *N35, *N31, *N36, *R3, *N37, *E5, *N11, *X1;
     TMenuItem *E1, *D2, *MMNewForm, *MMNewKeyStoke, *MMNewLabel, *MMNewTime, *MMNewTiming,
         *MMNewLock, *V2, *AddVolumnBar, *S4;
-    TMenuItem *E2, *U1, *O1, *N12, *C2, *P1, *N13, *A2, *E3, *N15, *N26, *N22, *N23, *S1, *Z1,
-        *K1;
+    TMenuItem *E2, *U1, *O1, *N12, *C2, *P1, *N13, *A2, *E3, *N15, *N26, *N22, *N23, *S1, *Z1, *K1;
     TMenuItem *D1, *S2, *S3, *T1, *N16, *C3, *B1, *R1, *H1, *N20, *F1, *I1, *P2, *M1;
     TMenuItem *L2, *N7, *N8;
     TMenuItem *V1, *N10, *N14, *N21, *G1, *L3;
@@ -108,23 +107,22 @@ public:
 
     // --- Tool bars ---------------------------------------------------------
     TControlBar* ControlBar1;
-    TToolBar *ToolBar1, *ToolBar2, *ToolBar3, *ToolBar4, *ToolBar5, *ToolBar6, *ToolBar7,
-        *ToolBar8, *ToolBar9;
+    TToolBar *ToolBar1, *ToolBar2, *ToolBar3, *ToolBar4, *ToolBar5, *ToolBar6, *ToolBar7, *ToolBar8,
+        *ToolBar9;
     // ToolBar2
     TToolButton *ToolButton1, *ToolButton3, *ToolButton4, *ToolButton5;
     // ToolBar3
     TToolButton *ToolButton7, *ToolButton8, *ToolButton9, *ToolButton18, *ToolButton17;
     // ToolBar1
     TToolButton *ToolButton6, *ToolButton2, *ToolButton10, *ToolButton19, *ToolButton20,
-        *ToolButton21, *ToolButton22, *ToolButton23, *ToolButton61, *ToolButton62,
-        *ToolButton63, *ToolButton64, *ToolButton65, *ToolButton66, *ToolButton67;
+        *ToolButton21, *ToolButton22, *ToolButton23, *ToolButton61, *ToolButton62, *ToolButton63,
+        *ToolButton64, *ToolButton65, *ToolButton66, *ToolButton67;
     // ToolBar4
     TToolButton *ToolButton24, *ToolButton25;
     // ToolBar5
     TToolButton *ToolButton26, *ToolButton27, *ToolButton28, *ToolButton29, *ToolButton30,
-        *ToolButton31, *ToolButton32, *ToolButton33, *ToolButton34, *ToolButton35,
-        *ToolButton36, *ToolButton37, *ToolButton11, *ToolButton12, *ToolButton40,
-        *ToolButton43;
+        *ToolButton31, *ToolButton32, *ToolButton33, *ToolButton34, *ToolButton35, *ToolButton36,
+        *ToolButton37, *ToolButton11, *ToolButton12, *ToolButton40, *ToolButton43;
     // ToolBar7
     TToolButton *ToolButton16, *ToolButton38, *ToolButton39, *ToolButton44, *ToolButton13,
         *ToolButton14, *ToolButton15, *ToolButton41, *ToolButton42;
@@ -143,9 +141,9 @@ public:
     TTabSheet* TabSheet1;
     TTabSheet* TabSheet2;
     TSplitter* Splitter1;
-    TTreeView* TreeView1;         // the object list; hidden, it mirrors the selection
-    TTreeView* TreeView2;         // the project tree
-    TListView* IconListView;      // the icon list
+    TTreeView* TreeView1;    // the object list; hidden, it mirrors the selection
+    TTreeView* TreeView2;    // the project tree
+    TListView* IconListView; // the icon list
     TFontDialog* FontDialog;
     TColorDialog* ColorDialog;
     TOpenDialog* OpenDialog;
@@ -154,7 +152,7 @@ public:
     TOpenPictureDialog* OpenPictureDialog2;
     TImageList* SmallImageList;
     TImageList* LargeImageList;
-    TImageList* TreeImageList;    // node images of the project tree
+    TImageList* TreeImageList; // node images of the project tree
     TImageList* MainMenuImageList;
     TImageList* SpeedToolBarImageList;
     TImageList* MoveListViewIist; // pictures of the icon list, 32 x 32

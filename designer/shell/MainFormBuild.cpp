@@ -59,11 +59,10 @@ void TMainForm::BuildPanels() {
         const char* text;
         TAlignment alignment;
     };
-    for (const PanelText& p : {PanelText{"Project Name", taLeftJustify},
-                               PanelText{"Form Name", taLeftJustify},
-                               PanelText{"Sub Form Name", taLeftJustify},
-                               PanelText{"Total Form", taRightJustify},
-                               PanelText{"X-Posi", taLeftJustify}, PanelText{"Y-Posi", taLeftJustify}}) {
+    for (const PanelText& p :
+         {PanelText{"Project Name", taLeftJustify}, PanelText{"Form Name", taLeftJustify},
+          PanelText{"Sub Form Name", taLeftJustify}, PanelText{"Total Form", taRightJustify},
+          PanelText{"X-Posi", taLeftJustify}, PanelText{"Y-Posi", taLeftJustify}}) {
         TStatusPanel* panel = StatusBar1->Panels()->Add();
         panel->SetText(p.text);
         panel->SetAlignment(p.alignment);
@@ -315,9 +314,9 @@ void TMainForm::BuildToolBars() {
         for (int i = 0; i < t->ControlCount(); ++i) {
             TControl* c = t->Controls(i);
             auto* b = dynamic_cast<TToolButton*>(c);
-            w += b == nullptr                                                   ? c->Width()
+            w += b == nullptr                                               ? c->Width()
                  : (b->Style() == tbsSeparator || b->Style() == tbsDivider) ? b->Width()
-                                                                              : t->ButtonWidth();
+                                                                            : t->ButtonWidth();
         }
         t->SetWidth(w);
         t->SetHeight(t->ButtonHeight());
@@ -329,13 +328,15 @@ void TMainForm::BuildToolBars() {
                          "工", mkOpen);
     ToolButton4 = button(ToolBar2, "ToolButton4", "保存工程", 2, &TMainForm::MMSaveProjectClick,
                          "工", mkSave);
-    ToolButton5 = button(ToolBar2, "ToolButton5", "关闭工程", 2, &TMainForm::MMCloseProjectClick,
-                         "关");
+    ToolButton5 =
+        button(ToolBar2, "ToolButton5", "关闭工程", 2, &TMainForm::MMCloseProjectClick, "关");
     fit(ToolBar2);
 
     ToolBar3 = bar("ToolBar3");
-    ToolButton7 = button(ToolBar3, "ToolButton7", "打开设备", 16, &TMainForm::R3Click, "设", mkOpen);
-    ToolButton8 = button(ToolBar3, "ToolButton8", "保存设备", 21, &TMainForm::N33Click, "设", mkSave);
+    ToolButton7 =
+        button(ToolBar3, "ToolButton7", "打开设备", 16, &TMainForm::R3Click, "设", mkOpen);
+    ToolButton8 =
+        button(ToolBar3, "ToolButton8", "保存设备", 21, &TMainForm::N33Click, "设", mkSave);
     ToolButton9 = separator(ToolBar3, "ToolButton9");
     ToolButton18 =
         button(ToolBar3, "ToolButton18", "打开页面", 5, &TMainForm::N36Click, "页", mkOpen);
@@ -349,11 +350,14 @@ void TMainForm::BuildToolBars() {
     ToolButton10 = separator(ToolBar1, "ToolButton10");
     ToolButton19 =
         button(ToolBar1, "ToolButton19", "添加按钮", 6, &TMainForm::MMNewKeyStokeClick, "钮");
-    ToolButton20 = button(ToolBar1, "ToolButton20", "添加标签", 6, &TMainForm::MMNewLabelClick, "标");
-    ToolButton21 = button(ToolBar1, "ToolButton21", "添加时钟", 6, &TMainForm::MMNewTimeClick, "钟");
+    ToolButton20 =
+        button(ToolBar1, "ToolButton20", "添加标签", 6, &TMainForm::MMNewLabelClick, "标");
+    ToolButton21 =
+        button(ToolBar1, "ToolButton21", "添加时钟", 6, &TMainForm::MMNewTimeClick, "钟");
     ToolButton22 =
         button(ToolBar1, "ToolButton22", "添加定时器", 6, &TMainForm::MMNewTimingClick, "定");
-    ToolButton23 = button(ToolBar1, "ToolButton23", "添加密码锁", 6, &TMainForm::MMNewLockClick, "锁");
+    ToolButton23 =
+        button(ToolBar1, "ToolButton23", "添加密码锁", 6, &TMainForm::MMNewLockClick, "锁");
     ToolButton61 =
         button(ToolBar1, "ToolButton61", "添加系统状态", 6, &TMainForm::ToolButton61Click, "状");
     ToolButton62 =

@@ -78,7 +78,8 @@ bool IsColourValue(int v) {
     if (v >= 0 && v <= 0xFFFFFF)
         return true;
     uint32_t u = static_cast<uint32_t>(v);
-    return (u & 0xFFFFFF00u) == 0x80000000u && (u & 0xFF) <= (static_cast<uint32_t>(clInfoBk) & 0xFF);
+    return (u & 0xFFFFFF00u) == 0x80000000u &&
+           (u & 0xFF) <= (static_cast<uint32_t>(clInfoBk) & 0xFF);
 }
 
 TRegistry* NewRegistry() {
@@ -135,7 +136,8 @@ TOptionForm::TOptionForm(TComponent* AOwner) : TForm(AOwner) {
         m->OnExit = [this](TObject* s) { Memo1Exit(s); };
         return m;
     };
-    auto swatch = [this](const char* name, int left, int top, void (TOptionForm::*handler)(TObject*)) {
+    auto swatch = [this](const char* name, int left, int top,
+                         void (TOptionForm::*handler)(TObject*)) {
         auto* b = new TSpeedButton(this);
         b->SetName(name);
         b->SetParent(this);
@@ -457,7 +459,8 @@ void TOptionForm::LoadBackgroundSettings() {
     ReadSetting(OptionDefaults[opBackgroundPictureFile].Name, BackgroundPictureFile);
     ReadSetting(OptionDefaults[opBackgroundPosition].Name, v);
     int position = 1;
-    BackgroundPosition = TryStrToInt(v.Trim(), position) && position >= 0 && position <= 2 ? position : 1;
+    BackgroundPosition =
+        TryStrToInt(v.Trim(), position) && position >= 0 && position <= 2 ? position : 1;
     auto colour = [this](OptionIndex index) {
         AnsiString text;
         ReadSetting(OptionDefaults[index].Name, text);
@@ -482,7 +485,8 @@ bool TOptionForm::LoadBackgroundPicture(const AnsiString& path) {
         return false;
     }
     int dot = path.LastDelimiter(".");
-    AnsiString ext = dot > 0 ? path.SubString(dot, path.Length() - dot + 1).LowerCase() : AnsiString();
+    AnsiString ext =
+        dot > 0 ? path.SubString(dot, path.Length() - dot + 1).LowerCase() : AnsiString();
     auto picture = std::make_unique<TBitmap>();
     try {
         if (ext == ".bmp") {
@@ -663,9 +667,10 @@ void TOptionForm::SpeedButton4Click(TObject*) {
     if (MainForm == nullptr)
         return;
     TOpenDialog* dialog = MainForm->OpenPictureDialog;
-    dialog->SetFilter("图象文件 全部(*.jpg;*.jpeg;*.bmp;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.emf;*.wmf|"
-                      "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps "
-                      "(*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+    dialog->SetFilter(
+        "图象文件 全部(*.jpg;*.jpeg;*.bmp;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.emf;*.wmf|"
+        "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps "
+        "(*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
     if (dialog->Execute())
         Panel1->SetCaption(dialog->FileName());
 }

@@ -179,8 +179,7 @@ PixelFormat FormatOf(const char* kind, const QImage& img, const QByteArray& data
 
 } // namespace
 
-Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format,
-                         GUID* rawFormat) {
+Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format, GUID* rawFormat) {
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return FileNotFound;

@@ -257,4 +257,3 @@ extern const GUID ImageFormatTIFF;
 extern const GUID ImageFormatEXIF;
 extern const GUID ImageFormatIcon;
 bool IsEqualGUID(const GUID& a, const GUID& b);
-

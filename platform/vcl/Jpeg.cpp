@@ -15,7 +15,8 @@ namespace {
 // Every JPEG stream starts with the start-of-image marker.
 bool IsJpeg(const QByteArray& head) {
     return head.size() >= 3 && static_cast<unsigned char>(head[0]) == 0xFF &&
-           static_cast<unsigned char>(head[1]) == 0xD8 && static_cast<unsigned char>(head[2]) == 0xFF;
+           static_cast<unsigned char>(head[1]) == 0xD8 &&
+           static_cast<unsigned char>(head[2]) == 0xFF;
 }
 } // namespace
 

@@ -22,13 +22,20 @@ struct KeyName {
 
 // Names as the library writes them; letters, digits and F-keys are made up below.
 const KeyName kKeyNames[] = {
-    {VK_BACK, "BkSp", Qt::Key_Backspace}, {VK_TAB, "Tab", Qt::Key_Tab},
-    {VK_ESCAPE, "Esc", Qt::Key_Escape},   {VK_RETURN, "Enter", Qt::Key_Return},
-    {VK_SPACE, "Space", Qt::Key_Space},   {VK_PRIOR, "PgUp", Qt::Key_PageUp},
-    {VK_NEXT, "PgDn", Qt::Key_PageDown},  {VK_END, "End", Qt::Key_End},
-    {VK_HOME, "Home", Qt::Key_Home},      {VK_LEFT, "Left", Qt::Key_Left},
-    {VK_UP, "Up", Qt::Key_Up},            {VK_RIGHT, "Right", Qt::Key_Right},
-    {VK_DOWN, "Down", Qt::Key_Down},      {VK_INSERT, "Ins", Qt::Key_Insert},
+    {VK_BACK, "BkSp", Qt::Key_Backspace},
+    {VK_TAB, "Tab", Qt::Key_Tab},
+    {VK_ESCAPE, "Esc", Qt::Key_Escape},
+    {VK_RETURN, "Enter", Qt::Key_Return},
+    {VK_SPACE, "Space", Qt::Key_Space},
+    {VK_PRIOR, "PgUp", Qt::Key_PageUp},
+    {VK_NEXT, "PgDn", Qt::Key_PageDown},
+    {VK_END, "End", Qt::Key_End},
+    {VK_HOME, "Home", Qt::Key_Home},
+    {VK_LEFT, "Left", Qt::Key_Left},
+    {VK_UP, "Up", Qt::Key_Up},
+    {VK_RIGHT, "Right", Qt::Key_Right},
+    {VK_DOWN, "Down", Qt::Key_Down},
+    {VK_INSERT, "Ins", Qt::Key_Insert},
     {VK_DELETE, "Del", Qt::Key_Delete},
 };
 
@@ -236,8 +243,8 @@ void TMenuItem::Attach(TMenuItem* item, int index) {
     items_.insert(items_.begin() + index, item);
     item->parent_ = this;
     if (QWidget* c = Container()) {
-        QAction* before = index + 1 < Count() ? items_[static_cast<size_t>(index) + 1]->action_
-                                              : nullptr;
+        QAction* before =
+            index + 1 < Count() ? items_[static_cast<size_t>(index) + 1]->action_ : nullptr;
         c->insertAction(before, item->action_);
     }
 }

@@ -90,7 +90,7 @@ private:
     QAction* action_;
     QMenu* subMenu_ = nullptr;
     QPointer<QWidget> container_; // set for the root item of a menu; it may go first
-    TMenu* menu_ = nullptr;        // the menu whose root this item is
+    TMenu* menu_ = nullptr;       // the menu whose root this item is
     TMenuItem* parent_ = nullptr;
     std::vector<TMenuItem*> items_;
     AnsiString caption_;

@@ -98,8 +98,7 @@ int TPageControl::ActivePageIndex() const {
 }
 
 void TPageControl::SetActivePageIndex(int index) {
-    SetActivePage(index >= 0 && index < PageCount() ? pages_[static_cast<size_t>(index)]
-                                                    : nullptr);
+    SetActivePage(index >= 0 && index < PageCount() ? pages_[static_cast<size_t>(index)] : nullptr);
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {

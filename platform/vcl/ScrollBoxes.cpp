@@ -28,7 +28,8 @@ bool TControlScrollBar::IsScrollBarVisible() const {
 
 TScrollBox::TScrollBox(TComponent* AOwner)
     : TWinControl(AOwner, new vcl::PaintHost<QWidget>),
-      hbar_(new QScrollBar(Qt::Horizontal, Widget())), vbar_(new QScrollBar(Qt::Vertical, Widget())) {
+      hbar_(new QScrollBar(Qt::Horizontal, Widget())),
+      vbar_(new QScrollBar(Qt::Vertical, Widget())) {
     hbar_->hide();
     vbar_->hide();
     SetBounds(0, 0, 185, 41);

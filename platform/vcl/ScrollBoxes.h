@@ -3,7 +3,6 @@
 
 #include "Controls.h"
 
-
 class QScrollBar;
 class TScrollBox;
 

@@ -73,8 +73,7 @@ void TStatusPanels::Clear() {
 // TStatusBar
 
 TStatusBar::TStatusBar(TComponent* AOwner)
-    : TWinControl(AOwner, new vcl::PaintHost<QWidget>),
-      panels_(new TStatusPanels(this)) {
+    : TWinControl(AOwner, new vcl::PaintHost<QWidget>), panels_(new TStatusPanels(this)) {
     SetBounds(0, 0, 200, 19);
     SetTabStop(false);
     SetColor(clBtnFace);

@@ -47,11 +47,11 @@ const std::vector<CommandCase> kCommands = {
       "ToolButton67"}},
     {7, {"U1", "ToolButton24"}},
     {8, {"O1", "ToolButton25"}},
-    {12,
-     {"A2", "S2", "S3", "T1", "C3", "B1", "R1", "H1", "F1", "I1", "P2", "M1", "ToolButton26",
-      "ToolButton27", "ToolButton28", "ToolButton29", "ToolButton31", "ToolButton32",
-      "ToolButton33", "ToolButton35", "ToolButton36", "ToolButton37", "ToolButton12",
-      "ToolButton43"}},
+    {12, {"A2",           "S2",           "S3",           "T1",           "C3",
+          "B1",           "R1",           "H1",           "F1",           "I1",
+          "P2",           "M1",           "ToolButton26", "ToolButton27", "ToolButton28",
+          "ToolButton29", "ToolButton31", "ToolButton32", "ToolButton33", "ToolButton35",
+          "ToolButton36", "ToolButton37", "ToolButton12", "ToolButton43"}},
     {14, {"N4"}},
     {15, {"N17", "N19"}},
     {16, {"D2", "R3", "ToolButton6", "ToolButton7"}},
@@ -60,12 +60,12 @@ const std::vector<CommandCase> kCommands = {
     {19, {"E3", "ToolButton39"}},
     {20, {"P1", "ToolButton38"}},
     {21, {"N33", "ToolButton8"}},
-    {23,
-     {"N26", "N22", "N23", "S1", "Z1", "K1", "ComboBox2", "ToolButton13", "ToolButton14",
-      "ToolButton15", "ToolButton41", "ToolButton42", "ToolButton68", "ToolButton69",
-      "ToolButton70", "ToolButton72", "ToolButton73", "ToolButton74", "ToolButton75",
-      "ToolButton76", "ToolButton77", "ToolButton78", "ToolButton80", "ToolButton81",
-      "ToolButton82", "ToolButton83"}},
+    {23, {"N26",          "N22",          "N23",          "S1",           "Z1",
+          "K1",           "ComboBox2",    "ToolButton13", "ToolButton14", "ToolButton15",
+          "ToolButton41", "ToolButton42", "ToolButton68", "ToolButton69", "ToolButton70",
+          "ToolButton72", "ToolButton73", "ToolButton74", "ToolButton75", "ToolButton76",
+          "ToolButton77", "ToolButton78", "ToolButton80", "ToolButton81", "ToolButton82",
+          "ToolButton83"}},
 };
 
 // A page window stand-in: an MDI child with a popup menu of tagged items.
@@ -92,7 +92,8 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
     std::vector<std::string> names;
     for (const StartupForm& f : StartupForms())
         names.push_back(f.ClassName);
-    EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TOptionForm", "TAboutBox", "TMarnForm"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"TMainForm", "TOptionForm", "TAboutBox", "TMarnForm"}));
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), MarnForm);
     EXPECT_EQ(MainForm->FormStyle(), fsMDIForm);
@@ -149,18 +150,29 @@ TEST_F(ShellFixture, MenusCarryTheirCaptionsShortcutsAndHiddenItems) {
         TShortCut shortCut;
     };
     const Caption captions[] = {
-        {"N1", "文件(&F)", 0},          {"MMSaveAsProject", "另存工程为(&A)...", 0},
-        {"N30", "保存其它文件", 0},     {"N36", "页面文件(&L)", 0},
-        {"X1", "退出(&X)", 0},          {"E1", "添加(&T)", 0},
-        {"MMNewLock", "添加密码锁(K)", 0}, {"E3", "删除(&E)", VK_DELETE},
-        {"K1", "按钮拼接(&D)", 0},      {"D1", "按钮设计(&D)", 0},
-        {"M1", "图标匹配(&M)", 0},      {"N7", "编译工程(&C)", VK_F1},
-        {"N8", "下载工程(&D)", VK_F2},  {"G1", "显示页面背景网格(&G)", 0},
-        {"L3", "关闭全部页面(&L)", 0},  {"N5", "平铺显示(&T)", 0},
-        {"N6", "叠加显示(&C)", 0},      {"O3", "选项(&O)", 0},
-        {"A3", "关于(&A)", 0},          {"N4", "复制", static_cast<TShortCut>(scCtrl | 'C')},
+        {"N1", "文件(&F)", 0},
+        {"MMSaveAsProject", "另存工程为(&A)...", 0},
+        {"N30", "保存其它文件", 0},
+        {"N36", "页面文件(&L)", 0},
+        {"X1", "退出(&X)", 0},
+        {"E1", "添加(&T)", 0},
+        {"MMNewLock", "添加密码锁(K)", 0},
+        {"E3", "删除(&E)", VK_DELETE},
+        {"K1", "按钮拼接(&D)", 0},
+        {"D1", "按钮设计(&D)", 0},
+        {"M1", "图标匹配(&M)", 0},
+        {"N7", "编译工程(&C)", VK_F1},
+        {"N8", "下载工程(&D)", VK_F2},
+        {"G1", "显示页面背景网格(&G)", 0},
+        {"L3", "关闭全部页面(&L)", 0},
+        {"N5", "平铺显示(&T)", 0},
+        {"N6", "叠加显示(&C)", 0},
+        {"O3", "选项(&O)", 0},
+        {"A3", "关于(&A)", 0},
+        {"N4", "复制", static_cast<TShortCut>(scCtrl | 'C')},
         {"N17", "粘贴", static_cast<TShortCut>(scCtrl | 'V')},
-        {"N18", "删除", VK_DELETE},     {"N19", "粘贴", static_cast<TShortCut>(scCtrl | 'V')},
+        {"N18", "删除", VK_DELETE},
+        {"N19", "粘贴", static_cast<TShortCut>(scCtrl | 'V')},
     };
     for (const Caption& c : captions) {
         SCOPED_TRACE(c.name);
@@ -193,16 +205,17 @@ TEST_F(ShellFixture, MenusCarryTheirCaptionsShortcutsAndHiddenItems) {
     std::vector<std::string> bars;
     for (int i = 0; i < MainForm->ControlBar1->ControlCount(); ++i)
         bars.push_back(MainForm->ControlBar1->Controls(i)->Name().str());
-    EXPECT_EQ(bars, (std::vector<std::string>{"ToolBar2", "ToolBar3", "ToolBar1", "ToolBar4",
-                                              "ToolBar6", "ToolBar5", "ToolBar7", "ToolBar8",
-                                              "ToolBar9"}));
+    EXPECT_EQ(bars,
+              (std::vector<std::string>{"ToolBar2", "ToolBar3", "ToolBar1", "ToolBar4", "ToolBar6",
+                                        "ToolBar5", "ToolBar7", "ToolBar8", "ToolBar9"}));
     EXPECT_EQ(MainForm->ComboBox1->Parent(), MainForm->ToolBar6);
     EXPECT_EQ(MainForm->ComboBox2->Parent(), MainForm->ToolBar7);
     // Every button shows a picture.
     for (int i = 0; i < MainForm->ToolBar5->ButtonCount(); ++i) {
         TToolButton* b = MainForm->ToolBar5->Buttons(i);
         if (b->Style() == tbsButton)
-            EXPECT_FALSE(static_cast<QToolButton*>(b->Widget())->icon().isNull()) << b->Name().str();
+            EXPECT_FALSE(static_cast<QToolButton*>(b->Widget())->icon().isNull())
+                << b->Name().str();
     }
 }
 
@@ -222,7 +235,8 @@ TEST_F(ShellFixture, EachCommandNumberSwitchesExactlyItsElements) {
                 EXPECT_TRUE(EnabledOf(name.c_str())) << name;
         // Elements of the same number are exactly those of the table.
         for (auto& [name, tag] : tagged)
-            if (tag == c.number && MainForm->ToolBar8->ContainsControl(Find<TControl>(name.c_str())) == false &&
+            if (tag == c.number &&
+                MainForm->ToolBar8->ContainsControl(Find<TControl>(name.c_str())) == false &&
                 MainForm->ToolBar9->ContainsControl(Find<TControl>(name.c_str())) == false)
                 EXPECT_EQ(expected.count(name), 1u) << name;
         MainForm->SetCommandEnabled(c.number, true);
@@ -299,8 +313,8 @@ TEST_F(ShellFixture, ZoomConvertsTowardZero) {
         int back;
     };
     const Zoom zooms[] = {
-        {0, 8, 10, 5, 10},    {1, 12, 10, 7, 9},    {1, 12, -10, -7, -9}, {2, 16, 33, 33, 33},
-        {3, 32, 7, 14, 7},    {-1, 16, 5, 5, 5},    {4, 16, 9, 9, 9},
+        {0, 8, 10, 5, 10}, {1, 12, 10, 7, 9}, {1, 12, -10, -7, -9}, {2, 16, 33, 33, 33},
+        {3, 32, 7, 14, 7}, {-1, 16, 5, 5, 5}, {4, 16, 9, 9, 9},
     };
     for (const Zoom& z : zooms) {
         SCOPED_TRACE(z.index);
@@ -379,7 +393,9 @@ TEST_F(ShellFixture, ViewAndWindowMenus) {
 }
 
 TEST_F(ShellFixture, AnExceptionInAMenuHandlerIsShownAndTheProgramGoesOn) {
-    MainForm->A3->OnClick = [](TObject*) { throw EConvertError("'x' is not a valid integer value"); };
+    MainForm->A3->OnClick = [](TObject*) {
+        throw EConvertError("'x' is not a valid integer value");
+    };
     Choose(MainForm->A3);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
     EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString("'x' is not a valid integer value."));

@@ -315,7 +315,8 @@ TEST_F(ShellFixture, BackgroundPicturesLoadByExtension) {
     ASSERT_TRUE(image.save(dir.filePath(QString::fromUtf16(u"背景.bmp")), "BMP"));
     ASSERT_TRUE(image.save(dir.filePath("b.JPG"), "JPEG", 100));
     ASSERT_TRUE(image.save(dir.filePath("c.png"), "PNG"));
-    EXPECT_TRUE(OptionForm->LoadBackgroundPicture(PathOf(dir.filePath(QString::fromUtf16(u"背景.bmp")))));
+    EXPECT_TRUE(
+        OptionForm->LoadBackgroundPicture(PathOf(dir.filePath(QString::fromUtf16(u"背景.bmp")))));
     ASSERT_NE(OptionForm->BackgroundPicture, nullptr);
     EXPECT_EQ(OptionForm->BackgroundPicture->Width(), 6);
     EXPECT_TRUE(OptionForm->LoadBackgroundPicture(PathOf(dir.filePath("b.JPG"))));

@@ -42,8 +42,8 @@ TEST(ToolBar, LaysOutItsControlsInOrderAndSkipsHiddenOnes) {
         int left;
         int width;
     };
-    for (const Place& p : std::vector<Place>{{a, 0, 23}, {sep, 23, 8}, {b, 31, 23},
-                                             {combo, 54, 60}, {c, 114, 23}}) {
+    for (const Place& p :
+         std::vector<Place>{{a, 0, 23}, {sep, 23, 8}, {b, 31, 23}, {combo, 54, 60}, {c, 114, 23}}) {
         EXPECT_EQ(p.control->Left(), p.left);
         EXPECT_EQ(p.control->Width(), p.width);
     }

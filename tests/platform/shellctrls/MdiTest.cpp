@@ -133,9 +133,9 @@ TEST_F(MdiFixture, PaintHandlerDrawsTheBackground) {
     EXPECT_GE(paints, 1);
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 0, 0));
     // Elsewhere the work-space colour stays.
-    EXPECT_EQ(shot.pixelColor(50, 50), QColor(ColorToRGB(clAppWorkSpace) & 0xFF,
-                                              (ColorToRGB(clAppWorkSpace) >> 8) & 0xFF,
-                                              (ColorToRGB(clAppWorkSpace) >> 16) & 0xFF));
+    EXPECT_EQ(shot.pixelColor(50, 50),
+              QColor(ColorToRGB(clAppWorkSpace) & 0xFF, (ColorToRGB(clAppWorkSpace) >> 8) & 0xFF,
+                     (ColorToRGB(clAppWorkSpace) >> 16) & 0xFF));
 }
 
 TEST(Splitter, DragResizesTheControlBesideIt) {

@@ -701,10 +701,6 @@ bool AllProjectObjectBaseClassV0100::AddToObjectTree(TTreeNode* parentNode) {
     return true;
 }
 
-void AllProjectObjectBaseClassV0100::PaintToComposition() {
-    // Rendering onto the composition bitmap needs the project's bitmaps; without them
-    // there is nothing to compose.
-}
 
 // ---------------------------------------------------------------------------------------
 // Slot bodies of a class without parts of its own
@@ -766,7 +762,11 @@ PropertiyEditDataStruct AllProjectObjectBaseClassV0100::EditTypeSelect(AnsiStrin
     return EditData;
 }
 
-void AllProjectObjectBaseClassV0100::DrawObject() {}
+void AllProjectObjectBaseClassV0100::DrawObject() {
+    // Panel objects draw themselves onto their page; other classes draw nothing here.
+    if (GetPanelObjectKind(this) != 0)
+        DrawOnPage();
+}
 
 bool AllProjectObjectBaseClassV0100::RefreshView() {
     return false;

@@ -99,6 +99,15 @@ public:
     // The shared edit record: the project's EditData (the own one when detached).
     PropertiyEditDataStruct& ProjectEditData();
 
+    // Caption measuring, then ComputeLayout: on the composition bitmap, or on the
+    // current drawing target (the work bitmap when there is none).
+    void MeasureCaption();
+    void MeasureCaptionOnPage();
+    // Renders the object and composes it onto its page's DrawBitmap with the selection.
+    void DrawOnPage();
+    // The project of the object (itself when detached).
+    AllProjectObjectBaseClassV0100* ProjectItem() { return RootItem != nullptr ? RootItem : this; }
+
     // Node text: ItemName + " - [" + the handle in 8 upper-case hex digits + "]".
     AnsiString TreeNodeText() const;
 

@@ -3,9 +3,43 @@
 
 #include "AllProjectObjectBaseClassV0100.h"
 
-// The page.
+class KQBitmap;
+
 class FormObjectBaseClassV0100 : public AllProjectObjectBaseClassV0100 {
 public:
     FormObjectBaseClassV0100();
+    // Closes the page window first.
+    ~FormObjectBaseClassV0100() override;
+
+    bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
     void InitNewObjectDefaults() override;
+    AnsiString GetPropertiesList() override;
+    AnsiString ShowPropertiesResultString() override;
+    bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
+    PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
+    // Background and grid, then the panel objects layer by layer.
+    void DrawObject() override;
+    // Opens the page window when needed and draws once per NeedRedraw.
+    bool RefreshView() override;
+    bool ReservedWrite(TStream* stream) override;
+
+    // Spacings of 0 become 1, above 32 become 32.
+    void ClampGridSpacing();
+    void DrawTitleBand();
+    void DrawBackground();
+    void DrawPanelObjects();
+
+    uint16_t GridSpacingX = 4;
+    uint16_t GridSpacingY = 4;
+    uint8_t SnapToGrid = 1;
+    uint8_t GridKind = 0; // 0 dot grid, 1 line grid, 2 none
+    uint16_t FileVersion = 0;
+    uint16_t ImageTag = 0xFFFF;
+    KQBitmap* PageBitmap = nullptr; // owned
+
+private:
+    bool ShowPageProperty(uint16_t id, AnsiString& text);
+    // The system page whose panel objects are drawn with this page's; null when none.
+    AllProjectObjectBaseClassV0100* ShownSystemPage();
+    void SetWindowCaption();
 };

@@ -819,6 +819,7 @@ void SystemItemObjectBaseClassV0100::DrawObject() {
     Shape = bsRectangle;
     CaptionAlign = akCenter;
     BorderWidth = 1;
+    DrawOnPage();
 }
 
 bool SystemItemObjectBaseClassV0100::RefreshView() {

@@ -18,6 +18,9 @@ class TForm;
 class KQBitmap;
 class KQOpenPictureDialog;
 class TSubForm;
+class TCanvas;
+class TBitmap;
+struct TRect;
 
 // The colour every rendering fills its background with and that counts as transparent.
 inline constexpr uint32_t TransparentKeyColor = 0x030103;
@@ -62,6 +65,10 @@ struct ObjectRect {
     int32_t Bottom = 0;
 };
 
+// Bevel tables over RRRGGGBB values: one step lighter, one step darker.
+extern const std::array<uint8_t, 256> LightenTable;
+extern const std::array<uint8_t, 256> DarkenTable;
+
 // Level of every 3-bit (red, green) and 2-bit (blue) channel value, at the indices
 // the RGB332 conversion uses.
 extern const std::array<uint8_t, 256> ChannelLevelTable;
@@ -102,6 +109,30 @@ public:
     static void FloodFill(int x, int y, uint32_t fill, uint32_t target, TCanvas* canvas,
                           int width, int height);
     static uint32_t RGB332ToColor(uint32_t value);
+
+    // Layout: drawn rectangle, inner area, caption and icon boxes for a caption of
+    // the given text height and width; sizes the work bitmap to the object.
+    void ComputeLayout(int textHeight, int textWidth);
+    void ClampLayout();
+    void ClampBoxes();
+    // Half-width k and half-height h of the largest rectangle inside an ellipse of
+    // half-width a and half-height b; 0 and 0 when none fits.
+    static void FitRectInEllipse(int32_t a, int32_t b, int32_t& k, int32_t& h);
+
+    // Frames (object coordinates).
+    void DrawFrame(TCanvas* canvas, const TRect& objectRect, const TRect& drawnRect);
+    static void DrawSymmetricRoundRect(TBitmap* target, int x, int y, int width, int height,
+                                       int border, int radius, uint32_t borderColor,
+                                       uint32_t fillColor);
+    uint32_t GetShadeColor(uint32_t color) const;
+
+    // Renderers into the work bitmap (object coordinates).
+    void DrawObjectCanvas();
+    void DrawObjectGdiPlus(uint8_t badgeKind, uint16_t number);
+    void DrawClock();
+    void DrawVolumeBar();
+    void DrawTextLines();
+    void DrawGlyph(const AnsiString& character);
 
     int16_t Top = 0;
     int16_t Left = 0;
@@ -195,6 +226,10 @@ public:
     TForm* SystemItemSetForm = nullptr;
 
 protected:
+    // Frame, icon and caption shared by the renderers; `clock` takes the picture fallback.
+    void RenderFrameAndIcon(bool clock, bool withIcon);
+    void RenderCaption(bool always, uint8_t badgeKind, uint16_t number);
+
     // The colour of a caption font for a stored TitleColor.
     uint32_t GetFontColor(uint32_t titleColor) const;
 

@@ -1,0 +1,312 @@
+// Renderers of the panel objects into the work bitmap, and the two compositions: onto
+// the project's composition bitmap and onto the object's page.
+#include "AllProjectObjectBaseClassV0100.h"
+#include "BatchCode.h"
+#include "KQBitmap.h"
+#include "MainForm.h"
+#include "ObjectLayout.h"
+#include "ProjectGlobals.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace Gdiplus;
+
+namespace {
+
+TColor C(uint32_t color) {
+    return static_cast<TColor>(color & 0xFFFFFF);
+}
+
+void FillSolid(TCanvas* canvas, uint32_t color, const TRect& rect) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(C(color));
+    canvas->FillRect(rect);
+}
+
+// A picture filled with the key colour that lands keyed on the work bitmap.
+void ComposeKeyed(KQBitmap& picture, KQBitmap* work) {
+    picture.SetTransparentColor(C(TransparentKeyColor));
+    picture.SetTransparentMode(tmFixed);
+    picture.SetTransparent(true);
+    picture.CopyToGdiPlusImage();
+    picture.PaintTo(0, 0, static_cast<TObject*>(work));
+}
+
+TRect Box(const ObjectRect& r, int left, int top) {
+    return TRect(r.Left - left, r.Top - top, r.Right - left, r.Bottom - top);
+}
+
+} // namespace
+
+// Steps 1 to 5 of the canvas renderer: frame, caption box, GDI+ picture and icon.
+void VisibleObjectBaseClassV0100::RenderFrameAndIcon(bool clock, bool withIcon) {
+    KQBitmap* work = WorkBitmap;
+    if (work == nullptr)
+        return;
+    KQBitmap* picture = PressedState ? PressedIconPicture : IconPicture;
+    const uint32_t back = PressedState ? PressedBackColor : BackColor;
+    const uint32_t caption = PressedState ? PressedTitleColor : TitleColor;
+    FillColor = back;
+    TCanvas* canvas = work->Canvas();
+    DrawFrame(canvas, TRect(0, 0, Width, Height),
+              TRect(DrawLeft - Left, DrawTop - Top, DrawWidth, DrawHeight));
+    canvas->Font()->SetColor(C(GetDrawColor(caption)));
+    FillSolid(canvas, Shape == 0 ? TransparentKeyColor : GetDrawColor(back),
+              Box(CaptionRect, Left, Top));
+    if (clock && picture == nullptr && BackColor == TransparentKeyColor)
+        picture = PressedIconPicture != nullptr ? PressedIconPicture : IconPicture;
+    work->CopyToGdiPlusImage();
+    if (!withIcon || picture == nullptr)
+        return;
+    const TRect box = Box(IconRect, Left, Top);
+    KQBitmap icon(std::max(box.Width(), 0), std::max(box.Height(), 0), PixelFormat32bppARGB);
+    picture->PaintTo(0, 0, static_cast<TObject*>(&icon));
+    if (picture->HasAlpha) {
+        icon.PaintTo(box.Left, box.Top, static_cast<TObject*>(work));
+    } else if (FilterIconBaseColor) {
+        ARGB key = 0xFF000000;
+        if (picture->GdiImage == nullptr ||
+            GdipBitmapGetPixel(picture->GdiImage, picture->Width() - 1, picture->Height() - 1,
+                               &key) != Ok)
+            key = 0xFF000000;
+        icon.DrawTransparent(box.Left, box.Top, work, key);
+    } else {
+        icon.PaintTo(box.Left, box.Top, static_cast<TObject*>(work));
+    }
+}
+
+// The caption picture: the lines of Content and the badge, composed keyed.
+void VisibleObjectBaseClassV0100::RenderCaption(bool always, uint8_t badgeKind, uint16_t number) {
+    KQBitmap* work = WorkBitmap;
+    if (work == nullptr || (!always && Content.IsEmpty()))
+        return;
+    const uint32_t caption = PressedState ? PressedTitleColor : TitleColor;
+    KQBitmap picture(work->Width(), work->Height(), PixelFormat24bppRGB);
+    TCanvas* pc = picture.Canvas();
+    FillSolid(pc, TransparentKeyColor, TRect(0, 0, picture.Width(), picture.Height()));
+    pc->SetFont(Font);
+    pc->Font()->SetColor(C(GetDrawColor(caption)));
+    if (!Content.IsEmpty()) {
+        const TRect box = Box(CaptionRect, Left, Top);
+        work->Canvas()->SetFont(Font);
+        const int lineHeight = work->Canvas()->TextHeight(Content);
+        std::vector<AnsiString> lines = SplitCaptionLines(Content);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int y0 = static_cast<int>(i) * lineHeight + box.Top;
+            if (y0 >= box.Bottom)
+                break;
+            pc->TextRect(TRect(box.Left, y0, box.Right, std::min(y0 + lineHeight, box.Bottom)),
+                         box.Left, y0, lines[i]);
+        }
+    }
+    if (badgeKind == 1 || badgeKind == 2) {
+        pc->Font()->SetColor(clBlack);
+        pc->Font()->SetName("MS Sans Serif");
+        pc->Font()->SetHeight(8);
+        pc->Font()->SetStyle(TFontStyles());
+        pc->Brush()->SetColor(clWhite);
+        const AnsiString s = IntToStr(number);
+        int w = pc->TextWidth(s) + 1;
+        const int h = std::min<int>(pc->TextHeight(s), Height);
+        if (badgeKind == 1) {
+            const int left = Width > w ? Width - w : 0;
+            pc->FillRect(TRect(left, 0, Width, h));
+            pc->TextRect(TRect(left, 0, Width, h), left, 0, s);
+        } else {
+            if (number == 0)
+                w = 0;
+            const int left = w + 10 < Width ? Width - w - 10 : 0;
+            pc->FillRect(TRect(left, 0, Width, h));
+            static const TColor bullets[4] = {0x00FF00, 0xFF0000, 0x0000FF, 0x0000FF};
+            pc->Pen()->SetStyle(psSolid);
+            pc->Pen()->SetWidth(1);
+            for (int i = 0; i < 4; ++i) {
+                const int y = (h - 8) / 2 + 2 * i + 1;
+                pc->Pen()->SetColor(number == 0 ? clBlack : bullets[i]);
+                pc->MoveTo(left + 1, y);
+                pc->LineTo(left + 3, y);
+            }
+            pc->Pen()->SetColor(clRed);
+            for (int i = 0; i < 4; ++i) {
+                const int y = (h - 8) / 2 + 2 * i + 1;
+                pc->MoveTo(left + 5, y);
+                pc->LineTo(left + 8, y);
+            }
+            if (number != 0) {
+                pc->Brush()->SetColor(clWhite);
+                pc->TextRect(TRect(left + 10, 0, Width, h), left + 10, 0, s);
+            }
+        }
+    }
+    ComposeKeyed(picture, work);
+    CanvasRenderEnabled = 1;
+}
+
+void VisibleObjectBaseClassV0100::DrawObjectCanvas() {
+    RenderFrameAndIcon(false, true);
+    RenderCaption(false, 0, 0);
+}
+
+void VisibleObjectBaseClassV0100::DrawObjectGdiPlus(uint8_t badgeKind, uint16_t number) {
+    RenderFrameAndIcon(false, true);
+    RenderCaption(true, badgeKind, number);
+}
+
+void VisibleObjectBaseClassV0100::DrawClock() {
+    RenderFrameAndIcon(true, true);
+    RenderCaption(false, 0, 0);
+}
+
+void VisibleObjectBaseClassV0100::DrawVolumeBar() {
+    KQBitmap* work = WorkBitmap;
+    if (work == nullptr)
+        return;
+    RenderFrameAndIcon(false, false);
+    KQBitmap bar(work->Width(), work->Height(), PixelFormat24bppRGB);
+    bar.SetSize(std::max<int>(DrawWidth, 0), std::max<int>(DrawHeight, 0));
+    TCanvas* bc = bar.Canvas();
+    FillSolid(bc, TransparentKeyColor, TRect(0, 0, bar.Width(), bar.Height()));
+    const int n = Shape == 1 ? BorderWidth : 0;
+    const int dw = DrawWidth, dh = DrawHeight;
+    TRect r;
+    switch (BarDirection) {
+    case 0:
+        r = TRect(n, dh * 2 / 3 + n, dw - n, dh - n);
+        break;
+    case 1:
+        r = TRect(n, n, dw - n, dh / 3);
+        break;
+    case 2:
+        r = TRect(dw * 2 / 3 + n, n, dw - n, dh - n);
+        break;
+    case 3:
+        r = TRect(n, n, dw / 3, dh - n);
+        break;
+    default:
+        r = TRect(0, 0, dw, dh);
+        break;
+    }
+    FillSolid(bc, GetDrawColor(BarColor), r);
+    ComposeKeyed(bar, work);
+    RenderCaption(false, 0, 0);
+}
+
+void VisibleObjectBaseClassV0100::DrawTextLines() {
+    KQBitmap* work = WorkBitmap;
+    if (work == nullptr)
+        return;
+    const uint32_t back = GetDrawColor(PressedState ? PressedBackColor : BackColor);
+    const uint32_t caption = GetDrawColor(PressedState ? PressedTitleColor : TitleColor);
+    FillColor = PressedState ? PressedBackColor : BackColor;
+    TCanvas* canvas = work->Canvas();
+    DrawFrame(canvas, TRect(0, 0, Width, Height),
+              TRect(DrawLeft - Left, DrawTop - Top, DrawWidth, DrawHeight));
+    canvas->SetFont(Font);
+    canvas->Font()->SetColor(C(caption));
+    const TRect box = Box(CaptionRect, Left, Top);
+    FillSolid(canvas, back, box);
+    const int lineHeight = canvas->TextHeight(Content);
+    std::vector<AnsiString> lines = SplitCaptionLines(Content);
+    for (size_t i = 0; i < lines.size() && !Content.IsEmpty(); ++i) {
+        const int y0 = static_cast<int>(i) * lineHeight + box.Top;
+        if (y0 >= box.Bottom)
+            break;
+        canvas->TextRect(TRect(box.Left, y0, box.Right, std::min(y0 + lineHeight, box.Bottom)),
+                         box.Left, y0, lines[i]);
+    }
+}
+
+void VisibleObjectBaseClassV0100::DrawGlyph(const AnsiString& character) {
+    KQBitmap* work = WorkBitmap;
+    if (work == nullptr)
+        return;
+    TCanvas* canvas = work->Canvas();
+    uint32_t font, brush;
+    if (ProjectType == 4) {
+        font = GetDrawColor(TitleColor);
+        brush = GetDrawColor(BackColor);
+    } else if (ProjectType == 6) {
+        font = 0x0000F0;
+        brush = 0;
+    } else {
+        font = 1;
+        brush = 0;
+    }
+    canvas->Font()->SetColor(C(font));
+    const TRect r(0, 0, CaptionRect.Right, CaptionRect.Bottom);
+    FillSolid(canvas, brush, r);
+    canvas->TextRect(r, 0, 0, character);
+}
+
+void AllProjectObjectBaseClassV0100::PaintToComposition() {
+    KQBitmap* work = WorkBitmap;
+    KQBitmap* composition = ProjectItem()->CompositionBitmap;
+    if (work == nullptr)
+        return;
+    MeasureCaption();
+    if (ItemType == otTime)
+        DrawClock();
+    else if (ItemType == otVolumeBar)
+        DrawVolumeBar();
+    else if (CanvasRenderEnabled)
+        DrawObjectCanvas();
+    work->SetTransparentColor(C(TransparentKeyColor));
+    work->SetTransparentMode(tmFixed);
+    work->SetTransparent(true);
+    if (composition != nullptr)
+        work->PaintTo(DrawLeft, DrawTop, static_cast<TObject*>(composition));
+}
+
+void AllProjectObjectBaseClassV0100::DrawOnPage() {
+    AllProjectObjectBaseClassV0100* project = ProjectItem();
+    KQBitmap* kept = project->CurrentDrawTarget;
+    project->CurrentDrawTarget = DrawBitmap;
+    MeasureCaptionOnPage();
+    if (ItemType == otTime)
+        DrawClock();
+    else if (ItemType == otVolumeBar)
+        DrawVolumeBar();
+    else if (ItemType == otKeystoke)
+        HasKeyId ? DrawObjectGdiPlus(1, KeyId)
+                 : DrawObjectGdiPlus(2, BatchCode != nullptr ? BatchCode->Count : 0);
+    else
+        DrawObjectGdiPlus(0, 0);
+    KQBitmap* page = DrawBitmap;
+    KQBitmap* work = WorkBitmap;
+    if (work != nullptr && page != nullptr) {
+        work->SetTransparentColor(C(TransparentKeyColor));
+        work->SetTransparentMode(tmFixed);
+        work->SetTransparent(true);
+        work->PaintTo(DrawLeft, DrawTop, static_cast<TObject*>(page));
+    }
+    if (page != nullptr && (Active || MultiSelected)) {
+        GpSolidFill* brush = nullptr;
+        GpPen* pen = nullptr;
+        if (GdipCreateSolidFill(0xFF000000 | BorderColor, &brush) == Ok) {
+            const int L = Left, T = Top, W = Width, H = Height;
+            if (IsResizable(this)) {
+                const TRect handles[8] = {
+                    TRect(L, T, L + 6, T + 6),
+                    TRect(L + W - 6, T, L + W, T + 6),
+                    TRect(L + W / 2 - 3, T, L + W / 2 + 3, T + 6),
+                    TRect(L, T + H - 6, L + 6, T + H),
+                    TRect(L + W - 6, T + H - 6, L + W, T + H),
+                    TRect(L + W / 2 - 3, T + H - 6, L + W / 2 + 3, T + H),
+                    TRect(L, T + H / 2 - 3, L + 6, T + H / 2 + 3),
+                    TRect(L + W - 6, T + H / 2 - 3, L + W, T + H / 2 + 3),
+                };
+                for (const TRect& r : handles)
+                    page->FillRect(reinterpret_cast<GpBrush*>(brush), r);
+            }
+            const ARGB frame = MultiSelected && SelectionAnchor ? 0xFFFF0000 : 0xFF0000FF;
+            if (GdipCreatePen1(frame, 1.0f, UnitPixel, &pen) == Ok)
+                page->FrameRect(pen, TRect(L, T, L + W - 1, T + H - 1));
+        }
+        if (brush != nullptr)
+            GdipDeleteBrush(reinterpret_cast<GpBrush*>(brush));
+        if (pen != nullptr)
+            GdipDeletePen(pen);
+    }
+    project->CurrentDrawTarget = kept;
+}

@@ -6,6 +6,7 @@
 #include "MdiClient.h"
 #include "Option.h"
 #include "ProjectObjectBaseClassV0100.h"
+#include "Subwin.h"
 #include "shell/GdiPlusStartup.h"
 
 #include <algorithm>
@@ -618,15 +619,7 @@ void TMainForm::ClosePageWindow(TSubForm* window) {
 }
 
 TForm* TMainForm::PageWindowForm(TSubForm* window) const {
-    if (window == nullptr)
-        return nullptr;
-    // A page window is an MDI child; its address as a whole object is the page's pointer.
-    for (int i = MDIChildCount() - 1; i >= 0; --i) {
-        TForm* form = MDIChildren(i);
-        if (dynamic_cast<void*>(form) == static_cast<void*>(window))
-            return form;
-    }
-    return nullptr;
+    return window;
 }
 
 TSubForm* TMainForm::GetPageWindowByIndex(int n) {

@@ -336,7 +336,7 @@ private:
     std::vector<TToolButton*> CommandButtons() const;
     // The popup items of the active page window.
     std::vector<TMenuItem*> PagePopupItems() const;
-    // The child window that is the page window, or null.
+    // A page window as a form.
     TForm* PageWindowForm(TSubForm* window) const;
     // Selects the object-list node of a handle.
     void SelectObjectNode(uint32_t handle);

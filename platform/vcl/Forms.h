@@ -76,6 +76,9 @@ public:
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
     bool Active() const;
+    // A form takes the focus when it is shown and enabled itself (an MDI child
+    // of a frame not shown yet too); otherwise EInvalidOperation.
+    void SetFocus() override;
 
     // The main menu shown along the top of the client area. A TMainMenu created
     // with the form as owner becomes it while the form has none.

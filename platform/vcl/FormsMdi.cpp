@@ -223,6 +223,18 @@ void TForm::ActivateMDIWindow() {
         area->setActiveSubWindow(mdiWindow_);
 }
 
+void TForm::SetFocus() {
+    if (!Visible() || !Enabled())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    if (mdiWindow_ != nullptr) {
+        ActivateMDIWindow();
+        return;
+    }
+    Widget()->activateWindow();
+    if (activeControl_ != nullptr && activeControl_->CanFocus())
+        activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 int TForm::MDIFrameWidth() const {
     QMargins m = mdiWindow_->contentsMargins();
     return m.left() + m.right();

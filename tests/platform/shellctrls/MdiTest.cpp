@@ -212,3 +212,20 @@ TEST(JPEGImage, DecodesIntoABitmap) {
                  EFOpenError);
     EXPECT_EQ(jpeg.Width(), 20);
 }
+
+TEST(Mdi, AFormTakesTheFocusWhenItIsShownItself) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetFormStyle(fsMDIForm);
+    // The frame is not shown: its child may still take the focus.
+    auto* child = new TForm(Application);
+    child->SetFormStyle(fsMDIChild);
+    EXPECT_THROW(child->SetFocus(), EInvalidOperation);
+    child->Show();
+    EXPECT_NO_THROW(child->SetFocus());
+    EXPECT_EQ(main->ActiveMDIChild(), child);
+    child->SetEnabled(false);
+    EXPECT_THROW(child->SetFocus(), EInvalidOperation);
+    delete child;
+    delete main;
+}

@@ -1,20 +1,85 @@
-// The designer's main window: the open project, its tree views and icon list, the
-// zoom of the page windows and the commands switched by number.
+// The designer's main window: an MDI parent holding the page windows, the open
+// project with its tree views and icon list, every menu and tool-bar command
+// switched on and off by number, the zoom of the page windows, the status bar and
+// the background of the client area.
 #pragma once
 
 #include "ComCtrls.h"
 #include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "ExtDlgs.h"
 #include "Forms.h"
+#include "GraphicControls.h"
+#include "Kqopenpicturedialog.h"
+#include "Menus.h"
+#include "PageControls.h"
+#include "Splitters.h"
+#include "StatusBars.h"
+#include "StdCtrls.h"
+#include "ToolBars.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 class AllProjectObjectBaseClassV0100;
 class ProjectObjectBaseClassV0100;
+class TSubForm;
 
 // Width, height and top of a new object; read as signed 16-bit values.
 extern int32_t NewObjectWidth;
 extern int32_t NewObjectHeight;
 extern int32_t MinObjectTop;
+
+// Counters of the hidden version screen's key sequence.
+extern uint8_t DeviceRefusals;
+extern uint8_t PageRefusals;
+
+// The window title while no project has a file name.
+extern const char* const MainWindowTitle;
+// The caption after a project was closed.
+extern const char* const ClosedProjectTitle;
+// Type text of the macro code file.
+extern const char* const MacroCodeFileType;
+
+// One row of the design-tool table: kind (1 choice list, 2 colour, 3 font,
+// 4 dialog, 0 end), menu item, tool button, property id, choice list, value
+// field and tool id.
+struct ToolTableRow {
+    int32_t Kind = 0;
+    TMenuItem* MenuItem = nullptr;
+    TToolButton* Button = nullptr;
+    int32_t PropertyId = 0;
+    const char* ChoiceList = nullptr;
+    void* ValueField = nullptr;
+    int32_t ToolId = 0;
+};
+
+// Selection and design-tool state shared by the page editor and the commands.
+struct TMultiStruct {
+    uint8_t GroupMode = 0;
+    uint8_t HasSelection = 0;
+    uint8_t GroupDrag = 0;
+    uint8_t ObjectsCopied = 0;
+    int32_t GroupDragStart[2] = {};
+    int32_t GroupBounds[4] = {}; // left, top, right, bottom
+    uint32_t CopiedHandles[65] = {};
+    AllProjectObjectBaseClassV0100* LastSelected = nullptr;
+    uint8_t ToolActive = 0;
+    uint8_t ToolId = 0;
+    int16_t SavedCursor = 0;
+    uint32_t ToolColor = 0;
+    AnsiString ToolShape;
+    AnsiString ToolStyle;
+    AnsiString ToolBorderWidth;
+    AnsiString ToolFilterIconColor;
+    AnsiString ToolPressedState;
+    TFont* ToolFont = nullptr;
+};
+
+// Commands are numbered 1 to 24; a row of command states holds one byte per
+// number 0..24 (1 off, 2 on, anything else unchanged).
+constexpr int CommandCount = 25;
 
 class TMainForm : public TForm {
 public:
@@ -22,38 +87,261 @@ public:
     ~TMainForm() override;
     const char* ClassName() const override { return "TMainForm"; }
 
-    // Published components.
-    TTreeView* TreeView1;         // the object list; hidden, it mirrors the selection
-    TTreeView* TreeView2;         // the project tree
-    TListView* IconListView;      // the icon list
-    TImageList* TreeImageList;    // node images of the project tree
-    TImageList* MoveListViewIist; // pictures of the icon list, 32 x 32
+    // --- Menus -------------------------------------------------------------
+    TMainMenu* MainMenu;
+    TMenuItem *N1, *NewPrj, *MMOpenProject, *MMSaveProject, *MMSaveAsProject, *MMCloseProject, *N2,
+        *N30, *N32, *N33, *N34, *N35, *N31, *N36, *R3, *N37, *E5, *N11, *X1;
+    TMenuItem *E1, *D2, *MMNewForm, *MMNewKeyStoke, *MMNewLabel, *MMNewTime, *MMNewTiming,
+        *MMNewLock, *V2, *AddVolumnBar, *S4;
+    TMenuItem *E2, *U1, *O1, *N12, *C2, *P1, *N13, *A2, *E3, *N15, *N26, *N22, *N23, *S1, *Z1, *K1;
+    TMenuItem *D1, *S2, *S3, *T1, *N16, *C3, *B1, *R1, *H1, *N20, *F1, *I1, *P2, *M1;
+    TMenuItem *L2, *N7, *N8;
+    TMenuItem *V1, *N10, *N14, *N21, *G1, *L3;
+    TMenuItem *N3, *N5, *N6;
+    TMenuItem *N9, *O3, *A3;
+    TPopupMenu* TreePopupMenu;
+    TMenuItem *N4, *N17, *N18, *N24;
+    TPopupMenu* TreePopupMenu1;
+    TMenuItem* N19;
+
+    // --- Tool bars ---------------------------------------------------------
+    TControlBar* ControlBar1;
+    TToolBar *ToolBar1, *ToolBar2, *ToolBar3, *ToolBar4, *ToolBar5, *ToolBar6, *ToolBar7, *ToolBar8,
+        *ToolBar9;
+    // ToolBar2
+    TToolButton *ToolButton1, *ToolButton3, *ToolButton4, *ToolButton5;
+    // ToolBar3
+    TToolButton *ToolButton7, *ToolButton8, *ToolButton9, *ToolButton18, *ToolButton17;
+    // ToolBar1
+    TToolButton *ToolButton6, *ToolButton2, *ToolButton10, *ToolButton19, *ToolButton20,
+        *ToolButton21, *ToolButton22, *ToolButton23, *ToolButton61, *ToolButton62, *ToolButton63,
+        *ToolButton64, *ToolButton65, *ToolButton66, *ToolButton67;
+    // ToolBar4
+    TToolButton *ToolButton24, *ToolButton25;
+    // ToolBar5
+    TToolButton *ToolButton26, *ToolButton27, *ToolButton28, *ToolButton29, *ToolButton30,
+        *ToolButton31, *ToolButton32, *ToolButton33, *ToolButton34, *ToolButton35, *ToolButton36,
+        *ToolButton37, *ToolButton11, *ToolButton12, *ToolButton40, *ToolButton43;
+    // ToolBar7
+    TToolButton *ToolButton16, *ToolButton38, *ToolButton39, *ToolButton44, *ToolButton13,
+        *ToolButton14, *ToolButton15, *ToolButton41, *ToolButton42;
+    // ToolBar8 and ToolBar9
+    TToolButton *ToolButton68, *ToolButton69, *ToolButton70, *ToolButton71, *ToolButton72,
+        *ToolButton73, *ToolButton74;
+    TToolButton *ToolButton75, *ToolButton76, *ToolButton77, *ToolButton78, *ToolButton79,
+        *ToolButton80, *ToolButton81, *ToolButton82, *ToolButton83;
+    TComboBox* ComboBox1; // button style of new objects
+    TComboBox* ComboBox2; // zoom
+
+    // --- Status bar, side panel and the rest -------------------------------
+    TStatusBar* StatusBar1;
+    TPanel* Panel1;
+    TPageControl* PageControl1;
+    TTabSheet* TabSheet1;
+    TTabSheet* TabSheet2;
+    TSplitter* Splitter1;
+    TTreeView* TreeView1;    // the object list; hidden, it mirrors the selection
+    TTreeView* TreeView2;    // the project tree
+    TListView* IconListView; // the icon list
     TFontDialog* FontDialog;
+    TColorDialog* ColorDialog;
     TOpenDialog* OpenDialog;
     TSaveDialog* SaveDialog;
+    KQOpenPictureDialog* OpenPictureDialog;
+    TOpenPictureDialog* OpenPictureDialog2;
+    TImageList* SmallImageList;
+    TImageList* LargeImageList;
+    TImageList* TreeImageList; // node images of the project tree
+    TImageList* MainMenuImageList;
+    TImageList* SpeedToolBarImageList;
+    TImageList* MoveListViewIist; // pictures of the icon list, 32 x 32
+    TImage* SubSysBtnImage;       // the key layout picture of the fixed device
+    TImage* Image1;
+    TImage* Image2;
+    TImage* W284Panel;
+    TImage* V37Panel;
+
+    // --- Frame -------------------------------------------------------------
+    static AnsiString GetTitle();
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void PageControl1DrawTab(TObject* Control, int TabIndex, const TRect& Rect, bool Active);
+    void StatusBar1Resize(TObject* Sender);
+    void RefreshStatusBar();
+    void ShowCursorPosition(int x, int y);
+    void SetCurrentObject(AllProjectObjectBaseClassV0100* object);
+    // The window's own start of GDI+ (shared with every other user of it).
+    void StartGdiPlus();
+    void StopGdiPlus();
+    // Paints the client area: the prepared background, rebuilt when the size changed.
+    void PaintClientBackground(TCanvas* canvas);
 
     // Makes a new project the open one and fills its environment block.
     void CreateProject();
-    // Closes the page window among the child windows, searched from the last.
-    void ClosePageWindow(TForm* window);
+
+    // --- Zoom --------------------------------------------------------------
     // Zoom of the page windows in sixteenths: 8, 12, 16 or 32.
     int GetZoomFactor() const;
     int PageToScreen(int value) const;
     int ScreenToPage(int value) const;
-    // Rebuilds the icon list from the project's icon library.
-    void RefreshIconList();
-    // Undo and redo follow the open project's records.
-    void RefreshUndoRedo();
-    // Switches every command element whose Tag is n.
+    void ComboBox2Change(TObject* Sender);
+
+    // --- Commands by number ------------------------------------------------
     void SetCommandEnabled(int n, bool on);
     bool IsCommandEnabled(int n) const;
+    void ApplyCommandStates(const uint8_t* row, int n, bool on);
+    void DisableProjectCommands();
+    // Undo and redo follow the open project's records.
+    void RefreshUndoRedo();
+    void ReleaseToolButtons();
+    void ShowSidePanel(bool show);
+    void ComboBox1Change(TObject* Sender);
 
+    // --- Window and view menus, options, recent files ----------------------
+    void N5Click(TObject* Sender);
+    void N6Click(TObject* Sender);
+    void N10Click(TObject* Sender);
+    void N14Click(TObject* Sender);
+    void X1Click(TObject* Sender);
+    void O3Click(TObject* Sender);
+    void OpenRecentProject(TObject* Sender);
+    void OpenRecentIconLibrary(TObject* Sender);
+    void OpenRecentMacroDevice(TObject* Sender);
+
+    // --- Page windows ------------------------------------------------------
+    // Closes the page window among the child windows, searched from the last.
+    void ClosePageWindow(TForm* window);
+    // The same for a page's window, matched by its object address.
+    void ClosePageWindow(TSubForm* window);
+    void ClosePageWindow(std::nullptr_t) {}
+    // Lays the open page windows out, tiled or cascaded by the window menu.
+    void ArrangePageWindows(int count);
+    // Places a new page window (the last of the MDI children) when tiled.
+    void ArrangePageWindow();
+    // The window of the n-th page (from 0, in project-tree order) that has one.
+    TSubForm* GetPageWindowByIndex(int n);
+    // Places the windows in this order by the tiled or cascaded rule.
+    void LayoutPageWindows(const std::vector<TForm*>& windows);
+
+    // --- Hidden version screen ---------------------------------------------
+    // A device addition tried with a project open; refused or not.
+    void NoteDeviceAddition(bool refused);
+    // A page addition that the project refused.
+    void NotePageRefusal();
+
+    // Rebuilds the icon list from the project's icon library.
+    void RefreshIconList();
+
+    // --- Commands built with the project, object, tree, part-file, design-tool
+    // and alignment commands.
+    void NewPrjClick(TObject* Sender);
+    void MMOpenProjectClick(TObject* Sender);
+    void MMSaveProjectClick(TObject* Sender);
+    void MMSaveAsProjectClick(TObject* Sender);
+    void MMCloseProjectClick(TObject* Sender);
+    void N7Click(TObject* Sender);
+    void N8Click(TObject* Sender);
+    void OpenProjectFile(const AnsiString& fileName);
+    void D2Click(TObject* Sender);
+    void MMNewFormClick(TObject* Sender);
+    void MMNewKeyStokeClick(TObject* Sender);
+    void MMNewLabelClick(TObject* Sender);
+    void MMNewTimeClick(TObject* Sender);
+    void MMNewTimingClick(TObject* Sender);
+    void MMNewLockClick(TObject* Sender);
+    void V2Click(TObject* Sender);
+    void AddVolumnBarClick(TObject* Sender);
+    void S4Click(TObject* Sender);
+    void ToolButton61Click(TObject* Sender);
+    void ToolButton62Click(TObject* Sender);
+    void ToolButton63Click(TObject* Sender);
+    void U1Click(TObject* Sender);
+    void O1Click(TObject* Sender);
+    void C2Click(TObject* Sender);
+    void P1Click(TObject* Sender);
+    void A2Click(TObject* Sender);
+    void E3Click(TObject* Sender);
+    void N4Click(TObject* Sender);
+    void N17Click(TObject* Sender);
+    void N18Click(TObject* Sender);
+    void L3Click(TObject* Sender);
+    void G1Click(TObject* Sender);
+    void N32Click(TObject* Sender);
+    void N33Click(TObject* Sender);
+    void N34Click(TObject* Sender);
+    void N35Click(TObject* Sender);
+    void N36Click(TObject* Sender);
+    void R3Click(TObject* Sender);
+    void N37Click(TObject* Sender);
+    void E5Click(TObject* Sender);
+    void OpenIconLibraryFile(const AnsiString& fileName);
+    void OpenMacroDeviceFile(const AnsiString& fileName);
+    void S2Click(TObject* Sender);
+    void S3Click(TObject* Sender);
+    void T1Click(TObject* Sender);
+    void C3Click(TObject* Sender);
+    void B1Click(TObject* Sender);
+    void R1Click(TObject* Sender);
+    void H1Click(TObject* Sender);
+    void F1Click(TObject* Sender);
+    void I1Click(TObject* Sender);
+    void P2Click(TObject* Sender);
+    void M1Click(TObject* Sender);
+    void ToolButton43Click(TObject* Sender);
+    void N26Click(TObject* Sender);
+    void N22Click(TObject* Sender);
+    void N23Click(TObject* Sender);
+    void S1Click(TObject* Sender);
+    void Z1Click(TObject* Sender);
+    void K1Click(TObject* Sender);
+    void AlignButtonClick(TObject* Sender);
+    void SpacingButtonClick(TObject* Sender);
+
+    // --- State ---------------------------------------------------------------
+    ToolTableRow ToolEntry;
+    AnsiString NewObjectShape;
+    AnsiString NewObjectStyle;
+    AnsiString TreeDragText;
+    uint32_t TreeDragParentHandle = 0;
+    uint32_t TreeDragHandle = 0;
+    uint8_t TreeDragType = 0;
+    int32_t TreeDragStart[2] = {};
     AllProjectObjectBaseClassV0100* MacroDevice = nullptr;
     AllProjectObjectBaseClassV0100* IconLibrary = nullptr;
     uint8_t Closing = 0;
     ProjectObjectBaseClassV0100* Project = nullptr; // owned
     AllProjectObjectBaseClassV0100* CurrentObject = nullptr;
-    int32_t ZoomIndex = 2; // 0 50 %, 1 75 %, 2 100 %, 3 200 %
+    uint8_t PageCopied = 0;
+    uint32_t CopiedPageHandle = 0;
+    TMultiStruct MultiStruct;
+    AnsiString ProgramDir;
+    TRect LastClientRect;
+    TBitmap* BackgroundBitmap = nullptr; // owned
+    int32_t ZoomIndex = 2;               // 0 50 %, 1 75 %, 2 100 %, 3 200 %
+    int32_t KeyIdStart = 0;
+    int32_t KeyIdStep = 1;
+
+private:
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildPanels();
+    // Every element that carries command numbers, in the order they are searched:
+    // the controls the window owns, the menus, the tool bars.
+    std::vector<TControl*> OwnControls() const;
+    std::vector<TMenuItem*> CommandMenuItems() const;
+    std::vector<TToolButton*> CommandButtons() const;
+    // The popup items of the active page window.
+    std::vector<TMenuItem*> PagePopupItems() const;
+    // A page window as a form.
+    TForm* PageWindowForm(TSubForm* window) const;
+    // Selects the object-list node of a handle.
+    void SelectObjectNode(uint32_t handle);
+    void RedrawAllPages();
+
+    bool gdiplusStarted_ = false;
 };
 
 extern TMainForm* MainForm;

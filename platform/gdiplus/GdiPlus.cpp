@@ -55,6 +55,7 @@ bool FitsInt(INT start, INT length) {
 
 GpBitmap* NewBitmap(QImage&& pixels, PixelFormat format) {
     auto* b = new GpBitmap();
+    b->rawFormat = ImageFormatMemoryBMP;
     b->pixels = std::make_shared<QImage>(std::move(pixels));
     b->format = format;
     return b;
@@ -142,10 +143,28 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QImage img;
     PixelFormat format = PixelFormat24bppRGB;
-    Status s = DecodePictureFile(path, img, format);
+    GUID raw = ImageFormatUndefined;
+    Status s = DecodePictureFile(path, img, format, &raw);
     if (s != Ok)
         return s;
     *bitmap = NewBitmap(std::move(img), format);
+    (*bitmap)->rawFormat = raw;
+    return Ok;
+}
+
+GpStatus GdipLoadImageFromFile(const WCHAR* filename, GpImage** image) {
+    if (image == nullptr)
+        return InvalidParameter;
+    GpBitmap* bitmap = nullptr;
+    GpStatus s = GdipCreateBitmapFromFile(filename, &bitmap);
+    *image = bitmap;
+    return s;
+}
+
+GpStatus GdipGetImageRawFormat(GpImage* image, GUID* format) {
+    if (image == nullptr || format == nullptr)
+        return InvalidParameter;
+    *format = image->rawFormat;
     return Ok;
 }
 

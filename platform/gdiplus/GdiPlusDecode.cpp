@@ -179,7 +179,7 @@ PixelFormat FormatOf(const char* kind, const QImage& img, const QByteArray& data
 
 } // namespace
 
-Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format) {
+Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format, GUID* rawFormat) {
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return FileNotFound;
@@ -195,6 +195,18 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     const char* kind = SniffFormat(data);
     if (kind == nullptr)
         return UnknownImageFormat;
+    if (rawFormat != nullptr) {
+        struct Kind {
+            const char* name;
+            const GUID* format;
+        };
+        static const Kind kKinds[] = {{"jpeg", &ImageFormatJPEG}, {"bmp", &ImageFormatBMP},
+                                      {"png", &ImageFormatPNG},   {"gif", &ImageFormatGIF},
+                                      {"ico", &ImageFormatIcon},  {"tiff", &ImageFormatTIFF}};
+        for (const Kind& k : kKinds)
+            if (std::strcmp(kind, k.name) == 0)
+                *rawFormat = *k.format;
+    }
     if (std::strcmp(kind, "jpeg") == 0)
         return DecodeJpeg(data, image, format);
 

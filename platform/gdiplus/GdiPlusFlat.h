@@ -4,6 +4,7 @@
 // scaling are exact pixel loops.
 #pragma once
 
+#include "WinTypes.h"
 #include "vcl/GdiHandles.h"
 
 #include <cstddef>
@@ -143,6 +144,8 @@ struct GdiplusStartupOutput {
 class GpImage {
 public:
     virtual ~GpImage() = default;
+    // The codec that read the picture (ImageFormatMemoryBMP for one made in memory).
+    GUID rawFormat{};
     // Format_ARGB32 (not premultiplied) or Format_RGB32; shared with the graphics
     // contexts opened on the image, so a context outliving its image stays harmless.
     std::shared_ptr<QImage> pixels;
@@ -193,7 +196,10 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
                                    BYTE* scan0, GpBitmap** bitmap);
 GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
 GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HPALETTE hpal, GpBitmap** bitmap);
+// A picture from a file, as GdipCreateBitmapFromFile reads it.
+GpStatus GdipLoadImageFromFile(const WCHAR* filename, GpImage** image);
 GpStatus GdipDisposeImage(GpImage* image);
+GpStatus GdipGetImageRawFormat(GpImage* image, GUID* format);
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
 GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
@@ -237,3 +243,17 @@ void* GdipAlloc(size_t size);
 void GdipFree(void* ptr);
 
 } // namespace Gdiplus
+
+// Raw formats of pictures.
+extern const GUID ImageFormatUndefined;
+extern const GUID ImageFormatMemoryBMP;
+extern const GUID ImageFormatBMP;
+extern const GUID ImageFormatEMF;
+extern const GUID ImageFormatWMF;
+extern const GUID ImageFormatJPEG;
+extern const GUID ImageFormatPNG;
+extern const GUID ImageFormatGIF;
+extern const GUID ImageFormatTIFF;
+extern const GUID ImageFormatEXIF;
+extern const GUID ImageFormatIcon;
+bool IsEqualGUID(const GUID& a, const GUID& b);

@@ -14,6 +14,8 @@ constexpr long long kMaxPixels = 1LL << 26;
 
 // Decodes a picture file by its content into Format_ARGB32 or Format_RGB32 pixels and
 // the GDI+ pixel format the file has.
-Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format);
+// The raw format is set when the file was recognised.
+Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format,
+                         GUID* rawFormat = nullptr);
 
 } // namespace Gdiplus

@@ -1,7 +1,9 @@
 #include "Buttons.h"
 #include "Forms.h"
 #include "Gbk.h"
+#include "Graphics.h"
 
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -43,7 +45,9 @@ void TBitBtn::Click() {
 // TSpeedButton
 
 TSpeedButton::TSpeedButton(TComponent* AOwner)
-    : TControl(AOwner, new QToolButton), button_(static_cast<QToolButton*>(Widget())) {
+    : TControl(AOwner, new QToolButton), button_(static_cast<QToolButton*>(Widget())),
+      glyph_(std::make_unique<TBitmap>()) {
+    glyph_->OnChange = [this](TObject*) { ShowGlyph(); };
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button_->setAutoRaise(false);
@@ -53,6 +57,21 @@ TSpeedButton::TSpeedButton(TComponent* AOwner)
         if (!InDestroy())
             vcl::Dispatch([this] { UserClicked(); });
     });
+}
+
+void TSpeedButton::SetGlyph(TBitmap* glyph) {
+    glyph_->Assign(glyph);
+    ShowGlyph();
+}
+
+void TSpeedButton::ShowGlyph() {
+    if (glyph_->Empty()) {
+        button_->setIcon(QIcon());
+        return;
+    }
+    const QImage& image = glyph_->Surface();
+    button_->setIcon(QIcon(QPixmap::fromImage(image)));
+    button_->setIconSize(image.size());
 }
 
 AnsiString TSpeedButton::GetText() const {

@@ -4,7 +4,10 @@
 #include "Controls.h"
 #include "StdCtrls.h"
 
+#include <memory>
+
 class QToolButton;
+class TBitmap;
 
 enum TBitBtnKind {
     bkCustom,
@@ -63,6 +66,9 @@ public:
     void SetLayout(TButtonLayout v) { layout_ = v; }
     int NumGlyphs() const { return numGlyphs_; }
     void SetNumGlyphs(int v) { numGlyphs_ = v; }
+    // The picture on the button; setting copies it.
+    TBitmap* Glyph() const { return glyph_.get(); }
+    void SetGlyph(TBitmap* glyph);
 
 protected:
     AnsiString GetText() const override;
@@ -72,7 +78,9 @@ protected:
 private:
     void UserClicked();
     void ReleaseGroup();
+    void ShowGlyph();
     QToolButton* button_;
+    std::unique_ptr<TBitmap> glyph_;
     bool down_ = false;
     int groupIndex_ = 0;
     bool allowAllUp_ = false;

@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "Gbk.h"
+#include "Graphics.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <algorithm>
 
 // ---------------------------------------------------------------------------------------
 // TImageList
@@ -29,6 +31,49 @@ void TImageList::SetHeight(int height) {
         return;
     height_ = height;
     Clear();
+}
+
+int TImageList::AddPictures(const QImage& image) {
+    if (image.isNull())
+        return -1;
+    int first = Count();
+    int n = std::max(1, image.width() / std::max(1, width_));
+    int w = n > 1 ? width_ : image.width();
+    for (int i = 0; i < n; ++i) {
+        QImage part = image.copy(i * w, 0, w, image.height());
+        if (part.width() != width_ || part.height() != height_)
+            part = part.scaled(width_, height_);
+        images_.push_back(QPixmap::fromImage(part));
+    }
+    Changed();
+    return first;
+}
+
+int TImageList::Add(TBitmap* image, TBitmap* mask) {
+    if (image == nullptr || image->Empty())
+        return -1;
+    QImage picture = image->Surface().convertToFormat(QImage::Format_ARGB32);
+    if (mask != nullptr && !mask->Empty()) {
+        const QImage& m = mask->Surface();
+        for (int y = 0; y < std::min(picture.height(), m.height()); ++y)
+            for (int x = 0; x < std::min(picture.width(), m.width()); ++x)
+                if ((m.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                    picture.setPixel(x, y, 0);
+    }
+    return AddPictures(picture);
+}
+
+int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
+    if (image == nullptr || image->Empty())
+        return -1;
+    QImage picture = image->Surface().convertToFormat(QImage::Format_ARGB32);
+    int32_t rgb = ColorToRGB(maskColor);
+    QRgb key = qRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFF) == (key & 0xFFFFFF))
+                picture.setPixel(x, y, 0);
+    return AddPictures(picture);
 }
 
 void TImageList::Delete(int index) {

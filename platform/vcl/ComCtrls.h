@@ -4,6 +4,7 @@
 #include "AnsiString.h"
 #include "Controls.h"
 
+#include <QImage>
 #include <QPixmap>
 
 #include <memory>
@@ -15,6 +16,7 @@ class QListWidgetItem;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+class TBitmap;
 class TTreeNodes;
 class TTreeView;
 
@@ -31,6 +33,13 @@ public:
     void SetWidth(int width);
     void SetHeight(int height);
     int Count() const { return static_cast<int>(images_.size()); }
+    // Adds the pictures of a bitmap, one for every Width pixels of its width (one
+    // when narrower), scaled to the list's size when their height differs. The
+    // white pixels of the mask, when given, become transparent. Answers the index
+    // of the first picture added.
+    int Add(TBitmap* image, TBitmap* mask);
+    // The same with the pixels of one colour transparent.
+    int AddMasked(TBitmap* image, TColor maskColor);
     void Delete(int index);
     void Clear();
 
@@ -41,6 +50,7 @@ public:
 
 private:
     void Changed();
+    int AddPictures(const QImage& image);
 
     int width_ = 16;
     int height_ = 16;

@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
@@ -228,6 +229,12 @@ Qt::CursorShape CursorShapeOf(TCursor c) {
     }
 }
 
+// The widget of an MDI child form sits in a sub-window, which is what moves.
+QMdiSubWindow* MdiFrame(const QWidget* w) {
+    auto* s = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    return s != nullptr && s->widget() == w ? s : nullptr;
+}
+
 // The key event being handed to its widget by the layer itself.
 const QEvent* g_delivering = nullptr;
 } // namespace
@@ -391,9 +398,13 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 int TControl::Left() const {
+    if (QMdiSubWindow* s = MdiFrame(widget_))
+        return s->x();
     return widget_->x();
 }
 int TControl::Top() const {
+    if (QMdiSubWindow* s = MdiFrame(widget_))
+        return s->y();
     return widget_->y();
 }
 int TControl::Width() const {
@@ -418,6 +429,19 @@ void TControl::SetHeight(int v) {
 void TControl::SetBounds(int left, int top, int width, int height) {
     int cw = std::max(0, width - NonClientWidth());
     int ch = std::max(0, height - NonClientHeight());
+    if (QMdiSubWindow* s = MdiFrame(widget_)) {
+        bool moved = left != s->x() || top != s->y();
+        bool sized = width != s->width() || height != s->height() || cw != widget_->width() ||
+                     ch != widget_->height();
+        if (moved || sized)
+            s->setGeometry(left, top, cw + NonClientWidth(), ch + NonClientHeight());
+        if (cw != widget_->width() || ch != widget_->height())
+            widget_->resize(cw, ch);
+        if (sized)
+            if (auto* w = dynamic_cast<TWinControl*>(this))
+                w->AlignControls();
+        return;
+    }
     bool moved = left != widget_->x() || top != widget_->y();
     bool sized = cw != widget_->width() || ch != widget_->height();
     if (moved)
@@ -454,8 +478,7 @@ void TControl::SetVisible(bool v) {
     visible_ = v;
     if (parent_ != nullptr)
         widget_->setVisible(v);
-    if (align_ != alNone)
-        RequestAlign();
+    RequestAlign();
 }
 
 void TControl::SetEnabled(bool v) {
@@ -567,7 +590,7 @@ void TControl::SetAlign(TAlign align) {
 }
 
 void TControl::RequestAlign() {
-    if (parent_ != nullptr && align_ != alNone)
+    if (parent_ != nullptr && (align_ != alNone || parent_->ArrangesAllControls()))
         parent_->AlignControls();
 }
 

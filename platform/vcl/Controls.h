@@ -364,8 +364,9 @@ public:
     bool Focused() const;
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool v);
-    // Positions the aligned children inside the client area.
-    void AlignControls();
+    // Positions the aligned children inside the client area; containers that
+    // lay out all their children (tool bars) extend it.
+    virtual void AlignControls();
 
 protected:
     TWinControl(TComponent* AOwner, QWidget* widget);
@@ -374,6 +375,9 @@ protected:
     // Whether the control takes this key itself instead of the form's default
     // and cancel buttons (VK_RETURN, VK_ESCAPE, VK_TAB).
     virtual bool WantsKey(WORD) const { return false; }
+    // Whether every child's move, resize or show asks for AlignControls, not
+    // only an aligned child's.
+    virtual bool ArrangesAllControls() const { return false; }
     // Whether Enter clicks this control when it has the focus (buttons).
     virtual bool ClicksOnEnter() const { return false; }
     void BeginDestroy() override;

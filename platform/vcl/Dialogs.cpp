@@ -148,7 +148,10 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     }
     if (!request.FileName.IsEmpty())
         dialog.selectFile(QString::fromStdString(vcl::NativePath(request.FileName)));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    DialogOpening(dialog);
+    int result = dialog.exec();
+    DialogClosed(dialog);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     QStringList chosen = dialog.selectedFiles();
     request.FileName = vcl::FromNativePath(chosen.first().toStdString());

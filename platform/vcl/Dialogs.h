@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QFileDialog;
+
 enum TOpenOption {
     ofReadOnly,
     ofOverwritePrompt,
@@ -70,6 +72,10 @@ public:
 
 protected:
     virtual bool IsSave() const { return false; }
+    // Around the Qt dialog of a real run: a subclass may add widgets to it and
+    // must take them back when it closes.
+    virtual void DialogOpening(QFileDialog&) {}
+    virtual void DialogClosed(QFileDialog&) {}
 
 private:
     bool RealExecute(vcl::FileDialogRequest& request);

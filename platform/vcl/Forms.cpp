@@ -202,6 +202,8 @@ TForm::~TForm() {
     alive_.reset();
     for (auto it = g_modal.begin(); it != g_modal.end();)
         it = it->form == this ? g_modal.erase(it) : it + 1;
+    DetachFromMDIClient();
+    ReleaseMDIClient();
     Widget()->hide();
 }
 
@@ -219,26 +221,29 @@ void TForm::SetVisible(bool v) {
         if (!formVisible_)
             return;
         PlaceOnShow();
+        if (mdiWindow_ != nullptr)
+            Widget()->show();
         switch (windowState_) {
         case wsMaximized:
-            Widget()->showMaximized();
+            WindowWidget()->showMaximized();
             break;
         case wsMinimized:
-            Widget()->showMinimized();
+            WindowWidget()->showMinimized();
             break;
         default:
-            Widget()->show();
+            WindowWidget()->show();
             break;
         }
-        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            Widget()->raise();
-        Widget()->activateWindow();
+        if (mdiWindow_ != nullptr || QGuiApplication::platformName() != QLatin1String("offscreen"))
+            WindowWidget()->raise();
+        WindowWidget()->activateWindow();
+        ActivateMDIWindow();
         if (activeControl_ != nullptr && activeControl_->CanFocus())
             activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
     } else {
         if (OnHide)
             OnHide(this);
-        Widget()->hide();
+        WindowWidget()->hide();
     }
 }
 
@@ -404,8 +409,11 @@ void TForm::SetBorderIcons(TBorderIcons v) {
 }
 
 void TForm::SetFormStyle(TFormStyle v) {
+    if (v != fsMDIChild)
+        DetachFromMDIClient();
     formStyle_ = v;
     ApplyWindowFlags();
+    AttachToMDIClient();
 }
 
 void TForm::SetWindowState(TWindowState v) {
@@ -414,13 +422,13 @@ void TForm::SetWindowState(TWindowState v) {
         return;
     switch (v) {
     case wsMaximized:
-        Widget()->showMaximized();
+        WindowWidget()->showMaximized();
         break;
     case wsMinimized:
-        Widget()->showMinimized();
+        WindowWidget()->showMinimized();
         break;
     default:
-        Widget()->showNormal();
+        WindowWidget()->showNormal();
         break;
     }
 }
@@ -432,6 +440,9 @@ void TForm::SetActiveControl(TWinControl* control) {
 }
 
 bool TForm::Active() const {
+    if (mdiWindow_ != nullptr)
+        return Application->MainForm() != nullptr &&
+               Application->MainForm()->ActiveMDIChild() == this;
     return Widget()->isActiveWindow();
 }
 
@@ -472,6 +483,8 @@ void TForm::ApplyColor() {
 // The frame of the classic Windows look: 4-pixel sizing or 3-pixel fixed
 // borders and a 19-pixel caption (16 for tool windows).
 int TForm::NonClientWidth() const {
+    if (mdiWindow_ != nullptr)
+        return MDIFrameWidth();
     switch (borderStyle_) {
     case bsNone:
         return 0;
@@ -484,6 +497,8 @@ int TForm::NonClientWidth() const {
 }
 
 int TForm::NonClientHeight() const {
+    if (mdiWindow_ != nullptr)
+        return MDIFrameHeight();
     switch (borderStyle_) {
     case bsNone:
         return 0;
@@ -523,6 +538,10 @@ void TForm::ApplyWindowFlags() {
     }
     if (formStyle_ == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
+    if (mdiWindow_ != nullptr) {
+        ApplyMDIWindowFlags(f);
+        return;
+    }
     bool shown = Widget()->isVisible();
     Widget()->setWindowFlags(f);
     if (shown)
@@ -530,6 +549,8 @@ void TForm::ApplyWindowFlags() {
 }
 
 void TForm::PlaceOnShow() {
+    if (mdiWindow_ != nullptr)
+        return;
     QRect screen(0, 0, 1024, 768);
     if (QScreen* s = QGuiApplication::primaryScreen())
         screen = s->availableGeometry();

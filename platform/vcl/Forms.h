@@ -11,6 +11,10 @@
 #include <vector>
 
 class QApplication;
+class QMdiSubWindow;
+class QWidget;
+class TMainMenu;
+class TMDIClient;
 
 enum TPosition {
     poDesigned,
@@ -72,6 +76,25 @@ public:
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
     bool Active() const;
+    // A form takes the focus when it is shown and enabled itself (an MDI child
+    // of a frame not shown yet too); otherwise EInvalidOperation.
+    void SetFocus() override;
+
+    // The main menu shown along the top of the client area. A TMainMenu created
+    // with the form as owner becomes it while the form has none.
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* menu);
+
+    // A form of style fsMDIForm holds the MDI client area, which fills what its
+    // aligned controls leave. A form of style fsMDIChild is a window inside the
+    // client area of the application's main form (or, when that is no MDI form,
+    // of the last MDI form made); without one it raises EInvalidOperation.
+    TMDIClient* MDIClient() const { return mdiClient_; }
+    int MDIChildCount() const;
+    // The child windows in Z order, the topmost first.
+    TForm* MDIChildren(int index) const;
+    // The topmost child window, or null.
+    TForm* ActiveMDIChild() const;
 
     // Fires OnCreate once.
     void DoCreate();
@@ -103,9 +126,22 @@ protected:
     bool PreviewsKeys() const override { return keyPreview_; }
     void ControlRemoved(TControl* control) override;
     void BeforeDestruction() override { DoDestroy(); }
+    void Notification(TComponent* component, TOperation operation) override;
+    void AdjustClientRect(int& left, int& top, int& right, int& bottom) const override;
 
 private:
     friend struct vcl_ModalAccess;
+    friend class TMDIClient;
+    // The sub-window of an MDI child, else the form's own widget.
+    QWidget* WindowWidget() const;
+    void AttachToMDIClient();
+    void DetachFromMDIClient();
+    // Lets the children go and forgets the client area (the form is going).
+    void ReleaseMDIClient();
+    void ApplyMDIWindowFlags(int flags);
+    void ActivateMDIWindow();
+    int MDIFrameWidth() const;
+    int MDIFrameHeight() const;
     void ApplyWindowFlags();
     void PlaceOnShow();
     void CloseModal();
@@ -127,6 +163,9 @@ private:
     bool created_ = false;
     bool destroyed_ = false;
     std::shared_ptr<bool> alive_;
+    TMainMenu* menu_ = nullptr;
+    TMDIClient* mdiClient_ = nullptr;
+    QMdiSubWindow* mdiWindow_ = nullptr;
 };
 
 // The form a control sits on, or null.

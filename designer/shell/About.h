@@ -1,0 +1,22 @@
+// The about box.
+#pragma once
+
+#include "Buttons.h"
+#include "Forms.h"
+#include "GraphicControls.h"
+#include "StdCtrls.h"
+
+class TAboutBox : public TForm {
+public:
+    explicit TAboutBox(TComponent* AOwner);
+    ~TAboutBox() override;
+    const char* ClassName() const override { return "TAboutBox"; }
+
+    TButton* OKButton;
+    TLabel* Version;
+    TImage* ProgramIcon;
+
+    void FormCreate(TObject* Sender);
+};
+
+extern TAboutBox* AboutBox;

@@ -1,0 +1,450 @@
+// The main window's components: menus, tool bars, status bar, side panel,
+// dialogs and image lists, with their captions, hints, shortcuts and command
+// numbers.
+#include "MainForm.h"
+
+#include "MdiClient.h"
+
+namespace {
+typedef void (TMainForm::*Handler)(TObject*);
+
+// Tool-bar pictures: one character of the command, with a corner mark that
+// tells opening (green), saving (blue) or the horizontal (red) and vertical
+// (teal) spacing commands apart.
+enum Mark { mkNone, mkOpen, mkSave, mkHorz, mkVert };
+
+const TColor kGlyphKey = clFuchsia;
+} // namespace
+
+void TMainForm::BuildPanels() {
+    SmallImageList = new TImageList(this);
+    SmallImageList->SetName("SmallImageList");
+    LargeImageList = new TImageList(this);
+    LargeImageList->SetName("LargeImageList");
+    LargeImageList->SetWidth(32);
+    LargeImageList->SetHeight(32);
+    TreeImageList = new TImageList(this);
+    TreeImageList->SetName("TreeImageList");
+    MainMenuImageList = new TImageList(this);
+    MainMenuImageList->SetName("MainMenuImageList");
+    SpeedToolBarImageList = new TImageList(this);
+    SpeedToolBarImageList->SetName("SpeedToolBarImageList");
+    MoveListViewIist = new TImageList(this);
+    MoveListViewIist->SetName("MoveListViewIist");
+    MoveListViewIist->SetWidth(32);
+    MoveListViewIist->SetHeight(32);
+
+    FontDialog = new TFontDialog(this);
+    FontDialog->SetName("FontDialog");
+    ColorDialog = new TColorDialog(this);
+    ColorDialog->SetName("ColorDialog");
+    OpenDialog = new TOpenDialog(this);
+    OpenDialog->SetName("OpenDialog");
+    SaveDialog = new TSaveDialog(this);
+    SaveDialog->SetName("SaveDialog");
+    OpenPictureDialog = new KQOpenPictureDialog(this);
+    OpenPictureDialog->SetName("OpenPictureDialog");
+    OpenPictureDialog->SetFilter(
+        "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.gif;"
+        "*.png;*.tif|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps "
+        "(*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles "
+        "(*.wmf)|*.wmf|GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png|TIFF Files (*.tif)|*.tif");
+    OpenPictureDialog2 = new TOpenPictureDialog(this);
+    OpenPictureDialog2->SetName("OpenPictureDialog2");
+
+    StatusBar1 = new TStatusBar(this);
+    StatusBar1->SetName("StatusBar1");
+    StatusBar1->SetParent(this);
+    struct PanelText {
+        const char* text;
+        TAlignment alignment;
+    };
+    for (const PanelText& p :
+         {PanelText{"Project Name", taLeftJustify}, PanelText{"Form Name", taLeftJustify},
+          PanelText{"Sub Form Name", taLeftJustify}, PanelText{"Total Form", taRightJustify},
+          PanelText{"X-Posi", taLeftJustify}, PanelText{"Y-Posi", taLeftJustify}}) {
+        TStatusPanel* panel = StatusBar1->Panels()->Add();
+        panel->SetText(p.text);
+        panel->SetAlignment(p.alignment);
+    }
+    StatusBar1->OnResize = [this](TObject* s) { StatusBar1Resize(s); };
+
+    Panel1 = new TPanel(this);
+    Panel1->SetName("Panel1");
+    Panel1->SetCaption("");
+    Panel1->SetBevelOuter(bvNone);
+    Panel1->SetParent(this);
+    Panel1->SetBounds(0, 0, 208, 400);
+    Panel1->SetAlign(alLeft);
+    PageControl1 = new TPageControl(this);
+    PageControl1->SetName("PageControl1");
+    PageControl1->SetParent(Panel1);
+    PageControl1->SetAlign(alClient);
+    PageControl1->SetOwnerDraw(true);
+    PageControl1->OnDrawTab = [this](TObject* c, int i, const TRect& r, bool a) {
+        PageControl1DrawTab(c, i, r, a);
+    };
+    TabSheet1 = new TTabSheet(this);
+    TabSheet1->SetName("TabSheet1");
+    TabSheet1->SetPageControl(PageControl1);
+    TabSheet2 = new TTabSheet(this);
+    TabSheet2->SetName("TabSheet2");
+    TabSheet2->SetPageControl(PageControl1);
+    Splitter1 = new TSplitter(this);
+    Splitter1->SetName("Splitter1");
+    Splitter1->SetParent(this);
+    Splitter1->SetLeft(208);
+    Splitter1->SetAlign(alLeft);
+
+    TreeView2 = new TTreeView(this);
+    TreeView2->SetName("TreeView2");
+    TreeView2->SetParent(TabSheet1);
+    TreeView2->SetAlign(alClient);
+    TreeView2->SetReadOnly(true);
+    TreeView2->SetHideSelection(false);
+    TreeView2->SetRightClickSelect(true);
+    TreeView2->SetIndent(24);
+    TreeView2->SetImages(TreeImageList);
+
+    IconListView = new TListView(this);
+    IconListView->SetName("IconListView");
+    IconListView->SetParent(TabSheet2);
+    IconListView->SetAlign(alClient);
+    IconListView->SetViewStyle(vsIcon);
+    IconListView->SetReadOnly(true);
+    IconListView->SetLargeImages(MoveListViewIist);
+
+    TreeView1 = new TTreeView(this);
+    TreeView1->SetName("TreeView1");
+    TreeView1->SetParent(this);
+    TreeView1->SetVisible(false);
+
+    // Pictures kept hidden on the form.
+    struct Hidden {
+        TImage** image;
+        const char* name;
+    };
+    for (const Hidden& h : {Hidden{&SubSysBtnImage, "SubSysBtnImage"}, Hidden{&Image1, "Image1"},
+                            Hidden{&Image2, "Image2"}, Hidden{&W284Panel, "W284Panel"},
+                            Hidden{&V37Panel, "V37Panel"}}) {
+        *h.image = new TImage(this);
+        (*h.image)->SetName(h.name);
+        (*h.image)->SetVisible(false);
+        (*h.image)->SetParent(this);
+    }
+}
+
+void TMainForm::BuildMenus() {
+    MainMenu = new TMainMenu(this);
+    MainMenu->SetName("MainMenu");
+    auto item = [this](TMenuItem* parent, const char* name, const char* caption, int tag = 0,
+                       Handler handler = nullptr, TShortCut shortCut = 0) {
+        auto* m = new TMenuItem(this);
+        m->SetName(name);
+        m->SetCaption(caption);
+        m->SetTag(tag);
+        m->SetShortCut(shortCut);
+        if (handler != nullptr)
+            m->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
+        parent->Add(m);
+        return m;
+    };
+    TMenuItem* root = MainMenu->Items();
+
+    N1 = item(root, "N1", "文件(&F)");
+    NewPrj = item(N1, "NewPrj", "新建工程(&N)", 1, &TMainForm::NewPrjClick);
+    MMOpenProject = item(N1, "MMOpenProject", "打开工程(&O)", 1, &TMainForm::MMOpenProjectClick);
+    MMSaveProject = item(N1, "MMSaveProject", "保存工程(&S)", 2, &TMainForm::MMSaveProjectClick);
+    MMSaveAsProject =
+        item(N1, "MMSaveAsProject", "另存工程为(&A)...", 2, &TMainForm::MMSaveAsProjectClick);
+    MMCloseProject = item(N1, "MMCloseProject", "关闭工程(&C)", 2, &TMainForm::MMCloseProjectClick);
+    N2 = item(N1, "N2", "-");
+    N30 = item(N1, "N30", "保存其它文件");
+    N32 = item(N30, "N32", "页面文件(&O)", 3, &TMainForm::N32Click);
+    N33 = item(N30, "N33", "设备文件(&D)", 21, &TMainForm::N33Click);
+    N34 = item(N30, "N34", "图标库文件(&I)", 2, &TMainForm::N34Click);
+    N35 = item(N30, "N35", "宏文件(&M)", 2, &TMainForm::N35Click);
+    N31 = item(N1, "N31", "打开其它文件");
+    N36 = item(N31, "N36", "页面文件(&L)", 5, &TMainForm::N36Click);
+    R3 = item(N31, "R3", "设备文件(&R)", 16, &TMainForm::R3Click);
+    N37 = item(N31, "N37", "图标库文件(&N)", 2, &TMainForm::N37Click);
+    E5 = item(N31, "E5", "宏文件(&E)", 2, &TMainForm::E5Click);
+    N11 = item(N1, "N11", "-");
+    X1 = item(N1, "X1", "退出(&X)", 0, &TMainForm::X1Click);
+
+    E1 = item(root, "E1", "添加(&T)");
+    D2 = item(E1, "D2", "添加设备(&D)", 16, &TMainForm::D2Click);
+    MMNewForm = item(E1, "MMNewForm", "添加页面(&F)", 5, &TMainForm::MMNewFormClick);
+    MMNewKeyStoke = item(E1, "MMNewKeyStoke", "添加按钮(&B)", 6, &TMainForm::MMNewKeyStokeClick);
+    MMNewLabel = item(E1, "MMNewLabel", "添加标签(&L)", 6, &TMainForm::MMNewLabelClick);
+    MMNewTime = item(E1, "MMNewTime", "添加时钟(&C)", 6, &TMainForm::MMNewTimeClick);
+    MMNewTiming = item(E1, "MMNewTiming", "添加定时器(&M)", 6, &TMainForm::MMNewTimingClick);
+    MMNewLock = item(E1, "MMNewLock", "添加密码锁(K)", 6, &TMainForm::MMNewLockClick);
+    V2 = item(E1, "V2", "添加数值显示(V)", 6, &TMainForm::V2Click);
+    AddVolumnBar = item(E1, "AddVolumnBar", "添加柱状图(O)", 6, &TMainForm::AddVolumnBarClick);
+    S4 = item(E1, "S4", "添加信号灯(S)", 6, &TMainForm::S4Click);
+
+    E2 = item(root, "E2", "编辑(&E)");
+    U1 = item(E2, "U1", "撤消(&U)", 7, &TMainForm::U1Click);
+    O1 = item(E2, "O1", "重做(&O)", 8, &TMainForm::O1Click);
+    N12 = item(E2, "N12", "-");
+    C2 = item(E2, "C2", "复制(&C)", 18, &TMainForm::C2Click);
+    P1 = item(E2, "P1", "粘贴(&P)", 20, &TMainForm::P1Click);
+    N13 = item(E2, "N13", "-");
+    A2 = item(E2, "A2", "全选(&A)", 12, &TMainForm::A2Click);
+    E3 = item(E2, "E3", "删除(&E)", 19, &TMainForm::E3Click, VK_DELETE);
+    N15 = item(E2, "N15", "-");
+    N26 = item(E2, "N26", "对齐网格(&G)", 23, &TMainForm::N26Click);
+    N22 = item(E2, "N22", "横向居中(&H)", 23, &TMainForm::N22Click);
+    N23 = item(E2, "N23", "纵向居中(&V)", 23, &TMainForm::N23Click);
+    S1 = item(E2, "S1", "水平对齐(&S)", 23, &TMainForm::S1Click);
+    Z1 = item(E2, "Z1", "垂直对齐(&Z)", 23, &TMainForm::Z1Click);
+    K1 = item(E2, "K1", "按钮拼接(&D)", 23, &TMainForm::K1Click);
+
+    D1 = item(root, "D1", "按钮设计(&D)");
+    S2 = item(D1, "S2", "按钮外形(&O)", 12, &TMainForm::S2Click);
+    S3 = item(D1, "S3", "按钮风格(&S)", 12, &TMainForm::S3Click);
+    T1 = item(D1, "T1", "边框宽度(&W)", 12, &TMainForm::T1Click);
+    N16 = item(D1, "N16", "-");
+    C3 = item(D1, "C3", "标题颜色(&C)", 12, &TMainForm::C3Click);
+    B1 = item(D1, "B1", "背景色(&B)", 12, &TMainForm::B1Click);
+    R1 = item(D1, "R1", "边框颜色(&R)", 12, &TMainForm::R1Click);
+    H1 = item(D1, "H1", "阴影颜色(&H)", 12, &TMainForm::H1Click);
+    N20 = item(D1, "N20", "-");
+    F1 = item(D1, "F1", "标题字体(&F)", 12, &TMainForm::F1Click);
+    I1 = item(D1, "I1", "过滤图标底色(&I)", 12, &TMainForm::I1Click);
+    P2 = item(D1, "P2", "按钮状态(&P)", 12, &TMainForm::P2Click);
+    M1 = item(D1, "M1", "图标匹配(&M)", 12, &TMainForm::M1Click);
+
+    L2 = item(root, "L2", "连接(&L)");
+    N7 = item(L2, "N7", "编译工程(&C)", 2, &TMainForm::N7Click, VK_F1);
+    N8 = item(L2, "N8", "下载工程(&D)", 0, &TMainForm::N8Click, VK_F2);
+
+    V1 = item(root, "V1", "显示(&V)");
+    N10 = item(V1, "N10", "工具栏(&T)", 0, &TMainForm::N10Click);
+    N14 = item(V1, "N14", "状态栏(&S)", 0, &TMainForm::N14Click);
+    N21 = item(V1, "N21", "-");
+    G1 = item(V1, "G1", "显示页面背景网格(&G)", 0, &TMainForm::G1Click);
+    G1->SetVisible(false);
+    L3 = item(V1, "L3", "关闭全部页面(&L)", 0, &TMainForm::L3Click);
+    N10->SetChecked(true);
+    N14->SetChecked(true);
+
+    N3 = item(root, "N3", "窗口(&W)");
+    N5 = item(N3, "N5", "平铺显示(&T)", 0, &TMainForm::N5Click);
+    N6 = item(N3, "N6", "叠加显示(&C)", 0, &TMainForm::N6Click);
+
+    N9 = item(root, "N9", "帮助(&H)");
+    O3 = item(N9, "O3", "选项(&O)", 0, &TMainForm::O3Click);
+    A3 = item(N9, "A3", "关于(&A)");
+
+    const TShortCut ctrlC = static_cast<TShortCut>(scCtrl | 'C');
+    const TShortCut ctrlV = static_cast<TShortCut>(scCtrl | 'V');
+    TreePopupMenu = new TPopupMenu(this);
+    TreePopupMenu->SetName("TreePopupMenu");
+    N4 = item(TreePopupMenu->Items(), "N4", "复制", 14, &TMainForm::N4Click, ctrlC);
+    N17 = item(TreePopupMenu->Items(), "N17", "粘贴", 15, &TMainForm::N17Click, ctrlV);
+    N18 = item(TreePopupMenu->Items(), "N18", "删除", 17, &TMainForm::N18Click, VK_DELETE);
+    N24 = item(TreePopupMenu->Items(), "N24", "-");
+    TreePopupMenu1 = new TPopupMenu(this);
+    TreePopupMenu1->SetName("TreePopupMenu1");
+    N19 = item(TreePopupMenu1->Items(), "N19", "粘贴", 15, &TMainForm::N17Click, ctrlV);
+}
+
+void TMainForm::BuildToolBars() {
+    SpeedToolBarImageList->SetWidth(16);
+    SpeedToolBarImageList->SetHeight(16);
+    ControlBar1 = new TControlBar(this);
+    ControlBar1->SetName("ControlBar1");
+    ControlBar1->SetParent(this);
+    ControlBar1->SetAlign(alTop);
+
+    auto glyph = [this](const char* text, Mark mark) {
+        TBitmap bmp;
+        bmp.SetSize(16, 16);
+        TCanvas* c = bmp.Canvas();
+        c->Brush()->SetColor(kGlyphKey);
+        c->FillRect(TRect(0, 0, 16, 16));
+        c->Font()->SetName("宋体");
+        c->Font()->SetHeight(-12);
+        c->Font()->SetColor(clNavy);
+        c->Brush()->SetStyle(bsClear);
+        c->TextOut((16 - c->TextWidth(text)) / 2, (16 - c->TextHeight(text)) / 2, text);
+        static const TColor kMarks[] = {clNone, clGreen, clBlue, clRed, clTeal};
+        if (mark != mkNone) {
+            c->Brush()->SetColor(kMarks[mark]);
+            c->FillRect(TRect(12, 12, 16, 16));
+        }
+        return SpeedToolBarImageList->AddMasked(&bmp, kGlyphKey);
+    };
+    auto bar = [this](const char* name) {
+        auto* t = new TToolBar(this);
+        t->SetName(name);
+        t->SetParent(ControlBar1);
+        t->SetButtonWidth(24);
+        t->SetButtonHeight(22);
+        t->SetShowHint(true);
+        t->SetImages(SpeedToolBarImageList);
+        return t;
+    };
+    auto button = [this, &glyph](TToolBar* t, const char* name, const char* hint, int tag,
+                                 Handler handler, const char* text, Mark mark = mkNone) {
+        auto* b = new TToolButton(this);
+        b->SetName(name);
+        b->SetHint(hint);
+        b->SetTag(tag);
+        b->SetImageIndex(glyph(text, mark));
+        if (handler != nullptr)
+            b->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
+        b->SetParent(t);
+        return b;
+    };
+    auto separator = [this](TToolBar* t, const char* name, int tag = 0,
+                            TToolButtonStyle style = tbsSeparator) {
+        auto* b = new TToolButton(this);
+        b->SetName(name);
+        b->SetStyle(style);
+        b->SetTag(tag);
+        b->SetParent(t);
+        return b;
+    };
+    // A bar is as wide as its controls were designed.
+    auto fit = [](TToolBar* t) {
+        int w = 0;
+        for (int i = 0; i < t->ControlCount(); ++i) {
+            TControl* c = t->Controls(i);
+            auto* b = dynamic_cast<TToolButton*>(c);
+            w += b == nullptr                                               ? c->Width()
+                 : (b->Style() == tbsSeparator || b->Style() == tbsDivider) ? b->Width()
+                                                                            : t->ButtonWidth();
+        }
+        t->SetWidth(w);
+        t->SetHeight(t->ButtonHeight());
+    };
+
+    ToolBar2 = bar("ToolBar2");
+    ToolButton1 = button(ToolBar2, "ToolButton1", "新建工程", 1, &TMainForm::NewPrjClick, "新");
+    ToolButton3 = button(ToolBar2, "ToolButton3", "打开工程", 1, &TMainForm::MMOpenProjectClick,
+                         "工", mkOpen);
+    ToolButton4 = button(ToolBar2, "ToolButton4", "保存工程", 2, &TMainForm::MMSaveProjectClick,
+                         "工", mkSave);
+    ToolButton5 =
+        button(ToolBar2, "ToolButton5", "关闭工程", 2, &TMainForm::MMCloseProjectClick, "关");
+    fit(ToolBar2);
+
+    ToolBar3 = bar("ToolBar3");
+    ToolButton7 =
+        button(ToolBar3, "ToolButton7", "打开设备", 16, &TMainForm::R3Click, "设", mkOpen);
+    ToolButton8 =
+        button(ToolBar3, "ToolButton8", "保存设备", 21, &TMainForm::N33Click, "设", mkSave);
+    ToolButton9 = separator(ToolBar3, "ToolButton9");
+    ToolButton18 =
+        button(ToolBar3, "ToolButton18", "打开页面", 5, &TMainForm::N36Click, "页", mkOpen);
+    ToolButton17 =
+        button(ToolBar3, "ToolButton17", "保存页面", 3, &TMainForm::N32Click, "页", mkSave);
+    fit(ToolBar3);
+
+    ToolBar1 = bar("ToolBar1");
+    ToolButton6 = button(ToolBar1, "ToolButton6", "添加设备", 16, &TMainForm::D2Click, "设");
+    ToolButton2 = button(ToolBar1, "ToolButton2", "添加页面", 5, &TMainForm::MMNewFormClick, "页");
+    ToolButton10 = separator(ToolBar1, "ToolButton10");
+    ToolButton19 =
+        button(ToolBar1, "ToolButton19", "添加按钮", 6, &TMainForm::MMNewKeyStokeClick, "钮");
+    ToolButton20 =
+        button(ToolBar1, "ToolButton20", "添加标签", 6, &TMainForm::MMNewLabelClick, "标");
+    ToolButton21 =
+        button(ToolBar1, "ToolButton21", "添加时钟", 6, &TMainForm::MMNewTimeClick, "钟");
+    ToolButton22 =
+        button(ToolBar1, "ToolButton22", "添加定时器", 6, &TMainForm::MMNewTimingClick, "定");
+    ToolButton23 =
+        button(ToolBar1, "ToolButton23", "添加密码锁", 6, &TMainForm::MMNewLockClick, "锁");
+    ToolButton61 =
+        button(ToolBar1, "ToolButton61", "添加系统状态", 6, &TMainForm::ToolButton61Click, "状");
+    ToolButton62 =
+        button(ToolBar1, "ToolButton62", "添加视频", 6, &TMainForm::ToolButton62Click, "视");
+    ToolButton63 =
+        button(ToolBar1, "ToolButton63", "添加滑动条", 6, &TMainForm::ToolButton63Click, "滑");
+    ToolButton64 = separator(ToolBar1, "ToolButton64");
+    ToolButton65 = button(ToolBar1, "ToolButton65", "添加数值显示", 6, &TMainForm::V2Click, "数");
+    ToolButton66 =
+        button(ToolBar1, "ToolButton66", "添加柱状图", 6, &TMainForm::AddVolumnBarClick, "柱");
+    ToolButton67 = button(ToolBar1, "ToolButton67", "添加信号灯", 6, &TMainForm::S4Click, "灯");
+    fit(ToolBar1);
+
+    ToolBar4 = bar("ToolBar4");
+    ToolButton24 = button(ToolBar4, "ToolButton24", "撤消", 7, &TMainForm::U1Click, "撤");
+    ToolButton25 = button(ToolBar4, "ToolButton25", "重做", 8, &TMainForm::O1Click, "重");
+    fit(ToolBar4);
+
+    ToolBar6 = bar("ToolBar6");
+    ComboBox1 = new TComboBox(this);
+    ComboBox1->SetName("ComboBox1");
+    ComboBox1->SetStyle(csDropDownList);
+    ComboBox1->SetBounds(0, 0, 120, 22);
+    ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
+    ComboBox1->SetParent(ToolBar6);
+    fit(ToolBar6);
+
+    ToolBar5 = bar("ToolBar5");
+    ToolButton26 = button(ToolBar5, "ToolButton26", "标题颜色", 12, &TMainForm::C3Click, "题");
+    ToolButton27 = button(ToolBar5, "ToolButton27", "背景色", 12, &TMainForm::B1Click, "背");
+    ToolButton28 = button(ToolBar5, "ToolButton28", "边框颜色", 12, &TMainForm::R1Click, "框");
+    ToolButton29 = button(ToolBar5, "ToolButton29", "阴影颜色", 12, &TMainForm::H1Click, "影");
+    ToolButton30 = separator(ToolBar5, "ToolButton30");
+    ToolButton31 = button(ToolBar5, "ToolButton31", "按钮外形", 12, &TMainForm::S2Click, "形");
+    ToolButton32 = button(ToolBar5, "ToolButton32", "按钮风格", 12, &TMainForm::S3Click, "格");
+    ToolButton33 = button(ToolBar5, "ToolButton33", "边框宽度", 12, &TMainForm::T1Click, "宽");
+    ToolButton34 = separator(ToolBar5, "ToolButton34");
+    ToolButton35 = button(ToolBar5, "ToolButton35", "标题字体", 12, &TMainForm::F1Click, "字");
+    ToolButton36 = button(ToolBar5, "ToolButton36", "过滤图标底色", 12, &TMainForm::I1Click, "滤");
+    ToolButton37 = button(ToolBar5, "ToolButton37", "按钮按下/弹起", 12, &TMainForm::P2Click, "按");
+    ToolButton11 = separator(ToolBar5, "ToolButton11");
+    ToolButton12 = button(ToolBar5, "ToolButton12", "图标匹配", 12, &TMainForm::M1Click, "配");
+    ToolButton40 = separator(ToolBar5, "ToolButton40");
+    ToolButton43 =
+        button(ToolBar5, "ToolButton43", "按键ID", 12, &TMainForm::ToolButton43Click, "ID");
+    fit(ToolBar5);
+
+    ToolBar7 = bar("ToolBar7");
+    ToolButton16 = button(ToolBar7, "ToolButton16", "拷贝", 18, &TMainForm::C2Click, "拷");
+    ToolButton38 = button(ToolBar7, "ToolButton38", "粘贴", 20, &TMainForm::P1Click, "粘");
+    ToolButton39 = button(ToolBar7, "ToolButton39", "删除", 19, &TMainForm::E3Click, "删");
+    ToolButton44 = separator(ToolBar7, "ToolButton44");
+    ComboBox2 = new TComboBox(this);
+    ComboBox2->SetName("ComboBox2");
+    ComboBox2->SetStyle(csDropDownList);
+    ComboBox2->SetBounds(0, 0, 64, 22);
+    ComboBox2->SetTag(23);
+    ComboBox2->OnChange = [this](TObject* s) { ComboBox2Change(s); };
+    ComboBox2->SetParent(ToolBar7);
+    ToolButton13 = button(ToolBar7, "ToolButton13", "纵向居中", 23, &TMainForm::N23Click, "纵");
+    ToolButton14 = button(ToolBar7, "ToolButton14", "横向居中", 23, &TMainForm::N22Click, "横");
+    ToolButton15 = button(ToolBar7, "ToolButton15", "水平对齐", 23, &TMainForm::S1Click, "水");
+    ToolButton41 = button(ToolBar7, "ToolButton41", "垂直对齐", 23, &TMainForm::Z1Click, "垂");
+    ToolButton42 = button(ToolBar7, "ToolButton42", "对齐网格", 23, &TMainForm::N26Click, "网");
+    fit(ToolBar7);
+
+    ToolBar8 = bar("ToolBar8");
+    const Handler align = &TMainForm::AlignButtonClick;
+    ToolButton68 = button(ToolBar8, "ToolButton68", "向左对齐", 23, align, "左");
+    ToolButton69 = button(ToolBar8, "ToolButton69", "水平中心对齐", 23, align, "中");
+    ToolButton70 = button(ToolBar8, "ToolButton70", "向右对齐", 23, align, "右");
+    ToolButton71 = separator(ToolBar8, "ToolButton71", 23, tbsDivider);
+    ToolButton72 = button(ToolBar8, "ToolButton72", "向上对齐", 23, align, "上");
+    ToolButton73 = button(ToolBar8, "ToolButton73", "垂直中心对齐", 23, align, "竖");
+    ToolButton74 = button(ToolBar8, "ToolButton74", "向下对齐", 23, align, "下");
+    fit(ToolBar8);
+
+    ToolBar9 = bar("ToolBar9");
+    const Handler spacing = &TMainForm::SpacingButtonClick;
+    ToolButton75 = button(ToolBar9, "ToolButton75", "平均水平距离", 23, spacing, "均", mkHorz);
+    ToolButton76 = button(ToolBar9, "ToolButton76", "增加水平距离", 23, spacing, "增", mkHorz);
+    ToolButton77 = button(ToolBar9, "ToolButton77", "减小水平距离", 23, spacing, "减", mkHorz);
+    ToolButton78 = button(ToolBar9, "ToolButton78", "移去水平距离", 23, spacing, "移", mkHorz);
+    ToolButton79 = separator(ToolBar9, "ToolButton79", 23, tbsDivider);
+    ToolButton80 = button(ToolBar9, "ToolButton80", "平均垂直距离", 23, spacing, "均", mkVert);
+    ToolButton81 = button(ToolBar9, "ToolButton81", "增加垂直距离", 23, spacing, "增", mkVert);
+    ToolButton82 = button(ToolBar9, "ToolButton82", "减小垂直距离", 23, spacing, "减", mkVert);
+    ToolButton83 = button(ToolBar9, "ToolButton83", "移去垂直距离", 23, spacing, "移", mkVert);
+    fit(ToolBar9);
+}

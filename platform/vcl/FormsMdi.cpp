@@ -1,0 +1,246 @@
+// The form's main menu and the MDI frame: the client area of an MDI form and
+// the sub-windows of its children.
+#include "Forms.h"
+#include "MdiClient.h"
+#include "Menus.h"
+#include "WidgetHost.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+// The MDI forms that hold a client area, in the order they got it.
+std::vector<TForm*>& MdiForms() {
+    static std::vector<TForm*> forms;
+    return forms;
+}
+
+// The frame a new child window goes into: the main form when it is an MDI form,
+// else the last MDI form made.
+TForm* MdiFrame() {
+    TForm* main = Application->MainForm();
+    if (main != nullptr && main->MDIClient() != nullptr)
+        return main;
+    return MdiForms().empty() ? nullptr : MdiForms().back();
+}
+
+// The forms of the area's sub-windows: the shown ones topmost first, then the
+// ones not shown yet in the order they came.
+std::vector<TForm*> ChildForms(QMdiArea* area) {
+    std::vector<TForm*> forms;
+    if (area == nullptr)
+        return forms;
+    auto add = [&forms](QMdiSubWindow* sub) {
+        if (QWidget* w = sub->widget())
+            if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(w)))
+                forms.push_back(form);
+    };
+    QList<QMdiSubWindow*> stacked = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+        if (!(*it)->isHidden())
+            add(*it);
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+        if (sub->isHidden())
+            add(sub);
+    return forms;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TMDIClient
+
+TMDIClient::TMDIClient(TForm* form) : TWinControl(form, new QMdiArea), form_(form) {
+    QMdiArea* area = Area();
+    area->setFrameShape(QFrame::NoFrame);
+    area->setBackground(QBrush(vcl::detail::ColorToQColor(clAppWorkSpace)));
+    area->setActivationOrder(QMdiArea::StackingOrder);
+    WatchWidget(area->viewport());
+    SetTabStop(false);
+    SetParent(form);
+    SetAlign(alClient);
+}
+
+TMDIClient::~TMDIClient() {
+    if (form_ != nullptr)
+        form_->ReleaseMDIClient();
+}
+
+QMdiArea* TMDIClient::Area() const {
+    return static_cast<QMdiArea*>(Widget());
+}
+
+void TMDIClient::InvalidateClient() {
+    Area()->viewport()->update();
+}
+
+bool TMDIClient::WidgetEvent(QObject* watched, QEvent* event) {
+    QWidget* viewport = Area()->viewport();
+    if (watched == viewport && !InDestroy()) {
+        if (event->type() == QEvent::Paint && OnPaint) {
+            canvas_.BeginPaint(viewport->width(), viewport->height(), clAppWorkSpace);
+            vcl::Dispatch([this] { OnPaint(this); });
+            if (!canvas_.Image().isNull()) {
+                QPainter p(viewport);
+                p.drawImage(0, 0, canvas_.Image());
+            }
+            return true;
+        }
+        if (event->type() == QEvent::Resize)
+            viewport->update();
+    }
+    return TWinControl::WidgetEvent(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// TForm: main menu
+
+void TForm::SetMenu(TMainMenu* menu) {
+    if (menu == menu_)
+        return;
+    if (menu_ != nullptr)
+        menu_->ShowOn(nullptr);
+    menu_ = menu;
+    if (menu_ != nullptr)
+        menu_->ShowOn(Widget());
+    AlignControls();
+}
+
+void TForm::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == menu_) {
+        menu_ = nullptr;
+        AlignControls();
+    }
+}
+
+void TForm::AdjustClientRect(int& left, int& top, int& right, int& bottom) const {
+    TWinControl::AdjustClientRect(left, top, right, bottom);
+    if (menu_ != nullptr)
+        top += menu_->BarHeight();
+}
+
+// ---------------------------------------------------------------------------
+// TForm: MDI
+
+int TForm::MDIChildCount() const {
+    return mdiClient_ != nullptr ? static_cast<int>(ChildForms(mdiClient_->Area()).size()) : 0;
+}
+
+TForm* TForm::MDIChildren(int index) const {
+    std::vector<TForm*> forms = ChildForms(mdiClient_ != nullptr ? mdiClient_->Area() : nullptr);
+    if (index < 0 || index >= static_cast<int>(forms.size()))
+        throw ERangeError("List index out of bounds (" + IntToStr(index) + ")");
+    return forms[static_cast<size_t>(index)];
+}
+
+TForm* TForm::ActiveMDIChild() const {
+    if (mdiClient_ == nullptr)
+        return nullptr;
+    if (QMdiSubWindow* current = mdiClient_->Area()->currentSubWindow())
+        if (QWidget* w = current->widget())
+            if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(w)))
+                return form;
+    std::vector<TForm*> forms = ChildForms(mdiClient_->Area());
+    for (TForm* f : forms)
+        if (f->Visible())
+            return f;
+    return nullptr;
+}
+
+QWidget* TForm::WindowWidget() const {
+    return mdiWindow_ != nullptr ? static_cast<QWidget*>(mdiWindow_) : Widget();
+}
+
+void TForm::AttachToMDIClient() {
+    if (formStyle_ == fsMDIForm) {
+        if (mdiClient_ == nullptr) {
+            mdiClient_ = new TMDIClient(this);
+            MdiForms().push_back(this);
+        }
+        return;
+    }
+    if (formStyle_ != fsMDIChild || mdiWindow_ != nullptr)
+        return;
+    TForm* main = MdiFrame();
+    if (main == nullptr || main->mdiClient_ == nullptr)
+        throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+    QWidget* w = Widget();
+    QSize size = w->size();
+    bool shown = formVisible_;
+    w->setWindowFlags(Qt::Widget);
+    auto* sub = new QMdiSubWindow();
+    sub->setWidget(w);
+    main->mdiClient_->Area()->addSubWindow(sub);
+    mdiWindow_ = sub;
+    ApplyWindowFlags();
+    QMargins m = sub->contentsMargins();
+    sub->resize(size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom());
+    w->resize(size);
+    if (shown) {
+        w->show();
+        sub->show();
+    } else {
+        sub->hide();
+    }
+}
+
+void TForm::DetachFromMDIClient() {
+    if (mdiWindow_ == nullptr)
+        return;
+    QMdiSubWindow* sub = mdiWindow_;
+    mdiWindow_ = nullptr;
+    sub->setWidget(nullptr);
+    delete sub;
+    Widget()->hide();
+}
+
+void TForm::ReleaseMDIClient() {
+    if (mdiClient_ == nullptr)
+        return;
+    for (TForm* child : ChildForms(mdiClient_->Area()))
+        child->DetachFromMDIClient();
+    mdiClient_->form_ = nullptr;
+    mdiClient_ = nullptr;
+    auto& forms = MdiForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+}
+
+void TForm::ApplyMDIWindowFlags(int flags) {
+    Qt::WindowFlags f = Qt::WindowFlags(flags) & ~Qt::WindowType_Mask;
+    bool shown = mdiWindow_->isVisible();
+    mdiWindow_->setWindowFlags(f | Qt::SubWindow);
+    if (shown)
+        mdiWindow_->show();
+}
+
+void TForm::ActivateMDIWindow() {
+    if (mdiWindow_ == nullptr)
+        return;
+    if (auto* area = mdiWindow_->mdiArea())
+        area->setActiveSubWindow(mdiWindow_);
+}
+
+void TForm::SetFocus() {
+    if (!Visible() || !Enabled())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    if (mdiWindow_ != nullptr) {
+        ActivateMDIWindow();
+        return;
+    }
+    Widget()->activateWindow();
+    if (activeControl_ != nullptr && activeControl_->CanFocus())
+        activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+int TForm::MDIFrameWidth() const {
+    QMargins m = mdiWindow_->contentsMargins();
+    return m.left() + m.right();
+}
+
+int TForm::MDIFrameHeight() const {
+    QMargins m = mdiWindow_->contentsMargins();
+    return m.top() + m.bottom();
+}

@@ -163,6 +163,15 @@ public:
     // Every user of an icon in the subtree gets the picture; its page is marked.
     void RebindIconLinks(uint32_t iconHandle, KQBitmap* picture);
 
+    // Code entries and key code lists in records. Readers check every length and the
+    // count (at most 256) against the bytes present and refuse what does not fit.
+    static uint32_t GetCodeEntrySize(const ZR_BatchCodeSingleV0100* entry);
+    static bool WriteCodeEntry(TStream* destination, const ZR_BatchCodeSingleV0100* entry);
+    static bool ReadCodeEntry(TStream* source, ZR_BatchCodeSingleV0100* entry);
+    static uint32_t GetKeyCodeListSize(const ZR_BatchCodeV0100* list);
+    static bool WriteKeyCodeList(TStream* destination, const ZR_BatchCodeV0100* list);
+    static bool ReadKeyCodeList(TStream* source, ZR_BatchCodeV0100* list);
+
     // Panel-object kind: 2 operable, 1 display, 0 any other type.
     static int GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object);
     // Marks the page that shows an object for redraw (pages with a window only).

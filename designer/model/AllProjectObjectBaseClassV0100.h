@@ -88,8 +88,7 @@ public:
     // GetPropertiyEditType empties the choices and the value it was given.
     bool GetPropertiyValueString(uint16_t id, AnsiString& text);
     bool SetPropertiyValue(uint16_t id, const AnsiString& text);
-    bool GetPropertiyEditType(uint16_t id, uint16_t& kind, AnsiString& choices,
-                              AnsiString& value);
+    bool GetPropertiyEditType(uint16_t id, uint16_t& kind, AnsiString& choices, AnsiString& value);
     // Target of a page-switch text: a special target's text, or an object title.
     uint32_t GetPageSwitchHandle(const AnsiString& text);
     // Choices and value of the start-page edit, into the project's EditData.
@@ -132,8 +131,7 @@ public:
     // Typed code text as hexadecimal digits; the length in bytes.
     static uint16_t NormalizeCodeText(const AnsiString& text, AnsiString& code);
     // RemoveLinksTo on every object of the container's subtree, the container excluded.
-    static void DeleteBatchCodeLinks(AllProjectObjectBaseClassV0100* container,
-                                     uint32_t handle);
+    static void DeleteBatchCodeLinks(AllProjectObjectBaseClassV0100* container, uint32_t handle);
     // Removes the own link entries to a handle, recording each removal for undo.
     void RemoveLinksTo(uint32_t handle);
     static void CopyBatchCodeSingle(ZR_BatchCodeSingleV0100* destination,
@@ -171,6 +169,10 @@ public:
     static uint32_t GetKeyCodeListSize(const ZR_BatchCodeV0100* list);
     static bool WriteKeyCodeList(TStream* destination, const ZR_BatchCodeV0100* list);
     static bool ReadKeyCodeList(TStream* source, ZR_BatchCodeV0100* list);
+    // The leaf record of a panel object; the bytes written or read, 0 on failure. A
+    // refused record changes nothing of the object.
+    uint32_t WriteLeafRecord(TStream* destination);
+    uint32_t ReadLeafRecord(TStream* source);
 
     // Panel-object kind: 2 operable, 1 display, 0 any other type.
     static int GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object);
@@ -257,8 +259,7 @@ protected:
     // The value of every title of GetPropertiesList joined by "\r\n", trimmed; a title
     // that `show` does not answer ends the walk with the unknown-property warning
     // (the title and `methodText`) and the result "0".
-    template <class Show>
-    AnsiString ComposeResultString(Show show, const AnsiString& methodText);
+    template <class Show> AnsiString ComposeResultString(Show show, const AnsiString& methodText);
 
     // Sets what a class's constructor gives every object of the class.
     void SetIdentity(uint16_t type, const char* description, const char* containKind,

@@ -31,3 +31,6 @@ bool ReadExact(TStream* stream, void* buffer, int64_t count);
 // Writes exactly count bytes.
 bool WriteExact(TStream* stream, const void* buffer, int64_t count);
 } // namespace records
+
+inline constexpr int LeafRecordSize = 332;
+inline constexpr int IconRefBlockSize = 514;

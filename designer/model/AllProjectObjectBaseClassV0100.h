@@ -88,7 +88,8 @@ public:
     // GetPropertiyEditType empties the choices and the value it was given.
     bool GetPropertiyValueString(uint16_t id, AnsiString& text);
     bool SetPropertiyValue(uint16_t id, const AnsiString& text);
-    bool GetPropertiyEditType(uint16_t id, uint16_t& kind, AnsiString& choices, AnsiString& value);
+    bool GetPropertiyEditType(uint16_t id, uint16_t& kind, AnsiString& choices,
+                              AnsiString& value);
     // Target of a page-switch text: a special target's text, or an object title.
     uint32_t GetPageSwitchHandle(const AnsiString& text);
     // Choices and value of the start-page edit, into the project's EditData.
@@ -131,7 +132,8 @@ public:
     // Typed code text as hexadecimal digits; the length in bytes.
     static uint16_t NormalizeCodeText(const AnsiString& text, AnsiString& code);
     // RemoveLinksTo on every object of the container's subtree, the container excluded.
-    static void DeleteBatchCodeLinks(AllProjectObjectBaseClassV0100* container, uint32_t handle);
+    static void DeleteBatchCodeLinks(AllProjectObjectBaseClassV0100* container,
+                                     uint32_t handle);
     // Removes the own link entries to a handle, recording each removal for undo.
     void RemoveLinksTo(uint32_t handle);
     static void CopyBatchCodeSingle(ZR_BatchCodeSingleV0100* destination,

@@ -261,7 +261,8 @@ protected:
     // The value of every title of GetPropertiesList joined by "\r\n", trimmed; a title
     // that `show` does not answer ends the walk with the unknown-property warning
     // (the title and `methodText`) and the result "0".
-    template <class Show> AnsiString ComposeResultString(Show show, const AnsiString& methodText);
+    template <class Show>
+    AnsiString ComposeResultString(Show show, const AnsiString& methodText);
 
     // Sets what a class's constructor gives every object of the class.
     void SetIdentity(uint16_t type, const char* description, const char* containKind,

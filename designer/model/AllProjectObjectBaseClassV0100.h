@@ -18,6 +18,7 @@ class TTreeNode;
 class TTreeView;
 class TListView;
 class TStream;
+class TMemoryStream;
 class KQBitmap;
 class ZR_BatchCodeSingleV0100;
 class ZR_BatchCodeV0100;
@@ -175,6 +176,14 @@ public:
     // refused record changes nothing of the object.
     uint32_t WriteLeafRecord(TStream* destination);
     uint32_t ReadLeafRecord(TStream* source);
+    // The container record: its own block and texts (null when a text is too long),
+    // then with the children's records. A chain that is not exactly ItemCount long, or a
+    // child that fails, is reported and nothing reaches the destination.
+    TMemoryStream* BuildContainerRecord();
+    uint32_t WriteContainerRecord(TStream* destination);
+    uint32_t ReadContainerRecord(TStream* source);
+    // The records of the ItemCount children into record; 0 after the chain report.
+    uint32_t WriteChildRecords(TStream* record, const char* methodText);
 
     // Panel-object kind: 2 operable, 1 display, 0 any other type.
     static int GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object);

@@ -158,7 +158,6 @@ uint32_t AllProjectObjectBaseClassV0100::WriteLeafRecord(TStream* destination) {
 uint32_t AllProjectObjectBaseClassV0100::ReadLeafRecord(TStream* source) {
     if (source == nullptr)
         return 0;
-    const int64_t start = source->Position();
     uint8_t b[LeafRecordSize];
     if (!ReadExact(source, b, LeafRecordSize))
         return 0;
@@ -281,5 +280,5 @@ uint32_t AllProjectObjectBaseClassV0100::ReadLeafRecord(TStream* source) {
     const int16_t minimum = HasSmallMinimum(ItemType) ? 1 : 12;
     Height = ClampSide(Top, Height, minimum, ScreenHeight, Top);
     Width = ClampSide(Left, Width, minimum, ScreenWidth, Left);
-    return static_cast<uint32_t>(source->Position() - start);
+    return LeafRecordSize;
 }

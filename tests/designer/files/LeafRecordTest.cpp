@@ -208,7 +208,8 @@ TEST_F(LeafRecordTest, RoundTripAndTruncationsRefused) {
 
     std::unique_ptr<AllProjectObjectBaseClassV0100> back(NewObject(otButton));
     s.SetPosition(0);
-    ASSERT_EQ(back->ReadLeafRecord(&s), bytes.size());
+    ASSERT_EQ(back->ReadLeafRecord(&s), 332u);
+    EXPECT_EQ(s.Position(), s.Size());
     EXPECT_EQ(back->ItemName.str(), o->ItemName.str());
     EXPECT_EQ(back->UpCode->Text.str(), std::string("AABB"));
     EXPECT_EQ(back->IconRefCount, 1);

@@ -133,10 +133,12 @@ public:
     // Typed code text as hexadecimal digits; the length in bytes.
     static uint16_t NormalizeCodeText(const AnsiString& text, AnsiString& code);
     // RemoveLinksTo on every object of the container's subtree, the container excluded.
-    static void DeleteBatchCodeLinks(AllProjectObjectBaseClassV0100* container,
-                                     uint32_t handle);
+    static void DeleteBatchCodeLinks(AllProjectObjectBaseClassV0100* container, uint32_t handle);
     // Removes the own link entries to a handle, recording each removal for undo.
     void RemoveLinksTo(uint32_t handle);
+    // Sets every page switch of the subtree (the object excluded) that points at the
+    // handle to 0, recording each for undo.
+    void ClearPageSwitchLinks(uint32_t handle);
     static void CopyBatchCodeSingle(ZR_BatchCodeSingleV0100* destination,
                                     const ZR_BatchCodeSingleV0100* source);
     // The list (all 256 entries) and the four entries the object has, from the source.

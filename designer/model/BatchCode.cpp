@@ -250,7 +250,9 @@ uint16_t AllProjectObjectBaseClassV0100::NormalizeCodeText(const AnsiString& tex
     std::string result, group;
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (IsHexDigit(c)) {
+        if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < s.size()) {
+            ++i; // a double-byte character: its trail byte is no digit
+        } else if (IsHexDigit(c)) {
             group += c;
         } else if (c == ' ') {
             FlushGroup(group, result);
@@ -406,5 +408,20 @@ void AllProjectObjectBaseClassV0100::DeleteBatchCodeLinks(AllProjectObjectBaseCl
     for (int i = 0; i < container->ItemCount && child != nullptr; ++i, child = child->NextItem) {
         child->RemoveLinksTo(handle);
         DeleteBatchCodeLinks(child, handle);
+    }
+}
+
+void AllProjectObjectBaseClassV0100::ClearPageSwitchLinks(uint32_t handle) {
+    if (!IsContainer || handle == 0)
+        return;
+    ProjectObjectBaseClassV0100* project = MainForm != nullptr ? MainForm->Project : nullptr;
+    AllProjectObjectBaseClassV0100* child = FirstItem;
+    for (int i = 0; i < ItemCount && child != nullptr; ++i, child = child->NextItem) {
+        if (child->PageSwitch == handle) {
+            child->PageSwitch = psNone;
+            if (project != nullptr)
+                project->AddDoPageSwitchClear(child->Handle, handle);
+        }
+        child->ClearPageSwitchLinks(handle);
     }
 }

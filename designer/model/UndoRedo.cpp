@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "ObjectFactory.h"
 #include "ProjectObjectBaseClassV0100.h"
+#include "Subwin.h"
 
 #include "Dialogs.h"
 #include "Graphics.h"
@@ -175,8 +176,13 @@ Object* DoReplay::Remove(Object* object) {
         return nullptr;
     ClosePageWindows(object);
     project_.DeleteTreeNodes(object->Handle, object->IsContainer != 0);
-    if (MainForm != nullptr && Contains(object, MainForm->CurrentObject))
-        MainForm->CurrentObject = nullptr;
+    // The main window keeps no pointer into the removed subtree.
+    if (MainForm != nullptr) {
+        for (Object** kept :
+             {&MainForm->CurrentObject, &MainForm->MacroDevice, &MainForm->IconLibrary})
+            if (Contains(object, *kept))
+                *kept = nullptr;
+    }
     return container->DeleteItem(object) ? container : nullptr;
 }
 

@@ -88,19 +88,6 @@ void TMainForm::ClosePageWindow(TForm* window) {
     }
 }
 
-void TMainForm::ClosePageWindow(TSubForm* window) {
-    if (window == nullptr)
-        return;
-    for (int i = Application->ComponentCount() - 1; i >= 0; --i) {
-        auto* form = dynamic_cast<TForm*>(Application->Components(i));
-        if (form != nullptr && form->FormStyle() == fsMDIChild &&
-            dynamic_cast<void*>(form) == static_cast<void*>(window)) {
-            form->Close();
-            return;
-        }
-    }
-}
-
 int TMainForm::GetZoomFactor() const {
     switch (ZoomIndex) {
     case 0:

@@ -6,12 +6,10 @@
 #include "Dialogs.h"
 #include "Forms.h"
 
-#include <cstddef>
 #include <cstdint>
 
 class AllProjectObjectBaseClassV0100;
 class ProjectObjectBaseClassV0100;
-class TSubForm;
 
 // Width, height and top of a new object; read as signed 16-bit values.
 extern int32_t NewObjectWidth;
@@ -38,9 +36,6 @@ public:
     void CreateProject();
     // Closes the page window among the child windows, searched from the last.
     void ClosePageWindow(TForm* window);
-    // The same for a page's window, matched by its object address.
-    void ClosePageWindow(TSubForm* window);
-    void ClosePageWindow(std::nullptr_t) {}
     // Zoom of the page windows in sixteenths: 8, 12, 16 or 32.
     int GetZoomFactor() const;
     int PageToScreen(int value) const;

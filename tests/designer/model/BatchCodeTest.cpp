@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalizeCase{"DoubleQuotes", "\"A'\" 1", "412701"},
                       NormalizeCase{"OtherCharactersPassedOver", "0x1F\r\nzz", "001F"},
                       NormalizeCase{"GbkBytesInQuotes", "'是'", "CAC7"},
+                      // 丄 is 81 41: its trail byte is not the digit A.
+                      NormalizeCase{"DoubleByteCharacterPassedOver", "丄1 2是3", "0123"},
                       NormalizeCase{"UnclosedQuoteQuotesTheRest", "12'a 1", "12612031"},
                       NormalizeCase{"UnclosedQuoteAtTheEnd", "7'", "07"},
                       NormalizeCase{"EmptyQuotes", "''1", "01"}, NormalizeCase{"Empty", "", ""}),

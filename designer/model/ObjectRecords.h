@@ -35,3 +35,4 @@ bool WriteExact(TStream* stream, const void* buffer, int64_t count);
 inline constexpr int LeafRecordSize = 332;
 inline constexpr int IconRefBlockSize = 514;
 inline constexpr int ContainerRecordSize = 216;
+inline constexpr int PageRecordSize = 256;

@@ -36,3 +36,4 @@ inline constexpr int LeafRecordSize = 332;
 inline constexpr int IconRefBlockSize = 514;
 inline constexpr int ContainerRecordSize = 216;
 inline constexpr int PageRecordSize = 256;
+inline constexpr int ProjectRecordSize = 1228;

@@ -18,6 +18,7 @@ class TTreeNode;
 class TTreeView;
 class TListView;
 class TStream;
+class TMemoryStream;
 class KQBitmap;
 class ZR_BatchCodeSingleV0100;
 class ZR_BatchCodeV0100;
@@ -164,6 +165,27 @@ public:
     void RedrawAllPages();
     // Every user of an icon in the subtree gets the picture; its page is marked.
     void RebindIconLinks(uint32_t iconHandle, KQBitmap* picture);
+
+    // Code entries and key code lists in records. Readers check every length and the
+    // count (at most 256) against the bytes present and refuse what does not fit.
+    static uint32_t GetCodeEntrySize(const ZR_BatchCodeSingleV0100* entry);
+    static bool WriteCodeEntry(TStream* destination, const ZR_BatchCodeSingleV0100* entry);
+    static bool ReadCodeEntry(TStream* source, ZR_BatchCodeSingleV0100* entry);
+    static uint32_t GetKeyCodeListSize(const ZR_BatchCodeV0100* list);
+    static bool WriteKeyCodeList(TStream* destination, const ZR_BatchCodeV0100* list);
+    static bool ReadKeyCodeList(TStream* source, ZR_BatchCodeV0100* list);
+    // The leaf record of a panel object; the bytes written or read, 0 on failure. A
+    // refused record changes nothing of the object.
+    uint32_t WriteLeafRecord(TStream* destination);
+    uint32_t ReadLeafRecord(TStream* source);
+    // The container record: its own block and texts (null when a text is too long),
+    // then with the children's records. A chain that is not exactly ItemCount long, or a
+    // child that fails, is reported and nothing reaches the destination.
+    TMemoryStream* BuildContainerRecord();
+    uint32_t WriteContainerRecord(TStream* destination);
+    uint32_t ReadContainerRecord(TStream* source);
+    // The records of the ItemCount children into record; 0 after the chain report.
+    uint32_t WriteChildRecords(TStream* record, const char* methodText);
 
     // Panel-object kind: 2 operable, 1 display, 0 any other type.
     static int GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object);

@@ -23,6 +23,11 @@ public:
     bool RefreshView() override;
     bool ReservedWrite(TStream* stream) override;
 
+    // The page record, then its panel objects' records (same chain check as a
+    // container); the bytes written, 0 with nothing written on failure.
+    uint32_t WritePageRecord(TStream* destination);
+    // The page's own record; 256, or 0 when the data ends early (nothing changed).
+    uint32_t ReadRecord(TStream* source);
     // Spacings of 0 become 1, above 32 become 32.
     void ClampGridSpacing();
     void DrawTitleBand();

@@ -35,6 +35,11 @@ public:
     static uint8_t GetProjectType(uint16_t model);
     // ColorTable and ColorCount for the current ProjectType.
     void SetupPalette();
+    // The project record and its four texts; the bytes written, 0 on failure. The
+    // reader returns the stored record size field; 0, with nothing changed, when data
+    // is missing.
+    uint32_t WriteProjectRecord(TStream* destination);
+    uint32_t ReadProjectRecord(TStream* source);
 
     // Whether the undo ring holds a record to undo, or one to redo.
     bool CanUndo() const;

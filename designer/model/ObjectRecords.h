@@ -1,0 +1,39 @@
+// Byte helpers shared by the object record readers and writers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class TStream;
+
+inline constexpr int CodeEntryBlockSize = 40;
+inline constexpr int KeyCodeListHeadSize = 4;
+
+namespace records {
+inline void PutU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint16_t GetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t GetU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+// Bytes between the stream's position and its end.
+int64_t Remaining(TStream* stream);
+// Reads exactly count bytes, or nothing useful: false when fewer remain.
+bool ReadExact(TStream* stream, void* buffer, int64_t count);
+// Writes exactly count bytes.
+bool WriteExact(TStream* stream, const void* buffer, int64_t count);
+} // namespace records
+
+inline constexpr int LeafRecordSize = 332;
+inline constexpr int IconRefBlockSize = 514;
+inline constexpr int ContainerRecordSize = 216;
+inline constexpr int PageRecordSize = 256;
+inline constexpr int ProjectRecordSize = 1228;

@@ -9,6 +9,7 @@
 #include "System.h"
 #include "WinTypes.h"
 
+#include <Qt>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -403,4 +404,9 @@ namespace vcl {
 QWidget* WidgetOf(const TControl* control);
 // The control whose widget is w or holds w, or null.
 TControl* ControlOfWidget(const QWidget* w);
+} // namespace vcl
+
+namespace vcl {
+// The Qt cursor that shows a cursor of the library.
+Qt::CursorShape CursorShapeOf(TCursor c);
 } // namespace vcl

@@ -16,49 +16,6 @@ QRect ScreenRect() {
             return s->geometry();
     return QRect(0, 0, 1024, 768);
 }
-Qt::CursorShape ShapeOf(TCursor c) {
-    switch (c) {
-    case crNone:
-        return Qt::BlankCursor;
-    case crCross:
-        return Qt::CrossCursor;
-    case crIBeam:
-        return Qt::IBeamCursor;
-    case crSizeNESW:
-        return Qt::SizeBDiagCursor;
-    case crSizeNS:
-        return Qt::SizeVerCursor;
-    case crSizeNWSE:
-        return Qt::SizeFDiagCursor;
-    case crSizeWE:
-        return Qt::SizeHorCursor;
-    case crUpArrow:
-        return Qt::UpArrowCursor;
-    case crHourGlass:
-    case crSQLWait:
-        return Qt::WaitCursor;
-    case crDrag:
-    case crMultiDrag:
-        return Qt::DragCopyCursor;
-    case crNoDrop:
-    case crNo:
-        return Qt::ForbiddenCursor;
-    case crHSplit:
-        return Qt::SplitHCursor;
-    case crVSplit:
-        return Qt::SplitVCursor;
-    case crAppStart:
-        return Qt::BusyCursor;
-    case crHelp:
-        return Qt::WhatsThisCursor;
-    case crHandPoint:
-        return Qt::PointingHandCursor;
-    case crSizeAll:
-        return Qt::SizeAllCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
-}
 } // namespace
 
 TScreen* Screen = &g_screen;
@@ -74,7 +31,7 @@ void TScreen::SetCursor(TCursor cursor) {
     if (had)
         QGuiApplication::restoreOverrideCursor();
     if (cursor != crDefault)
-        QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+        QGuiApplication::setOverrideCursor(QCursor(vcl::CursorShapeOf(cursor)));
 }
 
 int TScreen::Width() const {

@@ -1,48 +1,7 @@
 #include "ModelFixture.h"
 
 AllProjectObjectBaseClassV0100* NewObject(uint16_t type) {
-    switch (type) {
-    case otProject:
-        return new ProjectObjectBaseClassV0100();
-    case otForm:
-        return new FormObjectBaseClassV0100();
-    case otLabel:
-        return new LabelObjectBaseClassV0100();
-    case otKeystoke:
-        return new KeystokeObjectBaseClassV0100();
-    case otTime:
-        return new TimeObjectBaseClassV0100();
-    case otTiming:
-        return new TimingObjectBaseClassV0100();
-    case otLock:
-        return new LockObjectBaseClassV0100();
-    case otButton:
-        return new ButtonObjectBaseClassV0100();
-    case otDevice:
-        return new DeviceObjectBaseClassV0100();
-    case otSysButton:
-        return new SysButtonObjectBaseClassV0100();
-    case otSysDevice:
-        return new SysDeviceObjectBaseClassV0100();
-    case otFixedDevice:
-        return new FixedDeviceObjectBaseClassV0100();
-    case otMacroDevice:
-        return new MacroDeviceObjectBaseClassV0100();
-    case otMacroButton:
-        return new MacroButtonObjectBaseClassV0100();
-    case otIconLib:
-        return new IconLibObjectBaseClassV0100();
-    case otIconImage:
-        return new IconImageObjectBaseClassV0100();
-    case otData:
-        return new DataObjectBaseClassV0100();
-    case otVolumeBar:
-        return new VolumeBarObjectClassV0100();
-    case otSystemItem:
-        return new SystemItemObjectBaseClassV0100();
-    default:
-        return nullptr;
-    }
+    return ProjectObjectBaseClassV0100::CreateObjectByType(type);
 }
 
 ::testing::AssertionResult ChildListConsistent(const AllProjectObjectBaseClassV0100* c) {

@@ -1,0 +1,30 @@
+// Reading and saving whole project files (*.MFP).
+#pragma once
+
+#include "AnsiString.h"
+
+class TStream;
+class AllProjectObjectBaseClassV0100;
+class ProjectObjectBaseClassV0100;
+
+// Upper bound of the records of one project file, the project's own included.
+inline constexpr int MaxProjectRecords = 100000;
+
+// The objects a project file names for the main window.
+struct ProjectFileLinks {
+    AllProjectObjectBaseClassV0100* MacroDevice = nullptr;
+    AllProjectObjectBaseClassV0100* IconLibrary = nullptr;
+};
+
+// Reads every record after the head of a project file whose head test passed: the
+// project's own record first, every other object through the factory; then links the
+// tree from the stored handles, checks it, sets every object up and links icons.
+// On failure every object read is destroyed, the project is left empty for the caller
+// to destroy, and false is returned (the caller shows "工程文件无效").
+bool ReadProjectRecords(ProjectObjectBaseClassV0100* project, TStream* stream,
+                        ProjectFileLinks& links);
+
+// Writes the whole project file to fileName through a temporary file beside it. On
+// success Modified is cleared; on failure the old file is left as it was, Modified is
+// kept and false is returned (the caller shows the write-error message).
+bool SaveProjectFile(ProjectObjectBaseClassV0100* project, const AnsiString& fileName);

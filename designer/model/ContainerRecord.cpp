@@ -76,8 +76,8 @@ uint32_t AllProjectObjectBaseClassV0100::WriteChildRecords(TStream* record, cons
         last = child;
         child = child->NextItem;
     }
-    const bool complete = written == ItemCount && (ItemCount == 0 ? FirstItem == nullptr
-                                                                  : last->NextItem == nullptr);
+    const bool complete =
+        written == ItemCount && (ItemCount == 0 ? FirstItem == nullptr : last->NextItem == nullptr);
     if (!complete) {
         AllProjectObjectBaseClassV0100* next = last != nullptr ? last->NextItem : FirstItem;
         if (asUnknown) {

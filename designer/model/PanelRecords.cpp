@@ -3,15 +3,15 @@
 #include "FormObjectBaseClassV0100.h"
 #include "PanelObjects.h"
 
-#define LEAF_RECORD_SLOTS(Class)                                                               \
-    bool Class::ReadForBinaryStream(TStream* stream, uint16_t) {                               \
-        return ReadLeafRecord(stream) != 0;                                                    \
-    }                                                                                          \
-    bool Class::ReadForImportStream(TStream* stream, uint16_t) {                               \
-        return ReadLeafRecord(stream) != 0;                                                    \
-    }                                                                                          \
-    uint32_t Class::WriteToBinaryFile(TStream* stream) {                                       \
-        return WriteLeafRecord(stream);                                                        \
+#define LEAF_RECORD_SLOTS(Class)                                                                   \
+    bool Class::ReadForBinaryStream(TStream* stream, uint16_t) {                                   \
+        return ReadLeafRecord(stream) != 0;                                                        \
+    }                                                                                              \
+    bool Class::ReadForImportStream(TStream* stream, uint16_t) {                                   \
+        return ReadLeafRecord(stream) != 0;                                                        \
+    }                                                                                              \
+    uint32_t Class::WriteToBinaryFile(TStream* stream) {                                           \
+        return WriteLeafRecord(stream);                                                            \
     }
 
 LEAF_RECORD_SLOTS(LabelObjectBaseClassV0100)

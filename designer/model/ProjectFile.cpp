@@ -67,12 +67,30 @@ bool MayContain(const AllProjectObjectBaseClassV0100* parent,
         return false;
     if (parent->ItemLevel == ilProject)
         return child->ItemLevel == ilDevice || child->ItemLevel == ilForm;
+    if (parent->ItemLevel == ilDevice)
+        return child->ItemLevel >= ilDevice;
     return child->ItemLevel > parent->ItemLevel;
 }
 
+// The objects reached from the project through the child chains, each once.
+size_t CountReachable(AllProjectObjectBaseClassV0100* project, size_t limit) {
+    std::unordered_set<const AllProjectObjectBaseClassV0100*> seen{project};
+    std::vector<AllProjectObjectBaseClassV0100*> pending{project};
+    while (!pending.empty() && seen.size() <= limit) {
+        AllProjectObjectBaseClassV0100* object = pending.back();
+        pending.pop_back();
+        for (AllProjectObjectBaseClassV0100* c = object->FirstItem; c != nullptr; c = c->NextItem) {
+            if (!seen.insert(c).second)
+                return 0;
+            pending.push_back(c);
+        }
+    }
+    return seen.size();
+}
+
 // Every container's chain holds exactly ItemCount children that name it as parent and
-// their neighbours consistently; every object but the project lies in exactly one chain
-// at a legal level; active children are the object itself or one of its children.
+// their neighbours consistently; every object but the project lies in exactly one chain,
+// at a legal level, and is reached from the project.
 bool CheckLinkedTree(const ObjectTable& table) {
     std::unordered_set<const AllProjectObjectBaseClassV0100*> placed;
     for (AllProjectObjectBaseClassV0100* object : table) {
@@ -93,7 +111,8 @@ bool CheckLinkedTree(const ObjectTable& table) {
     if (placed.size() != table.size() - 1 || table.front()->ParentItem != nullptr ||
         table.front()->PrevItem != nullptr || table.front()->NextItem != nullptr)
         return false;
-    return true;
+    // Containers that hold each other apart from the project would be lost with it.
+    return CountReachable(table.front(), table.size()) == table.size();
 }
 
 } // namespace
@@ -131,9 +150,8 @@ uint32_t ProjectObjectBaseClassV0100::ReadForBinaryFile(TStream* stream) {
                               static_cast<int>(image.size()))
         image.clear();
     const FileHead head = ParseFileHead(image.data(), image.size());
-    const uint16_t model = image.size() < static_cast<size_t>(FileHeadSize)
-                               ? 0
-                               : ProjectModelOfHead(head);
+    const uint16_t model =
+        image.size() < static_cast<size_t>(FileHeadSize) ? 0 : ProjectModelOfHead(head);
     if (model == 0 && image.size() >= static_cast<size_t>(FileHeadSize)) {
         ReportUnknownProperty(head.TypeText, " - " + IntToStr(head.Version));
         return 0;
@@ -149,8 +167,9 @@ uint32_t ProjectObjectBaseClassV0100::ReadForBinaryFile(TStream* stream) {
     }
     if (model == 0 || head.FileSize != image.size() ||
         head.CheckSum != FileImageCheckSum(image.data(), image.size())) {
-        ReportUnknownProperty(head.TypeText, " - " + IntToStr(head.Version) +
-                                                 "\r\nProjectObjectBaseClassV0100::ReadForBinaryFile");
+        ReportUnknownProperty(head.TypeText,
+                              " - " + IntToStr(head.Version) +
+                                  "\r\nProjectObjectBaseClassV0100::ReadForBinaryFile");
         return 0;
     }
     return FileHeadSize;

@@ -8,6 +8,7 @@
 #include "Classes.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -49,7 +50,8 @@ void Reseal(Bytes& b) {
 // at 32 covers a record with its texts and entries but not the records of children.
 std::vector<size_t> RecordOffsets(const Bytes& b) {
     std::vector<size_t> offsets;
-    for (size_t at = FileHeadSize; at + 36 <= b.size(); at += U32(b, at + 32))
+    for (size_t at = FileHeadSize; at + 36 <= b.size() && U32(b, at + 32) >= 36;
+         at += U32(b, at + 32))
         offsets.push_back(at);
     return offsets;
 }
@@ -57,6 +59,23 @@ std::vector<size_t> RecordOffsets(const Bytes& b) {
 std::string DescriptionAt(const Bytes& b, size_t at) {
     return std::string(reinterpret_cast<const char*>(b.data() + at),
                        strnlen(reinterpret_cast<const char*>(b.data() + at), 32));
+}
+
+// Empty when equal; otherwise the first differing offset, its record and the sizes.
+std::string FirstDifference(const Bytes& a, const Bytes& b) {
+    if (a == b)
+        return "";
+    // The checksum follows any other difference; the first other one tells more.
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && (a[i] == b[i] || (i >= 44 && i < 48)))
+        ++i;
+    size_t record = 0;
+    for (size_t at : RecordOffsets(a))
+        if (at <= i)
+            record = at;
+    return "offset " + std::to_string(i) + " (record at " + std::to_string(record) + ", " +
+           DescriptionAt(a, record) + "), sizes " + std::to_string(a.size()) + "/" +
+           std::to_string(b.size());
 }
 
 class ProjectFileTest : public ModelTest {
@@ -147,7 +166,25 @@ TEST_P(ProjectRoundTrip, SaveOpenSaveIsByteIdentical) {
     EXPECT_NE(MainForm->IconLibrary, nullptr);
     for (AllProjectObjectBaseClassV0100* c = Project()->FirstItem; c != nullptr; c = c->NextItem)
         EXPECT_TRUE(ChildListConsistent(c)) << c->ItemName.c_str();
-    EXPECT_EQ(Save(), first);
+    // Reading changes what the record readers correct: the status-bar flags gain bits 1
+    // to 7, and keys placed below the page (Top 20000) come back at Top 0, 12 high.
+    const Bytes second = Save();
+    ASSERT_EQ(second.size(), first.size());
+    std::vector<size_t> corrected = {44, 45, 46, 47, FileHeadSize + 1102u};
+    for (size_t at : RecordOffsets(first)) {
+        const auto top = static_cast<int16_t>(first[at + 108] | (first[at + 109] << 8));
+        if (at > FileHeadSize && top > static_cast<int>(ScreenHeight))
+            corrected.insert(corrected.end(), {at + 108, at + 109, at + 114, at + 115});
+    }
+    for (size_t i = 0; i < first.size(); ++i)
+        if (first[i] != second[i])
+            EXPECT_NE(std::find(corrected.begin(), corrected.end(), i), corrected.end())
+                << FirstDifference(first, second);
+    EXPECT_EQ(second[FileHeadSize + 1102], 0xFE);
+
+    // From then on the file is a fixed point.
+    ASSERT_TRUE(Open(second));
+    EXPECT_EQ(FirstDifference(Save(), second), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModels, ProjectRoundTrip, ::testing::Values(13, 14, 15));
@@ -182,11 +219,16 @@ TEST_F(ProjectFileTest, TypeTextAndVersionTable) {
         uint16_t model; // 0: refused
     };
     const Case cases[] = {
-        {"KQ_Project_160x240_MonoColorV100", 100, 13}, {"KQ_Project_160x240_MonoColorV100", 200, 13},
-        {"KQ_Project_160x240_MonoColorV100", 99, 0},   {"KQ_Project_160x240_MonoColorV100", 201, 0},
-        {"KQ_Project_240x320_4096ColorV100", 150, 14}, {"KQ_Project_240x320_4096ColorV100", 201, 0},
-        {"KQ_Project_800x480_64K_ColorV100", 150, 15}, {"KQ_Project_800x480_64K_ColorV100", 200, 15},
-        {"KQ_Project_800x480_64K_ColorV100", 201, 0},  {"KQ_Project_800x480_64K_Color", 200, 0},
+        {"KQ_Project_160x240_MonoColorV100", 100, 13},
+        {"KQ_Project_160x240_MonoColorV100", 200, 13},
+        {"KQ_Project_160x240_MonoColorV100", 99, 0},
+        {"KQ_Project_160x240_MonoColorV100", 201, 0},
+        {"KQ_Project_240x320_4096ColorV100", 150, 14},
+        {"KQ_Project_240x320_4096ColorV100", 201, 0},
+        {"KQ_Project_800x480_64K_ColorV100", 150, 15},
+        {"KQ_Project_800x480_64K_ColorV100", 200, 15},
+        {"KQ_Project_800x480_64K_ColorV100", 201, 0},
+        {"KQ_Project_800x480_64K_Color", 200, 0},
         {"XPG_160x240MonoCV100", 200, 0},
     };
     BuildFullProject(13);
@@ -238,8 +280,9 @@ TEST_F(ProjectFileTest, ShortAndMissizedFilesAreRefusedAsDamaged) {
         dialogs.Clear();
         EXPECT_EQ(Project()->ReadForBinaryFile(&s), 0u);
         ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
-        EXPECT_NE(dialogs.MessageBoxes()[0].Text.Pos("ProjectObjectBaseClassV0100::ReadForBinaryFile"),
-                  0);
+        EXPECT_NE(
+            dialogs.MessageBoxes()[0].Text.Pos("ProjectObjectBaseClassV0100::ReadForBinaryFile"),
+            0);
     }
 }
 
@@ -281,19 +324,25 @@ TEST_F(DamagedLinks, BrokenTreesAreRefusedWithNothingKept) {
         std::function<void(DamagedLinks&)> damage;
     };
     const Case cases[] = {
-        {"chain longer than the count", [](DamagedLinks& t) { Put16(t.image, t.Page() + PageCount, 2); }},
-        {"chain shorter than the count", [](DamagedLinks& t) { Put16(t.image, t.Page() + PageCount, 4); }},
-        {"cycle", [](DamagedLinks& t) {
+        {"chain longer than the count",
+         [](DamagedLinks& t) { Put16(t.image, t.Page() + PageCount, 2); }},
+        {"chain shorter than the count",
+         [](DamagedLinks& t) { Put16(t.image, t.Page() + PageCount, 4); }},
+        {"cycle",
+         [](DamagedLinks& t) {
              Put32(t.image, t.Label(2) + LeafNext, U32(t.image, t.Label(0) + LeafHandle));
          }},
-        {"duplicate handle", [](DamagedLinks& t) {
+        {"duplicate handle",
+         [](DamagedLinks& t) {
              Put32(t.image, t.Label(1) + LeafHandle, U32(t.image, t.Label(0) + LeafHandle));
          }},
         {"dangling next", [](DamagedLinks& t) { Put32(t.image, t.Label(0) + LeafNext, 0x7777); }},
-        {"leaf with a child", [](DamagedLinks& t) {
+        {"leaf with a child",
+         [](DamagedLinks& t) {
              Put32(t.image, t.Label(0) + LeafFirst, U32(t.image, t.Label(1) + LeafHandle));
          }},
-        {"page that is its own child", [](DamagedLinks& t) {
+        {"page that is its own child",
+         [](DamagedLinks& t) {
              Put32(t.image, t.Page() + 64, U32(t.image, t.Page() + PageHandle));
          }},
     };

@@ -1,0 +1,705 @@
+#include "FileHead.h"
+#include "FormObjectBaseClassV0100.h"
+#include "Gbk.h"
+#include "ObjectRecords.h"
+#include "ProjectFile.h"
+#include "ProjectGlobals.h"
+#include "ProjectObjectBaseClassV0100.h"
+#include "ShellFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+const char* const kCloseQuestion = "您修改工程文件数据后没有保存它，现在需要保存吗？";
+const char* const kOverwriteQuestion = "文件已存在,按'Y'覆盖,按'N'取消 !";
+const char* const kInvalidFile = "工程文件无效";
+const char* const kWriteError = "文件写操作错误，请检查存储介质的正确性";
+const char* const kWrongType = "由于文件类型或者版本不对，不能打开该文件：";
+const char* const kDamaged = "由于文件被损坏，不能打开该文件：";
+const AnsiString kProjectList = "\\Software\\MarnTechJuboEditor\\ProjectFile";
+
+std::vector<AllProjectObjectBaseClassV0100*> ChildrenOf(AllProjectObjectBaseClassV0100* object) {
+    std::vector<AllProjectObjectBaseClassV0100*> children;
+    for (AllProjectObjectBaseClassV0100* c = object->FirstItem; c != nullptr; c = c->NextItem)
+        children.push_back(c);
+    return children;
+}
+
+std::vector<int> TypesOf(const std::vector<AllProjectObjectBaseClassV0100*>& objects) {
+    std::vector<int> types;
+    for (AllProjectObjectBaseClassV0100* o : objects)
+        types.push_back(o->ItemType);
+    return types;
+}
+
+// The whole tree in pre-order as "type:handle:name" lines.
+void Describe(AllProjectObjectBaseClassV0100* object, std::vector<std::string>& out) {
+    out.push_back(std::to_string(object->ItemType) + ":" + std::to_string(object->Handle) + ":" +
+                  object->ItemName.str());
+    for (AllProjectObjectBaseClassV0100* c : ChildrenOf(object))
+        Describe(c, out);
+}
+std::vector<std::string> Describe(AllProjectObjectBaseClassV0100* root) {
+    std::vector<std::string> out;
+    Describe(root, out);
+    return out;
+}
+
+Bytes ReadBytes(const AnsiString& path) {
+    QFile f(vcl::ToQString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    QByteArray data = f.readAll();
+    return Bytes(data.constData(), static_cast<size_t>(data.size()));
+}
+
+void WriteBytes(const AnsiString& path, const Bytes& bytes) {
+    QFile f(vcl::ToQString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+uint8_t* Data(Bytes& bytes) {
+    return reinterpret_cast<uint8_t*>(bytes.data());
+}
+
+// Gives a changed image a head whose size and checksum fit it again.
+void FixHead(Bytes& bytes) {
+    records::PutU32(Data(bytes) + HeadFileSizeOffset, static_cast<uint32_t>(bytes.size()));
+    records::PutU32(Data(bytes) + HeadCheckSumOffset,
+                    FileImageCheckSum(Data(bytes), bytes.size()));
+}
+
+// Offset and length of every record after the head: each record holds its own
+// length after its 32-byte class description.
+struct RecordSpan {
+    size_t Offset;
+    size_t Length;
+};
+std::vector<RecordSpan> RecordsOf(const Bytes& bytes) {
+    std::vector<RecordSpan> spans;
+    size_t at = FileHeadSize;
+    while (at + 36 <= bytes.size()) {
+        uint32_t length = records::GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + at + 32);
+        if (length < 36 || at + length > bytes.size())
+            break;
+        spans.push_back({at, length});
+        at += length;
+    }
+    return spans;
+}
+
+AnsiString Description(const Bytes& bytes, const RecordSpan& span) {
+    return AnsiString(bytes.substr(span.Offset, 32).c_str());
+}
+
+class ProjectCommands : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        previousDir_ = QDir::currentPath();
+        // New projects look for their default name in the current folder.
+        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    }
+    void TearDown() override {
+        QDir::setCurrent(previousDir_);
+        ShellFixture::TearDown();
+    }
+
+    AnsiString Path(const char* name) const {
+        return vcl::FromNativePath((dir_.path() + "/" + QString::fromUtf8(name)).toStdString());
+    }
+    std::vector<std::string> FilesInDir(const QString& sub = QString()) const {
+        QDir d(sub.isEmpty() ? dir_.path() : dir_.path() + "/" + sub);
+        std::vector<std::string> names;
+        for (const QString& n : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            names.push_back(n.toStdString());
+        return names;
+    }
+
+    ProjectObjectBaseClassV0100* NewProject() {
+        MainForm->NewPrjClick(MainForm);
+        return MainForm->Project;
+    }
+    void SaveAs(const AnsiString& path) {
+        dialogs.AnswerFileDialog(path);
+        MainForm->MMSaveAsProjectClick(MainForm);
+    }
+    void Open(const AnsiString& path) {
+        dialogs.AnswerFileDialog(path);
+        MainForm->MMOpenProjectClick(MainForm);
+    }
+    // A saved new project, closed again; its bytes.
+    Bytes SavedNewProject(const AnsiString& path) {
+        NewProject();
+        SaveAs(path);
+        EXPECT_EQ(MainForm->Project->Modified, 0);
+        MainForm->MMCloseProjectClick(MainForm);
+        EXPECT_EQ(MainForm->Project, nullptr);
+        dialogs.Clear();
+        return ReadBytes(path);
+    }
+    uint32_t SelectedListHandle() const {
+        TTreeNode* node = MainForm->TreeView1->Selected();
+        return node == nullptr ? 0
+                               : MakeFormProjectMethodsBaseClassV0100::GetTitleObjectHandle(
+                                     node->Text());
+    }
+    // Selects an object in the object list and makes it the project's selection.
+    void Select(AllProjectObjectBaseClassV0100* object) {
+        MainForm->Project->CurrentItem = object;
+        ASSERT_TRUE(MainForm->Project->SelectTreeNode(object->Handle, 0));
+        ASSERT_EQ(SelectedListHandle(), object->Handle);
+    }
+    bool AskedAQuestion() const {
+        for (const RecordedMessageBox& box : dialogs.MessageBoxes())
+            if ((box.Flags & 0xF) != MB_OK)
+                return true;
+        return false;
+    }
+
+    QTemporaryDir dir_;
+    QString previousDir_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// New
+
+TEST_F(ProjectCommands, ANewProjectHoldsTheDefaultObjectsInOrder) {
+    ProjectType = 4;
+    ScreenWidth = 160;
+    ScreenHeight = 240;
+    ProjectObjectBaseClassV0100* project = NewProject();
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+
+    auto top = ChildrenOf(project);
+    EXPECT_EQ(TypesOf(top), (std::vector<int>{otSysDevice, otIconLib, otMacroDevice, otForm}));
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(project->ItemCount, 4);
+    std::vector<int> keys(4, otSysButton);
+    keys.insert(keys.end(), 9, otButton);
+    EXPECT_EQ(TypesOf(ChildrenOf(top[0])), keys);
+    EXPECT_EQ(top[0]->ItemCount, 13);
+    EXPECT_EQ(top[0]->ActiveItem, ChildrenOf(top[0]).back());
+    EXPECT_EQ(top[3]->ItemName, AnsiString("System Page"));
+    EXPECT_EQ(MainForm->IconLibrary, top[1]);
+    EXPECT_EQ(MainForm->MacroDevice, top[2]);
+    EXPECT_EQ(project->CurrentItem, top[3]);
+    EXPECT_EQ(project->ActiveItem, top[3]);
+
+    EXPECT_EQ(project->Modified, 1);
+    EXPECT_TRUE(project->FileName.IsEmpty());
+    EXPECT_EQ(project->ModelNumber, 15);
+    EXPECT_EQ(ScreenWidth, 320);
+    EXPECT_EQ(ScreenHeight, 240);
+    EXPECT_EQ(ProjectType, 6);
+    EXPECT_EQ(MainForm->Caption(), TMainForm::GetTitle());
+    EXPECT_TRUE(MainForm->Panel1->Visible());
+    // The trees are built and the project's node is open; the page has its window.
+    ASSERT_GT(MainForm->TreeView2->Items()->Count(), 0);
+    EXPECT_TRUE(MainForm->TreeView2->Items()->GetFirstNode()->Expanded());
+    EXPECT_GT(MainForm->TreeView1->Items()->Count(), 0);
+    EXPECT_NE(static_cast<FormObjectBaseClassV0100*>(top[3])->PageWindow, nullptr);
+}
+
+TEST_F(ProjectCommands, NewIsRefusedWhenTheOpenProjectIsKept) {
+    ProjectObjectBaseClassV0100* first = NewProject();
+    dialogs.AnswerMessageBox(IDCANCEL);
+    MainForm->NewPrjClick(MainForm);
+    EXPECT_EQ(MainForm->Project, first);
+    ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kCloseQuestion));
+
+    dialogs.AnswerMessageBox(IDNO);
+    MainForm->NewPrjClick(MainForm);
+    ASSERT_NE(MainForm->Project, nullptr);
+    EXPECT_EQ(MainForm->Project->ItemCount, 4);
+    EXPECT_EQ(dialogs.MessageBoxes().size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Save and open
+
+TEST_F(ProjectCommands, SavingANewProjectAsksForANameThroughSaveAs) {
+    NewProject();
+    dialogs.AnswerFileDialog(Path("first"));
+    MainForm->MMSaveProjectClick(MainForm);
+    ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
+    EXPECT_TRUE(dialogs.FileDialogs()[0].Save);
+    EXPECT_EQ(dialogs.FileDialogs()[0].Filter, AnsiString("Project file (*.MFP)|*.MFP"));
+    EXPECT_EQ(MainForm->Project->FileName, Path("first.MFP"));
+    EXPECT_EQ(MainForm->Project->Modified, 0);
+    EXPECT_TRUE(FileExists(Path("first.MFP")));
+    EXPECT_EQ(MainForm->Caption(), TMainForm::GetTitle() + " - " + Path("first.MFP"));
+    EXPECT_EQ(ReadRegistry(kProjectList, "1"), Path("first.MFP"));
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    // No temporary file stays behind.
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"first.MFP"}));
+}
+
+TEST_F(ProjectCommands, SaveOpenSaveGivesTheSameBytes) {
+    NewProject();
+    SaveAs(Path("round.MFP"));
+    std::vector<std::string> before = Describe(MainForm->Project);
+    Bytes first = ReadBytes(Path("round.MFP"));
+    ASSERT_GT(first.size(), static_cast<size_t>(FileHeadSize));
+    MainForm->MMCloseProjectClick(MainForm);
+    ASSERT_EQ(MainForm->Project, nullptr);
+    EXPECT_EQ(MainForm->Caption(), AnsiString("Corvanisket 3.00"));
+
+    Open(Path("round.MFP"));
+    ASSERT_NE(MainForm->Project, nullptr);
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    ASSERT_EQ(dialogs.FileDialogs().size(), 2u);
+    EXPECT_FALSE(dialogs.FileDialogs()[1].Save);
+    EXPECT_EQ(dialogs.FileDialogs()[1].Filter, AnsiString("Project file (*.MFP)|*.MFP"));
+    ProjectObjectBaseClassV0100* project = MainForm->Project;
+    EXPECT_EQ(Describe(project), before);
+    EXPECT_EQ(project->Modified, 0);
+    EXPECT_EQ(project->FileName, Path("round.MFP"));
+    EXPECT_EQ(project->CurrentItem, project);
+    EXPECT_EQ(project->ActiveItem, project);
+    EXPECT_EQ(MainForm->Caption(), TMainForm::GetTitle() + " - " + Path("round.MFP"));
+    auto top = ChildrenOf(project);
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(MainForm->IconLibrary, top[1]);
+    EXPECT_EQ(MainForm->MacroDevice, top[2]);
+    for (AllProjectObjectBaseClassV0100* o : top) {
+        EXPECT_EQ(o->RootItem, project);
+        EXPECT_EQ(o->ParentItem, project);
+        EXPECT_EQ(o->FileHandle, 0u);
+    }
+    EXPECT_EQ(ChildrenOf(top[0]).size(), 13u);
+    EXPECT_TRUE(MainForm->Panel1->Visible());
+    EXPECT_EQ(ReadRegistry(kProjectList, "1"), Path("round.MFP"));
+
+    MainForm->MMSaveProjectClick(MainForm);
+    EXPECT_EQ(ReadBytes(Path("round.MFP")), first);
+    EXPECT_EQ(project->Modified, 0);
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"round.MFP"}));
+}
+
+TEST_F(ProjectCommands, AProjectWithoutAPageGetsTheSystemPage) {
+    ProjectObjectBaseClassV0100* project = NewProject();
+    AllProjectObjectBaseClassV0100* page = ChildrenOf(project).back();
+    ASSERT_EQ(page->ItemType, otForm);
+    ASSERT_TRUE(project->DeleteItem(page));
+    project->CurrentItem = project;
+    project->ActiveItem = project;
+    SaveAs(Path("nopage.MFP"));
+    MainForm->MMCloseProjectClick(MainForm);
+    ASSERT_EQ(MainForm->Project, nullptr);
+
+    Open(Path("nopage.MFP"));
+    ASSERT_NE(MainForm->Project, nullptr);
+    auto top = ChildrenOf(MainForm->Project);
+    EXPECT_EQ(TypesOf(top), (std::vector<int>{otSysDevice, otIconLib, otMacroDevice, otForm}));
+    EXPECT_EQ(top.back()->ItemName, AnsiString("System Page"));
+    EXPECT_EQ(MainForm->Project->CurrentItem, top.back());
+    EXPECT_EQ(MainForm->Project->Modified, 0);
+}
+
+TEST_F(ProjectCommands, AShorterProjectReplacesALongerFileCompletely) {
+    ProjectObjectBaseClassV0100* project = NewProject();
+    for (int i = 0; i < 3; ++i) {
+        auto* page = new FormObjectBaseClassV0100();
+        ASSERT_TRUE(project->AddItem(page));
+        page->Content = AnsiString(std::string(200, 'x'));
+    }
+    SaveAs(Path("target.MFP"));
+    const size_t longSize = ReadBytes(Path("target.MFP")).size();
+    MainForm->MMCloseProjectClick(MainForm);
+
+    NewProject();
+    dialogs.AnswerMessageBox(IDYES);
+    SaveAs(Path("target.MFP"));
+    ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kOverwriteQuestion));
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, AnsiString("系统警告"));
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Flags & 0xF, MB_YESNO);
+    Bytes written = ReadBytes(Path("target.MFP"));
+    EXPECT_LT(written.size(), longSize);
+    // The same project written to a fresh file gives the same bytes.
+    ASSERT_TRUE(SaveProjectFile(MainForm->Project, Path("fresh.MFP")));
+    EXPECT_EQ(written, ReadBytes(Path("fresh.MFP")));
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"fresh.MFP", "target.MFP"}));
+}
+
+TEST_F(ProjectCommands, SaveAsAnsweredNoKeepsTheFileNameAndTheFile) {
+    Bytes other = SavedNewProject(Path("other.MFP"));
+    NewProject();
+    SaveAs(Path("mine.MFP"));
+    MainForm->Project->Modified = 1;
+    dialogs.AnswerMessageBox(IDNO);
+    SaveAs(Path("other.MFP"));
+    EXPECT_EQ(MainForm->Project->FileName, Path("mine.MFP"));
+    EXPECT_EQ(MainForm->Project->Modified, 1);
+    EXPECT_EQ(ReadBytes(Path("other.MFP")), other);
+
+    // The next save goes to the kept name without asking.
+    dialogs.Clear();
+    MainForm->MMSaveProjectClick(MainForm);
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    EXPECT_EQ(dialogs.FileDialogs().size(), 3u);
+    EXPECT_EQ(MainForm->Project->Modified, 0);
+}
+
+TEST_F(ProjectCommands, SaveAsOffersTheCurrentName) {
+    NewProject();
+    SaveAs(Path("named.MFP"));
+    dialogs.CancelFileDialog();
+    MainForm->MMSaveAsProjectClick(MainForm);
+    ASSERT_EQ(dialogs.FileDialogs().size(), 2u);
+    EXPECT_EQ(dialogs.FileDialogs()[1].FileName, Path("named.MFP"));
+    EXPECT_EQ(dialogs.FileDialogs()[1].DefaultExt, AnsiString("MFP"));
+    EXPECT_EQ(MainForm->Caption(), TMainForm::GetTitle() + " - " + Path("named.MFP"));
+}
+
+TEST_F(ProjectCommands, ACancelledSaveAsOfANewProjectLeavesItUnnamed) {
+    NewProject();
+    dialogs.CancelFileDialog();
+    MainForm->MMSaveProjectClick(MainForm);
+    EXPECT_TRUE(MainForm->Project->FileName.IsEmpty());
+    EXPECT_EQ(MainForm->Project->Modified, 1);
+    EXPECT_EQ(MainForm->Caption(), TMainForm::GetTitle());
+    EXPECT_EQ(ReadRegistry(kProjectList, "1"), AnsiString("<no value>"));
+    EXPECT_TRUE(FilesInDir().empty());
+}
+
+// ---------------------------------------------------------------------------
+// File names
+
+TEST(ProjectFileNames, TheExtensionReplacesOnlyThatOfTheFileName) {
+    struct Case {
+        const char* chosen;
+        const char* forced;
+    };
+    const Case cases[] = {
+        {"a.b.c", "a.b.MFP"},
+        {"dir.x/name", "dir.x/name.MFP"},
+        {"dir.x\\name", "dir.x\\name.MFP"},
+        {"name", "name.MFP"},
+        {"/p/q.r/proj.txt", "/p/q.r/proj.MFP"},
+        {"/p/proj.MFP", "/p/proj.MFP"},
+        {"name.", "name.MFP"},
+        {"工程.文件", "工程.MFP"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TMainForm::ForceFileExtension(c.chosen, "MFP"), AnsiString(c.forced))
+            << c.chosen;
+}
+
+TEST_F(ProjectCommands, SaveAsForcesTheExtensionOfTheChosenName) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("sub.d"));
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"sub.d/plain", "sub.d/plain.MFP"},
+        {"a.b.txt", "a.b.MFP"},
+        {"sub.d/x.y.z", "sub.d/x.y.MFP"},
+    };
+    NewProject();
+    for (const Case& c : cases) {
+        SaveAs(Path(c.chosen));
+        EXPECT_EQ(MainForm->Project->FileName, Path(c.written)) << c.chosen;
+        EXPECT_TRUE(FileExists(Path(c.written))) << c.chosen;
+        EXPECT_EQ(MainForm->SaveDialog->FileName(), Path(c.written)) << c.chosen;
+    }
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"a.b.MFP"}));
+    EXPECT_EQ(FilesInDir("sub.d"), (std::vector<std::string>{"plain.MFP", "x.y.MFP"}));
+}
+
+// ---------------------------------------------------------------------------
+// Failing saves
+
+TEST_F(ProjectCommands, AFailingSaveKeepsTheOldFileAndTheModifiedFlag) {
+    Bytes old = SavedNewProject(Path("kept.MFP"));
+    Open(Path("kept.MFP"));
+    ASSERT_NE(MainForm->Project, nullptr);
+    dialogs.Clear();
+    // A name too long for its record makes the writer fail.
+    MainForm->Project->ItemName = AnsiString(std::string(70000, 'n'));
+    MainForm->Project->Modified = 1;
+    MainForm->MMSaveProjectClick(MainForm);
+    ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kWriteError));
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, AnsiString("系统警告"));
+    EXPECT_EQ(MainForm->Project->Modified, 1);
+    EXPECT_EQ(ReadBytes(Path("kept.MFP")), old);
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"kept.MFP"}));
+
+    // Closing then asks; a save that fails again keeps the project open.
+    dialogs.Clear();
+    dialogs.AnswerMessageBox(IDYES);
+    MainForm->MMCloseProjectClick(MainForm);
+    EXPECT_NE(MainForm->Project, nullptr);
+    ASSERT_EQ(dialogs.MessageBoxes().size(), 2u);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kCloseQuestion));
+    EXPECT_EQ(dialogs.MessageBoxes()[1].Text, AnsiString(kWriteError));
+}
+
+TEST_F(ProjectCommands, ASaveIntoAMissingFolderFailsWithTheWriteError) {
+    NewProject();
+    SaveAs(Path("gone/p.MFP"));
+    ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kWriteError));
+    EXPECT_EQ(MainForm->Project->Modified, 1);
+    EXPECT_FALSE(FileExists(Path("gone/p.MFP")));
+    EXPECT_EQ(ReadRegistry(kProjectList, "1"), AnsiString("<no value>"));
+}
+
+// ---------------------------------------------------------------------------
+// Damaged files
+
+TEST_F(ProjectCommands, DamagedFilesAreRefusedWithoutAQuestion) {
+    Bytes good = SavedNewProject(Path("good.MFP"));
+    ASSERT_GT(good.size(), static_cast<size_t>(FileHeadSize));
+    std::vector<RecordSpan> spans = RecordsOf(good);
+    ASSERT_GE(spans.size(), 3u);
+    ASSERT_EQ(spans.back().Offset + spans.back().Length, good.size());
+    ASSERT_EQ(Description(good, spans[0]), AnsiString("工程对象类V1.0"));
+
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        const char* message; // the start of the refusal
+    };
+    const std::vector<Case> cases = {
+        {"wrong type",
+         [](Bytes& b) {
+             b[0] = 'X';
+             FixHead(b);
+         },
+         kWrongType},
+        {"newer version",
+         [](Bytes& b) {
+             records::PutU16(Data(b) + HeadVersionOffset, 201);
+             FixHead(b);
+         },
+         kWrongType},
+        {"flipped byte", [](Bytes& b) { b[b.size() / 2] ^= 0x40; }, kDamaged},
+        {"truncated", [](Bytes& b) { b.resize(b.size() - 7); }, kDamaged},
+        {"head only", [](Bytes& b) { b.resize(20); }, kDamaged},
+        {"truncated record",
+         [](Bytes& b) {
+             b.resize(b.size() - 7);
+             FixHead(b);
+         },
+         kInvalidFile},
+        {"records out of order",
+         [spans](Bytes& b) {
+             // The system device's record ahead of the project's.
+             Bytes project = b.substr(spans[0].Offset, spans[0].Length);
+             Bytes device = b.substr(spans[1].Offset, spans[1].Length);
+             b.replace(spans[0].Offset, project.size() + device.size(), device + project);
+             FixHead(b);
+         },
+         kInvalidFile},
+        {"two project records",
+         [spans](Bytes& b) {
+             b += b.substr(spans[0].Offset, spans[0].Length);
+             FixHead(b);
+         },
+         kInvalidFile},
+        {"unknown class",
+         [spans](Bytes& b) {
+             b[spans[1].Offset] = 'Q';
+             FixHead(b);
+         },
+         kInvalidFile},
+        {"dangling link",
+         [spans](Bytes& b) {
+             // The system device's first child names no record.
+             records::PutU32(Data(b) + spans[1].Offset + 60, 0x00ABCDEF);
+             FixHead(b);
+         },
+         kInvalidFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        c.damage(bad);
+        WriteBytes(Path("bad.MFP"), bad);
+        dialogs.Clear();
+        Open(Path("bad.MFP"));
+        EXPECT_EQ(MainForm->Project, nullptr);
+        EXPECT_EQ(MainForm->MacroDevice, nullptr);
+        EXPECT_EQ(MainForm->IconLibrary, nullptr);
+        ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+        const AnsiString text = dialogs.MessageBoxes()[0].Text;
+        EXPECT_EQ(text.Pos(c.message), 1) << text.str();
+        if (AnsiString(c.message) != AnsiString(kInvalidFile))
+            EXPECT_GT(text.Pos("bad.MFP"), 0) << text.str();
+        else
+            EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, AnsiString("系统警告"));
+        EXPECT_FALSE(AskedAQuestion());
+        EXPECT_EQ(MainForm->Caption(), TMainForm::GetTitle());
+        EXPECT_FALSE(MainForm->Panel1->Visible());
+        EXPECT_EQ(MainForm->TreeView2->Items()->Count(), 0);
+        EXPECT_TRUE(MainForm->IsCommandEnabled(1));
+        EXPECT_FALSE(MainForm->IsCommandEnabled(2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(MainForm->MDIChildCount(), 0);
+        // A refused file is not remembered.
+        EXPECT_EQ(ReadRegistry(kProjectList, "1"), AnsiString("<no value>"));
+    }
+}
+
+TEST_F(ProjectCommands, AMissingFileIsReportedAfterTheProjectClosed) {
+    NewProject();
+    MainForm->Project->Modified = 0;
+    Open(Path("absent.MFP"));
+    EXPECT_EQ(MainForm->Project, nullptr);
+    ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString("文件不存在 !"));
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, AnsiString("系统警告"));
+    EXPECT_EQ(MainForm->Caption(), TMainForm::GetTitle());
+}
+
+// ---------------------------------------------------------------------------
+// Close and exit
+
+TEST_F(ProjectCommands, CloseAnsweredCancelKeepsEverythingAndTheSelection) {
+    ProjectObjectBaseClassV0100* project = NewProject();
+    AllProjectObjectBaseClassV0100* icons = ChildrenOf(project)[1];
+    Select(icons);
+    dialogs.AnswerMessageBox(IDCANCEL);
+    MainForm->MMCloseProjectClick(MainForm);
+    EXPECT_EQ(MainForm->Project, project);
+    EXPECT_EQ(project->Modified, 1);
+    EXPECT_EQ(project->ItemCount, 4);
+    EXPECT_EQ(SelectedListHandle(), icons->Handle);
+    ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kCloseQuestion));
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, AnsiString("系统警告"));
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Flags & 0xF, MB_YESNOCANCEL);
+    EXPECT_TRUE(dialogs.FileDialogs().empty());
+}
+
+TEST_F(ProjectCommands, CloseAnsweredNoDiscardsTheChanges) {
+    NewProject();
+    SaveAs(Path("kept.MFP"));
+    Bytes saved = ReadBytes(Path("kept.MFP"));
+    ASSERT_TRUE(MainForm->Project->AddItem(new FormObjectBaseClassV0100()));
+    MainForm->Project->Modified = 1;
+    dialogs.AnswerMessageBox(IDNO);
+    MainForm->MMCloseProjectClick(MainForm);
+    EXPECT_EQ(MainForm->Project, nullptr);
+    EXPECT_EQ(MainForm->MacroDevice, nullptr);
+    EXPECT_EQ(MainForm->IconLibrary, nullptr);
+    EXPECT_EQ(ReadBytes(Path("kept.MFP")), saved);
+    EXPECT_EQ(MainForm->Caption(), AnsiString("Corvanisket 3.00"));
+    EXPECT_FALSE(MainForm->Panel1->Visible());
+    EXPECT_EQ(MainForm->TreeView1->Items()->Count(), 0);
+    EXPECT_EQ(MainForm->TreeView2->Items()->Count(), 0);
+    EXPECT_EQ(MainForm->Closing, 0);
+    EXPECT_TRUE(MainForm->IsCommandEnabled(1));
+    for (int n = 2; n <= 23; ++n)
+        if (n != 13)
+            EXPECT_FALSE(MainForm->IsCommandEnabled(n)) << n;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MainForm->MDIChildCount(), 0);
+}
+
+TEST_F(ProjectCommands, CloseAnsweredYesSavesFirst) {
+    NewProject();
+    SaveAs(Path("yes.MFP"));
+    ASSERT_TRUE(MainForm->Project->AddItem(new FormObjectBaseClassV0100()));
+    MainForm->Project->Modified = 1;
+    std::vector<std::string> changed = Describe(MainForm->Project);
+    dialogs.AnswerMessageBox(IDYES);
+    MainForm->MMCloseProjectClick(MainForm);
+    EXPECT_EQ(MainForm->Project, nullptr);
+    Open(Path("yes.MFP"));
+    ASSERT_NE(MainForm->Project, nullptr);
+    EXPECT_EQ(Describe(MainForm->Project), changed);
+}
+
+TEST_F(ProjectCommands, CloseAnsweredYesToAnUnnamedProjectStaysOpenWhenTheNameIsNotGiven) {
+    ProjectObjectBaseClassV0100* project = NewProject();
+    Select(ChildrenOf(project)[2]);
+    dialogs.AnswerMessageBox(IDYES);
+    dialogs.CancelFileDialog();
+    MainForm->MMCloseProjectClick(MainForm);
+    EXPECT_EQ(MainForm->Project, project);
+    EXPECT_EQ(SelectedListHandle(), ChildrenOf(project)[2]->Handle);
+    EXPECT_EQ(dialogs.FileDialogs().size(), 1u);
+}
+
+TEST_F(ProjectCommands, AnUnmodifiedProjectClosesWithoutAQuestion) {
+    NewProject();
+    SaveAs(Path("quiet.MFP"));
+    dialogs.Clear();
+    MainForm->MMCloseProjectClick(MainForm);
+    EXPECT_EQ(MainForm->Project, nullptr);
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    // Without a project the commands do nothing.
+    MainForm->MMCloseProjectClick(MainForm);
+    MainForm->MMSaveProjectClick(MainForm);
+    MainForm->MMSaveAsProjectClick(MainForm);
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    EXPECT_EQ(dialogs.FileDialogs().size(), 1u);
+}
+
+TEST_F(ProjectCommands, ExitAsksToSaveAndCancelKeepsTheProgram) {
+    ProjectObjectBaseClassV0100* project = NewProject();
+    bool canClose = true;
+    dialogs.AnswerMessageBox(IDCANCEL);
+    MainForm->FormCloseQuery(MainForm, canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(MainForm->Project, project);
+    EXPECT_EQ(dialogs.MessageBoxes().size(), 1u);
+
+    dialogs.AnswerMessageBox(IDNO);
+    MainForm->FormCloseQuery(MainForm, canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(MainForm->Project, nullptr);
+}
+
+TEST_F(ProjectCommands, OpenCancelledAtTheCloseQuestionKeepsTheProject) {
+    ProjectObjectBaseClassV0100* project = NewProject();
+    SaveAs(Path("current.MFP"));
+    project->Modified = 1;
+    Select(ChildrenOf(project)[0]);
+    dialogs.Clear();
+    dialogs.AnswerMessageBox(IDCANCEL);
+    MainForm->MMOpenProjectClick(MainForm);
+    EXPECT_EQ(MainForm->Project, project);
+    EXPECT_EQ(SelectedListHandle(), ChildrenOf(project)[0]->Handle);
+    EXPECT_TRUE(dialogs.FileDialogs().size() == 1u); // only the save-as above
+    EXPECT_EQ(MainForm->OpenDialog->FileName(), Path("current.MFP"));
+}
+
+TEST_F(ProjectCommands, TheRecentProjectItemOpensTheFile) {
+    SavedNewProject(Path("recent.MFP"));
+    TMenuItem* sub = MainForm->N1->Find("最近的工程文件");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->Count(), 1);
+    Choose(sub->Items(0));
+    ASSERT_NE(MainForm->Project, nullptr);
+    EXPECT_EQ(MainForm->Project->FileName, Path("recent.MFP"));
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    // Again, from the rebuilt menu, with the project open and unmodified.
+    sub = MainForm->N1->Find("最近的工程文件");
+    ASSERT_NE(sub, nullptr);
+    Choose(sub->Items(0));
+    ASSERT_NE(MainForm->Project, nullptr);
+    EXPECT_EQ(MainForm->Project->FileName, Path("recent.MFP"));
+    EXPECT_EQ(MainForm->Project->Modified, 0);
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+}

@@ -184,8 +184,9 @@ public:
     TMemoryStream* BuildContainerRecord();
     uint32_t WriteContainerRecord(TStream* destination);
     uint32_t ReadContainerRecord(TStream* source);
-    // The records of the ItemCount children into record; 0 after the chain report.
-    uint32_t WriteChildRecords(TStream* record, const char* methodText);
+    // The records of the ItemCount children into record; 0 after the chain report (the
+    // broken-chain message, or with `asUnknown` the unknown-property report).
+    uint32_t WriteChildRecords(TStream* record, const char* methodText, bool asUnknown = false);
 
     // Panel-object kind: 2 operable, 1 display, 0 any other type.
     static int GetPanelObjectKind(const AllProjectObjectBaseClassV0100* object);

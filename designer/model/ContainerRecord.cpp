@@ -62,8 +62,8 @@ TMemoryStream* AllProjectObjectBaseClassV0100::BuildContainerRecord() {
     return ok ? record.release() : nullptr;
 }
 
-uint32_t AllProjectObjectBaseClassV0100::WriteChildRecords(TStream* record,
-                                                           const char* methodText) {
+uint32_t AllProjectObjectBaseClassV0100::WriteChildRecords(TStream* record, const char* methodText,
+                                                           bool asUnknown) {
     AllProjectObjectBaseClassV0100* child = FirstItem;
     AllProjectObjectBaseClassV0100* last = nullptr;
     for (int i = 0; i < ItemCount; ++i) {
@@ -80,6 +80,11 @@ uint32_t AllProjectObjectBaseClassV0100::WriteChildRecords(TStream* record,
                               : last != nullptr && last->NextItem == nullptr && child == nullptr;
     if (!complete) {
         AllProjectObjectBaseClassV0100* next = last != nullptr ? last->NextItem : FirstItem;
+        if (asUnknown) {
+            ReportUnknownProperty(next != nullptr ? next->ItemName : AnsiString(),
+                                  AnsiString("\r\n") + methodText);
+            return 0;
+        }
         Application->MessageBox(
             AnsiString("数据链发生错误，链指针在不适当的地方断开。请通知软件供应商检查这个错误：") +
                 (next != nullptr ? next->ItemName : AnsiString()) + "\r\n" + methodText,

@@ -22,6 +22,10 @@ public:
     // Opens the page window when needed and draws once per NeedRedraw.
     bool RefreshView() override;
     bool ReservedWrite(TStream* stream) override;
+    // The page's record, then its panel objects' records.
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
 
     // The page record, then its panel objects' records (same chain check as a
     // container); the bytes written, 0 with nothing written on failure.

@@ -36,6 +36,9 @@ public:
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
 };
 
 // The touch button.
@@ -49,6 +52,9 @@ public:
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
 };
 
 // The clock.
@@ -62,6 +68,9 @@ public:
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
     // Content = the sample text of the time format.
     void UpdateSampleText();
 };
@@ -77,6 +86,9 @@ public:
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
 };
 
 // The password lock.
@@ -90,6 +102,9 @@ public:
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
 };
 
 // The hardware key.
@@ -105,6 +120,9 @@ public:
     // Highlights the key in the picture of DrawBitmap.
     void DrawObject() override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
     // Geometry of a row of KeyPositionTable, 0..8.
     void SetKeyPosition(int row);
 };
@@ -121,6 +139,9 @@ public:
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
     void DrawObject() override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
     // Geometry of a row of SysKeyPositionTable, 0..3.
     void SetKeyPosition(int row);
 };
@@ -136,6 +157,9 @@ public:
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
     // Content = "+127" in mode 1, else "255".
     void UpdateSampleText();
 };
@@ -151,6 +175,9 @@ public:
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
 };
 
 // The system status item.
@@ -166,6 +193,9 @@ public:
     // Sets its frame style, then draws.
     void DrawObject() override;
     bool RefreshView() override;
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    uint32_t WriteToBinaryFile(TStream* stream) override;
     // PressedState 0, Content = the kind's name, the kind's size.
     void UpdateKindText();
     // The size, then the position pulled back inside the page.

@@ -19,6 +19,16 @@ public:
     void InitNewObjectDefaults() override;
     bool ReservedWrite(TStream* stream) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    // The whole project file: head, the project's record and every object's record in
+    // tree pre-order, size and checksum. The file size; 0, with nothing written and
+    // Modified kept, on failure.
+    uint32_t WriteToBinaryFile(TStream* stream) override;
+    // The project's own record (the stored record size is not needed by the loader).
+    bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    // Tests the head, size and checksum of a whole project file from its start and sets
+    // the model, ProjectType, the screen size and the palette. 48 when accepted; 0 after
+    // the refusal message otherwise. Reads no record.
+    uint32_t ReadForBinaryFile(TStream* stream);
 
     // Properties of the project (ProjectPropertyIds).
     AnsiString GetPropertiesList() override;

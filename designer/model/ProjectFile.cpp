@@ -1,0 +1,253 @@
+// The project file: writing the whole file, testing its head, reading its records
+// and relinking the tree, and saving through a temporary file.
+#include "ProjectFile.h"
+
+#include "AtomicFile.h"
+#include "Classes.h"
+#include "FileHead.h"
+#include "Gbk.h"
+#include "ObjectTypes.h"
+#include "ProjectGlobals.h"
+#include "ProjectObjectBaseClassV0100.h"
+#include "SysUtils.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// The 32 bytes of a class description with bytes below 33 stripped from both ends.
+AnsiString TrimDescription(const uint8_t* bytes) {
+    int first = 0;
+    int last = 32;
+    while (first < last && bytes[first] < 33)
+        ++first;
+    while (last > first && bytes[last - 1] < 33)
+        --last;
+    return AnsiString(reinterpret_cast<const char*>(bytes + first), last - first);
+}
+
+using ObjectTable = std::vector<AllProjectObjectBaseClassV0100*>;
+
+// Detaches every entry from every other and destroys all but the project, which is
+// left empty for its owner.
+void DiscardTable(ObjectTable& table, ProjectObjectBaseClassV0100* project) {
+    for (AllProjectObjectBaseClassV0100* object : table) {
+        object->ParentItem = object->FirstItem = object->PrevItem = object->NextItem = nullptr;
+        object->ActiveItem = nullptr;
+        object->ItemCount = 0;
+    }
+    for (AllProjectObjectBaseClassV0100* object : table)
+        if (object != project)
+            ProjectObjectBaseClassV0100::DeleteObjectByType(object);
+    project->ActiveItem = project;
+    project->CurrentItem = project;
+    table.clear();
+}
+
+// A link pointer from its stored handle: 0 and a handle that names no record give none.
+AllProjectObjectBaseClassV0100*
+Resolve(const std::unordered_map<uint32_t, AllProjectObjectBaseClassV0100*>& byHandle,
+        uint32_t handle) {
+    if (handle == 0)
+        return nullptr;
+    const auto it = byHandle.find(handle);
+    return it != byHandle.end() ? it->second : nullptr;
+}
+
+bool MayContain(const AllProjectObjectBaseClassV0100* parent,
+                const AllProjectObjectBaseClassV0100* child) {
+    if (!parent->IsContainer || child->ItemType == otProject)
+        return false;
+    if (parent->ItemLevel == ilProject)
+        return child->ItemLevel == ilDevice || child->ItemLevel == ilForm;
+    return child->ItemLevel > parent->ItemLevel;
+}
+
+// Every container's chain holds exactly ItemCount children that name it as parent and
+// their neighbours consistently; every object but the project lies in exactly one chain
+// at a legal level; active children are the object itself or one of its children.
+bool CheckLinkedTree(const ObjectTable& table) {
+    std::unordered_set<const AllProjectObjectBaseClassV0100*> placed;
+    for (AllProjectObjectBaseClassV0100* object : table) {
+        if (!object->IsContainer && (object->ItemCount != 0 || object->FirstItem != nullptr))
+            return false;
+        AllProjectObjectBaseClassV0100* previous = nullptr;
+        AllProjectObjectBaseClassV0100* child = object->FirstItem;
+        for (int i = 0; i < object->ItemCount; ++i) {
+            if (child == nullptr || child->ParentItem != object || child->PrevItem != previous ||
+                !MayContain(object, child) || !placed.insert(child).second)
+                return false;
+            previous = child;
+            child = child->NextItem;
+        }
+        if (child != nullptr || (previous != nullptr && previous->NextItem != nullptr))
+            return false;
+    }
+    if (placed.size() != table.size() - 1 || table.front()->ParentItem != nullptr ||
+        table.front()->PrevItem != nullptr || table.front()->NextItem != nullptr)
+        return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The project's own file operations
+
+uint32_t ProjectObjectBaseClassV0100::WriteToBinaryFile(TStream* stream) {
+    if (stream == nullptr)
+        return 0;
+    TMemoryStream image;
+    if (::WriteBinaryFileHead(&image, ProjectTypeText(ProjectType)) == 0 ||
+        WriteProjectRecord(&image) == 0 ||
+        WriteChildRecords(&image, "ProjectObjectBaseClassV0100::WriteToBinaryFile", true) == 0)
+        return 0;
+    const uint32_t size = SaveWithCheckSum(&image, stream);
+    if (size == 0)
+        return 0;
+    Modified = 0;
+    return size;
+}
+
+bool ProjectObjectBaseClassV0100::ReadForBinaryStream(TStream* stream, uint16_t) {
+    return ReadProjectRecord(stream) != 0;
+}
+
+uint32_t ProjectObjectBaseClassV0100::ReadForBinaryFile(TStream* stream) {
+    if (stream == nullptr)
+        return 0;
+    // A file beyond what a stream read can take counts as damaged.
+    const int64_t size = stream->Size();
+    std::vector<uint8_t> image(size > 0 && size <= 0x7FFFFFFF ? static_cast<size_t>(size) : 0);
+    stream->Seek(0, soBeginning);
+    if (!image.empty() && stream->Read(image.data(), static_cast<int>(image.size())) !=
+                              static_cast<int>(image.size()))
+        image.clear();
+    const FileHead head = ParseFileHead(image.data(), image.size());
+    const uint16_t model = image.size() < static_cast<size_t>(FileHeadSize)
+                               ? 0
+                               : ProjectModelOfHead(head);
+    if (model == 0 && image.size() >= static_cast<size_t>(FileHeadSize)) {
+        ReportUnknownProperty(head.TypeText, " - " + IntToStr(head.Version));
+        return 0;
+    }
+    if (model != 0) {
+        ModelNumber = model;
+        ProjectType = GetProjectType(model);
+        ScreenWidth = ScreenSizeTable[model].Width;
+        ScreenHeight = ScreenSizeTable[model].Height;
+        Height = static_cast<int16_t>(ScreenHeight);
+        Width = static_cast<int16_t>(ScreenWidth);
+        SetupPalette();
+    }
+    if (model == 0 || head.FileSize != image.size() ||
+        head.CheckSum != FileImageCheckSum(image.data(), image.size())) {
+        ReportUnknownProperty(head.TypeText, " - " + IntToStr(head.Version) +
+                                                 "\r\nProjectObjectBaseClassV0100::ReadForBinaryFile");
+        return 0;
+    }
+    return FileHeadSize;
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading and saving
+
+bool ReadProjectRecords(ProjectObjectBaseClassV0100* project, TStream* stream,
+                        ProjectFileLinks& links) {
+    links = ProjectFileLinks{};
+    if (project == nullptr || stream == nullptr)
+        return false;
+    ObjectTable table;
+    const int64_t size = stream->Size();
+    stream->Seek(FileHeadSize, soBeginning);
+    while (stream->Position() < size) {
+        const int64_t start = stream->Position();
+        uint8_t bytes[32];
+        if (static_cast<int>(table.size()) >= MaxProjectRecords || size - start < 32 ||
+            stream->Read(bytes, 32) != 32) {
+            DiscardTable(table, project);
+            return false;
+        }
+        stream->Seek(start, soBeginning);
+        const AnsiString description = TrimDescription(bytes);
+        AllProjectObjectBaseClassV0100* object = nullptr;
+        if (description == project->Description) {
+            // The project's own record comes first, once.
+            if (table.empty() && project->ReadForBinaryStream(stream, project->UserVersion))
+                object = project;
+        } else if (!table.empty()) {
+            object = project->CreateObjectFromStream(description, stream, project->UserVersion);
+        }
+        if (object == nullptr || stream->Position() <= start) {
+            if (object != nullptr && object != project)
+                ProjectObjectBaseClassV0100::DeleteObjectByType(object);
+            DiscardTable(table, project);
+            return false;
+        }
+        table.push_back(object);
+    }
+    if (table.empty())
+        return false;
+
+    project->UserVersion = 200;
+    std::unordered_map<uint32_t, AllProjectObjectBaseClassV0100*> byHandle;
+    for (AllProjectObjectBaseClassV0100* object : table) {
+        if (!byHandle.emplace(object->Handle, object).second) {
+            DiscardTable(table, project);
+            return false;
+        }
+    }
+    for (AllProjectObjectBaseClassV0100* object : table) {
+        object->RootItem = project;
+        if (object->ItemType == otMacroDevice)
+            links.MacroDevice = object;
+        else if (object->ItemType == otIconLib)
+            links.IconLibrary = object;
+        object->ParentItem = Resolve(byHandle, object->ParentHandle);
+        object->ActiveItem = Resolve(byHandle, object->ActiveHandle);
+        object->FirstItem = Resolve(byHandle, object->FirstHandle);
+        object->PrevItem = Resolve(byHandle, object->PrevHandle);
+        object->NextItem = Resolve(byHandle, object->NextHandle);
+    }
+    if (!CheckLinkedTree(table)) {
+        links = ProjectFileLinks{};
+        DiscardTable(table, project);
+        return false;
+    }
+    // An active item that is neither the object nor one of its children is dropped.
+    for (AllProjectObjectBaseClassV0100* object : table)
+        if (object->ActiveItem != nullptr && object->ActiveItem != object &&
+            object->ActiveItem->ParentItem != object) {
+            object->ActiveItem = nullptr;
+            object->ActiveHandle = 0;
+        }
+
+    for (AllProjectObjectBaseClassV0100* object : table)
+        object->InitNewObjectDefaults();
+    for (AllProjectObjectBaseClassV0100* object : table)
+        if (AllProjectObjectBaseClassV0100::GetPanelObjectKind(object) != 0)
+            project->LinkObjectIcons(object, links.IconLibrary);
+    return true;
+}
+
+bool SaveProjectFile(ProjectObjectBaseClassV0100* project, const AnsiString& fileName) {
+    if (project == nullptr || fileName.IsEmpty())
+        return false;
+    const uint8_t modified = project->Modified;
+    TMemoryStream image;
+    if (project->WriteToBinaryFile(&image) == 0) {
+        project->Modified = modified;
+        return false;
+    }
+    if (vcl::WriteFileReplacing(vcl::NativePath(fileName), image.Memory(),
+                                static_cast<size_t>(image.Size())) != vcl::FileWriteResult::Ok) {
+        project->Modified = modified;
+        return false;
+    }
+    project->Modified = 0;
+    return true;
+}

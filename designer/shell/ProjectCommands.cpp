@@ -137,8 +137,7 @@ void TMainForm::OpenProjectFile(const AnsiString& fileName) {
         Project->ActiveItem = Project;
         Project->ClearFileHandles();
         bool hasPage = false;
-        for (AllProjectObjectBaseClassV0100* c = Project->FirstItem; c != nullptr;
-             c = c->NextItem)
+        for (AllProjectObjectBaseClassV0100* c = Project->FirstItem; c != nullptr; c = c->NextItem)
             if (c->ItemType == otForm)
                 hasPage = true;
         if (!hasPage) {
@@ -215,9 +214,8 @@ void TMainForm::MMSaveAsProjectClick(TObject*) {
     if (SaveDialog->Execute()) {
         AnsiString name = ForceFileExtension(SaveDialog->FileName(), "MFP");
         SaveDialog->SetFileName(name);
-        if (FileExists(name) &&
-            Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !", kWarningCaption,
-                                    MB_YESNO) != IDYES) {
+        if (FileExists(name) && Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !",
+                                                        kWarningCaption, MB_YESNO) != IDYES) {
             // The project keeps the name it had.
             SelectObjectNode(handle);
             return;

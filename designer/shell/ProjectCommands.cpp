@@ -188,14 +188,18 @@ void TMainForm::MMSaveProjectClick(TObject*) {
         return;
     uint32_t handle = SelectedHandle();
     if (Project->FileName.IsEmpty()) {
+        // Save as names the file, saves it and notes it in the history.
         MMSaveAsProjectClick(this);
-    } else if (!SaveProjectFile(Project, Project->FileName)) {
+        SelectObjectNode(handle);
+        return;
+    }
+    if (!SaveProjectFile(Project, Project->FileName)) {
         // The old file is intact and the project stays modified.
         Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kWarningCaption, MB_OK);
         SelectObjectNode(handle);
         return;
     }
-    if (Project != nullptr && OptionForm != nullptr) {
+    if (OptionForm != nullptr) {
         OptionForm->AddRecentFile(ProjectHistory, Project->FileName);
         OptionForm->RefreshRecentMenus();
     }

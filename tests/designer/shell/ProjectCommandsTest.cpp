@@ -538,7 +538,8 @@ TEST_F(ProjectCommands, AFailingSaveKeepsTheOldFileAndTheModifiedFlag) {
 
 TEST_F(ProjectCommands, ASaveIntoAMissingFolderFailsWithTheWriteError) {
     PagesProject();
-    SaveAs(Path("gone/p.MFP"));
+    dialogs.AnswerFileDialog(Path("gone/p.MFP"));
+    MainForm->MMSaveProjectClick(MainForm);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
     EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kWriteError));
     EXPECT_EQ(MainForm->Project->Modified, 1);
@@ -645,6 +646,26 @@ TEST_F(ProjectCommands, DamagedFilesAreRefusedWithoutAQuestion) {
         // A refused file is not remembered.
         EXPECT_EQ(ReadRegistry(kProjectList, "1"), Path("good.MFP"));
     }
+}
+
+TEST_F(ProjectCommands, ALinkToNoRecordIsLeftUnsetAndTheFileOpens) {
+    Bytes bytes = SavedProject(Path("link.MFP"));
+    std::vector<RecordSpan> spans = RecordsOf(bytes);
+    ASSERT_GE(spans.size(), 2u);
+    ASSERT_EQ(Description(bytes, spans[1]), AnsiString("窗体对象类V1.0"));
+    // The first page's active child names no record.
+    records::PutU32(Data(bytes) + spans[1].Offset + 60, 0x00ABCDEF);
+    FixHead(bytes);
+    WriteBytes(Path("link.MFP"), bytes);
+    Open(Path("link.MFP"));
+    ASSERT_NE(MainForm->Project, nullptr);
+    EXPECT_TRUE(dialogs.MessageBoxes().empty()) << Messages();
+    AllProjectObjectBaseClassV0100* page = ChildrenOf(MainForm->Project)[0];
+    EXPECT_EQ(page->ActiveItem, nullptr);
+    auto objects = ChildrenOf(page);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]->ParentItem, page);
+    EXPECT_EQ(objects[1]->PrevItem, objects[0]);
 }
 
 TEST_F(ProjectCommands, AMissingFileIsReportedAfterTheProjectClosed) {

@@ -1,11 +1,179 @@
 #include "DeviceObjectBaseClassV0100.h"
 
+#include "FileHead.h"
+#include "Forms.h"
+#include "Graphics.h"
+#include "ObjectFiles.h"
+#include "SysUtils.h"
+#include "WinTypes.h"
+
+#include <string>
+
+const uint16_t DevicePropertyIds[] = {ptName,           ptContent,    ptPageSwitch,
+                                      ptFont,           ptTitleColor, ptDeviceAddress,
+                                      ptShowSystemPage, ptDeviceId,   0};
+
+namespace {
+
+const char* const SystemAddressText = "System Address";
+
+AnsiString NumberChoices(int first, int last) {
+    std::string list;
+    for (int i = first; i <= last; ++i)
+        list += std::to_string(i) + "\r\n";
+    return AnsiString(std::move(list));
+}
+
+} // namespace
+
 DeviceObjectBaseClassV0100::DeviceObjectBaseClassV0100() {
     SetIdentity(otDevice, "设备对象类V1.0", ckDeviceContain, ilDevice, "设备", true);
     KeyValue = 0xFFFF;
 }
 
+bool DeviceObjectBaseClassV0100::CopyFrom(AllProjectObjectBaseClassV0100* source) {
+    if (source == nullptr || source->ItemType != otDevice)
+        return false;
+    PageSwitch = source->PageSwitch;
+    Content = source->Content;
+    ItemName = source->ItemName;
+    TitleColor = source->TitleColor;
+    if (Font != nullptr && source->Font != nullptr)
+        Font->Assign(*source->Font);
+    FileHandle = source->FileHandle;
+    DeviceAddress = source->DeviceAddress;
+    KeyValue = source->KeyValue;
+    ShowSystemPageFlags = source->KeyValue;
+    ObjectId = source->ObjectId;
+    return true;
+}
+
 void DeviceObjectBaseClassV0100::InitNewObjectDefaults() {
     InitCommonDefaults();
+    FilterIconBaseColor = 0;
     PropertyForm = DeviceForm;
+    // The page drawing tests KeyValue and the property shows the flag word: one value.
+    ShowSystemPageFlags = KeyValue;
+}
+
+AnsiString DeviceObjectBaseClassV0100::GetPropertiesList() {
+    return JoinPropertyTitles(DevicePropertyIds);
+}
+
+bool DeviceObjectBaseClassV0100::ShowDeviceProperty(uint16_t id, AnsiString& text) {
+    switch (id) {
+    case ptDeviceAddress:
+        text = DeviceAddress == 0 ? AnsiString(SystemAddressText) : IntToStr(DeviceAddress);
+        return true;
+    case ptShowSystemPage:
+        text = (ShowSystemPageFlags & 1) != 0 ? "是" : "否";
+        return true;
+    case ptDeviceId:
+        text = IntToStr(ObjectId);
+        return true;
+    default:
+        return ShowCommonOrVisible(id, text);
+    }
+}
+
+AnsiString DeviceObjectBaseClassV0100::ShowPropertiesResultString() {
+    return ComposeResultString(
+        [this](uint16_t id, AnsiString& text) { return ShowDeviceProperty(id, text); },
+        "\r\nDeviceObjectBaseClassV0100::ShowPropertiesResultString(void)");
+}
+
+bool DeviceObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
+    const auto id = static_cast<uint16_t>(GetPropertiyType(asItem));
+    if (Locked && id != ptLocked) {
+        Application->MessageBox("对象的属性被锁住，请解锁之后再重新编辑。" + asItem + " = " +
+                                    asValue,
+                                "System Warning", MB_OK);
+        return false;
+    }
+    switch (id) {
+    case ptDeviceAddress:
+        DeviceAddress = asValue == SystemAddressText ? 0 : static_cast<uint16_t>(StrToInt(asValue));
+        return true;
+    case ptShowSystemPage:
+        if (asValue == "是")
+            ShowSystemPageFlags |= 1;
+        else
+            ShowSystemPageFlags &= static_cast<uint16_t>(~1u);
+        KeyValue = ShowSystemPageFlags;
+        return true;
+    case ptDeviceId:
+        ObjectId = static_cast<uint16_t>(StrToInt(asValue));
+        return true;
+    default:
+        break;
+    }
+    if (SetCommonOrVisible(id, asValue))
+        return true;
+    ReportUnknownProperty(asItem,
+                          "\r\nDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
+    return false;
+}
+
+PropertiyEditDataStruct DeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
+    PropertiyEditDataStruct& record = ProjectEditData();
+    record.Title = asItem;
+    record.PropertyId = static_cast<uint16_t>(GetPropertiyType(asItem));
+    switch (record.PropertyId) {
+    case ptDeviceAddress:
+        record.EditKind = ekChoice;
+        record.Choices = AnsiString(SystemAddressText) + "\r\n" + NumberChoices(1, 254);
+        ShowDeviceProperty(record.PropertyId, record.ValueText);
+        break;
+    case ptShowSystemPage:
+        record.EditKind = ekChoice;
+        record.Choices = "是\r\n否";
+        ShowDeviceProperty(record.PropertyId, record.ValueText);
+        break;
+    case ptDeviceId:
+        record.EditKind = ekChoice;
+        record.Choices = NumberChoices(0, 253);
+        ShowDeviceProperty(record.PropertyId, record.ValueText);
+        break;
+    default:
+        if (!EditCommonOrVisible(record.PropertyId, record)) {
+            record.EditKind = ekNone;
+            record.Choices = "";
+            record.ValueText = ReportUnknownProperty(
+                asItem, "\r\nDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
+        }
+        break;
+    }
+    return record;
+}
+
+void DeviceObjectBaseClassV0100::DrawObject() {}
+
+bool DeviceObjectBaseClassV0100::RefreshView() {
+    if (ActiveItem != nullptr && ActiveItem != this)
+        return ActiveItem->RefreshView();
+    return false;
+}
+
+bool DeviceObjectBaseClassV0100::ReadForBinaryStream(TStream* stream, uint16_t) {
+    if (ReadContainerRecord(stream) == 0)
+        return false;
+    ShowSystemPageFlags = KeyValue;
+    return true;
+}
+
+uint32_t DeviceObjectBaseClassV0100::WriteToBinaryFile(TStream* stream) {
+    KeyValue = ShowSystemPageFlags;
+    return WriteContainerRecord(stream);
+}
+
+bool DeviceObjectBaseClassV0100::ReadForImportStream(TStream* stream, uint16_t) {
+    return ReadContainerRecord(stream) != 0;
+}
+
+uint32_t DeviceObjectBaseClassV0100::WriteBinaryFileHead(TStream* stream) {
+    return ::WriteBinaryFileHead(stream, ObjectFileTypeText(DeviceFileTypeText, ModelNumber));
+}
+
+uint32_t DeviceObjectBaseClassV0100::ReadForBinaryFile(TStream* stream) {
+    return TestObjectFile(stream, DeviceFileTypeText, nullptr);
 }

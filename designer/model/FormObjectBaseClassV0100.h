@@ -38,6 +38,12 @@ public:
     void DrawBackground();
     void DrawPanelObjects();
 
+    // The page file: its head (48, or 0 without a stream) and the test of a whole page
+    // file held in the stream (48 or 0; FileVersion gets the file's version once type
+    // text and version pass). The test reads no record.
+    uint32_t WriteBinaryFileHead(TStream* stream);
+    uint32_t ReadForBinaryFile(TStream* stream);
+
     uint16_t GridSpacingX = 4;
     uint16_t GridSpacingY = 4;
     uint8_t SnapToGrid = 1;

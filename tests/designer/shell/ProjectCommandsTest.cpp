@@ -5,9 +5,6 @@
 #include "ProjectFile.h"
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
-#include "FixedKeyContainers.h"
-#include "IconObjects.h"
-#include "MacroObjects.h"
 #include "PanelObjects.h"
 #include "ShellFixture.h"
 
@@ -15,7 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -340,17 +336,6 @@ TEST_F(ProjectCommands, SaveOpenSaveGivesTheSameBytes) {
 }
 
 TEST_F(ProjectCommands, ANewProjectRoundTripsWithItsDefaultObjects) {
-    // The device-level objects of a new project write and read their records
-    // with their own classes; until they do, a new project cannot be saved.
-    std::vector<std::unique_ptr<AllProjectObjectBaseClassV0100>> probes;
-    probes.emplace_back(new SysDeviceObjectBaseClassV0100());
-    probes.emplace_back(new IconLibObjectBaseClassV0100());
-    probes.emplace_back(new MacroDeviceObjectBaseClassV0100());
-    for (const auto& object : probes) {
-        TMemoryStream probe;
-        if (object->WriteToBinaryFile(&probe) == 0)
-            GTEST_SKIP() << vcl::GbkToUtf8(object->Description.str()) << " writes no record yet";
-    }
     NewProject();
     SaveAs(Path("new.MFP"));
     ASSERT_TRUE(dialogs.MessageBoxes().empty()) << Messages();

@@ -798,3 +798,14 @@ TEST_F(ProjectCommands, TheRecentProjectItemOpensTheFile) {
     EXPECT_EQ(MainForm->Project->Modified, 0);
     EXPECT_TRUE(dialogs.MessageBoxes().empty()) << Messages();
 }
+
+TEST_F(ProjectCommands, TheMenuItemsRunTheCommands) {
+    Choose(MainForm->NewPrj);
+    ASSERT_NE(MainForm->Project, nullptr);
+    EXPECT_EQ(MainForm->Project->ItemCount, 4);
+    dialogs.AnswerMessageBox(IDNO);
+    MainForm->MMCloseProject->SetEnabled(true);
+    Choose(MainForm->MMCloseProject);
+    EXPECT_EQ(MainForm->Project, nullptr);
+    EXPECT_EQ(dialogs.MessageBoxes().size(), 1u);
+}

@@ -24,6 +24,7 @@
 
 class AllProjectObjectBaseClassV0100;
 class ProjectObjectBaseClassV0100;
+class TStream;
 class TSubForm;
 
 // Width, height and top of a new object; read as signed 16-bit values.
@@ -245,6 +246,12 @@ public:
     void N7Click(TObject* Sender);
     void N8Click(TObject* Sender);
     void OpenProjectFile(const AnsiString& fileName);
+    // Reads every record after the head into the new project and finds its macro
+    // device and icon library. On failure the project is destroyed (Project := none).
+    bool ReadProjectRecords(TStream* stream);
+    // The file name with its extension replaced by ext (after the last "." of the
+    // name, never one of a folder), or "." and ext appended when it has none.
+    static AnsiString ForceFileExtension(const AnsiString& fileName, const AnsiString& ext);
     void D2Click(TObject* Sender);
     void MMNewFormClick(TObject* Sender);
     void MMNewKeyStokeClick(TObject* Sender);
@@ -339,6 +346,11 @@ private:
     TForm* PageWindowForm(TSubForm* window) const;
     // Selects the object-list node of a handle.
     void SelectObjectNode(uint32_t handle);
+    // Closes the page windows, clears the trees and destroys the open project,
+    // without a question; the window returns to the state without a project.
+    void DiscardProject();
+    // Handle of the project's selected object, 0 without one.
+    uint32_t SelectedHandle() const;
     void RedrawAllPages();
 
     bool gdiplusStarted_ = false;

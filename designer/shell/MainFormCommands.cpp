@@ -1,17 +1,11 @@
-// Handlers of the main window's commands that the project, object, tree,
+// Handlers of the main window's commands that the compile, object, tree,
 // part-file, design-tool and alignment commands fill. Until then a command
 // does nothing.
 #include "MainForm.h"
 
-// Project commands.
-void TMainForm::NewPrjClick(TObject*) {}
-void TMainForm::MMOpenProjectClick(TObject*) {}
-void TMainForm::MMSaveProjectClick(TObject*) {}
-void TMainForm::MMSaveAsProjectClick(TObject*) {}
-void TMainForm::MMCloseProjectClick(TObject*) {}
+// Compile and download.
 void TMainForm::N7Click(TObject*) {}
 void TMainForm::N8Click(TObject*) {}
-void TMainForm::OpenProjectFile(const AnsiString&) {}
 
 // Object commands.
 void TMainForm::D2Click(TObject*) {}

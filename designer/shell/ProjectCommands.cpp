@@ -1,0 +1,281 @@
+// The project commands of the main window: new, open, save, save as and close.
+#include "MainForm.h"
+
+#include "Classes.h"
+#include "FixedKeyContainers.h"
+#include "FormObjectBaseClassV0100.h"
+#include "IconObjects.h"
+#include "MacroObjects.h"
+#include "Option.h"
+#include "PanelObjects.h"
+#include "ProjectFile.h"
+#include "ProjectGlobals.h"
+#include "ProjectObjectBaseClassV0100.h"
+#include "SysUtils.h"
+
+#include <memory>
+
+namespace {
+
+const char* const kWarningCaption = "系统警告";
+const char* const kProjectFilter = "Project file (*.MFP)|*.MFP";
+const char* const kSystemPageName = "System Page";
+// The screen model of a new project: 320 x 240, 65536 colours.
+constexpr uint16_t kNewProjectModel = 15;
+
+} // namespace
+
+AnsiString TMainForm::ForceFileExtension(const AnsiString& fileName, const AnsiString& ext) {
+    return ChangeFileExt(fileName, "." + ext);
+}
+
+uint32_t TMainForm::SelectedHandle() const {
+    if (Project == nullptr || Project->CurrentItem == nullptr)
+        return 0;
+    return Project->CurrentItem->Handle;
+}
+
+// ---------------------------------------------------------------------------
+// New
+
+void TMainForm::NewPrjClick(TObject*) {
+    if (Project != nullptr) {
+        MMCloseProjectClick(this);
+        if (Project != nullptr)
+            return;
+    }
+    ScreenWidth = ScreenSizeTable[kNewProjectModel].Width;
+    ScreenHeight = ScreenSizeTable[kNewProjectModel].Height;
+    ProjectType = ProjectObjectBaseClassV0100::GetProjectType(kNewProjectModel);
+    CreateProject();
+    Project->ModelNumber = kNewProjectModel;
+
+    // AddItem destroys what it refuses, so an object is used only when accepted.
+    auto* system = new SysDeviceObjectBaseClassV0100();
+    if (Project->AddItem(system)) {
+        Project->CurrentItem = system;
+        Project->ActiveItem = system;
+        for (int i = 0; i < 4; ++i) {
+            auto* key = new SysButtonObjectBaseClassV0100();
+            if (system->AddItem(key))
+                Project->CurrentItem = key;
+        }
+        for (int i = 0; i < 9; ++i) {
+            auto* key = new ButtonObjectBaseClassV0100();
+            if (system->AddItem(key))
+                Project->CurrentItem = key;
+        }
+    }
+    auto* icons = new IconLibObjectBaseClassV0100();
+    if (Project->AddItem(icons)) {
+        Project->CurrentItem = icons;
+        Project->ActiveItem = icons;
+        IconLibrary = icons;
+    }
+    auto* macros = new MacroDeviceObjectBaseClassV0100();
+    if (Project->AddItem(macros)) {
+        Project->CurrentItem = macros;
+        Project->ActiveItem = macros;
+        MacroDevice = macros;
+    }
+    auto* page = new FormObjectBaseClassV0100();
+    if (Project->AddItem(page)) {
+        page->ItemName = kSystemPageName;
+        Project->CurrentItem = page;
+        Project->ActiveItem = page;
+    }
+
+    Project->Modified = 1;
+    ShowSidePanel(true);
+    RefreshIconList();
+    Project->RefreshView();
+    SetCaption(GetTitle());
+    if (TTreeNode* first = TreeView2->Items()->GetFirstNode())
+        first->Expand(false);
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+void TMainForm::MMOpenProjectClick(TObject*) {
+    if (Project != nullptr) {
+        uint32_t handle = SelectedHandle();
+        OpenDialog->SetFileName(Project->FileName);
+        MMCloseProjectClick(this);
+        if (Project != nullptr) {
+            SelectObjectNode(handle);
+            return;
+        }
+    }
+    OpenDialog->SetFilter(kProjectFilter);
+    if (OpenDialog->Execute()) {
+        AnsiString name = OpenDialog->FileName();
+        if (!FileExists(name))
+            Application->MessageBox("文件不存在 !", kWarningCaption, MB_OK);
+        else
+            OpenProjectFile(name);
+    }
+    if (Project == nullptr)
+        SetCaption(GetTitle());
+}
+
+void TMainForm::OpenProjectFile(const AnsiString& fileName) {
+    // A file that cannot be opened raises the stream error before anything changes.
+    auto stream = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
+    CreateProject();
+    Project->FileName = fileName;
+    if (Project->ReadForBinaryFile(stream.get()) == 0) {
+        // The head test has shown its own message; the empty project goes unasked.
+        DiscardProject();
+    } else if (!ReadProjectRecords(stream.get())) {
+        if (Project != nullptr)
+            DiscardProject();
+        Application->MessageBox("工程文件无效", kWarningCaption, MB_OK);
+    } else {
+        ShowSidePanel(true);
+        Project->CurrentItem = Project;
+        Project->ActiveItem = Project;
+        Project->ClearFileHandles();
+        bool hasPage = false;
+        for (AllProjectObjectBaseClassV0100* c = Project->FirstItem; c != nullptr; c = c->NextItem)
+            if (c->ItemType == otForm)
+                hasPage = true;
+        if (!hasPage) {
+            auto* page = new FormObjectBaseClassV0100();
+            if (Project->AddItem(page)) {
+                page->ItemName = kSystemPageName;
+                Project->CurrentItem = page;
+                Project->ActiveItem = page;
+            }
+        }
+        Project->RefreshView();
+    }
+    stream.reset();
+    if (Project == nullptr) {
+        SetCaption(GetTitle());
+        return;
+    }
+    SetCaption(GetTitle() + " - " + Project->FileName);
+    RefreshIconList();
+    if (OptionForm != nullptr) {
+        OptionForm->AddRecentFile(ProjectHistory, fileName);
+        OptionForm->RefreshRecentMenus();
+    }
+    Project->Modified = 0;
+}
+
+bool TMainForm::ReadProjectRecords(TStream* stream) {
+    MacroDevice = nullptr;
+    IconLibrary = nullptr;
+    ProjectFileLinks links;
+    if (Project != nullptr && ::ReadProjectRecords(Project, stream, links)) {
+        MacroDevice = links.MacroDevice;
+        IconLibrary = links.IconLibrary;
+        return true;
+    }
+    // The reader has destroyed every object it read but the project.
+    if (Project != nullptr)
+        ProjectObjectBaseClassV0100::DeleteObjectByType(Project);
+    Project = nullptr;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+void TMainForm::MMSaveProjectClick(TObject*) {
+    if (Project == nullptr)
+        return;
+    uint32_t handle = SelectedHandle();
+    if (Project->FileName.IsEmpty()) {
+        // Save as names the file, saves it and notes it in the history.
+        MMSaveAsProjectClick(this);
+        SelectObjectNode(handle);
+        return;
+    }
+    if (!SaveProjectFile(Project, Project->FileName)) {
+        // The old file is intact and the project stays modified.
+        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kWarningCaption, MB_OK);
+        SelectObjectNode(handle);
+        return;
+    }
+    if (OptionForm != nullptr) {
+        OptionForm->AddRecentFile(ProjectHistory, Project->FileName);
+        OptionForm->RefreshRecentMenus();
+    }
+    SelectObjectNode(handle);
+}
+
+void TMainForm::MMSaveAsProjectClick(TObject*) {
+    if (Project == nullptr)
+        return;
+    uint32_t handle = SelectedHandle();
+    if (!Project->FileName.IsEmpty()) {
+        SaveDialog->SetFileName(Project->FileName);
+        SaveDialog->SetDefaultExt("MFP");
+    }
+    SaveDialog->SetFilter(kProjectFilter);
+    if (SaveDialog->Execute()) {
+        AnsiString name = ForceFileExtension(SaveDialog->FileName(), "MFP");
+        SaveDialog->SetFileName(name);
+        if (FileExists(name) && Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !",
+                                                        kWarningCaption, MB_YESNO) != IDYES) {
+            // The project keeps the name it had.
+            SelectObjectNode(handle);
+            return;
+        }
+        Project->FileName = name;
+        Project->RefreshView();
+        Project->Modified = 1;
+        MMSaveProjectClick(this);
+    }
+    if (Project != nullptr && !Project->FileName.IsEmpty())
+        SetCaption(GetTitle() + " - " + Project->FileName);
+    else
+        SetCaption(GetTitle());
+    SelectObjectNode(handle);
+}
+
+// ---------------------------------------------------------------------------
+// Close
+
+void TMainForm::MMCloseProjectClick(TObject*) {
+    if (Project == nullptr)
+        return;
+    uint32_t handle = SelectedHandle();
+    if (Project->Modified) {
+        int answer = Application->MessageBox("您修改工程文件数据后没有保存它，现在需要保存吗？",
+                                             kWarningCaption, MB_YESNOCANCEL);
+        if (answer == IDYES) {
+            MMSaveProjectClick(this);
+            if (Project != nullptr && Project->Modified) {
+                SelectObjectNode(handle);
+                return;
+            }
+        } else if (answer != IDNO) {
+            SelectObjectNode(handle);
+            return;
+        }
+    }
+    DiscardProject();
+}
+
+void TMainForm::DiscardProject() {
+    if (Project == nullptr)
+        return;
+    Closing = 1;
+    L3Click(this);
+    TreeView1->Items()->Clear();
+    TreeView2->Items()->Clear();
+    ShowSidePanel(false);
+    Closing = 0;
+    ProjectObjectBaseClassV0100::DeleteObjectByType(Project);
+    Project = nullptr;
+    // Nothing may keep pointing into the destroyed tree.
+    MacroDevice = nullptr;
+    IconLibrary = nullptr;
+    CurrentObject = nullptr;
+    MultiStruct.LastSelected = nullptr;
+    DisableProjectCommands();
+    SetCaption(ClosedProjectTitle);
+}

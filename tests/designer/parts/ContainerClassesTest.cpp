@@ -352,6 +352,47 @@ TEST_F(ContainerClassesTest, LockedKeyContainersRefuseWithTheirOwnTexts) {
     EXPECT_EQ(sys->ItemName.str(), "Keys");
 }
 
+TEST_F(ContainerClassesTest, UnknownTitlesNameTheirClass) {
+    struct Case {
+        uint16_t type;
+        const char* setDetails;
+        const char* editDetails;
+    };
+    const Case cases[] = {
+        {otSysDevice, "SysDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)",
+         "SysDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)"},
+        {otFixedDevice, "FixedDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)",
+         "FixedDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)"},
+        {otMacroButton, "MacroButtonObjectBaseClassV0100::SetPropertiy",
+         "MacroButtonObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)"},
+        {otIconImage, "IconImageObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)",
+         "IconImageObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)"},
+    };
+    Object* containers[] = {Project(), Project(), macros, icons};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.type);
+        Object* o = Add(containers[i], c.type);
+        ASSERT_NE(o, nullptr);
+        dialogs.Clear();
+        EXPECT_FALSE(o->SetPropertiy("no such title", "1"));
+        ASSERT_FALSE(dialogs.MessageBoxes().empty());
+        EXPECT_EQ(dialogs.MessageBoxes().back().Text.str(),
+                  std::string(UnknownSentence) + "no such title\r\n" + c.setDetails);
+        dialogs.Clear();
+        PropertiyEditDataStruct e = o->EditTypeSelect("no such title");
+        EXPECT_EQ(e.ValueText.str(), UnknownSentence);
+        ASSERT_FALSE(dialogs.MessageBoxes().empty());
+        EXPECT_EQ(dialogs.MessageBoxes().back().Text.str(),
+                  std::string(UnknownSentence) + "no such title\r\n" + c.editDetails);
+        // A known title: the returned record is the one filled.
+        e = o->EditTypeSelect("名称");
+        EXPECT_EQ(e.Title.str(), "名称");
+        EXPECT_EQ(e.ValueText.str(), o->ItemName.str());
+        EXPECT_EQ(Project()->EditData.ValueText.str(), o->ItemName.str());
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Macro device and macros
 

@@ -356,6 +356,14 @@ TEST_F(RefusalTest, Version201RefusedAsWrongType) {
         EXPECT_NE(box.Text.str().find(" - 201"), std::string::npos);
         EXPECT_EQ(box.Caption.str(), "System Warning");
         EXPECT_EQ(page->FileVersion, 7);
+        // Type and version pass, the checksum does not: the version is kept all the same.
+        if (kind == 0) {
+            SetVersionKeepingChecksum(bytes, 150);
+            bytes.back() ^= 1;
+            EXPECT_EQ(Test(kind, bytes), 0u);
+            EXPECT_EQ(page->FileVersion, 150);
+            bytes.back() ^= 1;
+        }
         // 200 and below pass.
         SetVersionKeepingChecksum(bytes, 100);
         EXPECT_EQ(Test(kind, bytes), 48u);

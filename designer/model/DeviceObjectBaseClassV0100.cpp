@@ -23,6 +23,15 @@ AnsiString NumberChoices(int first, int last) {
     return AnsiString(std::move(list));
 }
 
+// The id of one of the device's own titles; 0 for any other title (which the shared
+// parts then look up and report).
+uint16_t OwnPropertyId(const AnsiString& title) {
+    for (uint16_t id : {ptDeviceAddress, ptShowSystemPage, ptDeviceId})
+        if (title == AllProjectObjectBaseClassV0100::GetPropertiyTypeString(id))
+            return id;
+    return 0;
+}
+
 } // namespace
 
 DeviceObjectBaseClassV0100::DeviceObjectBaseClassV0100() {
@@ -82,7 +91,7 @@ AnsiString DeviceObjectBaseClassV0100::ShowPropertiesResultString() {
 }
 
 bool DeviceObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
-    const auto id = static_cast<uint16_t>(GetPropertiyType(asItem));
+    const uint16_t id = OwnPropertyId(asItem);
     if (!Locked) {
         switch (id) {
         case ptDeviceAddress:
@@ -107,7 +116,7 @@ bool DeviceObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asVa
 }
 
 PropertiyEditDataStruct DeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
-    const auto id = static_cast<uint16_t>(GetPropertiyType(asItem));
+    const uint16_t id = OwnPropertyId(asItem);
     AnsiString choices;
     switch (id) {
     case ptDeviceAddress:

@@ -244,13 +244,15 @@ TEST_F(ContainerClassesTest, DeviceUnknownTitleIsReported) {
     DeviceObjectBaseClassV0100* d = AddDevice();
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(d->SetPropertiy("no such title", "1"));
-    // The vocabulary reports the title first; the device's own report comes last.
-    ASSERT_FALSE(dialogs.MessageBoxes().empty());
+    // The vocabulary reports the title once; the device's own report comes last.
+    ASSERT_EQ(dialogs.MessageBoxes().size(), 2u);
     EXPECT_EQ(dialogs.MessageBoxes().back().Text.str(),
               std::string(UnknownSentence) +
                   "no such title\r\nDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
+    dialogs.Clear();
     const PropertiyEditDataStruct e = d->EditTypeSelect("no such title");
     EXPECT_EQ(e.ValueText.str(), UnknownSentence);
+    EXPECT_EQ(dialogs.MessageBoxes().size(), 2u);
 }
 
 TEST_F(ContainerClassesTest, RefreshViewFollowsTheActiveChild) {
@@ -376,13 +378,13 @@ TEST_F(ContainerClassesTest, UnknownTitlesNameTheirClass) {
         ASSERT_NE(o, nullptr);
         dialogs.Clear();
         EXPECT_FALSE(o->SetPropertiy("no such title", "1"));
-        ASSERT_FALSE(dialogs.MessageBoxes().empty());
+        ASSERT_EQ(dialogs.MessageBoxes().size(), 2u);
         EXPECT_EQ(dialogs.MessageBoxes().back().Text.str(),
                   std::string(UnknownSentence) + "no such title\r\n" + c.setDetails);
         dialogs.Clear();
         PropertiyEditDataStruct e = o->EditTypeSelect("no such title");
         EXPECT_EQ(e.ValueText.str(), UnknownSentence);
-        ASSERT_FALSE(dialogs.MessageBoxes().empty());
+        ASSERT_EQ(dialogs.MessageBoxes().size(), 2u);
         EXPECT_EQ(dialogs.MessageBoxes().back().Text.str(),
                   std::string(UnknownSentence) + "no such title\r\n" + c.editDetails);
         // A known title: the returned record is the one filled.

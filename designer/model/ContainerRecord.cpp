@@ -66,7 +66,8 @@ uint32_t AllProjectObjectBaseClassV0100::WriteChildRecords(TStream* record, cons
                                                            bool asUnknown) {
     AllProjectObjectBaseClassV0100* child = FirstItem;
     AllProjectObjectBaseClassV0100* last = nullptr;
-    for (int i = 0; i < ItemCount; ++i) {
+    int written = 0;
+    for (; written < ItemCount; ++written) {
         // A chain that ends early or a child that cannot write itself: nothing is written.
         if (child == nullptr || child->ParentItem != this)
             break;
@@ -75,9 +76,8 @@ uint32_t AllProjectObjectBaseClassV0100::WriteChildRecords(TStream* record, cons
         last = child;
         child = child->NextItem;
     }
-    const bool complete = ItemCount == 0
-                              ? FirstItem == nullptr
-                              : last != nullptr && last->NextItem == nullptr && child == nullptr;
+    const bool complete = written == ItemCount && (ItemCount == 0 ? FirstItem == nullptr
+                                                                  : last->NextItem == nullptr);
     if (!complete) {
         AllProjectObjectBaseClassV0100* next = last != nullptr ? last->NextItem : FirstItem;
         if (asUnknown) {

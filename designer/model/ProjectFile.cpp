@@ -48,14 +48,17 @@ void DiscardTable(ObjectTable& table, ProjectObjectBaseClassV0100* project) {
     table.clear();
 }
 
-// A link pointer from its stored handle: 0 and a handle that names no record give none.
+// A link pointer from its stored handle: 0 and a handle that names no record give none,
+// and the handle mirror then holds 0 too.
 AllProjectObjectBaseClassV0100*
 Resolve(const std::unordered_map<uint32_t, AllProjectObjectBaseClassV0100*>& byHandle,
-        uint32_t handle) {
-    if (handle == 0)
+        uint32_t& handle) {
+    const auto it = handle != 0 ? byHandle.find(handle) : byHandle.end();
+    if (it == byHandle.end()) {
+        handle = 0;
         return nullptr;
-    const auto it = byHandle.find(handle);
-    return it != byHandle.end() ? it->second : nullptr;
+    }
+    return it->second;
 }
 
 bool MayContain(const AllProjectObjectBaseClassV0100* parent,

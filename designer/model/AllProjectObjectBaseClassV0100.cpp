@@ -759,7 +759,7 @@ PropertiyEditDataStruct AllProjectObjectBaseClassV0100::EditTypeSelect(AnsiStrin
         record.ValueText = ReportUnknownProperty(
             asItem, AnsiString("\r\n") + ClassName() + "::EditTypeSelect(AnsiString asItem)");
     }
-    return EditData;
+    return record;
 }
 
 void AllProjectObjectBaseClassV0100::DrawObject() {

@@ -1,11 +1,10 @@
 #include "DeviceObjectBaseClassV0100.h"
 
+#include "ContainerProperties.h"
 #include "FileHead.h"
-#include "Forms.h"
 #include "Graphics.h"
 #include "ObjectFiles.h"
 #include "SysUtils.h"
-#include "WinTypes.h"
 
 #include <string>
 
@@ -22,6 +21,15 @@ AnsiString NumberChoices(int first, int last) {
     for (int i = first; i <= last; ++i)
         list += std::to_string(i) + "\r\n";
     return AnsiString(std::move(list));
+}
+
+// The id of one of the device's own titles; 0 for any other title (which the shared
+// parts then look up and report).
+uint16_t OwnPropertyId(const AnsiString& title) {
+    for (uint16_t id : {ptDeviceAddress, ptShowSystemPage, ptDeviceId})
+        if (title == AllProjectObjectBaseClassV0100::GetPropertiyTypeString(id))
+            return id;
+    return 0;
 }
 
 } // namespace
@@ -83,70 +91,54 @@ AnsiString DeviceObjectBaseClassV0100::ShowPropertiesResultString() {
 }
 
 bool DeviceObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
-    const auto id = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (Locked && id != ptLocked) {
-        Application->MessageBox("对象的属性被锁住，请解锁之后再重新编辑。" + asItem + " = " +
-                                    asValue,
-                                "System Warning", MB_OK);
-        return false;
+    const uint16_t id = OwnPropertyId(asItem);
+    if (!Locked) {
+        switch (id) {
+        case ptDeviceAddress:
+            DeviceAddress =
+                asValue == SystemAddressText ? 0 : static_cast<uint16_t>(StrToInt(asValue));
+            return true;
+        case ptShowSystemPage:
+            if (asValue == "是")
+                ShowSystemPageFlags |= 1;
+            else
+                ShowSystemPageFlags &= static_cast<uint16_t>(~1u);
+            KeyValue = ShowSystemPageFlags;
+            return true;
+        case ptDeviceId:
+            ObjectId = static_cast<uint16_t>(StrToInt(asValue));
+            return true;
+        default:
+            break;
+        }
     }
-    switch (id) {
-    case ptDeviceAddress:
-        DeviceAddress = asValue == SystemAddressText ? 0 : static_cast<uint16_t>(StrToInt(asValue));
-        return true;
-    case ptShowSystemPage:
-        if (asValue == "是")
-            ShowSystemPageFlags |= 1;
-        else
-            ShowSystemPageFlags &= static_cast<uint16_t>(~1u);
-        KeyValue = ShowSystemPageFlags;
-        return true;
-    case ptDeviceId:
-        ObjectId = static_cast<uint16_t>(StrToInt(asValue));
-        return true;
-    default:
-        break;
-    }
-    if (SetCommonOrVisible(id, asValue))
-        return true;
-    ReportUnknownProperty(asItem,
-                          "\r\nDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    return false;
+    return SetContainerProperty(this, asItem, asValue, LockRefusal::LockMessage);
 }
 
 PropertiyEditDataStruct DeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
-    PropertiyEditDataStruct& record = ProjectEditData();
-    record.Title = asItem;
-    record.PropertyId = static_cast<uint16_t>(GetPropertiyType(asItem));
-    switch (record.PropertyId) {
+    const uint16_t id = OwnPropertyId(asItem);
+    AnsiString choices;
+    switch (id) {
     case ptDeviceAddress:
-        record.EditKind = ekChoice;
-        record.Choices = AnsiString(SystemAddressText) + "\r\n" + NumberChoices(1, 254);
-        ShowDeviceProperty(record.PropertyId, record.ValueText);
+        choices = AnsiString(SystemAddressText) + "\r\n" + NumberChoices(1, 254);
         break;
     case ptShowSystemPage:
-        record.EditKind = ekChoice;
-        record.Choices = "是\r\n否";
-        ShowDeviceProperty(record.PropertyId, record.ValueText);
+        choices = "是\r\n否";
         break;
     case ptDeviceId:
-        record.EditKind = ekChoice;
-        record.Choices = NumberChoices(0, 253);
-        ShowDeviceProperty(record.PropertyId, record.ValueText);
+        choices = NumberChoices(0, 253);
         break;
     default:
-        if (!EditCommonOrVisible(record.PropertyId, record)) {
-            record.EditKind = ekNone;
-            record.Choices = "";
-            record.ValueText = ReportUnknownProperty(
-                asItem, "\r\nDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-        }
-        break;
+        return AllProjectObjectBaseClassV0100::EditTypeSelect(asItem);
     }
+    PropertiyEditDataStruct& record = ProjectEditData();
+    record.Title = asItem;
+    record.PropertyId = id;
+    record.EditKind = ekChoice;
+    record.Choices = choices;
+    ShowDeviceProperty(id, record.ValueText);
     return record;
 }
-
-void DeviceObjectBaseClassV0100::DrawObject() {}
 
 bool DeviceObjectBaseClassV0100::RefreshView() {
     if (ActiveItem != nullptr && ActiveItem != this)

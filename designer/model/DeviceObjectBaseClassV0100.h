@@ -18,7 +18,6 @@ public:
     AnsiString ShowPropertiesResultString() override;
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
     PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
-    void DrawObject() override;
     // The active child's refresh; false when there is none.
     bool RefreshView() override;
 

@@ -1,7 +1,6 @@
 #include "FixedKeyContainers.h"
 
-#include "Forms.h"
-#include "WinTypes.h"
+#include "ContainerProperties.h"
 
 const uint16_t KeyContainerPropertyIds[] = {ptName, ptContent, ptPageSwitch, 0};
 
@@ -47,39 +46,9 @@ AnsiString SysDeviceObjectBaseClassV0100::GetPropertiesList() {
     return JoinPropertyTitles(KeyContainerPropertyIds);
 }
 
-AnsiString SysDeviceObjectBaseClassV0100::ShowPropertiesResultString() {
-    return ComposeResultString(
-        [this](uint16_t id, AnsiString& text) { return ShowCommonOrVisible(id, text); },
-        "\r\nSysDeviceObjectBaseClassV0100::ShowPropertiesResultString(void)");
-}
-
 bool SysDeviceObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
-    const auto id = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (Locked && id != ptLocked) {
-        ReportUnknownProperty(asItem, " = " + asValue);
-        return false;
-    }
-    if (SetCommonOrVisible(id, asValue))
-        return true;
-    ReportUnknownProperty(asItem,
-                          "\r\nSysDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    return false;
+    return SetContainerProperty(this, asItem, asValue, LockRefusal::UnknownProperty);
 }
-
-PropertiyEditDataStruct SysDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
-    PropertiyEditDataStruct& record = ProjectEditData();
-    record.Title = asItem;
-    record.PropertyId = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (!EditCommonOrVisible(record.PropertyId, record)) {
-        record.EditKind = ekNone;
-        record.Choices = "";
-        record.ValueText = ReportUnknownProperty(
-            asItem, "\r\nSysDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    }
-    return record;
-}
-
-void SysDeviceObjectBaseClassV0100::DrawObject() {}
 
 bool SysDeviceObjectBaseClassV0100::RefreshView() {
     return RefreshActiveChild(this);
@@ -118,41 +87,9 @@ AnsiString FixedDeviceObjectBaseClassV0100::GetPropertiesList() {
     return JoinPropertyTitles(KeyContainerPropertyIds);
 }
 
-AnsiString FixedDeviceObjectBaseClassV0100::ShowPropertiesResultString() {
-    return ComposeResultString(
-        [this](uint16_t id, AnsiString& text) { return ShowCommonOrVisible(id, text); },
-        "\r\nFixedDeviceObjectBaseClassV0100::ShowPropertiesResultString(void)");
-}
-
 bool FixedDeviceObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
-    const auto id = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (Locked && id != ptLocked) {
-        Application->MessageBox("对象的属性被锁住，请解锁之后再重新编辑。" + asItem + " = " +
-                                    asValue,
-                                "System Warning", MB_OK);
-        return false;
-    }
-    if (SetCommonOrVisible(id, asValue))
-        return true;
-    ReportUnknownProperty(asItem,
-                          "\r\nFixedDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    return false;
+    return SetContainerProperty(this, asItem, asValue, LockRefusal::LockMessage);
 }
-
-PropertiyEditDataStruct FixedDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
-    PropertiyEditDataStruct& record = ProjectEditData();
-    record.Title = asItem;
-    record.PropertyId = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (!EditCommonOrVisible(record.PropertyId, record)) {
-        record.EditKind = ekNone;
-        record.Choices = "";
-        record.ValueText = ReportUnknownProperty(
-            asItem, "\r\nFixedDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    }
-    return record;
-}
-
-void FixedDeviceObjectBaseClassV0100::DrawObject() {}
 
 bool FixedDeviceObjectBaseClassV0100::RefreshView() {
     return RefreshActiveChild(this);

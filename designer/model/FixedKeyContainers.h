@@ -14,11 +14,8 @@ public:
     bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
     void InitNewObjectDefaults() override;
     AnsiString GetPropertiesList() override;
-    AnsiString ShowPropertiesResultString() override;
     // Locked: refused with the unknown-property sentence, " = " and the value.
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
-    PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
-    void DrawObject() override;
     bool RefreshView() override;
 
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
@@ -35,11 +32,8 @@ public:
     bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
     void InitNewObjectDefaults() override;
     AnsiString GetPropertiesList() override;
-    AnsiString ShowPropertiesResultString() override;
     // Locked: refused with the lock message.
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
-    PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
-    void DrawObject() override;
     bool RefreshView() override;
 
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;

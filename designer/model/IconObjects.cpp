@@ -1,6 +1,7 @@
 #include "IconObjects.h"
 
 #include "Classes.h"
+#include "ContainerProperties.h"
 #include "FileHead.h"
 #include "KQBitmap.h"
 #include "ObjectFiles.h"
@@ -13,16 +14,6 @@
 namespace {
 
 using Object = AllProjectObjectBaseClassV0100;
-
-// The refusal of a locked library or icon: the unknown-property sentence, the title,
-// " = " and the value.
-bool RefuseLocked(Object* object, uint16_t id, const AnsiString& asItem,
-                  const AnsiString& asValue) {
-    if (!object->Locked || id == ptLocked)
-        return false;
-    object->ReportUnknownProperty(asItem, " = " + asValue);
-    return true;
-}
 
 void AddOnce(std::vector<uint32_t>& handles, uint32_t handle) {
     if (handle != 0 && std::find(handles.begin(), handles.end(), handle) == handles.end())
@@ -72,39 +63,9 @@ void IconLibObjectBaseClassV0100::InitNewObjectDefaults() {
     PropertyForm = IConSltForm;
 }
 
-AnsiString IconLibObjectBaseClassV0100::GetPropertiesList() {
-    return "";
-}
-
-AnsiString IconLibObjectBaseClassV0100::ShowPropertiesResultString() {
-    return "";
-}
-
 bool IconLibObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
-    const auto id = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (RefuseLocked(this, id, asItem, asValue))
-        return false;
-    if (SetCommonOrVisible(id, asValue))
-        return true;
-    ReportUnknownProperty(asItem,
-                          "\r\nIconLibObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    return false;
+    return SetContainerProperty(this, asItem, asValue, LockRefusal::UnknownProperty);
 }
-
-PropertiyEditDataStruct IconLibObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
-    PropertiyEditDataStruct& record = ProjectEditData();
-    record.Title = asItem;
-    record.PropertyId = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (!EditCommonOrVisible(record.PropertyId, record)) {
-        record.EditKind = ekNone;
-        record.Choices = "";
-        record.ValueText = ReportUnknownProperty(
-            asItem, "\r\nIconLibObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    }
-    return record;
-}
-
-void IconLibObjectBaseClassV0100::DrawObject() {}
 
 bool IconLibObjectBaseClassV0100::RefreshView() {
     return true;
@@ -200,39 +161,9 @@ void IconImageObjectBaseClassV0100::InitNewObjectDefaults() {
     PropertyForm = IconSetForm;
 }
 
-AnsiString IconImageObjectBaseClassV0100::GetPropertiesList() {
-    return "";
-}
-
-AnsiString IconImageObjectBaseClassV0100::ShowPropertiesResultString() {
-    return "";
-}
-
 bool IconImageObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
-    const auto id = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (RefuseLocked(this, id, asItem, asValue))
-        return false;
-    if (SetCommonOrVisible(id, asValue))
-        return true;
-    ReportUnknownProperty(asItem,
-                          "\r\nIconImageObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    return false;
+    return SetContainerProperty(this, asItem, asValue, LockRefusal::UnknownProperty);
 }
-
-PropertiyEditDataStruct IconImageObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
-    PropertiyEditDataStruct& record = ProjectEditData();
-    record.Title = asItem;
-    record.PropertyId = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (!EditCommonOrVisible(record.PropertyId, record)) {
-        record.EditKind = ekNone;
-        record.Choices = "";
-        record.ValueText = ReportUnknownProperty(
-            asItem, "\r\nIconImageObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    }
-    return record;
-}
-
-void IconImageObjectBaseClassV0100::DrawObject() {}
 
 bool IconImageObjectBaseClassV0100::RefreshView() {
     return true;

@@ -10,12 +10,7 @@ public:
     // From another icon library: its name.
     bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
     void InitNewObjectDefaults() override;
-    // No properties of its own: both texts are empty.
-    AnsiString GetPropertiesList() override;
-    AnsiString ShowPropertiesResultString() override;
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
-    PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
-    void DrawObject() override;
     bool RefreshView() override;
 
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
@@ -44,11 +39,7 @@ public:
     bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
     // The common defaults; the size of the picture (0 x 0 without one).
     void InitNewObjectDefaults() override;
-    AnsiString GetPropertiesList() override;
-    AnsiString ShowPropertiesResultString() override;
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
-    PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
-    void DrawObject() override;
     bool RefreshView() override;
 
     // The icon image record: a 216-byte block, three texts and the picture in its

@@ -1,6 +1,7 @@
 #include "MacroObjects.h"
 
 #include "Classes.h"
+#include "ContainerProperties.h"
 #include "FileHead.h"
 #include "ObjectFiles.h"
 #include "ObjectRecords.h"
@@ -35,39 +36,9 @@ AnsiString MacroDeviceObjectBaseClassV0100::GetPropertiesList() {
     return JoinPropertyTitles(MacroPropertyIds);
 }
 
-AnsiString MacroDeviceObjectBaseClassV0100::ShowPropertiesResultString() {
-    return ComposeResultString(
-        [this](uint16_t id, AnsiString& text) { return ShowCommonOrVisible(id, text); },
-        "\r\nMacroDeviceObjectBaseClassV0100::ShowPropertiesResultString(void)");
-}
-
 bool MacroDeviceObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
-    const auto id = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (Locked && id != ptLocked) {
-        ReportUnknownProperty(asItem, " = " + asValue);
-        return false;
-    }
-    if (SetCommonOrVisible(id, asValue))
-        return true;
-    ReportUnknownProperty(asItem,
-                          "\r\nMacroDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    return false;
+    return SetContainerProperty(this, asItem, asValue, LockRefusal::UnknownProperty);
 }
-
-PropertiyEditDataStruct MacroDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
-    PropertiyEditDataStruct& record = ProjectEditData();
-    record.Title = asItem;
-    record.PropertyId = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (!EditCommonOrVisible(record.PropertyId, record)) {
-        record.EditKind = ekNone;
-        record.Choices = "";
-        record.ValueText = ReportUnknownProperty(
-            asItem, "\r\nMacroDeviceObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    }
-    return record;
-}
-
-void MacroDeviceObjectBaseClassV0100::DrawObject() {}
 
 bool MacroDeviceObjectBaseClassV0100::RefreshView() {
     return true;
@@ -121,13 +92,6 @@ MacroButtonObjectBaseClassV0100::MacroButtonObjectBaseClassV0100() {
     CreateKeyCodes();
 }
 
-bool MacroButtonObjectBaseClassV0100::CopyFrom(AllProjectObjectBaseClassV0100* source) {
-    if (source == nullptr || source->ItemType != otMacroButton)
-        return false;
-    CopyCommonProperties(source);
-    return true;
-}
-
 void MacroButtonObjectBaseClassV0100::InitNewObjectDefaults() {
     InitCommonDefaults();
     PropertyForm = MacroButtonForm;
@@ -137,12 +101,6 @@ AnsiString MacroButtonObjectBaseClassV0100::GetPropertiesList() {
     return JoinPropertyTitles(MacroPropertyIds);
 }
 
-AnsiString MacroButtonObjectBaseClassV0100::ShowPropertiesResultString() {
-    return ComposeResultString(
-        [this](uint16_t id, AnsiString& text) { return ShowCommonOrVisible(id, text); },
-        "\r\nMacroButtonObjectBaseClassV0100::ShowPropertiesResultString(void)");
-}
-
 bool MacroButtonObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString asValue) {
     // A macro definition has no lock test.
     if (SetCommonOrVisible(static_cast<uint16_t>(GetPropertiyType(asItem)), asValue))
@@ -150,21 +108,6 @@ bool MacroButtonObjectBaseClassV0100::SetPropertiy(AnsiString asItem, AnsiString
     ReportUnknownProperty(asItem, "\r\nMacroButtonObjectBaseClassV0100::SetPropertiy");
     return false;
 }
-
-PropertiyEditDataStruct MacroButtonObjectBaseClassV0100::EditTypeSelect(AnsiString asItem) {
-    PropertiyEditDataStruct& record = ProjectEditData();
-    record.Title = asItem;
-    record.PropertyId = static_cast<uint16_t>(GetPropertiyType(asItem));
-    if (!EditCommonOrVisible(record.PropertyId, record)) {
-        record.EditKind = ekNone;
-        record.Choices = "";
-        record.ValueText = ReportUnknownProperty(
-            asItem, "\r\nMacroButtonObjectBaseClassV0100::EditTypeSelect(AnsiString asItem)");
-    }
-    return record;
-}
-
-void MacroButtonObjectBaseClassV0100::DrawObject() {}
 
 bool MacroButtonObjectBaseClassV0100::RefreshView() {
     return true;

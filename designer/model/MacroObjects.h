@@ -11,10 +11,7 @@ public:
     bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
     void InitNewObjectDefaults() override;
     AnsiString GetPropertiesList() override;
-    AnsiString ShowPropertiesResultString() override;
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
-    PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
-    void DrawObject() override;
     bool RefreshView() override;
 
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
@@ -37,13 +34,9 @@ public:
 class MacroButtonObjectBaseClassV0100 : public AllProjectObjectBaseClassV0100 {
 public:
     MacroButtonObjectBaseClassV0100();
-    bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
     void InitNewObjectDefaults() override;
     AnsiString GetPropertiesList() override;
-    AnsiString ShowPropertiesResultString() override;
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;
-    PropertiyEditDataStruct EditTypeSelect(AnsiString asItem) override;
-    void DrawObject() override;
     bool RefreshView() override;
 
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;

@@ -32,8 +32,10 @@ AnsiString ObjectFileTypeText(const AnsiString& magic, uint16_t number) {
 uint32_t TestObjectFile(TStream* stream, const AnsiString& magic, uint16_t* version) {
     if (stream == nullptr)
         return 0;
+    // A file beyond what a memory image can hold is tested as an empty, damaged one.
     TMemoryStream image;
-    image.LoadFromStream(stream);
+    if (stream->Size() <= 0x7FFFFFFF)
+        image.LoadFromStream(stream);
     const auto* data = static_cast<const uint8_t*>(image.Memory());
     const auto size = static_cast<size_t>(image.Size());
     const FileHead head = ParseFileHead(data, size);

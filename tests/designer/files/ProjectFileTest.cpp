@@ -177,9 +177,10 @@ TEST_P(ProjectRoundTrip, SaveOpenSaveIsByteIdentical) {
             corrected.insert(corrected.end(), {at + 108, at + 109, at + 114, at + 115});
     }
     for (size_t i = 0; i < first.size(); ++i)
-        if (first[i] != second[i])
+        if (first[i] != second[i]) {
             EXPECT_NE(std::find(corrected.begin(), corrected.end(), i), corrected.end())
                 << FirstDifference(first, second);
+        }
     EXPECT_EQ(second[FileHeadSize + 1102], 0xFE);
 
     // From then on the file is a fixed point.

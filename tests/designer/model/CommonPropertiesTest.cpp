@@ -85,8 +85,9 @@ TEST_F(CommonPropertiesTest, TimeFormatAndStatusTexts) {
                            "页面号码", "发射图标", "电池电量"};
     for (uint8_t v = 0; v < 7; ++v) {
         label->GroupOrKind = v;
-        if (v < 5)
+        if (v < 5) {
             EXPECT_EQ(Shown(label, ptTimeFormat), formats[v]) << int(v);
+        }
         EXPECT_EQ(Shown(label, ptSystemStatus), kinds[v]) << int(v);
     }
     label->GroupOrKind = 200;

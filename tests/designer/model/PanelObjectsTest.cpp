@@ -161,10 +161,12 @@ TEST_F(PanelObjectsTest, CodeStorageByClass) {
         EXPECT_EQ(o->DelayCode != nullptr, c.full) << c.type;
         EXPECT_EQ(o->BatchCode != nullptr, c.full) << c.type;
         EXPECT_EQ(o->CodeTextList != nullptr, c.full || c.lock) << c.type;
-        if (o->BatchCode != nullptr)
+        if (o->BatchCode != nullptr) {
             EXPECT_EQ(o->BatchCode->Count, 0);
-        if (c.lock)
+        }
+        if (c.lock) {
             EXPECT_TRUE(o->UpCode->Text.IsEmpty());
+        }
         EXPECT_FALSE(o->ReservedWrite(nullptr)) << c.type;
     }
 }

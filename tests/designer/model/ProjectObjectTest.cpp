@@ -239,7 +239,7 @@ TEST_F(ModelTest, ProjectDrawsItsSizeOnThePlainBackground) {
         int ink = 0;
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < p->Width; ++x)
-                ink += ColorToRGB(canvas->Pixels[x][y]) == p->ColorTable[0];
+                ink += static_cast<uint32_t>(ColorToRGB(canvas->Pixels[x][y])) == p->ColorTable[0];
         return ink;
     };
     EXPECT_GT(inkIn(20, 60), 0);

@@ -262,10 +262,12 @@ TEST_F(ObjectFilesTest, PageFileCarriesExactlyTheIconsAndMacrosItsObjectsUse) {
     ASSERT_TRUE(ReadAllRecords(Project(), &image, 200, back));
     std::set<uint32_t> iconHandles, macroHandles;
     for (Object* o : back.Items) {
-        if (o->ItemType == otIconImage)
+        if (o->ItemType == otIconImage) {
             EXPECT_TRUE(iconHandles.insert(o->Handle).second);
-        if (o->ItemType == otMacroButton)
+        }
+        if (o->ItemType == otMacroButton) {
             EXPECT_TRUE(macroHandles.insert(o->Handle).second);
+        }
     }
     EXPECT_EQ(iconHandles, (std::set<uint32_t>{a->Handle, b->Handle}));
     EXPECT_EQ(macroHandles, (std::set<uint32_t>{m2->Handle}));

@@ -34,8 +34,9 @@ protected:
         for (Object* o : back.Items)
             if (o->ItemType == type)
                 handles.push_back(o->Handle);
-        if (type == otIconImage && !back.Items.empty())
+        if (type == otIconImage && !back.Items.empty()) {
             EXPECT_EQ(back.Items[0]->ItemType, otIconLib);
+        }
         return handles;
     }
 

@@ -57,8 +57,9 @@ TEST_F(FrameTest, EveryShapeKeepsTheKeyOutsideAndShowsBorderAndBackground) {
             EXPECT_EQ(WorkPixel(w - 1, h / 2), Border);
         }
         EXPECT_EQ(WorkPixel(w / 2, h / 2), Back);
-        if (c.shape != 1 && c.shape != 6)
+        if (c.shape != 1 && c.shape != 6) {
             EXPECT_EQ(WorkPixel(0, 0), Key);
+        }
         page->DeleteItem(o);
     }
 }
@@ -86,7 +87,7 @@ TEST_F(FrameTest, ShadowIsOffsetByTheDepth) {
         page->DeleteItem(o);
     }
     // The rectangle's shadow: the right edge at column D of the object.
-    auto* o = Framed(1, 30, 50, 1, 1, 3);
+    ASSERT_NE(Framed(1, 30, 50, 1, 1, 3), nullptr);
     EXPECT_EQ(WorkPixel(49, 3), Shadow);
     EXPECT_EQ(WorkPixel(49, 2), Key);
     EXPECT_EQ(WorkPixel(2, 29), Key);

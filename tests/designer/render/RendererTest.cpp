@@ -257,8 +257,9 @@ TEST_F(RendererTest, VolumeBarFillsOneThird) {
         o->DrawOnPage();
         EXPECT_EQ(Argb(Work(), c.bar.Left, c.bar.Top), Opaque(0xFF0000));
         EXPECT_EQ(Argb(Work(), c.bar.Right - 1, c.bar.Bottom - 1), Opaque(0xFF0000));
-        if (c.bar.Top > 1)
+        if (c.bar.Top > 1) {
             EXPECT_EQ(Argb(Work(), c.bar.Left, c.bar.Top - 1), Opaque(0x00FF00));
+        }
         page->DeleteItem(o);
     }
 }

@@ -213,9 +213,10 @@ TEST_F(ShellFixture, MenusCarryTheirCaptionsShortcutsAndHiddenItems) {
     // Every button shows a picture.
     for (int i = 0; i < MainForm->ToolBar5->ButtonCount(); ++i) {
         TToolButton* b = MainForm->ToolBar5->Buttons(i);
-        if (b->Style() == tbsButton)
+        if (b->Style() == tbsButton) {
             EXPECT_FALSE(static_cast<QToolButton*>(b->Widget())->icon().isNull())
                 << b->Name().str();
+        }
     }
 }
 
@@ -231,14 +232,16 @@ TEST_F(ShellFixture, EachCommandNumberSwitchesExactlyItsElements) {
         for (const char* name : c.elements)
             EXPECT_FALSE(EnabledOf(name)) << name;
         for (auto& [name, tag] : tagged)
-            if (expected.count(name) == 0 && tag != c.number)
+            if (expected.count(name) == 0 && tag != c.number) {
                 EXPECT_TRUE(EnabledOf(name.c_str())) << name;
+            }
         // Elements of the same number are exactly those of the table.
         for (auto& [name, tag] : tagged)
             if (tag == c.number &&
                 MainForm->ToolBar8->ContainsControl(Find<TControl>(name.c_str())) == false &&
-                MainForm->ToolBar9->ContainsControl(Find<TControl>(name.c_str())) == false)
+                MainForm->ToolBar9->ContainsControl(Find<TControl>(name.c_str())) == false) {
                 EXPECT_EQ(expected.count(name), 1u) << name;
+            }
         MainForm->SetCommandEnabled(c.number, true);
         EXPECT_TRUE(MainForm->IsCommandEnabled(c.number));
         for (const char* name : c.elements)

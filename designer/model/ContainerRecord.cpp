@@ -28,13 +28,10 @@ TMemoryStream* AllProjectObjectBaseClassV0100::BuildContainerRecord() {
     uint8_t b[ContainerRecordSize] = {};
     std::memcpy(b, Description.c_str(), std::min(Description.Length(), 32));
     std::memset(b + 85, 0xFF, 213 - 85);
-    uint32_t length = ContainerRecordSize;
-    for (int i = 0; i < 5; ++i) {
-        if (texts[i]->Length() > 0xFFFF)
-            return nullptr;
-        PutU16(b + 38 + 2 * i, static_cast<uint16_t>(texts[i]->Length()));
-        length += static_cast<uint32_t>(texts[i]->Length());
-    }
+    const int64_t textBytes = PutTextLengths(b + 38, texts, 5);
+    if (textBytes < 0)
+        return nullptr;
+    const uint32_t length = ContainerRecordSize + static_cast<uint32_t>(textBytes);
     PutU32(b + 32, length);
     PutU32(b + 48, Handle);
     PutU32(b + 52, HandleOf(ParentItem));
@@ -57,8 +54,7 @@ TMemoryStream* AllProjectObjectBaseClassV0100::BuildContainerRecord() {
     }
     auto record = std::make_unique<TMemoryStream>();
     bool ok = WriteExact(record.get(), b, ContainerRecordSize);
-    for (const AnsiString* t : texts)
-        ok = ok && WriteExact(record.get(), t->c_str(), t->Length());
+    ok = ok && WriteTexts(record.get(), texts, 5);
     return ok ? record.release() : nullptr;
 }
 
@@ -115,11 +111,8 @@ uint32_t AllProjectObjectBaseClassV0100::ReadContainerRecord(TStream* source) {
     if (!ReadExact(source, b, ContainerRecordSize))
         return 0;
     std::string texts[5];
-    for (int i = 0; i < 5; ++i) {
-        texts[i].resize(GetU16(b + 38 + 2 * i));
-        if (!ReadExact(source, texts[i].data(), static_cast<int64_t>(texts[i].size())))
-            return 0;
-    }
+    if (!ReadTexts(source, b + 38, texts, 5))
+        return 0;
     ContainKind = AnsiString(texts[0]);
     ItemName = AnsiString(texts[1]);
     Content = AnsiString(texts[2]);

@@ -35,13 +35,10 @@ uint32_t IconImageObjectBaseClassV0100::WriteToBinaryFile(TStream* stream) {
     if (picture.Size() > 0x7FFFFFFF)
         return 0;
     const auto pictureLength = static_cast<uint32_t>(picture.Size());
-    uint32_t variable = pictureLength + 4;
-    for (int i = 0; i < 3; ++i) {
-        if (texts[i]->Length() > 0xFFFF)
-            return 0;
-        PutU16(b + 36 + 2 * i, static_cast<uint16_t>(texts[i]->Length()));
-        variable += static_cast<uint32_t>(texts[i]->Length());
-    }
+    const int64_t textBytes = PutTextLengths(b + 36, texts, 3);
+    if (textBytes < 0)
+        return 0;
+    const uint32_t variable = pictureLength + 4 + static_cast<uint32_t>(textBytes);
     PutU32(b + 32, variable);
     PutU32(b + 44, pictureLength);
     PutU32(b + 48, Handle);
@@ -57,8 +54,7 @@ uint32_t IconImageObjectBaseClassV0100::WriteToBinaryFile(TStream* stream) {
     PutU32(b + 84, BaseColor);
     TMemoryStream record;
     bool ok = WriteExact(&record, b, IconRecordSize);
-    for (const AnsiString* t : texts)
-        ok = ok && WriteExact(&record, t->c_str(), t->Length());
+    ok = ok && WriteTexts(&record, texts, 3);
     ok = ok && WriteExact(&record, picture.Memory(), picture.Size());
     if (!ok || !WriteExact(stream, record.Memory(), record.Size()))
         return 0;
@@ -72,11 +68,8 @@ bool IconImageObjectBaseClassV0100::ReadIconRecord(TStream* stream) {
     if (!ReadExact(stream, b, IconRecordSize))
         return false;
     std::string texts[3];
-    for (int i = 0; i < 3; ++i) {
-        texts[i].resize(GetU16(b + 36 + 2 * i));
-        if (!ReadExact(stream, texts[i].data(), static_cast<int64_t>(texts[i].size())))
-            return false;
-    }
+    if (!ReadTexts(stream, b + 36, texts, 3))
+        return false;
     // The picture is delimited by its stored length: exactly that many bytes, which
     // must hold one whole picture.
     const uint32_t pictureLength = GetU32(b + 44);

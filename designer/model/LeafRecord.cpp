@@ -46,10 +46,10 @@ uint32_t AllProjectObjectBaseClassV0100::WriteLeafRecord(TStream* destination) {
         return 0;
     const AnsiString fontName = Font != nullptr ? Font->Name() : AnsiString();
     const AnsiString* texts[5] = {&ContainKind, &ItemName, &Content, &NamePrefix, &fontName};
-    for (const AnsiString* t : texts)
-        if (t->Length() > 0xFFFF)
-            return 0;
     uint8_t b[LeafRecordSize] = {};
+    const int64_t textBytes = PutTextLengths(b + 38, texts, 5);
+    if (textBytes < 0)
+        return 0;
     std::memcpy(b, Description.c_str(), std::min(Description.Length(), 32));
     std::memset(b + 216, 0xFF, LeafRecordSize - 216);
     b[216] = DisplayLayer;
@@ -57,11 +57,7 @@ uint32_t AllProjectObjectBaseClassV0100::WriteLeafRecord(TStream* destination) {
         b[217] = 0x02;
         b[218] = 0x02;
     }
-    uint32_t length = LeafRecordSize;
-    for (int i = 0; i < 5; ++i) {
-        PutU16(b + 38 + 2 * i, static_cast<uint16_t>(texts[i]->Length()));
-        length += static_cast<uint32_t>(texts[i]->Length());
-    }
+    uint32_t length = LeafRecordSize + static_cast<uint32_t>(textBytes);
     ZR_BatchCodeSingleV0100* entries[4] = {UpCode, DownCode, RepeatCode, DelayCode};
     for (int i = 0; i < 4; ++i) {
         const uint32_t size = GetCodeEntrySize(entries[i]);
@@ -133,9 +129,7 @@ uint32_t AllProjectObjectBaseClassV0100::WriteLeafRecord(TStream* destination) {
     PutU32(b + 212, BarColor);
 
     TMemoryStream record;
-    bool ok = WriteExact(&record, b, LeafRecordSize);
-    for (const AnsiString* t : texts)
-        ok = ok && WriteExact(&record, t->c_str(), t->Length());
+    bool ok = WriteExact(&record, b, LeafRecordSize) && WriteTexts(&record, texts, 5);
     for (ZR_BatchCodeSingleV0100* e : entries)
         if (e != nullptr)
             ok = ok && WriteCodeEntry(&record, e);
@@ -162,11 +156,8 @@ uint32_t AllProjectObjectBaseClassV0100::ReadLeafRecord(TStream* source) {
     if (!ReadExact(source, b, LeafRecordSize))
         return 0;
     std::string texts[5];
-    for (int i = 0; i < 5; ++i) {
-        texts[i].resize(GetU16(b + 38 + 2 * i));
-        if (!ReadExact(source, texts[i].data(), static_cast<int64_t>(texts[i].size())))
-            return 0;
-    }
+    if (!ReadTexts(source, b + 38, texts, 5))
+        return 0;
     ZR_BatchCodeSingleV0100* entries[4] = {UpCode, DownCode, RepeatCode, DelayCode};
     ZR_BatchCodeSingleV0100 read[4];
     for (int i = 0; i < 4; ++i)

@@ -29,6 +29,34 @@ bool WriteExact(TStream* stream, const void* buffer, int64_t count) {
     return count == 0 || stream->Write(buffer, static_cast<int>(count)) == count;
 }
 
+int64_t PutTextLengths(uint8_t* lengths, const AnsiString* const* texts, int count) {
+    int64_t sum = 0;
+    for (int i = 0; i < count; ++i)
+        if (texts[i]->Length() > 0xFFFF)
+            return -1;
+    for (int i = 0; i < count; ++i) {
+        PutU16(lengths + 2 * i, static_cast<uint16_t>(texts[i]->Length()));
+        sum += texts[i]->Length();
+    }
+    return sum;
+}
+
+bool WriteTexts(TStream* stream, const AnsiString* const* texts, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!WriteExact(stream, texts[i]->c_str(), texts[i]->Length()))
+            return false;
+    return true;
+}
+
+bool ReadTexts(TStream* stream, const uint8_t* lengths, std::string* texts, int count) {
+    for (int i = 0; i < count; ++i) {
+        texts[i].resize(GetU16(lengths + 2 * i));
+        if (!ReadExact(stream, texts[i].data(), static_cast<int64_t>(texts[i].size())))
+            return false;
+    }
+    return true;
+}
+
 } // namespace records
 
 using namespace records;

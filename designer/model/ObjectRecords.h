@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+class AnsiString;
 class TStream;
 
 inline constexpr int CodeEntryBlockSize = 40;
@@ -30,6 +32,15 @@ int64_t Remaining(TStream* stream);
 bool ReadExact(TStream* stream, void* buffer, int64_t count);
 // Writes exactly count bytes.
 bool WriteExact(TStream* stream, const void* buffer, int64_t count);
+
+// The texts of a record: their u16 byte counts stand one after another in the block
+// at `lengths`, their bytes follow the block without terminators.
+// Sets the counts; the sum of the lengths, or -1 (nothing set) when a text is longer
+// than 65535 bytes.
+int64_t PutTextLengths(uint8_t* lengths, const AnsiString* const* texts, int count);
+bool WriteTexts(TStream* stream, const AnsiString* const* texts, int count);
+// Reads the texts of the counts at `lengths`; false when the data ends early.
+bool ReadTexts(TStream* stream, const uint8_t* lengths, std::string* texts, int count);
 } // namespace records
 
 inline constexpr int LeafRecordSize = 332;

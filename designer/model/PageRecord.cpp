@@ -31,13 +31,10 @@ uint32_t FormObjectBaseClassV0100::WritePageRecord(TStream* destination) {
     const AnsiString* texts[5] = {&ContainKind, &ItemName, &Content, &NamePrefix, &fontName};
     uint8_t b[PageRecordSize] = {};
     std::memcpy(b, Description.c_str(), std::min(Description.Length(), 32));
-    uint32_t length = PageRecordSize;
-    for (int i = 0; i < 5; ++i) {
-        if (texts[i]->Length() > 0xFFFF)
-            return 0;
-        PutU16(b + 38 + 2 * i, static_cast<uint16_t>(texts[i]->Length()));
-        length += static_cast<uint32_t>(texts[i]->Length());
-    }
+    const int64_t textBytes = PutTextLengths(b + 38, texts, 5);
+    if (textBytes < 0)
+        return 0;
+    const uint32_t length = PageRecordSize + static_cast<uint32_t>(textBytes);
     PutU32(b + 32, length);
     b[48] = Locked;
     PutU32(b + 52, Handle);
@@ -77,8 +74,7 @@ uint32_t FormObjectBaseClassV0100::WritePageRecord(TStream* destination) {
 
     TMemoryStream record;
     bool ok = WriteExact(&record, b, PageRecordSize);
-    for (const AnsiString* t : texts)
-        ok = ok && WriteExact(&record, t->c_str(), t->Length());
+    ok = ok && WriteTexts(&record, texts, 5);
     if (!ok || WriteChildRecords(&record, "FormObjectBaseClassV0100::WriteToBinaryFile") == 0)
         return 0;
     if (!WriteExact(destination, record.Memory(), record.Size()))
@@ -93,11 +89,8 @@ uint32_t FormObjectBaseClassV0100::ReadRecord(TStream* source) {
     if (!ReadExact(source, b, PageRecordSize))
         return 0;
     std::string texts[5];
-    for (int i = 0; i < 5; ++i) {
-        texts[i].resize(GetU16(b + 38 + 2 * i));
-        if (!ReadExact(source, texts[i].data(), static_cast<int64_t>(texts[i].size())))
-            return 0;
-    }
+    if (!ReadTexts(source, b + 38, texts, 5))
+        return 0;
     ContainKind = AnsiString(texts[0]);
     ItemName = AnsiString(texts[1]);
     Content = AnsiString(texts[2]);

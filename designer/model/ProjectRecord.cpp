@@ -15,13 +15,10 @@ uint32_t ProjectObjectBaseClassV0100::WriteProjectRecord(TStream* destination) {
     const AnsiString* texts[4] = {&ContainKind, &ItemName, &Content, &NamePrefix};
     uint8_t b[ProjectRecordSize] = {};
     std::memcpy(b, Description.c_str(), std::min(Description.Length(), 32));
-    uint32_t length = ProjectRecordSize;
-    for (int i = 0; i < 4; ++i) {
-        if (texts[i]->Length() > 0xFFFF)
-            return 0;
-        PutU16(b + 38 + 2 * i, static_cast<uint16_t>(texts[i]->Length()));
-        length += static_cast<uint32_t>(texts[i]->Length());
-    }
+    const int64_t textBytes = PutTextLengths(b + 38, texts, 4);
+    if (textBytes < 0)
+        return 0;
+    const uint32_t length = ProjectRecordSize + static_cast<uint32_t>(textBytes);
     PutU32(b + 32, length);
     b[46] = Locked;
     PutU32(b + 48, 1);
@@ -40,8 +37,7 @@ uint32_t ProjectObjectBaseClassV0100::WriteProjectRecord(TStream* destination) {
     std::memset(b + 1103, 0xFF, ProjectRecordSize - 1103);
     TMemoryStream record;
     bool ok = WriteExact(&record, b, ProjectRecordSize);
-    for (const AnsiString* t : texts)
-        ok = ok && WriteExact(&record, t->c_str(), t->Length());
+    ok = ok && WriteTexts(&record, texts, 4);
     if (!ok || !WriteExact(destination, record.Memory(), record.Size()))
         return 0;
     return length;
@@ -54,11 +50,8 @@ uint32_t ProjectObjectBaseClassV0100::ReadProjectRecord(TStream* source) {
     if (!ReadExact(source, b, ProjectRecordSize))
         return 0;
     std::string texts[4];
-    for (int i = 0; i < 4; ++i) {
-        texts[i].resize(GetU16(b + 38 + 2 * i));
-        if (!ReadExact(source, texts[i].data(), static_cast<int64_t>(texts[i].size())))
-            return 0;
-    }
+    if (!ReadTexts(source, b + 38, texts, 4))
+        return 0;
     size_t descriptionLength = 0;
     while (descriptionLength < 32 && b[descriptionLength] != 0)
         ++descriptionLength;

@@ -1,4 +1,5 @@
 #include "AllProjectObjectBaseClassV0100.h"
+#include "TreeNodeSearch.h"
 
 #include "BatchCode.h"
 #include "MainForm.h"
@@ -82,13 +83,6 @@ bool IsBarePrefixType(uint16_t type) {
            type == otIconLib;
 }
 
-TTreeNode* FindNodeByText(TTreeView* tree, const AnsiString& text) {
-    TTreeNodes* items = tree->Items();
-    for (int i = 0; i < items->Count(); ++i)
-        if (items->Item(i)->Text() == text)
-            return items->Item(i);
-    return nullptr;
-}
 } // namespace
 
 AnsiString HandleText(uint32_t handle) {

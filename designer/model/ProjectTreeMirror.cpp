@@ -3,39 +3,12 @@
 
 #include "IconObjects.h"
 #include "PanelObjects.h"
+#include "TreeNodeSearch.h"
 
 #include "ComCtrls.h"
 
 namespace {
 using Object = AllProjectObjectBaseClassV0100;
-
-// The first node from item `start` on whose text equals `wanted`.
-TTreeNode* FindByText(TTreeView* tree, int start, const AnsiString& wanted) {
-    if (tree == nullptr)
-        return nullptr;
-    TTreeNodes* nodes = tree->Items();
-    for (int i = start < 0 ? 0 : start; i < nodes->Count(); ++i)
-        if (nodes->Item(i)->Text() == wanted)
-            return nodes->Item(i);
-    return nullptr;
-}
-
-// Types whose objects have a TreeView2 node, as the renaming operations count them.
-bool HasProjectTreeNode(uint16_t type) {
-    switch (type) {
-    case otProject:
-    case otForm:
-    case otDevice:
-    case otSysDevice:
-    case otFixedDevice:
-    case otMacroDevice:
-    case otIconLib:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -43,20 +16,20 @@ bool HasProjectTreeNode(uint16_t type) {
 
 void ProjectObjectBaseClassV0100::DeleteTreeNodesByText(int start1, int start2,
                                                         const AnsiString& text, bool both) {
-    if (TTreeNode* node = FindByText(ObjectTreeView, start1, text))
+    if (TTreeNode* node = FindNodeByText(ObjectTreeView, text, start1))
         node->Delete();
     if (both)
-        if (TTreeNode* node = FindByText(ProjectTreeView, start2, text))
+        if (TTreeNode* node = FindNodeByText(ProjectTreeView, text, start2))
             node->Delete();
 }
 
 void ProjectObjectBaseClassV0100::RenameTreeNodesByText(int start1, int start2,
                                                         const AnsiString& oldText,
                                                         const AnsiString& newText, uint16_t type) {
-    if (TTreeNode* node = FindByText(ObjectTreeView, start1, oldText))
+    if (TTreeNode* node = FindNodeByText(ObjectTreeView, oldText, start1))
         node->SetText(newText);
     if (HasProjectTreeNode(type))
-        if (TTreeNode* node = FindByText(ProjectTreeView, start2, oldText))
+        if (TTreeNode* node = FindNodeByText(ProjectTreeView, oldText, start2))
             node->SetText(newText);
 }
 

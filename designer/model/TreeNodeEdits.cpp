@@ -1,5 +1,6 @@
 // Deleting, selecting, renaming and moving the tree-view nodes of objects.
 #include "ProjectObjectBaseClassV0100.h"
+#include "TreeNodeSearch.h"
 
 #include "ComCtrls.h"
 
@@ -19,31 +20,6 @@ TTreeNode* FindByHandle(TTreeView* tree, uint32_t handle, int start) {
         if (CarriesHandle(items->Item(i), handle))
             return items->Item(i);
     return nullptr;
-}
-
-TTreeNode* FindByText(TTreeView* tree, const AnsiString& text) {
-    if (tree == nullptr)
-        return nullptr;
-    TTreeNodes* items = tree->Items();
-    for (int i = 0; i < items->Count(); ++i)
-        if (items->Item(i)->Text() == text)
-            return items->Item(i);
-    return nullptr;
-}
-
-bool HasProjectTreeNode(uint16_t type) {
-    switch (type) {
-    case otProject:
-    case otForm:
-    case otDevice:
-    case otSysDevice:
-    case otFixedDevice:
-    case otMacroDevice:
-    case otIconLib:
-        return true;
-    default:
-        return false;
-    }
 }
 } // namespace
 
@@ -80,11 +56,11 @@ void ProjectObjectBaseClassV0100::MoveTreeNodes(const AnsiString& objectText,
             continue;
         TTreeNode* reference = nullptr;
         if (!referenceText.IsEmpty()) {
-            reference = FindByText(tree, referenceText);
+            reference = FindNodeByText(tree, referenceText);
             if (reference == nullptr)
                 continue;
         }
-        if (TTreeNode* node = FindByText(tree, objectText))
+        if (TTreeNode* node = FindNodeByText(tree, objectText))
             node->MoveTo(reference, static_cast<TNodeAttachMode>(attachMode));
     }
     SelectTreeNode(GetTitleObjectHandle(objectText), 0);

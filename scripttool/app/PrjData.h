@@ -1,0 +1,173 @@
+// The project controller: every change the main window makes to MyTree goes
+// through it (slots, code rows, cells, variables), with the editing state of
+// the key-code grid, the code history, the command availability and the undo
+// ring.
+#pragma once
+
+#include "PrjTree.h"
+
+#include <array>
+#include <cstdint>
+
+// A slot and its key or script, as copied for undo and the key clipboard.
+struct SlotImage {
+    uint8_t SlotState = StateFree;
+    uint8_t IsScript = 0;
+    ScriptButton ScriptImage;
+    BtnDef KeyImage;
+};
+
+// One recorded slot of an undo step.
+struct DoObjectStruct : SlotImage {
+    // Add: the tree position the slot was inserted after; delete: the node's
+    // absolute index; change: the slot ordinal.
+    uint16_t Position = 0;
+    uint16_t GridRow = 0;
+};
+
+enum : uint8_t { StepAdd = 1, StepDelete = 2, StepChange = 3 };
+constexpr int UndoRingSize = 64;
+
+struct DoBufferStruct {
+    uint8_t Current = 0;
+    uint8_t Count = 0;
+    uint8_t WriteIndex = 0;
+    uint8_t Undone = 0;
+    uint8_t Kinds[UndoRingSize] = {};
+    std::array<DoObjectStruct, UndoRingSize> Before;
+    std::array<DoObjectStruct, UndoRingSize> After;
+};
+
+struct DoTempStruct {
+    uint8_t Kind = 0;
+    DoObjectStruct Before;
+    DoObjectStruct After;
+};
+
+struct ButtonCopyStructType;
+
+// Copies a slot's fields and its record's contents into an image.
+void TakeSlotImage(const SlotEntry& slot, SlotImage& image);
+// Copies an image's key or script contents (ids included) into the slot's record.
+void ApplySlotImage(const SlotImage& image, SlotEntry& slot);
+
+constexpr int CodeHistorySize = 101;
+
+class PrjData {
+public:
+    // Slots, addressed by ordinal (the n-th used slot from 1).
+    SlotEntry* FindSlot(int n);
+    bool KeyIdInUse(int id) const;
+    SlotEntry* NewSlot(int treeIndex, bool script);
+    void AddScript(int treeIndex, bool script);
+    void AddKey(int treeIndex) { AddScript(treeIndex, false); }
+    void PasteSlot(const ButtonCopyStructType& clip, int treeIndex);
+    void InsertSlotNode(int treeIndex, const AnsiString& name);
+    bool RemoveSlot(int n, bool ask);
+    void DeleteSlot(int n);
+    void Rename(int n);
+
+    // Code rows of the key of ordinal n, addressed by grid row.
+    CodeDef* GetCodeRow(int n, int gridRow);
+    CodeDef* InsertRow(int n, uint8_t kind, int gridRow);
+    void InsertCodeRow(int n, uint8_t kind, int gridRow);
+    void PasteCodeRow(const CodeDef& clip, int n, int gridRow);
+    void DeleteCodeRow(int n, int gridRow);
+    void ShowInsertedRow(int n, int gridRow);
+    static void InitCodeRows(BtnDef& key);
+    int CountDeviceRows(BtnDef& key);
+    // A code row of a device output from the tool bar.
+    void InsertDeviceCode(int n, int gridRow, uint8_t kind, uint8_t channel, int value);
+
+    // Cells of the key-code grid.
+    void StartCellEdit(int column, int row, int n);
+    void OpenPickList(const AnsiString& list);
+    void OpenDelayEditor();
+    void CancelDelayEdit();
+    void TakeDelayEdit();
+    bool StoreCell(int level, int n, int listIndex, int column, int row);
+    bool SetRowTarget(CodeDef& row, const AnsiString& target, int gridRow);
+    static void KeepRowCode(CodeDef& row);
+    static void RestoreRowCode(CodeDef& row);
+    void EditKeyId(int n);
+    void StartIdChoices(const ScriptButton& script);
+    void ScriptFieldEdit(int column, int row, int n);
+    void PortSettingChoices(int row, int nodeIndex);
+
+    // Texts and ids.
+    bool CheckCodeText();
+    static int CodeByteCount(const AnsiString& text);
+    void RememberCode(const AnsiString& text);
+    static int DelayMs(const AnsiString& text);
+    static int EventHandlerIndex(int id);
+    static AnsiString KeyIdText(int id);
+    static uint16_t KeyIdFromText(const AnsiString& text);
+
+    // Variables.
+    void AddVariable();
+    void DeleteVariable(int index);
+    void EditVariableCell(int column, int row);
+    // The variables branch of the cell editor's exit; false when refused.
+    bool StoreVariableEntry(const AnsiString& text, int column, int row);
+    // Declares the variables to the compiler; -1 when a name does not get the
+    // next interpreter variable 16 + k.
+    int DeclareVariables();
+
+    // The grid: contents, columns, the pending entry.
+    void ShowSelectionGrid(PrjTree& tree, int n);
+    void FitColumns();
+    bool CheckCellText(const AnsiString& text);
+    bool CommitPendingEdit();
+    // Stores the open editor's entry as its exit does; false when storing failed.
+    bool StorePendingEntry(bool delayEditor);
+    void UpdateKeyAddCommand();
+    void UpdateCodeAddCommands(int deviceRows);
+    void UpdateDelayAddCommands();
+
+    // Commands.
+    void UpdateCommands(int context);
+    bool LockEditing();
+    void ShutdownCleanup();
+
+    // Undo ring.
+    void ResetUndo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void BeginAddStep() { DoTemp.Kind = StepAdd; }
+    void BeginDeleteStep() { DoTemp.Kind = StepDelete; }
+    void BeginChangeStep() { DoTemp.Kind = StepChange; }
+    void RecordBefore(const SlotEntry& slot, int position);
+    void RecordAfter(const SlotEntry& slot, int position, int gridRow);
+    void CommitUndoStep();
+    void Undo();
+    void Redo();
+
+    uint8_t CodeValid = 0;
+    uint16_t HistoryCount = 0;
+    AnsiString CodeHistory[CodeHistorySize];
+    uint16_t ColumnWidths[4] = {128, 128, 128, 128};
+    AnsiString EditText;
+    uint8_t InputKind = 0;
+    uint8_t NewCancelled = 0;
+    uint8_t CloseConfirmed = 0;
+    uint32_t DelayTotal = 0;
+    uint16_t FileChecksum = 0;
+    uint8_t EditorExitSuppressed = 0;
+    uint8_t InputAccepted = 1;
+    uint16_t LockedRow = 0;
+    uint16_t LockedNode = 0;
+    uint16_t CaretPos = 0;
+    SlotEntry* CurrentSlot = nullptr;
+    CodeDef* CurrentCodeRow = nullptr;
+    DoBufferStruct DoBuffer;
+    DoTempStruct DoTemp;
+
+private:
+    void RecreateStepSlot(const DoObjectStruct& record, int position);
+    void RemoveStepSlot(int n);
+    void RestoreStep(const DoObjectStruct& record, const DoObjectStruct& after);
+    void SqueezeSlots();
+    void ShowStoredCell(int column, int row);
+};
+
+extern PrjData MyPrjData;

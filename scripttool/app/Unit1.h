@@ -1,0 +1,196 @@
+// The script tool's main window: the project tree, the key-code grid with its
+// in-place editors, the log, the menus and the tool bars.
+#pragma once
+
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "Grids.h"
+#include "Menus.h"
+#include "PrjData.h"
+#include "Splitters.h"
+#include "StaticTexts.h"
+#include "StdCtrls.h"
+#include "ToolBars.h"
+
+#include <vector>
+
+// The key/script clipboard of the project tree.
+struct ButtonCopyStructType : SlotImage {
+    uint8_t Valid = 0;
+    uint16_t Position = 0;
+};
+
+// The code-row clipboard of the key-code grid.
+struct CodeCopyStructType {
+    uint8_t Valid = 0;
+    CodeDef Row;
+};
+
+extern ButtonCopyStructType ButtonCopyStruct;
+extern CodeCopyStructType CodeCopyStruct;
+
+class TMainForm : public TForm {
+public:
+    explicit TMainForm(TComponent* AOwner);
+    ~TMainForm() override;
+    const char* ClassName() const override { return "TMainForm"; }
+
+    TTreeView* TreeView;
+    TSplitter* Splitter1;
+    TPanel* Panel2;
+    TStringGrid* CodeEdit;
+    TComboBox* CodeInput;
+    TPanel* DlyEdit;
+    TComboBox* MSlt;
+    TComboBox* SSlt;
+    TComboBox* MSSlt;
+    TStaticText* StaticText1;
+    TStaticText* StaticText2;
+    TStaticText* StaticText3;
+    TPanel* Panel3;
+    TMemo* Log;
+    TImageList* ImageList1;
+    TControlBar* ControlBar1;
+    TToolBar* ToolBar1;
+    TToolBar* ToolBar2;
+    TToolBar* ToolBar3;
+    TToolBar* ToolBar4;
+    TToolBar* ToolBar5;
+    TToolBar* ToolBar6;
+    TToolBar* ToolBar7;
+    TToolBar* ToolBar8;
+    TToolBar* ToolBar9;
+    TToolBar* ToolBar10;
+    TToolBar* ToolBar11;
+    TToolBar* ToolBar12;
+    TToolButton* ToolButton1;
+    TToolButton* ToolButton2;
+    TToolButton* ToolButton3;
+    TToolButton* ToolButton4;
+    TToolButton* ToolButtonAddScript;
+    TToolButton* ToolButton6;
+    TToolButton* ToolButton7;
+    TToolButton* ToolButton15;
+    TToolButton* ToolButton16;
+    TToolButton* ToolButton17;
+    TToolButton* ToolButton14;
+    TToolButton* ToolButton10;
+    TToolButton* ToolButton11;
+    TToolButton* ToolButton18;
+    TToolButton* ToolButton12;
+    TToolButton* ToolButton13;
+    TToolButton* ToolButtonAddVar;
+    TToolButton* ToolButtonDelVar;
+    TToolButton* ToolButtonDebug;
+    TToolButton* ToolButton5;
+    TToolButton* ToolButton8;
+    // The 40 device-code buttons of ToolBar9 to ToolBar12, in bar order:
+    // Com1-Com16, IR_1-IR_8, the relay-on and the relay-off buttons.
+    std::vector<TToolButton*> DeviceCodeButtons;
+
+    TMainMenu* MainMenu1;
+    TMenuItem* N1;
+    TMenuItem* NewProject;
+    TMenuItem* FileOpen;
+    TMenuItem* FileSave;
+    TMenuItem* FileSaveAs;
+    TMenuItem* FileClose;
+    TMenuItem* SystemExit;
+    TMenuItem* M1;
+    TMenuItem* MacroPrjNew;
+    TMenuItem* LoadMacro;
+    TMenuItem* MacroPrjSave;
+    TMenuItem* MacroPrjSaveAs;
+    TMenuItem* MacroPrjRen;
+    TMenuItem* MacroPrjClose;
+    TMenuItem* MacroAdd;
+    TMenuItem* MacroDel;
+    TMenuItem* MacroRen;
+    TMenuItem* E1;
+    TMenuItem* BtnAdd;
+    TMenuItem* BtnDel;
+    TMenuItem* BtnRen;
+    TMenuItem* CodeAdd;
+    TMenuItem* DelayAdd;
+    TMenuItem* CtlCodeAdd;
+    TMenuItem* CodeDel;
+    TMenuItem* CodeRen;
+    TMenuItem* B1;
+    TMenuItem* Compile;
+    TMenuItem* DisCompile;
+    TMenuItem* DownLoad;
+    TMenuItem* A3;
+
+    TPopupMenu* CodeMenu;
+    TMenuItem* AddCode;
+    TMenuItem* DelayCode;
+    TMenuItem* PushCode;
+    TMenuItem* DelCode;
+    TMenuItem* RenCode;
+    TMenuItem* CopyC1;
+    TMenuItem* PasteP1;
+    TMenuItem* ExtiE1;
+    TPopupMenu* CopyMenu;
+    TMenuItem* Copy1;
+    TMenuItem* Paste1;
+    TMenuItem* Exit1;
+    TPopupMenu* PopupMenu2;
+    TMenuItem* AddMacro;
+    TMenuItem* DelMacro;
+    TMenuItem* RenMacro;
+    TPopupMenu* PopupMenu3;
+    TPopupMenu* PopupMenu4;
+    TMenuItem* NewMacroPrj;
+    TMenuItem* OpenMacroPrj;
+    TMenuItem* SaveMacroPrj;
+    TMenuItem* SaveAsMacroPrj;
+    TMenuItem* CloseMacroPrj;
+    TMenuItem* RenMacroPrj;
+
+    // The project tree.
+    void TreeViewChange(TObject* Sender, TTreeNode* Node);
+    void TreeViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void TreeViewKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    // Key, code and variable commands.
+    void BtnAddClick(TObject* Sender);
+    void ToolButtonAddScriptClick(TObject* Sender);
+    void BtnDelClick(TObject* Sender);
+    void RenameBTNClick(TObject* Sender);
+    void DelayAddClick(TObject* Sender);
+    void CtlCodeAddClick(TObject* Sender);
+    void CodeDelClick(TObject* Sender);
+    void CodeRenClick(TObject* Sender);
+    void VarAddClick(TObject* Sender);
+    void ToolButtonDelVarClick(TObject* Sender);
+    // Clipboards.
+    void Copy1Click(TObject* Sender);
+    void Paste1Click(TObject* Sender);
+    void CodeEditMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void CopyC1Click(TObject* Sender);
+    void PasteP1Click(TObject* Sender);
+    void CodeEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    // Undo and redo.
+    void ToolButton5Click(TObject* Sender);
+    void ToolButton8Click(TObject* Sender);
+    void RefreshUndoButtons();
+    // The device-code buttons (button index in DeviceCodeButtons).
+    void DeviceCodeButtonClick(int index);
+    void EnableDeviceCodeBar(bool on);
+
+    // The grid after a project reset: 256 rows, columns of 128.
+    void ResetCodeGrid();
+    // Absolute index and level of the selected tree node; -1 without one.
+    int SelectedIndex() const;
+    int SelectedLevel() const;
+    // Selects the node of that absolute index (nothing when there is none).
+    void SelectNode(int index);
+
+private:
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildPanels();
+    void ScreenPoint(TControl* control, int X, int Y, int& sx, int& sy) const;
+};
+
+extern TMainForm* MainForm;

@@ -142,3 +142,38 @@ TEST_F(CommandsTest, FitColumns) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Grid()->ColWidths(i), cw / 4 - 1) << i;
 }
+
+TEST_F(CommandsTest, MenusAndButtonsRunTheirCommands) {
+    F()->BtnAdd->Click();
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 1);
+    F()->ToolButton6->Click();
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
+    F()->ToolButtonAddScript->Click();
+    EXPECT_EQ(MyTree.ViewMode, ViewScript);
+    F()->ToolButton5->Click();
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
+    F()->ToolButton8->Click();
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 3);
+    Select(6);
+    F()->PushCode->Click();
+    F()->DelayCode->Click();
+    F()->ToolButton16->Click();
+    F()->ToolButton15->Click();
+    F()->CtlCodeAdd->Click();
+    F()->DelayAdd->Click();
+    EXPECT_EQ(Key(1).RowCount, 8);
+    dialogs.AnswerMessageBox(IDYES);
+    F()->ToolButton17->Click();
+    EXPECT_EQ(Key(1).RowCount, 7);
+    Select(5);
+    F()->ToolButtonAddVar->Click();
+    EXPECT_EQ(FirstFreeVariable(MyTree), 1);
+    At(0, 1);
+    dialogs.AnswerMessageBox(IDYES);
+    F()->ToolButtonDelVar->Click();
+    EXPECT_EQ(FirstFreeVariable(MyTree), 0);
+    Select(6);
+    dialogs.AnswerMessageBox(IDYES);
+    F()->BtnDel->Click();
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
+}

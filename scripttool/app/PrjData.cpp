@@ -318,12 +318,17 @@ void PrjData::InitCodeRows(BtnDef& key) {
         row = CodeDef();
         row.KeptRelay = "Off";
     }
-    key.CodeRows[0].RowState = StateFixed;
-    key.CodeRows[0].RowKind = KindSerialPress;
-    key.CodeRows[0].Name = "按下代码";
-    key.CodeRows[1].RowState = StateFixed;
-    key.CodeRows[1].RowKind = KindSerialRepeat;
-    key.CodeRows[1].Name = "重发代码";
+    InitHeadRows(key);
+}
+
+void PrjData::InitHeadRows(BtnDef& key) {
+    for (int i = 0; i < 2; ++i) {
+        CodeDef& row = key.CodeRows[i];
+        row.RowState = StateFixed;
+        row.RowKind = i == 0 ? KindSerialPress : KindSerialRepeat;
+        row.Name = i == 0 ? "按下代码" : "重发代码";
+        row.Content = "";
+    }
 }
 
 int PrjData::CountDeviceRows(BtnDef& key) {

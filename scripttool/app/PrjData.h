@@ -45,6 +45,7 @@ struct DoTempStruct {
 };
 
 struct ButtonCopyStructType;
+struct ProjectFile;
 
 // Copies a slot's fields and its record's contents into an image.
 void TakeSlotImage(const SlotEntry& slot, SlotImage& image);
@@ -75,6 +76,8 @@ public:
     void DeleteCodeRow(int n, int gridRow);
     void ShowInsertedRow(int n, int gridRow);
     static void InitCodeRows(BtnDef& key);
+    // Rows 0 and 1: the press-code and repeat-code heads with a serial target.
+    static void InitHeadRows(BtnDef& key);
     int CountDeviceRows(BtnDef& key);
     // A code row of a device output from the tool bar.
     void InsertDeviceCode(int n, int gridRow, uint8_t kind, uint8_t channel, int value);
@@ -124,6 +127,18 @@ public:
     void UpdateCodeAddCommands(int deviceRows);
     void UpdateDelayAddCommands();
 
+    // The project definition file.
+    bool WriteFileBytes(ProjectFile& file, const void* bytes, size_t count);
+    bool WriteTextItem(ProjectFile& file, uint8_t kind, const AnsiString& text);
+    bool WriteNameItem(ProjectFile& file, const AnsiString& text);
+    bool SaveProjectFile();
+    // Reads the file of that name into the project; a refused file leaves a
+    // new, empty project without a file name.
+    bool LoadProjectFile(const AnsiString& name);
+    static void ClearKeyCodes(BtnDef& key);
+    static int CountFileCodes(const BtnDef& key);
+    static uint32_t SumFileCodeSizes(const BtnDef& key);
+
     // Commands.
     void UpdateCommands(int context);
     bool LockEditing();
@@ -152,6 +167,9 @@ public:
     uint8_t CloseConfirmed = 0;
     uint32_t DelayTotal = 0;
     uint16_t FileChecksum = 0;
+    uint32_t BytesWritten = 0;
+    uint16_t RecordCounter = 0;
+    uint16_t VersionRead = 0;
     uint8_t EditorExitSuppressed = 0;
     uint8_t InputAccepted = 1;
     uint16_t LockedRow = 0;
@@ -168,6 +186,13 @@ private:
     void RestoreStep(const DoObjectStruct& record, const DoObjectStruct& after);
     void SqueezeSlots();
     void ShowStoredCell(int column, int row);
+    bool WriteProjectRecords(ProjectFile& file);
+    bool WriteProjectHeader(ProjectFile& file);
+    bool ReadProjectHeader(ProjectFile& file);
+    bool ReadProjectRecords(ProjectFile& file);
+    bool ReadNameItem(ProjectFile& file);
+    bool ReadCodeItem(ProjectFile& file, uint8_t* head);
+    bool ReadKeyRecord(ProjectFile& file, const uint8_t* head, int& slot);
 };
 
 extern PrjData MyPrjData;

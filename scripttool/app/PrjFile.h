@@ -1,0 +1,25 @@
+// The project definition file (*.DSC): an in-memory file the writers fill and
+// the readers read with bounds, the items and records of the current layout.
+#pragma once
+
+#include "AnsiString.h"
+
+#include <cstdint>
+#include <vector>
+
+// A whole file in memory with a read position.
+struct ProjectFile {
+    std::vector<uint8_t> Data;
+    size_t Position = 0;
+    // Set by a short read (whose box has been shown).
+    bool ReadFailed = false;
+};
+
+// The extension after the last '.' of the file name (the part after the last
+// '/') replaced, or "." and the extension appended.
+AnsiString ChangeFileExtension(const AnsiString& name, const AnsiString& extension);
+// Reads exactly count bytes; a short read shows the read-error box.
+bool ReadFileBytes(ProjectFile& file, void* buffer, size_t count);
+
+extern const char* const ProjectFileMagic;
+constexpr uint16_t ProjectFileVersion = 0x5000;

@@ -1,0 +1,346 @@
+// The project definition file: the current layout written byte for byte, read
+// back, and refused when damaged.
+#include "CodeText.h"
+#include "DeviceData.h"
+#include "IrHexText.h"
+#include "PrjFile.h"
+#include "ScriptFixture.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+typedef std::vector<uint8_t> Bytes;
+
+Bytes ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const Bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+}
+
+unsigned U16(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8);
+}
+
+uint32_t U32(const Bytes& b, size_t at) {
+    return U16(b, at) | (static_cast<uint32_t>(U16(b, at + 2)) << 16);
+}
+
+// The checksum computed apart from the writer: every byte with 28-31 taken as 0.
+void FixChecksum(Bytes& b) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < b.size(); ++i)
+        sum += (i >= 28 && i < 32) ? 0 : b[i];
+    b[28] = sum & 0xFF;
+    b[29] = (sum >> 8) & 0xFF;
+    b[30] = b[31] = 0;
+}
+
+Bytes Item(const std::string& text, uint8_t kind = 0xFF) {
+    Bytes b(16, 0xFF);
+    b[0] = static_cast<uint8_t>((text.size() + 1) & 0xFF);
+    b[1] = static_cast<uint8_t>((text.size() + 1) >> 8);
+    b[2] = kind;
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0);
+    return b;
+}
+
+void Append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+} // namespace
+
+class PrjFileTest : public ScriptFixture {
+protected:
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        dir = fs::temp_directory_path() /
+              ("dsc-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::memset(MyTree.MemoryImage, 0, sizeof MyTree.MemoryImage);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        ScriptFixture::TearDown();
+    }
+    Bytes Save(const char* name) {
+        MyTree.WriteFileName = (dir / name).string();
+        EXPECT_TRUE(MyPrjData.SaveProjectFile());
+        return ReadAll(dir / name);
+    }
+    bool Load(const Bytes& data) {
+        WriteAll(dir / "in.DSC", data);
+        return MyPrjData.LoadProjectFile((dir / "in.DSC").string());
+    }
+    // A project with every kind of row, a script, variables, memory and settings.
+    void BuildFixture() {
+        const int n = AddKey();
+        BtnDef& k = Key(n);
+        k.Name = "电源";
+        CodeDef& repeat = k.CodeRows[1];
+        repeat.RowKind = KindIrRepeat;
+        repeat.KeptIr = ExpandIrHexText(std::string(690, 'x').replace(0, 3, "E0 "));
+        repeat.Content = repeat.KeptIr;
+        F()->DelayAddClick(nullptr);
+        k.CodeRows[2].Content = MakeDelayText(0, 1, 20);
+        F()->CtlCodeAddClick(nullptr);
+        k.CodeRows[3].Content = k.CodeRows[3].KeptSerial = "01 02 \"ab\"";
+        k.CodeRows[3].Channel = 1;
+        F()->DeviceCodeButtonClick(16); // IR_1
+        F()->DeviceCodeButtonClick(24); // relay 1 on
+        F()->ToolButtonAddScriptClick(nullptr);
+        Script(2).Source = "A = 1\r\nPRINT A";
+        Script(2).EndId = 7;
+        F()->VarAddClick(nullptr);
+        F()->VarAddClick(nullptr);
+        MyTree.Variables[1].Variable->InitialValue = -5;
+        MyTree.MemoryImage[0] = 0x12;
+        MyTree.MemoryImage[4095] = 0xEF;
+        MyTree.Ports[1][0] = 0x0E;
+        MyTree.Ports[1][1] = 9;
+        MyTree.PortInterfaces[0] = 0;
+        MyTree.CodeMode = 1;
+        MyTree.PrjHeader.ProjectName = "工程";
+    }
+
+    fs::path dir;
+};
+
+TEST(ChangeFileExtensionTest, ActsOnTheFileName) {
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"x.dsc", "x.DSC"},
+                 {"p.q.r", "p.q.DSC"},
+                 {"noext", "noext.DSC"},
+                 {"a/b.c/name", "a/b.c/name.DSC"},
+                 {"a/b.c/n.x", "a/b.c/n.DSC"}};
+    for (auto& c : cases)
+        EXPECT_EQ(ChangeFileExtension(c.in, "DSC"), c.out) << c.in;
+}
+
+TEST_F(PrjFileTest, EmptyProjectByteForByte) {
+    Bytes b = Save("e.DSC");
+    ASSERT_EQ(b.size(), 4581u);
+    Bytes expect(256, 0xFF);
+    std::memcpy(expect.data(), "Farnquister DataoGren:", 22);
+    expect[22] = 0x00;
+    expect[23] = 0x50;
+    expect[24] = 4581 & 0xFF;
+    expect[25] = 4581 >> 8;
+    expect[26] = expect[27] = 0;
+    expect[32] = 2;
+    expect[33] = 0;
+    expect[34] = 1;
+    expect[35] = 0;
+    std::fill(expect.begin() + 36, expect.begin() + 67, 0);
+    std::memcpy(expect.data() + 36, "新建工程", 8);
+    Append(expect, Item("Memory"));
+    Append(expect, {0x01, 0x00, 0x00, 0xFF, 0x20, 0x10, 0x00, 0x00});
+    expect.resize(expect.size() + 24, 0xFF);
+    expect.resize(expect.size() + 4096, 0);
+    Append(expect, Item("系统设置"));
+    Append(expect, {0, 0, 0, 0, 149, 0, 0, 0, 3});
+    expect.resize(expect.size() + 23, 0xFF);
+    for (int i = 0; i < 3; ++i) {
+        Bytes entry(39, 0xFF);
+        entry[0] = 39;
+        entry[1] = 0;
+        entry[2] = 0;
+        entry[19] = 0x08;
+        entry[20] = 5;
+        entry[21] = 1;
+        entry[22] = 0;
+        Append(expect, entry);
+    }
+    FixChecksum(expect);
+    ASSERT_EQ(expect.size(), b.size());
+    EXPECT_EQ(b, expect);
+    EXPECT_EQ(U16(b, 30), 0u);
+
+    MyTree.Modified = 1;
+    ASSERT_TRUE(Load(b));
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0);
+    EXPECT_EQ(MyTree.Modified, 0);
+    EXPECT_FALSE(F()->Compile->Enabled());
+    EXPECT_EQ(MyTree.PrjHeader.ProjectName, "新建工程");
+    EXPECT_EQ(F()->Caption(), "Q517_Pro Farnquister V5.1.3    - " + (dir / "in.DSC").string());
+}
+
+TEST_F(PrjFileTest, FixtureRoundTrip) {
+    BuildFixture();
+    Bytes first = Save("f.DSC");
+    // Header, memory, two variables, settings, key, script.
+    EXPECT_EQ(U16(first, 32), 6u);
+    EXPECT_EQ(U32(first, 24), first.size());
+    ResetProject(MyTree);
+    std::memset(MyTree.MemoryImage, 0, sizeof MyTree.MemoryImage);
+    ASSERT_TRUE(Load(first));
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
+    EXPECT_EQ(MyTree.PrjHeader.ProjectName, "工程");
+    const BtnDef& k = Key(1);
+    EXPECT_EQ(k.Name, "电源");
+    EXPECT_EQ(k.RowCount, 6);
+    EXPECT_EQ(k.CodeRows[1].RowKind, KindIrRepeat);
+    EXPECT_EQ(k.CodeRows[1].Content.Length(), 1842);
+    EXPECT_EQ(k.CodeRows[2].RowKind, KindDelay);
+    EXPECT_EQ(k.CodeRows[2].Content, MakeDelayText(0, 1, 20));
+    EXPECT_EQ(k.CodeRows[3].Content, "01 02 \"ab\"");
+    EXPECT_EQ(k.CodeRows[3].Channel, 1);
+    EXPECT_EQ(k.CodeRows[4].RowKind, KindIrCode);
+    EXPECT_EQ(k.CodeRows[5].RowKind, KindRelay);
+    EXPECT_EQ(k.CodeRows[5].Content, "On");
+    EXPECT_EQ(Script(2).Source, "A = 1\r\nPRINT A");
+    EXPECT_EQ(Script(2).EndId, 7);
+    EXPECT_EQ(MyTree.Variables[1].Variable->Name, "Var0001");
+    EXPECT_EQ(MyTree.Variables[1].Variable->InitialValue, -5);
+    EXPECT_EQ(MyTree.MemoryImage[4095], 0xEF);
+    EXPECT_EQ(MyTree.Ports[1][0], 0x0E);
+    EXPECT_EQ(MyTree.Ports[1][1], 9);
+    EXPECT_EQ(MyTree.PortInterfaces[0], 0);
+    EXPECT_EQ(MyTree.CodeMode, 1);
+    Bytes second = Save("g.DSC");
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(PrjFileTest, AnyChangedByteOutsideTheChecksumIsRefused) {
+    BuildFixture();
+    Bytes good = Save("f.DSC");
+    for (size_t i = 0; i < good.size(); i += (i < 300 ? 1 : 37)) {
+        if (i >= 28 && i < 32)
+            continue;
+        Bytes bad = good;
+        bad[i] ^= 0x01;
+        dialogs.Clear();
+        EXPECT_FALSE(Load(bad)) << i;
+        EXPECT_EQ(LastBox(), "非法的工程文件") << i;
+        EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0) << i;
+        EXPECT_TRUE(MyTree.WriteFileName.IsEmpty()) << i;
+    }
+}
+
+TEST_F(PrjFileTest, NamesAreKeptToThirtyOneBytes) {
+    struct {
+        std::string name, back;
+    } cases[] = {{std::string(31, 'A'), std::string(31, 'A')},
+                 {std::string(40, 'B'), std::string(31, 'B')},
+                 {"一二三四五六七八九十一二三四五六", "一二三四五六七八九十一二三四五"}};
+    for (auto& c : cases) {
+        MyTree.PrjHeader.ProjectName = c.name;
+        Bytes b = Save("n.DSC");
+        EXPECT_EQ(b[67], 0xFF);
+        ASSERT_TRUE(Load(b));
+        EXPECT_EQ(MyTree.PrjHeader.ProjectName.str(), c.back);
+    }
+}
+
+TEST_F(PrjFileTest, HostileFilesAreRefused) {
+    Bytes empty = Save("e.DSC");
+    // 5000 records announced.
+    Bytes many = empty;
+    many[32] = 5000 & 0xFF;
+    many[33] = 5000 >> 8;
+    FixChecksum(many);
+    EXPECT_FALSE(Load(many));
+    EXPECT_EQ(LastBox(), "文件读操作错误，请检查文件的正确性");
+    // A text length past the end.
+    Bytes past = empty;
+    past[256] = 0xFF;
+    past[257] = 0xFF;
+    FixChecksum(past);
+    EXPECT_FALSE(Load(past));
+    // A memory size of 10.
+    Bytes small = empty;
+    small[256 + 23 + 4] = 10;
+    small[256 + 23 + 5] = 0;
+    FixChecksum(small);
+    EXPECT_FALSE(Load(small));
+    EXPECT_EQ(LastBox(), "非法的工程文件");
+    // A key of 255 code entries with no head rows runs past the table.
+    Bytes key = empty;
+    key[32] = 3;
+    Append(key, Item("k"));
+    Bytes head(32, 0xFF);
+    head[0] = head[1] = 0;
+    head[2] = 1;
+    head[3] = 0;
+    head[8] = 255;
+    Append(key, head);
+    for (int i = 0; i < 255; ++i) {
+        Append(key, Item("r"));
+        Bytes entry(19, 0xFF);
+        entry[0] = 19 + 17;
+        entry[1] = 0;
+        entry[2] = 1;
+        entry[3] = 0;
+        entry[4] = 1;
+        Append(key, entry);
+        Append(key, Item(MakeDelayText(0, 0, 0).str(), 1));
+    }
+    key[24] = key.size() & 0xFF;
+    key[25] = (key.size() >> 8) & 0xFF;
+    key[26] = (key.size() >> 16) & 0xFF;
+    FixChecksum(key);
+    dialogs.Clear();
+    EXPECT_FALSE(Load(key));
+    EXPECT_EQ(LastBox(), "非法的工程文件");
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0);
+    EXPECT_EQ(MyPrjData.FindSlot(1), nullptr);
+    // Version 1 and 0x3000 are not read.
+    for (uint8_t v : {0x01, 0x30}) {
+        Bytes old = empty;
+        old[22] = 0;
+        old[23] = v;
+        FixChecksum(old);
+        dialogs.Clear();
+        EXPECT_FALSE(Load(old));
+        EXPECT_EQ(LastBox(), "非法的工程文件");
+    }
+}
+
+TEST_F(PrjFileTest, AFailedWriteKeepsTheOldFile) {
+    AddKey();
+    fs::create_directories(dir / "t.DSC");
+    MyTree.Modified = 1;
+    MyTree.WriteFileName = (dir / "t.DSC").string();
+    EXPECT_FALSE(MyPrjData.SaveProjectFile());
+    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(MyTree.Modified, 1);
+    EXPECT_TRUE(fs::is_directory(dir / "t.DSC"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(PrjFileTest, TooLongTextsAreRefusedBeforeWriting) {
+    F()->ToolButtonAddScriptClick(nullptr);
+    Script(1).Source = std::string(65468, 'x');
+    MyTree.WriteFileName = (dir / "l.DSC").string();
+    EXPECT_FALSE(MyPrjData.SaveProjectFile());
+    EXPECT_EQ(LastBox(), "数据太长，不能保存：脚本001");
+    EXPECT_FALSE(fs::exists(dir / "l.DSC"));
+    Script(1).Source = std::string(65467, 'x');
+    EXPECT_TRUE(MyPrjData.SaveProjectFile());
+}
+
+TEST_F(PrjFileTest, RelayChannelsAreReadAsZero) {
+    const int n = AddKey();
+    F()->DeviceCodeButtonClick(26); // relay 3 on
+    ASSERT_EQ(Key(n).CodeRows[2].Channel, 2);
+    Bytes b = Save("r.DSC");
+    ASSERT_TRUE(Load(b));
+    EXPECT_EQ(Key(1).CodeRows[2].Channel, 0);
+    EXPECT_EQ(Key(1).CodeRows[2].Content, "On");
+}

@@ -132,6 +132,13 @@ public:
     bool WriteTextItem(ProjectFile& file, uint8_t kind, const AnsiString& text);
     bool WriteNameItem(ProjectFile& file, const AnsiString& text);
     bool SaveProjectFile();
+    void NewProject();
+    bool OpenProjectFile();
+    void SaveProject();
+    void SaveProjectAs();
+    void CloseProject();
+    bool AskProjectSaveName();
+    bool AskProjectOpenName();
     // Reads the file of that name into the project; a refused file leaves a
     // new, empty project without a file name.
     bool LoadProjectFile(const AnsiString& name);
@@ -187,6 +194,11 @@ private:
     void SqueezeSlots();
     void ShowStoredCell(int column, int row);
     bool WriteProjectRecords(ProjectFile& file);
+    // The save dialog and the overwrite question; false when cancelled.
+    bool ChooseSaveName();
+    // The save question before the project goes; false when cancelled.
+    bool SaveBeforeClosing();
+    void ShowFileState();
     bool WriteProjectHeader(ProjectFile& file);
     bool ReadProjectHeader(ProjectFile& file);
     bool ReadProjectRecords(ProjectFile& file);

@@ -65,6 +65,28 @@ void TMainForm::EnableDeviceCodeBar(bool on) {
         b->SetEnabled(on);
 }
 
+// ---- file commands ----
+
+void TMainForm::NewProjectClick(TObject*) {
+    MyPrjData.NewProject();
+}
+
+void TMainForm::FileOpenClick(TObject*) {
+    MyPrjData.OpenProjectFile();
+}
+
+void TMainForm::FileSaveClick(TObject*) {
+    MyPrjData.SaveProject();
+}
+
+void TMainForm::FileSaveAsClick(TObject*) {
+    MyPrjData.SaveProjectAs();
+}
+
+void TMainForm::FileCloseClick(TObject*) {
+    MyPrjData.CloseProject();
+}
+
 // ---- the project tree ----
 
 void TMainForm::TreeViewChange(TObject*, TTreeNode* Node) {

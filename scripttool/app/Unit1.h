@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ComCtrls.h"
+#include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Grids.h"
@@ -89,6 +90,9 @@ public:
     // Com1-Com16, IR_1-IR_8, the relay-on and the relay-off buttons.
     std::vector<TToolButton*> DeviceCodeButtons;
 
+    TOpenDialog* OpenFile;
+    TSaveDialog* SaveFile;
+
     TMainMenu* MainMenu1;
     TMenuItem* N1;
     TMenuItem* NewProject;
@@ -148,6 +152,12 @@ public:
     TMenuItem* CloseMacroPrj;
     TMenuItem* RenMacroPrj;
 
+    // File commands.
+    void NewProjectClick(TObject* Sender);
+    void FileOpenClick(TObject* Sender);
+    void FileSaveClick(TObject* Sender);
+    void FileSaveAsClick(TObject* Sender);
+    void FileCloseClick(TObject* Sender);
     // The project tree.
     void TreeViewChange(TObject* Sender, TTreeNode* Node);
     void TreeViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);

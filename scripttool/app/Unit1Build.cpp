@@ -21,11 +21,11 @@ void TMainForm::BuildMenus() {
     MainMenu1->SetName("MainMenu1");
     TMenuItem* root = MainMenu1->Items();
     N1 = item(root, "N1", "文件(&F)");
-    NewProject = item(N1, "NewProject", "新建(&N)");
-    FileOpen = item(N1, "FileOpen", "打开(&O)...");
-    FileSave = item(N1, "FileSave", "保存(&S)");
-    FileSaveAs = item(N1, "FileSaveAs", "另存为(&A)...");
-    FileClose = item(N1, "FileClose", "关闭(&C)");
+    NewProject = item(N1, "NewProject", "新建(&N)", &TMainForm::NewProjectClick);
+    FileOpen = item(N1, "FileOpen", "打开(&O)...", &TMainForm::FileOpenClick);
+    FileSave = item(N1, "FileSave", "保存(&S)", &TMainForm::FileSaveClick);
+    FileSaveAs = item(N1, "FileSaveAs", "另存为(&A)...", &TMainForm::FileSaveAsClick);
+    FileClose = item(N1, "FileClose", "关闭(&C)", &TMainForm::FileCloseClick);
     SystemExit = item(N1, "SystemExit", "退出(&X)");
     M1 = item(root, "M1", "宏定义(&M)");
     MacroPrjNew = item(M1, "MacroPrjNew", "新建宏(&N)");
@@ -113,10 +113,10 @@ void TMainForm::BuildToolBars() {
         return b;
     };
     ToolBar2 = bar("ToolBar2");
-    ToolButton1 = button(ToolBar2, "ToolButton1", "新建工程文件");
-    ToolButton2 = button(ToolBar2, "ToolButton2", "打开工程文件");
-    ToolButton3 = button(ToolBar2, "ToolButton3", "保存工程文件");
-    ToolButton4 = button(ToolBar2, "ToolButton4", "关闭工程文件");
+    ToolButton1 = button(ToolBar2, "ToolButton1", "新建工程文件", &TMainForm::NewProjectClick);
+    ToolButton2 = button(ToolBar2, "ToolButton2", "打开工程文件", &TMainForm::FileOpenClick);
+    ToolButton3 = button(ToolBar2, "ToolButton3", "保存工程文件", &TMainForm::FileSaveClick);
+    ToolButton4 = button(ToolBar2, "ToolButton4", "关闭工程文件", &TMainForm::FileCloseClick);
     ToolBar3 = bar("ToolBar3");
     ToolButtonAddScript =
         button(ToolBar3, "ToolButtonAddScript", "添加脚本", &TMainForm::ToolButtonAddScriptClick);
@@ -174,6 +174,13 @@ void TMainForm::BuildToolBars() {
 }
 
 void TMainForm::BuildPanels() {
+    OpenFile = new TOpenDialog(this);
+    OpenFile->SetName("OpenFile");
+    OpenFile->SetFilter("工程代码文件 (*.DSC)|*.DSC");
+    SaveFile = new TSaveDialog(this);
+    SaveFile->SetName("SaveFile");
+    SaveFile->SetFilter("工程代码文件 (*.DSC)|*.DSC");
+
     Panel3 = new TPanel(this);
     Panel3->SetName("Panel3");
     Panel3->SetCaption("");

@@ -344,3 +344,103 @@ TEST_F(PrjFileTest, RelayChannelsAreReadAsZero) {
     EXPECT_EQ(Key(1).CodeRows[2].Channel, 0);
     EXPECT_EQ(Key(1).CodeRows[2].Content, "On");
 }
+
+TEST_F(PrjFileTest, SaveAsksANameOnceAndMarksTheProjectSaved) {
+    AddKey();
+    const std::string name = (dir / "p").string();
+    dialogs.AnswerFileDialog(name.c_str());
+    F()->FileSaveClick(nullptr);
+    ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
+    EXPECT_TRUE(dialogs.FileDialogs()[0].Save);
+    EXPECT_EQ(dialogs.FileDialogs()[0].Filter, "工程代码文件 (*.DSC)|*.DSC");
+    EXPECT_TRUE(fs::exists(dir / "p.DSC"));
+    EXPECT_EQ(MyTree.WriteFileName, name + ".DSC");
+    EXPECT_EQ(MyTree.Modified, 0);
+    EXPECT_TRUE(F()->Compile->Enabled());
+    EXPECT_EQ(F()->Caption(), "Q517_Pro Farnquister V5.1.3    - " + name + ".DSC");
+    // The next save asks nothing.
+    MyTree.Modified = 1;
+    F()->ToolButton3->Click();
+    EXPECT_EQ(dialogs.FileDialogs().size(), 1u);
+    EXPECT_EQ(MyTree.Modified, 0);
+}
+
+TEST_F(PrjFileTest, SaveAsOverAnExistingFileAsks) {
+    AddKey();
+    WriteAll(dir / "old.DSC", {1, 2, 3});
+    const std::string old = (dir / "old.DSC").string();
+    // No asks for another name; cancelling it ends the command.
+    dialogs.AnswerFileDialog(old.c_str());
+    dialogs.AnswerMessageBox(IDNO);
+    F()->FileSaveAsClick(nullptr);
+    EXPECT_EQ(LastBox(), "文件已存在，覆盖这个文件吗 ?");
+    EXPECT_EQ(ReadAll(dir / "old.DSC"), Bytes({1, 2, 3}));
+    // Cancel ends it at once.
+    dialogs.AnswerFileDialog(old.c_str());
+    dialogs.AnswerMessageBox(IDCANCEL);
+    F()->FileSaveAsClick(nullptr);
+    EXPECT_EQ(ReadAll(dir / "old.DSC"), Bytes({1, 2, 3}));
+    // Yes writes over it.
+    dialogs.AnswerFileDialog(old.c_str());
+    dialogs.AnswerMessageBox(IDYES);
+    F()->FileSaveAsClick(nullptr);
+    EXPECT_GT(ReadAll(dir / "old.DSC").size(), 4581u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(PrjFileTest, CloseAndNewAskToSaveAChangedProject) {
+    struct {
+        int answer;
+        bool dialog;
+        bool closed;
+    } cases[] = {{IDCANCEL, false, false}, {IDNO, false, true}, {IDYES, true, true}};
+    for (auto& c : cases) {
+        for (bool closeCommand : {true, false}) {
+            ResetProject(MyTree);
+            BuildProjectTree(MyTree);
+            AddKey();
+            dialogs.Clear();
+            dialogs.AnswerMessageBox(c.answer);
+            const std::string name = (dir / ("s" + std::to_string(c.answer))).string();
+            if (c.dialog)
+                dialogs.AnswerMessageBox(IDYES), dialogs.AnswerFileDialog(name.c_str());
+            F()->SetCaption("x");
+            if (closeCommand)
+                F()->FileCloseClick(nullptr);
+            else
+                F()->NewProjectClick(nullptr);
+            EXPECT_EQ(dialogs.MessageBoxes()[0].Text, "已修改了工程定义文件，需要保存吗 ?");
+            EXPECT_EQ(MyTree.PrjHeader.KeyCount, c.closed ? 0 : 1) << c.answer;
+            if (closeCommand) {
+                EXPECT_EQ(MyPrjData.NewCancelled, c.closed ? 0 : 1) << c.answer;
+            } else {
+                EXPECT_EQ(F()->Caption(), c.closed ? "Q517_Pro Farnquister V5.1.3" : "x");
+            }
+            if (c.closed) {
+                EXPECT_EQ(MyTree.Modified, 0);
+                EXPECT_FALSE(F()->Compile->Enabled());
+                EXPECT_EQ(Nodes(), 6);
+            }
+            EXPECT_EQ(fs::exists(name + ".DSC"), c.dialog) << c.answer;
+        }
+    }
+}
+
+TEST_F(PrjFileTest, OpenAsksAgainForAMissingFile) {
+    BuildFixture();
+    Save("f.DSC");
+    MyTree.Modified = 0;
+    dialogs.AnswerFileDialog((dir / "missing.DSC").string().c_str());
+    dialogs.AnswerMessageBox(IDNO);
+    EXPECT_FALSE(MyPrjData.OpenProjectFile());
+    EXPECT_EQ(LastBox(), "文件不存在，重新选择吗 ?");
+    dialogs.AnswerFileDialog((dir / "missing.DSC").string().c_str());
+    dialogs.AnswerMessageBox(IDYES);
+    dialogs.AnswerFileDialog((dir / "f").string().c_str());
+    F()->ToolButton2->Click();
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
+    EXPECT_EQ(MyTree.PrjHeader.ProjectName, "工程");
+    EXPECT_EQ(F()->SelectedIndex(), 0);
+    EXPECT_TRUE(F()->Compile->Enabled());
+    EXPECT_EQ(MyTree.WriteFileName, (dir / "f.DSC").string());
+}

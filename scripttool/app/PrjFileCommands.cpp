@@ -1,0 +1,132 @@
+// The File commands: new, open, save, save as and close of the project.
+#include "PrjData.h"
+
+#include "Gbk.h"
+#include "PrjFile.h"
+#include "Unit1.h"
+
+#include <filesystem>
+
+namespace {
+const char* const Warning = "系统警告";
+const char* const Filter = "DSC";
+
+bool Exists(const AnsiString& name) {
+    std::error_code ec;
+    return std::filesystem::exists(vcl::NativePath(name), ec);
+}
+
+int Ask(const char* text) {
+    return Application->MessageBox(text, Warning, MB_YESNOCANCEL);
+}
+} // namespace
+
+bool PrjData::AskProjectSaveName() {
+    if (MainForm == nullptr || !MainForm->SaveFile->Execute())
+        return false;
+    MainForm->SaveFile->SetFileName(ChangeFileExtension(MainForm->SaveFile->FileName(), Filter));
+    return true;
+}
+
+bool PrjData::AskProjectOpenName() {
+    if (MainForm == nullptr || !MainForm->OpenFile->Execute())
+        return false;
+    MainForm->OpenFile->SetFileName(ChangeFileExtension(MainForm->OpenFile->FileName(), Filter));
+    return true;
+}
+
+bool PrjData::ChooseSaveName() {
+    if (!AskProjectSaveName())
+        return false;
+    while (Exists(MainForm->SaveFile->FileName())) {
+        const int answer = Ask("文件已存在，覆盖这个文件吗 ?");
+        if (answer == IDYES)
+            break;
+        if (answer != IDNO || !AskProjectSaveName())
+            return false;
+    }
+    MyTree.WriteFileName = MainForm->SaveFile->FileName();
+    return true;
+}
+
+void PrjData::ShowFileState() {
+    if (MainForm != nullptr)
+        MainForm->Compile->SetEnabled(MyTree.PrjHeader.KeyCount != 0);
+}
+
+void PrjData::SaveProject() {
+    if (MyTree.WriteFileName.IsEmpty()) {
+        MainForm->SaveFile->SetFileName("");
+        if (!ChooseSaveName())
+            return;
+    }
+    if (SaveProjectFile()) {
+        MyTree.Modified = 0;
+        ShowFileState();
+    }
+}
+
+void PrjData::SaveProjectAs() {
+    MainForm->SaveFile->SetFileName(MyTree.WriteFileName);
+    if (!ChooseSaveName())
+        return;
+    if (SaveProjectFile()) {
+        MyTree.Modified = 0;
+        ShowFileState();
+    }
+}
+
+bool PrjData::SaveBeforeClosing() {
+    if (!MyTree.Modified)
+        return true;
+    const int answer = Ask("已修改了工程定义文件，需要保存吗 ?");
+    if (answer == IDNO)
+        return true;
+    if (answer != IDYES)
+        return false;
+    return ChooseSaveName() && SaveProjectFile();
+}
+
+void PrjData::CloseProject() {
+    NewCancelled = 0;
+    if (!SaveBeforeClosing()) {
+        NewCancelled = 1;
+        return;
+    }
+    ResetProject(MyTree);
+    EditorExitSuppressed = 1;
+    BuildProjectTree(MyTree);
+    if (MyTree.PrjHeader.KeyCount == 0)
+        MyTree.Modified = 0;
+    ShowFileState();
+}
+
+void PrjData::NewProject() {
+    if (!SaveBeforeClosing())
+        return;
+    ResetProject(MyTree);
+    BuildProjectTree(MyTree);
+    if (MyTree.PrjHeader.KeyCount == 0)
+        MyTree.Modified = 0;
+    ShowFileState();
+    if (MainForm != nullptr)
+        MainForm->SetCaption("Q517_Pro Farnquister V5.1.3");
+    HistoryCount = 0;
+    for (AnsiString& text : CodeHistory)
+        text = "";
+    UpdateKeyAddCommand();
+}
+
+bool PrjData::OpenProjectFile() {
+    CloseProject();
+    if (NewCancelled)
+        return false;
+    MainForm->OpenFile->SetFileName(MyTree.WriteFileName);
+    if (!AskProjectOpenName())
+        return false;
+    while (!Exists(MainForm->OpenFile->FileName())) {
+        if (Ask("文件不存在，重新选择吗 ?") != IDYES || !AskProjectOpenName())
+            return false;
+    }
+    return LoadProjectFile(MainForm->OpenFile->FileName());
+}

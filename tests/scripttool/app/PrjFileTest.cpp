@@ -444,3 +444,78 @@ TEST_F(PrjFileTest, OpenAsksAgainForAMissingFile) {
     EXPECT_TRUE(F()->Compile->Enabled());
     EXPECT_EQ(MyTree.WriteFileName, (dir / "f.DSC").string());
 }
+
+TEST_F(PrjFileTest, VersionsWithTwoByteNameLengthsAndVersion4000) {
+    Bytes empty = Save("e.DSC");
+    auto shortItem = [](const std::string& text) {
+        Bytes b = {static_cast<uint8_t>(text.size() + 1), 0};
+        b.insert(b.end(), text.begin(), text.end());
+        b.push_back(0);
+        return b;
+    };
+    const size_t memoryHead = 256 + 23;
+    const size_t settings = memoryHead + 32 + 4096;
+    for (unsigned version : {0x0002u, 0x1402u, 0x2802u}) {
+        Bytes b(empty.begin(), empty.begin() + 256);
+        b[22] = version & 0xFF;
+        b[23] = version >> 8;
+        b[32] = 3;
+        Append(b, shortItem("Memory"));
+        b.insert(b.end(), empty.begin() + memoryHead, empty.begin() + settings);
+        b[b.size() - 4096] = 0x42;
+        Append(b, shortItem("系统设置"));
+        b.insert(b.end(), empty.begin() + settings + 25, empty.end());
+        Append(b, shortItem("Level"));
+        Bytes head(32, 0xFF);
+        head[0] = 2;
+        head[1] = 0;
+        head[2] = 0x01;
+        head[3] = 0xFF;
+        head[4] = 32;
+        head[5] = 0;
+        head[6] = head[7] = 0;
+        head[8] = 7;
+        head[9] = head[10] = head[11] = 0;
+        Append(b, head);
+        FixChecksum(b);
+        ASSERT_TRUE(Load(b)) << version;
+        EXPECT_EQ(MyTree.MemoryImage[0], 0x42);
+        ASSERT_TRUE(MyTree.Variables[0].Variable);
+        EXPECT_EQ(MyTree.Variables[0].Variable->Name, "Level");
+        EXPECT_EQ(MyTree.Variables[0].Variable->InitialValue, 7);
+        EXPECT_EQ(MyPrjData.VersionRead, version);
+    }
+    Bytes v4 = empty;
+    v4[23] = 0x40;
+    FixChecksum(v4);
+    EXPECT_TRUE(Load(v4));
+    EXPECT_EQ(MyPrjData.VersionRead, 0x4000);
+}
+
+TEST_F(PrjFileTest, KeyRecordByteForByte) {
+    AddKey();
+    Key(1).Name = "K";
+    Bytes b = Save("k.DSC");
+    const size_t key = 4581; // the key follows the settings record
+    Bytes expect = Item("K");
+    Append(expect, {0, 0, 1, 0, 154, 0, 0, 0, 2});
+    expect.resize(expect.size() + 23, 0xFF);
+    const char* names[2] = {"按下代码", "重发代码"};
+    const uint8_t kinds[2] = {4, 3};
+    for (int i = 0; i < 2; ++i) {
+        Append(expect, Item(names[i]));
+        Bytes entry(19, 0xFF);
+        entry[0] = 19 + 3 * 17 + 3;
+        entry[1] = 0;
+        entry[2] = kinds[i];
+        entry[3] = 0;
+        entry[4] = 3;
+        Append(expect, entry);
+        Append(expect, Item("", 2));
+        Append(expect, Item("", 8));
+        Append(expect, Item("Off", 11));
+    }
+    ASSERT_EQ(b.size(), key + expect.size());
+    EXPECT_EQ(Bytes(b.begin() + key, b.end()), expect);
+    EXPECT_EQ(U16(b, 32), 3u);
+}

@@ -120,6 +120,9 @@ public:
     void ShowSelectionGrid(PrjTree& tree, int n);
     void FitColumns();
     bool CheckCellText(const AnsiString& text);
+    // The live check of a code cell's text: sets CodeValid (or, on a relay
+    // row, takes the text's relay form into EditText).
+    void CheckCodeInput(const AnsiString& text);
     bool CommitPendingEdit();
     // Stores the open editor's entry as its exit does; false when storing failed.
     bool StorePendingEntry(bool delayEditor);

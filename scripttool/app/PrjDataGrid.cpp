@@ -170,12 +170,16 @@ void PrjData::FitColumns() {
     }
 }
 
-bool PrjData::CheckCellText(const AnsiString& text) {
+// The content cell of a code row: below the root and not "串口设置", not row 1, column 3.
+static bool InCodeContentCell() {
     if (MainForm == nullptr)
-        return true;
-    const int node = MainForm->SelectedIndex();
+        return false;
     TStringGrid* grid = MainForm->CodeEdit;
-    if (node <= 1 || grid->Row() == 1 || grid->Col() != 3)
+    return MainForm->SelectedIndex() > 1 && grid->Row() != 1 && grid->Col() == 3;
+}
+
+bool PrjData::CheckCellText(const AnsiString& text) {
+    if (!InCodeContentCell())
         return true;
     if (CurrentCodeRow != nullptr && CurrentCodeRow->RowKind == KindRelay) {
         EditText = MyDeviceData.NormaliseRelayState(text);
@@ -186,6 +190,15 @@ bool PrjData::CheckCellText(const AnsiString& text) {
     bool valid = CheckCodeText();
     EditText = kept;
     return valid;
+}
+
+void PrjData::CheckCodeInput(const AnsiString& text) {
+    if (!InCodeContentCell())
+        return;
+    const bool relay = CurrentCodeRow != nullptr && CurrentCodeRow->RowKind == KindRelay;
+    const bool valid = CheckCellText(text);
+    if (!relay)
+        CodeValid = valid ? 1 : 0;
 }
 
 bool PrjData::StorePendingEntry(bool delayEditor) {

@@ -290,3 +290,26 @@ TEST_F(CellsTest, TreeClipboardCopiesAKeyAndCtrlVPastesIt) {
     EXPECT_EQ(Nodes(), 8);
     EXPECT_EQ(Key(2).Name, "按键001");
 }
+
+TEST_F(CellsTest, LiveCheckOfACodeCell) {
+    const int n = AddKey();
+    F()->CtlCodeAddClick(nullptr);
+    At(3, 4);
+    MyPrjData.StartCellEdit(3, 4, n);
+    MyPrjData.EditText = "keep";
+    struct {
+        const char* text;
+        int valid;
+    } cases[] = {{"1 2", 1}, {"\"x", 0}, {"zz", 0}, {"ab \"c\"", 1}};
+    for (auto& c : cases) {
+        MyPrjData.CheckCodeInput(c.text);
+        EXPECT_EQ(MyPrjData.CodeValid, c.valid) << c.text;
+        EXPECT_EQ(MyPrjData.EditText, "keep") << c.text;
+    }
+    // Outside a content cell nothing is checked.
+    At(0, 4);
+    MyPrjData.CheckCodeInput("1");
+    EXPECT_EQ(MyPrjData.CodeValid, 1);
+    MyPrjData.CheckCodeInput("\"x");
+    EXPECT_EQ(MyPrjData.CodeValid, 1);
+}

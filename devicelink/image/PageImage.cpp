@@ -6,6 +6,7 @@
 #include "KQBitmap.h"
 #include "ObjectRecordWriters.h"
 #include "ObjectTypes.h"
+#include "PixelFormats.h"
 #include "ProjectGlobals.h"
 #include "RecordFrame.h"
 
@@ -16,17 +17,6 @@ namespace {
 constexpr int PageHeadSize = 22;
 constexpr int RecordLengthOffset = 4;
 constexpr int ObjectCountOffset = 12;
-
-// The grey level of an 8-bit RRRGGGBB value.
-uint8_t GreyLevel(uint32_t v) {
-    if (v < 16)
-        return 3;
-    if (v < 160)
-        return 2;
-    if (v < 224)
-        return 1;
-    return 0;
-}
 
 bool IsOperable(uint16_t type) {
     switch (type) {
@@ -85,7 +75,7 @@ uint32_t FormObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
     } else {
         WriteDeviceByte(&record, static_cast<uint8_t>(ImageTag >> 8));
         if (ProjectType == 4)
-            WriteDeviceByte(&record, GreyLevel(ColorToRGB332(GetDrawColor(BackColor))));
+            WriteDeviceByte(&record, GreyLevel(GetDrawColor(BackColor)));
         else
             WriteDeviceByte(&record, static_cast<uint8_t>(BackColor));
     }

@@ -26,7 +26,7 @@ std::string TestKeyFilePath();
 const SigningKeySet& DesignerTestKeys();
 
 class ImageTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 

@@ -11,6 +11,8 @@
 #include "ProjectImage.h"
 #include "RecordFrame.h"
 
+#include <functional>
+
 namespace {
 
 Bytes Slice(const Bytes& b, size_t at, size_t n) {
@@ -447,4 +449,49 @@ TEST_F(ImageTest, CaptionLines) {
     const uint16_t sw = DeviceWord(shortBytes, 2);
     EXPECT_LE(sw, 40);
     EXPECT_EQ(shortBytes.size(), 6u + 16u * ((sw + 3u) / 4u));
+}
+
+TEST_F(ImageTest, CountsAbove255RefuseTheCompile) {
+    struct Case {
+        const char* what;
+        std::function<void(ImageTest*)> fill;
+    };
+    const Case cases[] = {
+        {"固定按键超过255个",
+         [](ImageTest* t) {
+             AllProjectObjectBaseClassV0100* system = t->Child(t->Project(), 0);
+             while (system->ItemCount < 256)
+                 system->AppendItem(new ButtonObjectBaseClassV0100());
+         }},
+        {"设备的页面超过255个",
+         [](ImageTest* t) {
+             DeviceObjectBaseClassV0100* device = t->AddDevice(0);
+             while (device->ItemCount < 256)
+                 device->AppendItem(new FormObjectBaseClassV0100());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewProject(15);
+        c.fill(this);
+        TMemoryStream out;
+        EXPECT_EQ(BuildProjectImage(Project(), &out, DesignerTestKeys(), Now()), 0u);
+        EXPECT_EQ(out.Size(), 0);
+        ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+        EXPECT_NE(dialogs.MessageBoxes()[0].Text.Pos(c.what), 0);
+        EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, "系统警告");
+        dialogs.Clear();
+        CloseProject();
+    }
+}
+
+TEST_F(ImageTest, The255thRecordIsStillCounted) {
+    NewProject(14);
+    AllProjectObjectBaseClassV0100* system = Child(Project(), 0);
+    while (system->ItemCount < 255)
+        system->AppendItem(new ButtonObjectBaseClassV0100());
+    const Bytes record = RecordOf(system);
+    EXPECT_EQ(record[12], 255);
+    EXPECT_EQ(record.size(), 28u + 255u * 38u);
+    EXPECT_TRUE(WalkImageBody(Body()));
 }

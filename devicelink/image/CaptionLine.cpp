@@ -85,6 +85,10 @@ AnsiString ShortenCaption(const AnsiString& text, int limit,
     return shortened;
 }
 
+int GlyphBytes(int gw, int gh, bool monochrome) {
+    return gh * (monochrome ? (gw + 3) / 4 : (gw + 7) / 8);
+}
+
 void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream, uint8_t extra,
                         bool numeric) {
     const char* const set = numeric ? "0123456789-+.?" : "0123456789:MAP";
@@ -94,7 +98,7 @@ void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream,
     const int gh = canvas != nullptr ? canvas->TextHeight("0") : 0;
     const bool mono = ProjectType == 4;
     const int rowBytes = mono ? (gw + 3) / 4 : (gw + 7) / 8;
-    const int glyphBytes = gh * rowBytes;
+    const int glyphBytes = GlyphBytes(gw, gh, mono);
     const uint16_t colour = ColorToDevice16(object->GetDrawColor(object->TitleColor));
     WriteDeviceWord(stream, static_cast<uint16_t>(glyphBytes));
     const ObjectRect& r = object->CaptionRect;

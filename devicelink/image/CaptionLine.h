@@ -21,6 +21,10 @@ void WriteShortCaptionLine(AllProjectObjectBaseClassV0100* object, TStream* stre
 AnsiString ShortenCaption(const AnsiString& text, int limit,
                           const std::function<int(const AnsiString&)>& width);
 
+// Pixel bytes of one glyph gw wide and gh high: 2 bits a pixel in the monochrome
+// form, else 1.
+int GlyphBytes(int gw, int gh, bool monochrome);
+
 // The 14 glyphs "0123456789-+.?" (numeric) or "0123456789:MAP" drawn with the
 // object's font, after their head; `extra` is the byte of offset 12 when not numeric.
 // The caller has measured the object, so the work bitmap carries its font.

@@ -495,3 +495,31 @@ TEST_F(ImageTest, The255thRecordIsStillCounted) {
     EXPECT_EQ(record.size(), 28u + 255u * 38u);
     EXPECT_TRUE(WalkImageBody(Body()));
 }
+
+TEST_F(ImageTest, APageOfADeviceShowsItsTitleInTheDevicesFont) {
+    NewProject(15);
+    DeviceObjectBaseClassV0100* device = AddDevice(1);
+    AllProjectObjectBaseClassV0100* page = Child(device, 1);
+    page->Content = "Title";
+    TFontStyles underlined;
+    underlined << fsUnderline;
+    device->Font->SetStyle(underlined);
+    auto line = [](AllProjectObjectBaseClassV0100* object) {
+        TMemoryStream stream;
+        WriteCaptionLine(object, &stream);
+        const auto* p = static_cast<const uint8_t*>(stream.Memory());
+        return Bytes(p, p + stream.Size());
+    };
+    // A device of the same caption in each font gives the two renderings.
+    auto* sameFont = Add<DeviceObjectBaseClassV0100>(Project());
+    auto* ownFont = Add<DeviceObjectBaseClassV0100>(Project());
+    sameFont->Content = ownFont->Content = "Title";
+    sameFont->Font->Assign(*device->Font);
+    ownFont->Font->Assign(*page->Font);
+    const Bytes title = line(page);
+    EXPECT_EQ(title, line(sameFont));
+    EXPECT_NE(title, line(ownFont));
+    // The title is the page record's only sub-record.
+    const Bytes record = RecordOf(page);
+    EXPECT_EQ(Slice(record, 34, title.size()), title);
+}

@@ -311,6 +311,13 @@ TEST_F(PixelFormatTest, DigitGlyphSets) {
     }
 }
 
+TEST(GlyphBytes, RowsOfWholeBytes) {
+    EXPECT_EQ(GlyphBytes(7, 12, true), 24);
+    EXPECT_EQ(GlyphBytes(7, 12, false), 12);
+    EXPECT_EQ(GlyphBytes(9, 16, false), 32);
+    EXPECT_EQ(GlyphBytes(0, 16, true), 0);
+}
+
 TEST(IconBodies4096, AreEmpty) {
     EXPECT_TRUE(Written([](TStream* s) { WriteIconBody4096(nullptr, s); }).empty());
     EXPECT_TRUE(Written([](TStream* s) { WritePressedIconBody4096(nullptr, s); }).empty());

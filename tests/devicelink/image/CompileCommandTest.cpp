@@ -60,30 +60,35 @@ TEST_F(CompileCommandTest, AnInvalidKeyFileStopsTheCompileBeforeAnythingIsWritte
 
 TEST_F(CompileCommandTest, WritesTheSignedImageOfTheProject) {
     const SigningKeySet& keys = DesignerTestKeys();
-    NewProject(15);
-    const std::string target = folder_ + "/Panel.dat";
-    Compile(target);
-    ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
-    const vcl::FileDialogRequest& request = dialogs.FileDialogs()[0];
-    EXPECT_TRUE(request.Save);
-    EXPECT_EQ(request.Filter, "Download file (*.XJP)|*.XJP");
-    EXPECT_EQ(request.FileName, Project()->ItemName + ".XJP");
-    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    for (uint16_t model : {15, 14, 13}) {
+        SCOPED_TRACE(model);
+        NewProject(model);
+        const std::string target = folder_ + "/Panel" + std::to_string(model) + ".dat";
+        dialogs.Clear();
+        const size_t dialogsBefore = dialogs.FileDialogs().size();
+        Compile(target);
+        ASSERT_EQ(dialogs.FileDialogs().size(), dialogsBefore + 1);
+        const vcl::FileDialogRequest& request = dialogs.FileDialogs().back();
+        EXPECT_TRUE(request.Save);
+        EXPECT_EQ(request.Filter, "Download file (*.XJP)|*.XJP");
+        EXPECT_EQ(request.FileName, Project()->ItemName + ".XJP");
+        EXPECT_TRUE(dialogs.MessageBoxes().empty());
 
-    // The chosen name gets the extension XJP.
-    const std::string written = folder_ + "/Panel.XJP";
-    EXPECT_FALSE(FileExists(AnsiString(target)));
-    Bytes file = ReadFile(written);
-    const Bytes body = Body();
-    ASSERT_FALSE(body.empty());
-    ASSERT_EQ(file.size(), 1024 + body.size());
-    uint32_t size = static_cast<uint32_t>(file.size());
-    // The designer's body carries no script checksum, so the reader stops after
-    // decoding it in place.
-    DecodeDownloadFile(file.data(), size, keys);
-    ASSERT_EQ(size, body.size());
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(size)), body);
-    EXPECT_TRUE(WalkImageBody(body));
+        // The chosen name gets the extension XJP.
+        const std::string written = folder_ + "/Panel" + std::to_string(model) + ".XJP";
+        EXPECT_FALSE(FileExists(AnsiString(target)));
+        Bytes file = ReadFile(written);
+        const Bytes body = Body();
+        ASSERT_FALSE(body.empty());
+        ASSERT_EQ(file.size(), 1024 + body.size());
+        uint32_t size = static_cast<uint32_t>(file.size());
+        // The designer's body carries no script checksum, so the reader stops after
+        // decoding it in place.
+        DecodeDownloadFile(file.data(), size, keys);
+        ASSERT_EQ(size, body.size());
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(size)), body);
+        EXPECT_TRUE(WalkImageBody(body));
+    }
 }
 
 TEST_F(CompileCommandTest, CancelWritesNothing) {

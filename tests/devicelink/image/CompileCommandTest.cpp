@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
@@ -35,6 +36,10 @@ protected:
     void Compile(const std::string& path) {
         dialogs.AnswerFileDialog(AnsiString(path));
         MainForm->N7Click(MainForm);
+    }
+    void TearDown() override {
+        ImageTest::TearDown();
+        std::filesystem::remove_all(folder_);
     }
     std::string folder_ = TempFolder();
 };

@@ -10,20 +10,30 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <unistd.h>
 
+namespace {
+// A private folder that is removed when the test program ends.
+struct KeyFolder {
+    KeyFolder() {
+        char name[] = "/tmp/m63-image-keysXXXXXX";
+        if (mkdtemp(name) != nullptr)
+            Path = name;
+    }
+    ~KeyFolder() {
+        if (!Path.empty())
+            std::filesystem::remove_all(Path);
+    }
+    std::string Path;
+};
+} // namespace
+
 std::string TestKeyFilePath() {
-    static std::string path;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        char folder[] = "/tmp/m63-image-keysXXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            return;
-        path = std::string(folder) + "/signing-keys";
-    });
-    return path;
+    static KeyFolder folder;
+    return folder.Path + "/signing-keys";
 }
 
 const SigningKeySet& DesignerTestKeys() {

@@ -322,3 +322,27 @@ TEST(IconBodies4096, AreEmpty) {
     EXPECT_TRUE(Written([](TStream* s) { WriteIconBody4096(nullptr, s); }).empty());
     EXPECT_TRUE(Written([](TStream* s) { WritePressedIconBody4096(nullptr, s); }).empty());
 }
+
+TEST_F(PixelFormatTest, MonochromeCornersShowThePageColourOfItsTableEntry) {
+    struct {
+        uint32_t pageColour; // an index into the colour table
+        uint8_t corners;
+    } cases[] = {{0, 0x00}, {3, 0xFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageColour);
+        NewProject(13);
+        AllProjectObjectBaseClassV0100* page = Child(Project(), 3);
+        page->BackColor = c.pageColour;
+        // The page record fills the composition with the page's colour.
+        RecordOf(page);
+        auto* key = Add<KeystokeObjectBaseClassV0100>(page);
+        ASSERT_NE(key, nullptr);
+        key->Left = 0;
+        key->Top = 0;
+        SetPixels(key->WorkBitmap, {{K, K, K, K}});
+        EXPECT_EQ(Written([&](TStream* s) { WriteGreyBitmap(key, s); }),
+                  (Bytes{0, 4, 0, 1, c.corners, 0xFF}));
+        dialogs.Clear();
+        CloseProject();
+    }
+}

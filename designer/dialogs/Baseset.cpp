@@ -7,6 +7,7 @@
 #include "Option.h"
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
+#include "Textinput.h"
 
 #include "Dialogs.h"
 #include "ExtCtrls.h"
@@ -370,6 +371,20 @@ void TBaseSet::PickColor(TPanel* panel, const AnsiString& title, bool pressed) {
         static_cast<TColor>(WorkCopy->GetDrawColor(static_cast<uint32_t>(StrToIntDef(value, 0)))));
     DrawPreview();
     Modified = 1;
+}
+
+void TBaseSet::EditCaption(TPanel* panel, const AnsiString& title, TFont* font) {
+    if (TextInputDialog == nullptr)
+        return;
+    const AnsiString value = WorkCopy->EditTypeSelect(title).ValueText;
+    AnsiString text = value;
+    if (!TextInputDialog->Execute(text, font != nullptr ? font : WorkCopy->Font) || text == value)
+        return;
+    Modified = 1;
+    panel->Font()->SetColor(DialogTextColor());
+    panel->SetText(text);
+    WorkCopy->SetPropertiy(title, text);
+    DrawPreview();
 }
 
 void TBaseSet::PickFont(TPanel* panel, const AnsiString& title, TPanel* captionPanel) {

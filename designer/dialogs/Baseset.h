@@ -77,6 +77,7 @@ public:
 
     void PickColor(TPanel* panel, const AnsiString& title, bool pressed);
     void ShowColorPanel(TPanel* panel);
+    void EditCaption(TPanel* panel, const AnsiString& title, TFont* font);
     void PickFont(TPanel* panel, const AnsiString& title, TPanel* captionPanel);
     // The icon of a look takes the icon image of the handle (the chooser's answer);
     // nothing changes when the project holds no such icon.

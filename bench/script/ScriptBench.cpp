@@ -149,10 +149,9 @@ void CompareWithLua(benchmark::State& state, const LoopPair& pair) {
         }
         lua_Integer expected = lua_tointeger(L, -1);
         lua_pop(L, 1);
-        lua_Integer got = pair.ours_result >= 0
-                              ? lua_Integer(script_variables[pair.ours_result])
-                              : lua_Integer(script_variables[VarA]) * 100000000 +
-                                    script_variables[VarB];
+        lua_Integer got = pair.ours_result >= 0 ? lua_Integer(script_variables[pair.ours_result])
+                                                : lua_Integer(script_variables[VarA]) * 100000000 +
+                                                      script_variables[VarB];
         if (got != expected) {
             state.SkipWithError("results differ");
             break;

@@ -16,8 +16,10 @@ constexpr uint32_t Checked = 1;
 // Binary operations of the evaluator, in the order of their micro kinds.
 #define SCRIPT_BINARY_OPS(X)                                                                       \
     X(ADD)                                                                                         \
-    X(SUB) X(SHL) X(SHR) X(MUL) X(DIV) X(MOD) X(LAND) X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR)  \
-        X(BAND) X(XOR) X(GT) X(LT) X(EQ) X(GE) X(LE) X(NE)
+    X(SUB)                                                                                         \
+    X(SHL)                                                                                         \
+    X(SHR) X(MUL) X(DIV) X(MOD) X(LAND) X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR) X(BAND) X(XOR) \
+        X(GT) X(LT) X(EQ) X(GE) X(LE) X(NE)
 
 enum BinaryOp : uint8_t {
 #define SCRIPT_ENUM(name) B_##name,
@@ -42,95 +44,95 @@ constexpr uint32_t binary_kind(uint8_t op, int form) {
 
 // Each gives the evaluator's result of left op right; false where the
 // evaluator stops with an error.
-inline bool op_ADD(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_ADD(int32_t l, int32_t r, int32_t& o) {
     o = int32_t(uint32_t(l) + uint32_t(r));
     return true;
 }
-inline bool op_SUB(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_SUB(int32_t l, int32_t r, int32_t& o) {
     o = int32_t(uint32_t(l) - uint32_t(r));
     return true;
 }
-inline bool op_SHL(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_SHL(int32_t l, int32_t r, int32_t& o) {
     o = int32_t(uint32_t(l) << (r & 31));
     return true;
 }
-inline bool op_SHR(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_SHR(int32_t l, int32_t r, int32_t& o) {
     o = l >> (r & 31);
     return true;
 }
-inline bool op_MUL(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_MUL(int32_t l, int32_t r, int32_t& o) {
     o = int32_t(uint32_t(l) * uint32_t(r));
     return true;
 }
-inline bool op_DIV(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_DIV(int32_t l, int32_t r, int32_t& o) {
     if (r == 0)
         return false;
     o = (l == INT_MIN && r == -1) ? INT_MIN : l / r;
     return true;
 }
-inline bool op_MOD(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_MOD(int32_t l, int32_t r, int32_t& o) {
     if (r == 0)
         return false;
     o = r == -1 ? 0 : l % r;
     return true;
 }
-inline bool op_LAND(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_LAND(int32_t l, int32_t r, int32_t& o) {
     o = l != 0 && r != 0;
     return true;
 }
-inline bool op_LOR(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_LOR(int32_t l, int32_t r, int32_t& o) {
     o = l != 0 || r != 0;
     return true;
 }
-inline bool op_XNOR(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_XNOR(int32_t l, int32_t r, int32_t& o) {
     o = ~(l ^ r);
     return true;
 }
-inline bool op_IMP(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_IMP(int32_t l, int32_t r, int32_t& o) {
     o = ~l | r;
     return true;
 }
-inline bool op_NAND(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_NAND(int32_t l, int32_t r, int32_t& o) {
     o = ~(l & r);
     return true;
 }
-inline bool op_NOR(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_NOR(int32_t l, int32_t r, int32_t& o) {
     o = ~(l | r);
     return true;
 }
-inline bool op_BOR(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_BOR(int32_t l, int32_t r, int32_t& o) {
     o = l | r;
     return true;
 }
-inline bool op_BAND(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_BAND(int32_t l, int32_t r, int32_t& o) {
     o = l & r;
     return true;
 }
-inline bool op_XOR(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_XOR(int32_t l, int32_t r, int32_t& o) {
     o = l ^ r;
     return true;
 }
-inline bool op_GT(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_GT(int32_t l, int32_t r, int32_t& o) {
     o = l > r;
     return true;
 }
-inline bool op_LT(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_LT(int32_t l, int32_t r, int32_t& o) {
     o = l < r;
     return true;
 }
-inline bool op_EQ(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_EQ(int32_t l, int32_t r, int32_t& o) {
     o = l == r;
     return true;
 }
-inline bool op_GE(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_GE(int32_t l, int32_t r, int32_t& o) {
     o = l >= r;
     return true;
 }
-inline bool op_LE(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_LE(int32_t l, int32_t r, int32_t& o) {
     o = l <= r;
     return true;
 }
-inline bool op_NE(int32_t l, int32_t r, int32_t& o) {
+[[gnu::always_inline]] inline bool op_NE(int32_t l, int32_t r, int32_t& o) {
     o = l != r;
     return true;
 }
@@ -283,6 +285,42 @@ struct Reader {
                        uint32_t(code[p + 2]) << 16 | uint32_t(code[p + 3]) << 24);
     }
 };
+
+// A right operand constant of a binary operation: its op, else -1.
+int constant_binary(const ScriptMicroOp& m) {
+    if (m.kind < M_FIRST_BINARY || (m.kind - M_FIRST_BINARY) % 3 != 0)
+        return -1;
+    return int((m.kind - M_FIRST_BINARY) / 3);
+}
+
+// The short forms the run loop evaluates in place.
+ScriptDecodedExpr shape_of(const ScriptMicroOp* m, uint32_t start, uint32_t end) {
+    ScriptDecodedExpr e{};
+    e.start = start;
+    e.end = end;
+    e.shape = ScriptDecodedExpr::Micro;
+    if (m[0].kind == M_LOADK && m[1].kind == M_END) {
+        e.shape = ScriptDecodedExpr::Constant;
+        e.k1 = m[0].k;
+    } else if (m[0].kind == M_LOADV) {
+        e.var = m[0].var;
+        int op1 = constant_binary(m[1]);
+        if (m[1].kind == M_END) {
+            e.shape = ScriptDecodedExpr::Variable;
+        } else if (op1 >= 0 && m[2].kind == M_END) {
+            e.shape = ScriptDecodedExpr::VariableConstant;
+            e.op1 = uint8_t(op1);
+            e.k1 = m[1].k;
+        } else if (op1 >= 0 && constant_binary(m[2]) >= 0 && m[3].kind == M_END) {
+            e.shape = ScriptDecodedExpr::VariableTwoConstants;
+            e.op1 = uint8_t(op1);
+            e.k1 = m[1].k;
+            e.op2 = uint8_t(constant_binary(m[2]));
+            e.k2 = m[2].k;
+        }
+    }
+    return e;
+}
 
 // The expression the evaluator runs from p, when it runs without an error
 // whatever the variables hold (division by zero excepted, which the decoded
@@ -457,7 +495,7 @@ done:
         d.micro.resize(b.start);
         return Checked;
     }
-    d.exprs.push_back({uint32_t(b.start), pos});
+    d.exprs.push_back(shape_of(&d.micro[b.start], uint32_t(b.start), pos));
     uint32_t index = uint32_t(d.exprs.size() - 1) + 2;
     d.expr_at[p] = index;
     *end = pos;
@@ -580,6 +618,7 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
     case CODE_WEND:
         if (!fields())
             return Checked;
+        op.limit_at = op.step_at = UINT32_MAX;
         op.kind = code == CODE_ELSE ? F_ELSE : code == CODE_NEXT ? F_NEXT : F_WEND;
         break;
     case CODE_ENDIF:
@@ -623,26 +662,45 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
     return index;
 }
 
-// The value of the decoded expression with this index.
-inline bool expression_value(const ScriptDecoded& d, uint32_t index, int32_t& out) {
-    const ScriptMicroOp* m = &d.micro[d.exprs[index - 2].start];
-    if (m[0].kind == M_LOADK && m[1].kind == M_END) {
-        out = m[0].k;
-        return true;
+[[gnu::always_inline]] inline bool binary(uint8_t op, int32_t l, int32_t r, int32_t& out) {
+    switch (op) {
+#define SCRIPT_CASE(name)                                                                          \
+    case B_##name:                                                                                 \
+        return op_##name(l, r, out);
+        SCRIPT_BINARY_OPS(SCRIPT_CASE)
+#undef SCRIPT_CASE
     }
-    return run_micro(m, out);
+    return false;
 }
 
-// The value of the expression at an offset the control stack holds.
-inline bool expression_at(ScriptDecoded& d, uint32_t p, int32_t& out) {
-    if (p >= d.code_size)
-        return false;
-    uint32_t index = d.expr_at[p];
-    if (index == NotDecoded) {
-        uint32_t end = 0;
-        index = decode_expression(d, p, &end);
+// The value of the decoded expression with this index.
+[[gnu::always_inline]] inline bool expression_value(const ScriptDecoded& d, uint32_t index,
+                                                    int32_t& out) {
+    const ScriptDecodedExpr& e = d.exprs[index - 2];
+    switch (e.shape) {
+    case ScriptDecodedExpr::Constant:
+        out = e.k1;
+        return true;
+    case ScriptDecodedExpr::Variable:
+        out = *e.var;
+        return true;
+    case ScriptDecodedExpr::VariableConstant:
+        return binary(e.op1, *e.var, e.k1, out);
+    case ScriptDecodedExpr::VariableTwoConstants: {
+        int32_t t;
+        return binary(e.op1, *e.var, e.k1, t) && binary(e.op2, t, e.k2, out);
     }
-    return index != Checked && expression_value(d, index, out);
+    default:
+        return run_micro(&d.micro[e.start], out);
+    }
+}
+
+// The decoded expression at an offset the control stack holds, or Checked.
+uint32_t expression_index(ScriptDecoded& d, uint32_t p) {
+    if (p >= d.code_size)
+        return Checked;
+    uint32_t end = 0;
+    return decode_expression(d, p, &end);
 }
 
 bool decoding_enabled = true;
@@ -675,176 +733,260 @@ void script_decode_reset(ScriptRunContext* c) {
     d.ops.resize(2);
 }
 
-bool script_run_decoded(int run, ScriptRunContext* c, uint32_t& work) {
+namespace {} // namespace
+
+// The main loop: over the decoded form when it is ready, dispatching from the
+// end of every statement; the checked path takes what it does not decode.
+void script_run(int run, ScriptRunContext* c) {
+    uint32_t work_out = 0;
+    if (c->state != 0 || !script_decoded_ready(c)) {
+    checked_only:
+        while (c->ip < c->code_size)
+            if (!script_checked_iteration(run, c, work_out))
+                return;
+        if (c->state == 0)
+            script_report_error(c, "SEG:CODE[%d]=%02X", int(c->ip), 0);
+        return;
+    }
+    static const void* const handlers[] = {
+        &&h_nops,  &&h_line, &&h_let,    &&h_if,    &&h_elif, &&h_else, &&h_endif,  &&h_next,
+        &&h_while, &&h_wend, &&h_repeat, &&h_until, &&h_goto, &&h_call, &&h_return,
+    };
     ScriptDecoded& d = script_decoded;
     const uint32_t size = c->code_size;
     const uint32_t limit = c->work_limit;
+    const bool limited = limit != 0;
     const int capacity = c->stack_capacity;
     ScriptStackEntry* const stack = c->stack;
+    const std::atomic<bool>& stop = c->stop_requested;
+    const uint32_t* const op_at = d.op_at.data();
+    ScriptFastOp* ops = d.ops.data();
+    ScriptFastOp* op = nullptr;
     uint32_t ip = c->ip;
+    uint32_t index = 0;
     int depth = c->stack_depth;
-    while (ip < size) {
-        if (c->state == 0) {
-            uint32_t index = d.op_at[ip];
-            if (index == NotDecoded)
-                index = decode_statement(d, ip);
-            if (index == Checked)
-                goto checked;
-            {
-                const ScriptFastOp& op = d.ops[index];
-                if (c->stop_requested.load(std::memory_order_relaxed)) {
-                    c->ip = ip;
-                    c->stack_depth = depth;
-                    return true;
-                }
-                if (limit != 0 && work + op.work > limit)
-                    goto checked;
-                int32_t v;
-                switch (op.kind) {
-                case F_NOPS:
-                    ip = op.next;
-                    break;
-                case F_LINE:
-                    c->line = op.line;
-                    ip = op.next;
-                    if (run == 1 || !op.next_is_line) {
-                        work += op.work;
-                        c->ip = ip;
-                        c->stack_depth = depth;
-                        return true;
-                    }
-                    break;
-                case F_LET:
-                    if (!expression_value(d, op.expr, v))
-                        goto checked;
-                    *op.var = v;
-                    if (op.next_is_line)
-                        c->line = op.line;
-                    ip = op.next;
-                    break;
-                case F_IF:
-                    if (depth + 1 >= capacity || !expression_value(d, op.expr, v))
-                        goto checked;
-                    stack[depth] = ScriptStackEntry{};
-                    stack[depth].kind = CODE_IF;
-                    stack[depth].value = v != 0;
-                    ++depth;
-                    ip = v != 0 ? op.a : op.b;
-                    break;
-                case F_ELIF: {
-                    if (depth == 0 || stack[depth - 1].kind != CODE_IF)
-                        goto checked;
-                    ScriptStackEntry& e = stack[depth - 1];
-                    if (e.value == 1) {
-                        ip = op.b;
-                        break;
-                    }
-                    if (!expression_value(d, op.expr, v))
-                        goto checked;
-                    e.value = v != 0;
-                    ip = v != 0 ? op.a : op.b;
-                    break;
-                }
-                case F_ELSE:
-                    if (depth == 0 || stack[depth - 1].kind != CODE_IF)
-                        goto checked;
-                    ip = stack[depth - 1].value ? op.b : op.a;
-                    break;
-                case F_ENDIF:
-                    if (depth == 0 || stack[depth - 1].kind != CODE_IF)
-                        goto checked;
-                    --depth;
-                    ip = op.next;
-                    break;
-                case F_NEXT: {
-                    if (depth == 0 || stack[depth - 1].kind != CODE_FOR)
-                        goto checked;
-                    const ScriptStackEntry& e = stack[depth - 1];
-                    int32_t limit_value, step = 1;
-                    if (!expression_at(d, e.limit, limit_value) ||
-                        (e.step != 0xFFFF && !expression_at(d, e.step, step)))
-                        goto checked;
-                    int32_t& var = script_variable(uint16_t(e.value));
-                    var = int32_t(uint32_t(var) + uint32_t(step));
-                    if (step < 0 ? var >= limit_value : var <= limit_value) {
-                        ip = e.body;
-                    } else {
-                        --depth;
-                        ip = op.a;
-                    }
-                    break;
-                }
-                case F_WHILE:
-                    if (!expression_value(d, op.expr, v))
-                        goto checked;
-                    if (v != 0) {
-                        if (depth + 1 >= capacity)
-                            goto checked;
-                        stack[depth] = ScriptStackEntry{};
-                        stack[depth].kind = CODE_WHILE;
-                        stack[depth].exit = uint16_t(op.b + 5);
-                        ++depth;
-                        ip = op.a;
-                    } else {
-                        ip = uint32_t(op.b) + 5;
-                    }
-                    break;
-                case F_WEND:
-                    if (depth == 0)
-                        goto checked;
-                    --depth;
-                    ip = op.b;
-                    break;
-                case F_REPEAT:
-                    if (depth + 1 >= capacity)
-                        goto checked;
-                    stack[depth] = ScriptStackEntry{};
-                    stack[depth].kind = CODE_REPEAT;
-                    stack[depth].exit = uint16_t(op.exit);
-                    ++depth;
-                    ip = op.next;
-                    break;
-                case F_UNTIL:
-                    if (depth == 0 || !expression_value(d, op.expr, v))
-                        goto checked;
-                    --depth;
-                    ip = v == 0 ? op.b : op.next;
-                    break;
-                case F_GOTO:
-                    if (depth < op.drop)
-                        goto checked;
-                    depth -= op.drop;
-                    ip = op.a;
-                    break;
-                case F_CALL:
-                    if (depth + 1 >= capacity)
-                        goto checked;
-                    stack[depth] = ScriptStackEntry{};
-                    stack[depth].kind = CODE_CALL;
-                    stack[depth].value = int32_t(op.next);
-                    ++depth;
-                    ip = op.a;
-                    break;
-                case F_RETURN:
-                    if (depth == 0 || stack[depth - 1].kind != CODE_CALL)
-                        goto checked;
-                    --depth;
-                    ip = uint32_t(stack[depth].value);
-                    break;
-                }
-                work += op.work;
-                continue;
-            }
-        }
-    checked:
-        c->ip = ip;
-        c->stack_depth = depth;
-        if (!script_checked_iteration(run, c, work))
-            return true;
-        ip = c->ip;
-        depth = c->stack_depth;
+    uint32_t work = work_out;
+    int32_t v = 0;
+
+#define SCRIPT_SYNC()                                                                              \
+    do {                                                                                           \
+        c->ip = ip;                                                                                \
+        c->stack_depth = depth;                                                                    \
+        work_out = work;                                                                           \
+    } while (0)
+    // The statement at IP: decoded, or the checked path.
+#define SCRIPT_DISPATCH()                                                                          \
+    do {                                                                                           \
+        if (ip >= size)                                                                            \
+            goto end_of_code;                                                                      \
+        index = op_at[ip];                                                                         \
+        if (index <= Checked)                                                                      \
+            goto not_decoded;                                                                      \
+        op = ops + index;                                                                          \
+        if (stop.load(std::memory_order_relaxed))                                                  \
+            goto stopped;                                                                          \
+        if (limited && work + op->work > limit)                                                    \
+            goto checked;                                                                          \
+        goto* handlers[op->kind];                                                                  \
+    } while (0)
+#define SCRIPT_DONE()                                                                              \
+    do {                                                                                           \
+        work += op->work;                                                                          \
+        SCRIPT_DISPATCH();                                                                         \
+    } while (0)
+
+    SCRIPT_DISPATCH();
+
+not_decoded:
+    if (index == Checked)
+        goto checked;
+    index = decode_statement(d, ip);
+    ops = d.ops.data();
+    if (index == Checked)
+        goto checked;
+    op = ops + index;
+    if (stop.load(std::memory_order_relaxed))
+        goto stopped;
+    if (limited && work + op->work > limit)
+        goto checked;
+    goto* handlers[op->kind];
+
+checked:
+    SCRIPT_SYNC();
+    if (!script_checked_iteration(run, c, work_out))
+        return;
+    if (c->state != 0) // an error may leave the end check to the next pass
+        goto checked_only;
+    ip = c->ip;
+    depth = c->stack_depth;
+    work = work_out;
+    SCRIPT_DISPATCH();
+
+stopped:
+    SCRIPT_SYNC();
+    return;
+
+end_of_code:
+    // Running off the end of the code (only a damaged image does).
+    SCRIPT_SYNC();
+    script_report_error(c, "SEG:CODE[%d]=%02X", int(c->ip), 0);
+    return;
+
+h_nops:
+    ip = op->next;
+    SCRIPT_DONE();
+
+h_line:
+    c->line = op->line;
+    ip = op->next;
+    if (run == 1 || !op->next_is_line) {
+        work += op->work;
+        SCRIPT_SYNC();
+        return;
     }
-    c->ip = ip;
-    c->stack_depth = depth;
-    return false;
+    SCRIPT_DONE();
+
+h_let:
+    if (!expression_value(d, op->expr, v))
+        goto checked;
+    *op->var = v;
+    if (op->next_is_line)
+        c->line = op->line;
+    ip = op->next;
+    SCRIPT_DONE();
+
+h_if:
+    if (depth + 1 >= capacity || !expression_value(d, op->expr, v))
+        goto checked;
+    stack[depth] = ScriptStackEntry{};
+    stack[depth].kind = CODE_IF;
+    stack[depth].value = v != 0;
+    ++depth;
+    ip = v != 0 ? op->a : op->b;
+    SCRIPT_DONE();
+
+h_elif:
+    if (depth == 0 || stack[depth - 1].kind != CODE_IF)
+        goto checked;
+    if (stack[depth - 1].value == 1) {
+        ip = op->b;
+        SCRIPT_DONE();
+    }
+    if (!expression_value(d, op->expr, v))
+        goto checked;
+    stack[depth - 1].value = v != 0;
+    ip = v != 0 ? op->a : op->b;
+    SCRIPT_DONE();
+
+h_else:
+    if (depth == 0 || stack[depth - 1].kind != CODE_IF)
+        goto checked;
+    ip = stack[depth - 1].value ? op->b : op->a;
+    SCRIPT_DONE();
+
+h_endif:
+    if (depth == 0 || stack[depth - 1].kind != CODE_IF)
+        goto checked;
+    --depth;
+    ip = op->next;
+    SCRIPT_DONE();
+
+h_next : {
+    if (depth == 0 || stack[depth - 1].kind != CODE_FOR)
+        goto checked;
+    const ScriptStackEntry& e = stack[depth - 1];
+    // The limit and step expressions the entry names, remembered by the NEXT.
+    if (e.limit != op->limit_at) {
+        op->limit_at = e.limit;
+        op->limit_expr = expression_index(d, e.limit);
+    }
+    int32_t limit_value, step = 1;
+    if (op->limit_expr == Checked || !expression_value(d, op->limit_expr, limit_value))
+        goto checked;
+    if (e.step != 0xFFFF) {
+        if (e.step != op->step_at) {
+            op->step_at = e.step;
+            op->step_expr = expression_index(d, e.step);
+        }
+        if (op->step_expr == Checked || !expression_value(d, op->step_expr, step))
+            goto checked;
+    }
+    int32_t& var = script_variable(uint16_t(e.value));
+    var = int32_t(uint32_t(var) + uint32_t(step));
+    if (step < 0 ? var >= limit_value : var <= limit_value) {
+        ip = e.body;
+    } else {
+        --depth;
+        ip = op->a;
+    }
+    SCRIPT_DONE();
+}
+
+h_while:
+    if (!expression_value(d, op->expr, v))
+        goto checked;
+    if (v != 0) {
+        if (depth + 1 >= capacity)
+            goto checked;
+        stack[depth] = ScriptStackEntry{};
+        stack[depth].kind = CODE_WHILE;
+        stack[depth].exit = uint16_t(op->b + 5);
+        ++depth;
+        ip = op->a;
+    } else {
+        ip = uint32_t(op->b) + 5;
+    }
+    SCRIPT_DONE();
+
+h_wend:
+    if (depth == 0)
+        goto checked;
+    --depth;
+    ip = op->b;
+    SCRIPT_DONE();
+
+h_repeat:
+    if (depth + 1 >= capacity)
+        goto checked;
+    stack[depth] = ScriptStackEntry{};
+    stack[depth].kind = CODE_REPEAT;
+    stack[depth].exit = uint16_t(op->exit);
+    ++depth;
+    ip = op->next;
+    SCRIPT_DONE();
+
+h_until:
+    if (depth == 0 || !expression_value(d, op->expr, v))
+        goto checked;
+    --depth;
+    ip = v == 0 ? op->b : op->next;
+    SCRIPT_DONE();
+
+h_goto:
+    if (depth < op->drop)
+        goto checked;
+    depth -= op->drop;
+    ip = op->a;
+    SCRIPT_DONE();
+
+h_call:
+    if (depth + 1 >= capacity)
+        goto checked;
+    stack[depth] = ScriptStackEntry{};
+    stack[depth].kind = CODE_CALL;
+    stack[depth].value = int32_t(op->next);
+    ++depth;
+    ip = op->a;
+    SCRIPT_DONE();
+
+h_return:
+    if (depth == 0 || stack[depth - 1].kind != CODE_CALL)
+        goto checked;
+    --depth;
+    ip = uint32_t(stack[depth].value);
+    SCRIPT_DONE();
+
+#undef SCRIPT_DONE
+#undef SCRIPT_DISPATCH
+#undef SCRIPT_SYNC
 }

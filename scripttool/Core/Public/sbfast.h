@@ -34,13 +34,26 @@ struct ScriptFastOp {
     int32_t* var;  // assignment
     uint32_t expr; // index into the expression pool; 0 = none
     uint32_t exit; // REPEAT: exit offset
+    // NEXT: the limit and step offsets last met, and their expressions.
+    uint32_t limit_at, limit_expr, step_at, step_expr;
 };
 
 // A decoded expression: where its operations start, and the offset of the
 // code that ends it in the byte code.
 struct ScriptDecodedExpr {
+    enum Shape : uint8_t {
+        Micro,                // run the operations from start
+        Constant,             // k1
+        Variable,             // *var
+        VariableConstant,     // *var op1 k1
+        VariableTwoConstants, // (*var op1 k1) op2 k2
+    };
     uint32_t start;
     uint32_t end;
+    Shape shape;
+    uint8_t op1, op2;
+    int32_t k1, k2;
+    int32_t* var;
 };
 
 struct ScriptDecoded {
@@ -67,12 +80,9 @@ void script_decode_reset(ScriptRunContext* c);
 inline bool script_decoded_ready(const ScriptRunContext* c) {
     const ScriptDecoded& d = script_decoded;
     return d.context == c && d.code == c->code && d.code_size == c->code_size &&
-           d.generation == bc_image_generation && c->eval_depth == 0 && d.enabled;
+           d.generation == bc_image_generation && c->eval_depth == 0 && d.enabled &&
+           c->stack == c->stack_storage;
 }
-
-// The main loop over the decoded form; true when script_run returns, false
-// when IP reached the code size.
-bool script_run_decoded(int run, ScriptRunContext* c, uint32_t& work);
 
 // One pass of the checked main loop: one code and, when the statement asks for
 // it, the end check. False when script_run returns.

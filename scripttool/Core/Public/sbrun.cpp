@@ -504,21 +504,6 @@ bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work) {
     return c->state == 0;
 }
 
-void script_run(int run, ScriptRunContext* c) {
-    uint32_t work = 0;
-    if (script_decoded_ready(c)) {
-        if (script_run_decoded(run, c, work))
-            return;
-    } else {
-        while (c->ip < c->code_size)
-            if (!script_checked_iteration(run, c, work))
-                return;
-    }
-    // Running off the end of the code (only a damaged image does).
-    if (c->state == 0)
-        script_report_error(c, "SEG:CODE[%d]=%02X", int(c->ip), 0);
-}
-
 void script_step(int run) {
     script_context.work_limit = run ? 0 : step_budget;
     script_run(run, &script_context);

@@ -119,8 +119,9 @@ double ThreadNanoseconds() {
     return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
-// Each iteration runs our engine as the debugger's Run does (script_step(1)
-// until the state is no longer 0), then the Lua chunk.
+// Each iteration runs our engine as the debugger's Run drives it (script_run
+// with run = 1 and no work limit, the call script_step(1) makes, until the
+// state is no longer 0), then the Lua chunk.
 void CompareWithLua(benchmark::State& state, const LoopPair& pair) {
     if (!Compile(pair.ours)) {
         state.SkipWithError("compile failed");
@@ -136,9 +137,10 @@ void CompareWithLua(benchmark::State& state, const LoopPair& pair) {
     double ours = 0, lua = 0;
     for (auto _ : state) {
         script_reset(0, 0);
+        script_context.work_limit = 0;
         double t0 = ThreadNanoseconds();
-        while (script_get_error() == 0)
-            script_step(1);
+        while (script_context.state == 0)
+            script_run(1, &script_context);
         double t1 = ThreadNanoseconds();
         lua_pushvalue(L, -1);
         int status = lua_pcall(L, 0, 1, 0);

@@ -18,8 +18,9 @@ constexpr uint32_t Checked = 1;
     X(ADD)                                                                                         \
     X(SUB)                                                                                         \
     X(SHL)                                                                                         \
-    X(SHR) X(MUL) X(DIV) X(MOD) X(LAND) X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR) X(BAND) X(XOR) \
-        X(GT) X(LT) X(EQ) X(GE) X(LE) X(NE)
+    X(SHR)                                                                                         \
+    X(MUL) X(DIV) X(MOD) X(LAND) X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR) X(BAND) X(XOR) X(GT)  \
+        X(LT) X(EQ) X(GE) X(LE) X(NE)
 
 enum BinaryOp : uint8_t {
 #define SCRIPT_ENUM(name) B_##name,
@@ -503,6 +504,7 @@ done:
 }
 
 enum FastKind : uint8_t {
+    F_CHECKED, // left to the checked path
     F_NOPS,
     F_LINE,
     F_LET,
@@ -524,11 +526,11 @@ bool is_nop(uint8_t code) {
     return code == CODE_NOP12 || code == CODE_NOP13 || code == CODE_EOC;
 }
 
-// The statement at p, or Checked.
-uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
+// The statement at p, or the checked marker.
+ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
     const Reader r{d.code, d.code_size};
     const uint32_t size = r.size;
-    d.op_at[p] = Checked;
+    d.op_at[p] = &d.checked;
     ScriptFastOp op{};
     op.work = 1;
     uint8_t code = r.code[p];
@@ -555,7 +557,7 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
         while (q < size && is_nop(r.code[q]))
             ++q;
         if (q - p > 0xFFF0)
-            return Checked;
+            return &d.checked;
         op.work = uint16_t(q - p);
         op.kind = F_NOPS;
         op.next = q;
@@ -566,26 +568,26 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
             op.next_is_line = op.next < size && r.code[op.next] == CODE_LINE;
             ++op.work;
         } else if (q == p) {
-            return Checked;
+            return &d.checked;
         }
         break;
     }
     case CODE_LET: {
         if (p + 3 >= size || r.code[p + 1] != CODE_VAR)
-            return Checked;
+            return &d.checked;
         op.var = &script_variables[r.word(p + 2) & 0x3FF];
         uint32_t q = p + 4;
         if (q >= size || r.code[q] == CODE_LPAREN)
-            return Checked;
+            return &d.checked;
         if (r.code[q] == CODE_CMP) {
             if (q + 1 >= size)
-                return Checked;
+                return &d.checked;
             if (r.code[q + 1] == '=')
                 q += 2;
         }
         uint32_t end = 0;
         if (!expression(q, &end))
-            return Checked;
+            return &d.checked;
         op.kind = F_LET;
         if (r.code[end] == CODE_EOC) {
             op.next = end + 1;
@@ -594,7 +596,7 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
             op.line = r.word(end + 1);
             op.next = end + 3;
         } else {
-            return Checked;
+            return &d.checked;
         }
         break;
     }
@@ -602,13 +604,13 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
     case CODE_ELIF:
     case CODE_WHILE:
         if (!fields() || !expression(p + 5, nullptr))
-            return Checked;
+            return &d.checked;
         op.kind = code == CODE_IF ? F_IF : code == CODE_ELIF ? F_ELIF : F_WHILE;
         break;
     case CODE_UNTIL: {
         uint32_t end = 0;
         if (!fields() || !expression(p + 5, &end))
-            return Checked;
+            return &d.checked;
         op.kind = F_UNTIL;
         op.next = end;
         break;
@@ -617,7 +619,7 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
     case CODE_NEXT:
     case CODE_WEND:
         if (!fields())
-            return Checked;
+            return &d.checked;
         op.limit_at = op.step_at = UINT32_MAX;
         op.kind = code == CODE_ELSE ? F_ELSE : code == CODE_NEXT ? F_NEXT : F_WEND;
         break;
@@ -627,10 +629,10 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
         break;
     case CODE_REPEAT: {
         if (p + 4 >= size)
-            return Checked;
+            return &d.checked;
         uint32_t until = r.word(p + 3);
         if (until + 2 >= size)
-            return Checked;
+            return &d.checked;
         op.kind = F_REPEAT;
         op.exit = r.word(until + 1);
         op.next = p + 5;
@@ -638,14 +640,14 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
     }
     case CODE_GOTO:
         if (p + 3 >= size)
-            return Checked;
+            return &d.checked;
         op.kind = F_GOTO;
         op.a = r.word(p + 1);
         op.drop = r.code[p + 3];
         break;
     case CODE_CALL:
         if (p + 2 >= size)
-            return Checked;
+            return &d.checked;
         op.kind = F_CALL;
         op.a = r.word(p + 1);
         op.next = p + 3;
@@ -654,12 +656,11 @@ uint32_t decode_statement(ScriptDecoded& d, uint32_t p) {
         op.kind = F_RETURN;
         break;
     default:
-        return Checked;
+        return &d.checked;
     }
-    d.ops.push_back(op);
-    uint32_t index = uint32_t(d.ops.size() - 1);
-    d.op_at[p] = index;
-    return index;
+    d.ops.push_back(op); // reserved: the op stays where it is
+    d.op_at[p] = &d.ops.back();
+    return &d.ops.back();
 }
 
 [[gnu::always_inline]] inline bool binary(uint8_t op, int32_t l, int32_t r, int32_t& out) {
@@ -709,7 +710,8 @@ bool decoding_enabled = true;
 
 void script_set_decoding(bool on) {
     decoding_enabled = on;
-    script_decoded.enabled = on;
+    if (!on)
+        script_decoded.context = nullptr;
 }
 
 void script_decode_reset(ScriptRunContext* c) {
@@ -720,17 +722,16 @@ void script_decode_reset(ScriptRunContext* c) {
     d.ops.clear();
     d.exprs.clear();
     d.micro.clear();
-    d.enabled = decoding_enabled;
-    if (c->state != 0 || c->code_size == 0)
+    if (!decoding_enabled || c->state != 0 || c->code_size == 0)
         return;
     d.context = c;
     d.code = c->code;
     d.code_size = c->code_size;
     d.generation = bc_image_generation;
-    d.op_at.assign(c->code_size, NotDecoded);
+    d.op_at.assign(c->code_size, nullptr);
     d.expr_at.assign(c->code_size, NotDecoded);
-    // Index 0 and 1 of ops are the markers.
-    d.ops.resize(2);
+    // At most one statement per offset.
+    d.ops.reserve(c->code_size);
 }
 
 namespace {} // namespace
@@ -749,8 +750,8 @@ void script_run(int run, ScriptRunContext* c) {
         return;
     }
     static const void* const handlers[] = {
-        &&h_nops,  &&h_line, &&h_let,    &&h_if,    &&h_elif, &&h_else, &&h_endif,  &&h_next,
-        &&h_while, &&h_wend, &&h_repeat, &&h_until, &&h_goto, &&h_call, &&h_return,
+        &&checked, &&h_nops,  &&h_line, &&h_let,    &&h_if,    &&h_elif, &&h_else, &&h_endif,
+        &&h_next,  &&h_while, &&h_wend, &&h_repeat, &&h_until, &&h_goto, &&h_call, &&h_return,
     };
     ScriptDecoded& d = script_decoded;
     const uint32_t size = c->code_size;
@@ -759,11 +760,9 @@ void script_run(int run, ScriptRunContext* c) {
     const int capacity = c->stack_capacity;
     ScriptStackEntry* const stack = c->stack;
     const std::atomic<bool>& stop = c->stop_requested;
-    const uint32_t* const op_at = d.op_at.data();
-    ScriptFastOp* ops = d.ops.data();
+    ScriptFastOp* const* const op_at = d.op_at.data();
     ScriptFastOp* op = nullptr;
     uint32_t ip = c->ip;
-    uint32_t index = 0;
     int depth = c->stack_depth;
     uint32_t work = work_out;
     int32_t v = 0;
@@ -779,37 +778,34 @@ void script_run(int run, ScriptRunContext* c) {
     do {                                                                                           \
         if (ip >= size)                                                                            \
             goto end_of_code;                                                                      \
-        index = op_at[ip];                                                                         \
-        if (index <= Checked)                                                                      \
+        op = op_at[ip];                                                                            \
+        if (op == nullptr)                                                                         \
             goto not_decoded;                                                                      \
-        op = ops + index;                                                                          \
         if (stop.load(std::memory_order_relaxed))                                                  \
             goto stopped;                                                                          \
         if (limited && work + op->work > limit)                                                    \
             goto checked;                                                                          \
-        goto* handlers[op->kind];                                                                  \
+        goto * op->handler;                                                                        \
     } while (0)
+    // A line marker behind a statement is taken without an indirect jump.
 #define SCRIPT_DONE()                                                                              \
     do {                                                                                           \
         work += op->work;                                                                          \
+        if (ip < size && (op = op_at[ip]) != nullptr && op->kind == F_LINE)                        \
+            goto line_marker;                                                                      \
         SCRIPT_DISPATCH();                                                                         \
     } while (0)
 
     SCRIPT_DISPATCH();
 
 not_decoded:
-    if (index == Checked)
-        goto checked;
-    index = decode_statement(d, ip);
-    ops = d.ops.data();
-    if (index == Checked)
-        goto checked;
-    op = ops + index;
+    op = decode_statement(d, ip);
+    op->handler = handlers[op->kind];
     if (stop.load(std::memory_order_relaxed))
         goto stopped;
     if (limited && work + op->work > limit)
         goto checked;
-    goto* handlers[op->kind];
+    goto * op->handler;
 
 checked:
     SCRIPT_SYNC();
@@ -836,6 +832,11 @@ h_nops:
     ip = op->next;
     SCRIPT_DONE();
 
+line_marker:
+    if (stop.load(std::memory_order_relaxed))
+        goto stopped;
+    if (limited && work + op->work > limit)
+        goto checked;
 h_line:
     c->line = op->line;
     ip = op->next;
@@ -899,9 +900,14 @@ h_next : {
     if (e.limit != op->limit_at) {
         op->limit_at = e.limit;
         op->limit_expr = expression_index(d, e.limit);
+        op->limit_constant = op->limit_expr != Checked &&
+                             d.exprs[op->limit_expr - 2].shape == ScriptDecodedExpr::Constant;
+        op->limit_value = op->limit_constant ? d.exprs[op->limit_expr - 2].k1 : 0;
     }
     int32_t limit_value, step = 1;
-    if (op->limit_expr == Checked || !expression_value(d, op->limit_expr, limit_value))
+    if (op->limit_constant)
+        limit_value = op->limit_value;
+    else if (op->limit_expr == Checked || !expression_value(d, op->limit_expr, limit_value))
         goto checked;
     if (e.step != 0xFFFF) {
         if (e.step != op->step_at) {

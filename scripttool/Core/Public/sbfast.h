@@ -23,6 +23,7 @@ struct ScriptMicroOp {
 };
 
 struct ScriptFastOp {
+    const void* handler; // where the run loop executes it
     uint8_t kind;
     uint8_t reserved;
     uint16_t work; // main-loop passes this operation stands for
@@ -36,6 +37,8 @@ struct ScriptFastOp {
     uint32_t exit; // REPEAT: exit offset
     // NEXT: the limit and step offsets last met, and their expressions.
     uint32_t limit_at, limit_expr, step_at, step_expr;
+    bool limit_constant;
+    int32_t limit_value;
 };
 
 // A decoded expression: where its operations start, and the offset of the
@@ -61,12 +64,13 @@ struct ScriptDecoded {
     const uint8_t* code = nullptr;
     uint32_t code_size = 0;
     uint32_t generation = 0;
-    bool enabled = true;
-    // Per code offset: 0 not decoded yet, 1 left to the checked path, else an
-    // index into ops (statements) or into exprs (expressions).
-    std::vector<uint32_t> op_at;
+    // Per code offset: the statement (null: not decoded yet; checked: left to
+    // the checked path), and the expression (0 not decoded yet, 1 left to the
+    // checked path, else its index + 2 in exprs).
+    std::vector<ScriptFastOp*> op_at;
     std::vector<uint32_t> expr_at;
     std::vector<ScriptFastOp> ops;
+    ScriptFastOp checked{};
     std::vector<ScriptDecodedExpr> exprs; // index - 2
     std::vector<ScriptMicroOp> micro;
 };
@@ -80,8 +84,7 @@ void script_decode_reset(ScriptRunContext* c);
 inline bool script_decoded_ready(const ScriptRunContext* c) {
     const ScriptDecoded& d = script_decoded;
     return d.context == c && d.code == c->code && d.code_size == c->code_size &&
-           d.generation == bc_image_generation && c->eval_depth == 0 && d.enabled &&
-           c->stack == c->stack_storage;
+           d.generation == bc_image_generation && c->eval_depth == 0;
 }
 
 // One pass of the checked main loop: one code and, when the statement asks for

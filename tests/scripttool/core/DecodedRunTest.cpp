@@ -114,6 +114,13 @@ protected:
     }
 };
 
+std::string Repeat(const std::string& text, int times) {
+    std::string r;
+    for (int i = 0; i < times; ++i)
+        r += text;
+    return r;
+}
+
 // Scripts that reach every decoded statement and every way back to the
 // checked path.
 const std::vector<std::pair<const char*, std::string>>& Scripts() {
@@ -170,6 +177,12 @@ const std::vector<std::pair<const char*, std::string>>& Scripts() {
         {"label runs", "A = 1\nL1:\nL2:\n\nB = 2\nGOTO L3\nL3:\nC = 3"},
         {"END in the middle", "A = 1\nEND\nB = 2"},
         {"one-line GOTO loop", "L: A = A + 1 : GOTO L"},
+        // Expressions past the decoded form's bounds, and one past the
+        // evaluation stack.
+        {"long sum", "FOR I = 1 TO 3\nA = " + Repeat("B + ", 600) + "1\nNEXT"},
+        {"deep left operands", "FOR I = 1 TO 3\nA = " + Repeat("I * ", 300) + "1\nNEXT"},
+        {"nested parentheses", "A = " + Repeat("1 + (", 60) + "2" + Repeat(")", 60)},
+        {"parentheses past the stack", "A = " + Repeat("1 + (", 70) + "2" + Repeat(")", 70)},
     };
     return scripts;
 }
@@ -195,6 +208,33 @@ TEST_F(DecodedRun, DecodedLoopsRunToTheEnd) {
     EXPECT_EQ(script_variables[VA], expected);
     EXPECT_EQ(script_variables[VB], 10);
     EXPECT_EQ(script_variables[VI], 301);
+}
+
+TEST_F(DecodedRun, LoopStatementsAreDecoded) {
+    // Every statement these loops reach runs in the decoded form.
+    script_set_decoding(true);
+    for (const char* source :
+         {"FOR I = 1 TO 30\nA = A + I * 3 MOD 7\nNEXT",
+          "WHILE I < 30\nI = I + 1\nIF I MOD 3 == 0\nA = A + 1\nELSE\nB = B + 1\nENDIF\nWEND",
+          "REPEAT\nCALL S\nUNTIL A > 5\nEND\nS: A = A + 1\nRETURN"}) {
+        SCOPED_TRACE(source);
+        Load(source);
+        for (int i = 0; i < 200 && script_get_error() == 0; ++i)
+            script_step(0);
+        int decoded = 0;
+        for (uint32_t p = 0; p < script_context.code_size; ++p) {
+            const ScriptFastOp* op = script_decoded.op_at[p];
+            if (op == nullptr)
+                continue;
+            ++decoded;
+            // The FOR and the end code are left to the checked path.
+            uint8_t code = script_context.code[p];
+            if (code != CODE_FOR && code != CODE_STOP && code != CODE_END) {
+                EXPECT_NE(op, &script_decoded.checked) << "offset " << p;
+            }
+        }
+        EXPECT_GE(decoded, 5);
+    }
 }
 
 TEST_F(DecodedRun, StopRequestHoldsBeforeADecodedStatement) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -180,6 +181,30 @@ void BM_LuaArithmeticFor(benchmark::State& state) {
 void BM_LuaWhileIfElse(benchmark::State& state) {
     CompareWithLua(state, WhileIfElse);
 }
+
+// Compiling a script of 5000 lines (bc_init to bc_create_image).
+void BM_Compile5000Lines(benchmark::State& state) {
+    std::string source;
+    for (int i = 0; i < 500; ++i) {
+        source += "FOR I = 1 TO 10\n";
+        source += "A = A + I * 3\n";
+        source += "' the sum so far\n";
+        source += "IF A > B THEN B = A\n";
+        source += "\n";
+        source += "X = MEMREADBYTE(I)\n";
+        source += "' the next byte\n";
+        source += "' and its copy\n";
+        source += "B = X\n";
+        source += "NEXT\n";
+    }
+    for (auto _ : state) {
+        if (!Compile(source.c_str())) {
+            state.SkipWithError("compile failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Compile5000Lines)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LuaEmptyFor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaArithmeticFor)->Unit(benchmark::kMillisecond);

@@ -742,7 +742,3 @@ void TMainForm::NotePageRefusal() {
     }
 }
 
-void TMainForm::RefreshIconList() {
-    IconListView->Items()->Clear();
-    MoveListViewIist->Clear();
-}

@@ -104,7 +104,17 @@ void TMainForm::BuildPanels() {
     TreeView2->SetHideSelection(false);
     TreeView2->SetRightClickSelect(true);
     TreeView2->SetIndent(24);
+    BuildTreeImages();
     TreeView2->SetImages(TreeImageList);
+    TreeView2->OnChange = [this](TObject* s, TTreeNode* n) { TreeView2Change(s, n); };
+    TreeView2->OnClick = [this](TObject* s) { TreeView2Click(s); };
+    TreeView2->OnDblClick = [this](TObject* s) { TreeView2DblClick(s); };
+    TreeView2->OnCollapsing = [this](TObject* s, TTreeNode* n, bool& allow) {
+        TreeView2Collapsing(s, n, allow);
+    };
+    TreeView2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        TreeView2MouseDown(s, b, sh, x, y);
+    };
 
     IconListView = new TListView(this);
     IconListView->SetName("IconListView");
@@ -113,11 +123,13 @@ void TMainForm::BuildPanels() {
     IconListView->SetViewStyle(vsIcon);
     IconListView->SetReadOnly(true);
     IconListView->SetLargeImages(MoveListViewIist);
+    IconListView->OnDblClick = [this](TObject* s) { IconListViewDblClick(s); };
 
     TreeView1 = new TTreeView(this);
     TreeView1->SetName("TreeView1");
     TreeView1->SetParent(this);
     TreeView1->SetVisible(false);
+    TreeView1->OnChange = [this](TObject* s, TTreeNode* n) { TreeView1Change(s, n); };
 
     // Pictures kept hidden on the form.
     struct Hidden {
@@ -382,6 +394,7 @@ void TMainForm::BuildToolBars() {
     ComboBox1->SetStyle(csDropDownList);
     ComboBox1->SetBounds(0, 0, 120, 22);
     ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
+    ComboBox1->OnEnter = [this](TObject* s) { ComboBox1Enter(s); };
     ComboBox1->SetParent(ToolBar6);
     fit(ToolBar6);
 
@@ -447,4 +460,74 @@ void TMainForm::BuildToolBars() {
     ToolButton82 = button(ToolBar9, "ToolButton82", "减小垂直距离", 23, spacing, "减", mkVert);
     ToolButton83 = button(ToolBar9, "ToolButton83", "移去垂直距离", 23, spacing, "移", mkVert);
     fit(ToolBar9);
+}
+
+void TMainForm::BuildTreeImages() {
+    // 0 system or fixed device, 1 project, 2 page, 3 device, 4 macro device,
+    // 5 unused, 6 icon library; 16 x 16 on a transparent key.
+    TreeImageList->SetWidth(16);
+    TreeImageList->SetHeight(16);
+    const TColor key = clFuchsia;
+    for (int index = 0; index < 7; ++index) {
+        TBitmap bmp;
+        bmp.SetSize(16, 16);
+        TCanvas* c = bmp.Canvas();
+        c->Brush()->SetColor(key);
+        c->FillRect(TRect(0, 0, 16, 16));
+        c->Pen()->SetColor(clBlack);
+        switch (index) {
+        case 0: // a key pad: a grey case with keys
+            c->Brush()->SetColor(clSilver);
+            c->Rectangle(2, 1, 14, 15);
+            c->Brush()->SetColor(clNavy);
+            for (int y = 3; y <= 11; y += 4)
+                for (int x = 4; x <= 10; x += 3)
+                    c->FillRect(TRect(x, y, x + 2, y + 2));
+            break;
+        case 1: // a project: a yellow folder
+            c->Brush()->SetColor(clOlive);
+            c->Rectangle(1, 3, 7, 6);
+            c->Brush()->SetColor(clYellow);
+            c->Rectangle(1, 5, 15, 14);
+            break;
+        case 2: // a page: a window with a blue title band
+            c->Brush()->SetColor(clWhite);
+            c->Rectangle(1, 2, 15, 14);
+            c->Brush()->SetColor(clBlue);
+            c->FillRect(TRect(2, 3, 14, 6));
+            break;
+        case 3: // a device: a remote control
+            c->Brush()->SetColor(clGray);
+            c->RoundRect(4, 0, 12, 16, 4, 4);
+            c->Brush()->SetColor(clLime);
+            c->FillRect(TRect(6, 2, 10, 6));
+            c->Brush()->SetColor(clRed);
+            c->FillRect(TRect(6, 8, 8, 10));
+            c->FillRect(TRect(8, 11, 10, 13));
+            break;
+        case 4: // macros: lines of a list
+            c->Brush()->SetColor(clWhite);
+            c->Rectangle(2, 1, 14, 15);
+            c->Pen()->SetColor(clGreen);
+            for (int y = 4; y <= 11; y += 3) {
+                c->MoveTo(4, y);
+                c->LineTo(12, y);
+            }
+            break;
+        case 5:
+            break;
+        case 6: // icons: a picture with a sun and a hill
+            c->Brush()->SetColor(clAqua);
+            c->Rectangle(1, 2, 15, 14);
+            c->Brush()->SetColor(clYellow);
+            c->Ellipse(9, 4, 13, 8);
+            c->Pen()->SetColor(clGreen);
+            for (int y = 8; y < 13; ++y) {
+                c->MoveTo(6 - (y - 8), y);
+                c->LineTo(7 + (y - 8), y);
+            }
+            break;
+        }
+        TreeImageList->AddMasked(&bmp, key);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "About.h"
 #include "Forms.h"
+#include "Icondraw.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
@@ -19,6 +20,7 @@ const std::vector<StartupForm>& StartupForms() {
         {"TMainForm", [] { Create(MainForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
+        {"TIconDrawForm", [] { Create(IconDrawForm); }},
         {"TMarnForm", [] { Create(MarnForm); }},
     };
     return forms;

@@ -7,6 +7,9 @@
 #include "Marn.h"
 #include "Option.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -17,10 +20,8 @@ template <class T> void Create(T*& global) {
 
 const std::vector<StartupForm>& StartupForms() {
     static const std::vector<StartupForm> forms = {
-        {"TMainForm", [] { Create(MainForm); }},
-        {"TOptionForm", [] { Create(OptionForm); }},
-        {"TAboutBox", [] { Create(AboutBox); }},
-        {"TIconDrawForm", [] { Create(IconDrawForm); }},
+        {"TMainForm", [] { Create(MainForm); }}, {"TOptionForm", [] { Create(OptionForm); }},
+        {"TAboutBox", [] { Create(AboutBox); }}, {"TIconDrawForm", [] { Create(IconDrawForm); }},
         {"TMarnForm", [] { Create(MarnForm); }},
     };
     return forms;
@@ -31,12 +32,25 @@ void CreateStartupForms() {
         form.Create();
 }
 
+bool LoadQtTranslations() {
+    if (QCoreApplication::instance() == nullptr)
+        return false;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
 int RunDesigner(int argc, char** argv) {
     static int args = 0;
     args = argc;
     try {
         Application->Initialize(args, argv);
         Application->Title = "m63";
+        LoadQtTranslations();
         CreateStartupForms();
     } catch (const std::exception& e) {
         Application->ShowException(e);

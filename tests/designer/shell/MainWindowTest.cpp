@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 #include <QPixmap>
 #include <QToolButton>
 #include <map>
@@ -92,9 +95,8 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
     std::vector<std::string> names;
     for (const StartupForm& f : StartupForms())
         names.push_back(f.ClassName);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"TMainForm", "TOptionForm", "TAboutBox", "TIconDrawForm",
-                                        "TMarnForm"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TOptionForm", "TAboutBox",
+                                               "TIconDrawForm", "TMarnForm"}));
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), MarnForm);
     EXPECT_EQ(MainForm->FormStyle(), fsMDIForm);
@@ -603,4 +605,18 @@ TEST_F(ShellFixture, StartUpScreenshot) {
     EXPECT_TRUE(MainForm->ControlBar1->Widget()->isVisible());
     EXPECT_TRUE(MainForm->StatusBar1->Widget()->isVisible());
     EXPECT_GT(MainForm->ControlBar1->Height(), 20);
+}
+
+TEST(Translations, StandardButtonsAndFileDialogsReadChinese) {
+    ASSERT_TRUE(LoadQtTranslations());
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf16(u"取消"));
+    EXPECT_NE(box.button(QMessageBox::Yes)->text(), QString("&Yes"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Look in:"));
+    // The other tests see Qt's own texts again.
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }

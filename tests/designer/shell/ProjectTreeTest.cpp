@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <map>
 #include <string>
@@ -752,4 +753,51 @@ TEST_F(ProjectTree, ScreenshotOfANewProject) {
     ASSERT_TRUE(dir.mkpath("."));
     EXPECT_TRUE(shot.save(dir.filePath("m63-new-project.png")));
     EXPECT_TRUE(MainForm->Panel1->Widget()->isVisible());
+}
+
+TEST_F(ProjectTree, EveryToolButtonShowsAPictureOfItsOwnGreyedWhenDisabled) {
+    std::vector<QImage> seen;
+    int buttons = 0;
+    for (TToolBar* bar :
+         {MainForm->ToolBar1, MainForm->ToolBar2, MainForm->ToolBar3, MainForm->ToolBar4,
+          MainForm->ToolBar5, MainForm->ToolBar7, MainForm->ToolBar8, MainForm->ToolBar9}) {
+        for (int i = 0; i < bar->ButtonCount(); ++i) {
+            TToolButton* b = bar->Buttons(i);
+            if (b->Style() == tbsSeparator || b->Style() == tbsDivider)
+                continue;
+            ++buttons;
+            QImage picture = MainForm->SpeedToolBarImageList->Picture(b->ImageIndex()).toImage();
+            ASSERT_FALSE(picture.isNull()) << b->Name().str();
+            for (const QImage& other : seen)
+                EXPECT_NE(picture, other) << b->Name().str();
+            seen.push_back(picture);
+            // The disabled form has no colour and is lighter.
+            QIcon icon = static_cast<QToolButton*>(b->Widget())->icon();
+            QImage grey = icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+            ASSERT_FALSE(grey.isNull());
+            for (int y = 0; y < grey.height(); ++y)
+                for (int x = 0; x < grey.width(); ++x) {
+                    QColor c = grey.pixelColor(x, y);
+                    if (c.alpha() == 0)
+                        continue;
+                    EXPECT_EQ(c.red(), c.blue()) << b->Name().str();
+                    EXPECT_GE(c.red(), 128) << b->Name().str();
+                    EXPECT_LE(c.alpha(), 128) << b->Name().str();
+                }
+        }
+    }
+    EXPECT_EQ(buttons, 57);
+}
+
+TEST_F(ProjectTree, ThePageWindowFrameShowsNoLogo) {
+    ShowMainWindow();
+    MainForm->NewPrjClick(MainForm);
+    ASSERT_NE(SystemPage()->PageWindow, nullptr);
+    QWidget* frame = SystemPage()->PageWindow->Widget()->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    QImage icon = frame->windowIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(icon.isNull());
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            EXPECT_EQ(qAlpha(icon.pixel(x, y)), 0);
 }

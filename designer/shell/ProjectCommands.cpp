@@ -280,4 +280,6 @@ void TMainForm::DiscardProject() {
     MultiStruct.LastSelected = nullptr;
     DisableProjectCommands();
     SetCaption(ClosedProjectTitle);
+    // The panels of the closed project go with it.
+    RefreshStatusBar();
 }

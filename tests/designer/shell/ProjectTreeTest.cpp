@@ -203,6 +203,11 @@ TEST_F(ProjectTree, OpenGivesTheProjectRow) {
     EXPECT_EQ(ProjectTreeHandle(), Project()->Handle);
     EXPECT_EQ(Panel(0), Project()->ItemName);
     EXPECT_EQ(Panel(1), AnsiString(""));
+    // Closing empties the panels.
+    MainForm->MMCloseProjectClick(MainForm);
+    ASSERT_EQ(Project(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Panel(i), AnsiString("")) << i;
 }
 
 TEST_F(ProjectTree, EachKindOfSelectionAppliesItsRow) {

@@ -217,3 +217,39 @@ TEST_F(KjMouseInWindow, AnObjectThatCannotBeSizedOnlyMoves) {
     EXPECT_EQ(m.HitCode, htNone);
     EXPECT_EQ(image.Cursor(), crArrow);
 }
+
+TEST_F(KjMouseInWindow, TheCurrentObjectLoadsTheHelperOfItsPageWindow) {
+    MainForm->NewPrjClick(MainForm);
+    auto* page = static_cast<FormObjectBaseClassV0100*>(MainForm->Project->CurrentItem);
+    ASSERT_NE(page->PageWindow, nullptr);
+    KJ_Mouse* mouse = page->PageWindow->Mouse;
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_EQ(mouse->Image, page->PageWindow->EditImage);
+    // The page selected: no object, no rectangle.
+    EXPECT_EQ(mouse->Rect.Left, -2000);
+    EXPECT_EQ(mouse->Rect.Bottom, -2000);
+
+    auto* label = new LabelObjectBaseClassV0100();
+    auto* key = new KeystokeObjectBaseClassV0100();
+    ASSERT_TRUE(page->AddItem(label));
+    ASSERT_TRUE(page->AddItem(key));
+    page->GridSpacingX = 8;
+    page->GridSpacingY = 2;
+    struct Case {
+        AllProjectObjectBaseClassV0100* object;
+        int min;
+    } cases[] = {{label, 3}, {key, 11}, {page, 11}};
+    for (const Case& c : cases) {
+        MainForm->SetCurrentObject(c.object);
+        EXPECT_EQ(MainForm->CurrentObject, c.object);
+        EXPECT_EQ(mouse->Rect.Left, c.object->Left);
+        EXPECT_EQ(mouse->Rect.Top, c.object->Top);
+        EXPECT_EQ(mouse->Rect.Right, c.object->Left + c.object->Width - 1);
+        EXPECT_EQ(mouse->Rect.Bottom, c.object->Top + c.object->Height - 1);
+        EXPECT_EQ(mouse->MinWidth, c.min);
+        EXPECT_EQ(mouse->GridX, 8);
+        EXPECT_EQ(mouse->GridY, 2);
+    }
+    MainForm->SetCurrentObject(nullptr);
+    EXPECT_EQ(mouse->Rect.Left, -2000);
+}

@@ -2,7 +2,9 @@
 
 #include "Baseset.h"
 #include "Gbk.h"
+#include "FormObjectBaseClassV0100.h"
 #include "KQBitmap.h"
+#include "Kj.h"
 #include "Marn.h"
 #include "MdiClient.h"
 #include "Option.h"
@@ -200,6 +202,32 @@ void TMainForm::ShowCursorPosition(int x, int y) {
 
 void TMainForm::SetCurrentObject(AllProjectObjectBaseClassV0100* object) {
     CurrentObject = object;
+    if (Project == nullptr)
+        return;
+    // The page whose window's mouse helper takes the rectangle, with its minimum.
+    AllProjectObjectBaseClassV0100* page;
+    int minSize = 11;
+    if (object == nullptr) {
+        page = Project->ActiveItem;
+        if (page != nullptr && page->ItemType != otForm)
+            page = page->ActiveItem;
+    } else if (object->ItemType == otForm) {
+        page = object;
+    } else {
+        page = object->ParentItem;
+        if (object->ItemType == otLabel || object->ItemType == otTime)
+            minSize = 3;
+    }
+    auto* form = dynamic_cast<FormObjectBaseClassV0100*>(page);
+    if (form == nullptr || form->PageWindow == nullptr || form->PageWindow->Mouse == nullptr)
+        return;
+    KJ_Mouse* mouse = form->PageWindow->Mouse;
+    if (object == nullptr)
+        mouse->Setup(-2000, -2000, -2000, -2000, form->GridSpacingX, form->GridSpacingY, 11);
+    else
+        mouse->Setup(object->Left, object->Top, object->Left + object->Width - 1,
+                     object->Top + object->Height - 1, form->GridSpacingX, form->GridSpacingY,
+                     minSize);
 }
 
 void TMainForm::FormCloseQuery(TObject*, bool& CanClose) {
@@ -729,9 +757,4 @@ void TMainForm::NotePageRefusal() {
         if (MarnForm != nullptr)
             MarnForm->ShowModal();
     }
-}
-
-void TMainForm::RefreshIconList() {
-    IconListView->Items()->Clear();
-    MoveListViewIist->Clear();
 }

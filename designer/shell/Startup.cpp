@@ -4,14 +4,18 @@
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
 #include "Delayinput.h"
-#include "Macrodefine.h"
-#include "Selectkeylink.h"
-#include "X10codeslt.h"
 #include "Forms.h"
+#include "Icondraw.h"
+#include "Macrodefine.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
+#include "Selectkeylink.h"
+#include "X10codeslt.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -31,6 +35,7 @@ const std::vector<StartupForm>& StartupForms() {
         {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
+        {"TIconDrawForm", [] { Create(IconDrawForm); }},
         {"TMarnForm", [] { Create(MarnForm); }},
     };
     return forms;
@@ -41,12 +46,25 @@ void CreateStartupForms() {
         form.Create();
 }
 
+bool LoadQtTranslations() {
+    if (QCoreApplication::instance() == nullptr)
+        return false;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
 int RunDesigner(int argc, char** argv) {
     static int args = 0;
     args = argc;
     try {
         Application->Initialize(args, argv);
         Application->Title = "m63";
+        LoadQtTranslations();
         CreateStartupForms();
     } catch (const std::exception& e) {
         Application->ShowException(e);

@@ -4,7 +4,6 @@
 #include "MainForm.h"
 
 // Compile and download.
-void TMainForm::N7Click(TObject*) {}
 void TMainForm::N8Click(TObject*) {}
 
 // Object commands.
@@ -32,8 +31,6 @@ void TMainForm::E3Click(TObject*) {}
 void TMainForm::N4Click(TObject*) {}
 void TMainForm::N17Click(TObject*) {}
 void TMainForm::N18Click(TObject*) {}
-void TMainForm::L3Click(TObject*) {}
-void TMainForm::G1Click(TObject*) {}
 
 // Part files and libraries.
 void TMainForm::N32Click(TObject*) {}

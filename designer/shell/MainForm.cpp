@@ -1,8 +1,10 @@
 #include "MainForm.h"
 
 #include "Baseset.h"
+#include "Clockset.h"
 #include "Gbk.h"
 #include "KQBitmap.h"
+#include "Labelset.h"
 #include "Marn.h"
 #include "MdiClient.h"
 #include "Option.h"
@@ -269,6 +271,8 @@ void TMainForm::CreateProject() {
     Project->PageWindow = nullptr;
     Project->WorkBitmap = new KQBitmap();
     Project->ProjectTreeView = TreeView2;
+    Project->LabelForm = LabelForm;
+    Project->ClockSetForm = ClockSetForm;
     // A project made here is empty and has nothing to save yet.
     Project->Modified = 0;
 }

@@ -5,6 +5,10 @@
 #include "Labelset.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -229,5 +233,29 @@ TEST_F(LabelClockTest, NewObjectsOpenTheirDialogAsPropertyForm) {
     EXPECT_EQ(objects[otTime]->PropertyForm->ShowModal(), mrCancel);
     ASSERT_EQ(dialogs.ModalForms().size(), 1u);
     EXPECT_EQ(dialogs.ModalForms()[0].Caption, AnsiString("时钟设置"));
+}
+} // namespace
+
+namespace {
+// Saves the form's picture in the build folder; answers how many colours it shows.
+size_t Capture(TForm* form, const char* name) {
+    QImage image = form->Widget()->grab().toImage();
+    EXPECT_TRUE(image.save(QString(M63_BINARY_DIR) + "/" + name));
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
+TEST_F(LabelClockTest, ScreenshotsOfTheLabelAndClockDialogs) {
+    Show<TLabelForm>(LabelForm, otLabel, [](TLabelForm* f) {
+        EXPECT_GT(Capture(f, "dialogs_label_form.png"), 4u);
+        user::Click(f->BitBtn2);
+    });
+    Show<TClockSetForm>(ClockSetForm, otTime, [](TClockSetForm* f) {
+        EXPECT_GT(Capture(f, "dialogs_clock_form.png"), 4u);
+        user::Click(f->BitBtn2);
+    });
 }
 } // namespace

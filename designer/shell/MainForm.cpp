@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "Baseset.h"
+#include "Buttonset.h"
 #include "Clockset.h"
 #include "Gbk.h"
 #include "KQBitmap.h"
@@ -271,6 +272,7 @@ void TMainForm::CreateProject() {
     Project->PageWindow = nullptr;
     Project->WorkBitmap = new KQBitmap();
     Project->ProjectTreeView = TreeView2;
+    Project->ButtonForm = ButtonForm;
     Project->LabelForm = LabelForm;
     Project->ClockSetForm = ClockSetForm;
     // A project made here is empty and has nothing to save yet.

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "About.h"
+#include "Buttonset.h"
 #include "Clockset.h"
 #include "Labelset.h"
 #include "Textinput.h"
@@ -26,6 +27,7 @@ template <class T> void Create(T*& global) {
 const std::vector<StartupForm>& StartupForms() {
     static const std::vector<StartupForm> forms = {
         {"TMainForm", [] { Create(MainForm); }},
+        {"TButtonForm", [] { Create(ButtonForm); }},
         {"TTextInputDialog", [] { Create(TextInputDialog); }},
         {"TLabelForm", [] { Create(LabelForm); }},
         {"TDefMacro", [] { Create(DefMacro); }},

@@ -122,7 +122,7 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
     for (const char* built :
          {"TOptionForm", "TAboutBox", "TMarnForm", "TDefMacro", "TCodeSltForm", "TEditInputForm",
           "TX10CodeSltForm", "TDelayForm", "TSelectKeyLinkForm", "TTextInputDialog", "TLabelForm",
-          "TClockSetForm"})
+          "TClockSetForm", "TButtonForm"})
         EXPECT_NE(std::find(names.begin(), names.end(), built), names.end()) << built;
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), MarnForm);

@@ -167,3 +167,36 @@ TEST_F(ButtonsetTest, ScreenshotOfTheButtonDialog) {
     });
 }
 } // namespace
+
+namespace {
+TEST_F(ButtonsetTest, OkStaysOpenWhenTheListHoldsMoreThan256Codes) {
+    // Entries that carry a delay load as two rows each.
+    for (int i = 0; i < 200; ++i) {
+        ZR_BatchCodeSingleV0100& e = button->BatchCode->Entries[i];
+        e.Kind = bcControlCode;
+        e.Text = "01";
+        e.Length = 1;
+        e.Value = 5;
+        button->BatchCode->Count = static_cast<uint16_t>(i + 1);
+    }
+    const AnsiString before = button->ItemName;
+    int rows = 0;
+    bool stayedOpen = false;
+    EXPECT_EQ(Show([&](TButtonForm* f) {
+                  rows = f->StringGrid->RowCount() - 1;
+                  f->BaseSet->Modified = 1;
+                  user::Click(f->BitBtn1);
+                  stayedOpen = f->ModalResult() == mrNone;
+                  dialogs.AnswerMessageBox(IDYES);
+                  user::Click(f->BitBtn2);
+              }),
+              mrCancel);
+    EXPECT_EQ(rows, 400);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_GE(dialogs.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString("控制码不能超过256个 !"));
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, AnsiString("系统警告"));
+    EXPECT_FALSE(Project()->CanUndo());
+    EXPECT_EQ(button->BatchCode->Count, 200);
+}
+} // namespace

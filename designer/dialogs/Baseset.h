@@ -108,6 +108,16 @@ public:
     void DeleteCodeRow(TStringGrid* grid, EditCtlCode* rows);
     void MoveCodeRowUp(TStringGrid* grid, EditCtlCode* rows);
     void MoveCodeRowDown(TStringGrid* grid, EditCtlCode* rows);
+    // Row commands: each shows its picker and adds the row of an accepted answer.
+    void AddCodeRow(TStringGrid* grid, EditCtlCode* rows);
+    void AddLibraryCodeRow(TStringGrid* grid, EditCtlCode* rows);
+    void AddX10Row(TStringGrid* grid, EditCtlCode* rows);
+    void AddDelayRow(TStringGrid* grid, EditCtlCode* rows);
+    void AddKeyLinkRow(TStringGrid* grid, EditCtlCode* rows);
+    // A double click on a row: its picker preset with the row, the answer written back.
+    void EditCodeRow(TStringGrid* grid, EditCtlCode* rows);
+    // The link chooser's rebuild flag and the handle of the object being edited.
+    static void SetLinkOwner(uint8_t flag, uint32_t handle);
     void FitCodeGridColumns(TStringGrid* grid);
     // The grid holds no code: two rows, the first data cell empty.
     static bool IsEmptyList(TStringGrid* grid);

@@ -3,6 +3,11 @@
 #include "Baseset.h"
 
 #include "AllProjectObjectBaseClassV0100.h"
+#include "Controlcodeslt.h"
+#include "Delayinput.h"
+#include "Macrodefine.h"
+#include "Selectkeylink.h"
+#include "X10codeslt.h"
 
 #include "Classes.h"
 #include "Forms.h"
@@ -415,4 +420,121 @@ void TBaseSet::MoveCodeRowDown(TStringGrid* grid, EditCtlCode* rows) {
     std::swap(rows[r - 1], rows[r]);
     grid->SetRow(r + 1);
     Modified = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Pickers
+
+void TBaseSet::AddCodeRow(TStringGrid* grid, EditCtlCode* rows) {
+    if (DefMacro == nullptr)
+        return;
+    DefMacro->MacroName->SetText("");
+    DefMacro->MacroCode->SetText("");
+    if (DefMacro->ShowModal() == mrCancel || DefMacro->MacroCode->Text().IsEmpty())
+        return;
+    AddRow(grid, rows,
+           MakeRow(bcControlCode, DefMacro->MacroName->Text(), DefMacro->MacroCode->Text()));
+}
+
+void TBaseSet::AddLibraryCodeRow(TStringGrid* grid, EditCtlCode* rows) {
+    if (CodeSltForm == nullptr || CodeSltForm->ShowModal() != mrOk)
+        return;
+    AddRow(grid, rows, MakeRow(bcControlCode, CodeSltForm->ResultName, CodeSltForm->ResultCode));
+}
+
+void TBaseSet::AddX10Row(TStringGrid* grid, EditCtlCode* rows) {
+    TX10CodeSltForm* form = X10CodeSltForm;
+    if (form == nullptr)
+        return;
+    form->Edit1->SetText("");
+    form->ComboBox1->SetItemIndex(0);
+    form->ComboBox2->SetItemIndex(0);
+    form->ComboBox3->SetItemIndex(0);
+    if (form->ShowModal() != mrOk || form->ComboBox3->ItemIndex() <= 0)
+        return;
+    AddRow(
+        grid, rows,
+        MakeRow(bcX10, form->Edit1->Text(),
+                X10Code(std::max(form->ComboBox1->ItemIndex(), 0),
+                        std::max(form->ComboBox2->ItemIndex(), 0), form->ComboBox3->ItemIndex())));
+}
+
+void TBaseSet::AddDelayRow(TStringGrid* grid, EditCtlCode* rows) {
+    if (DelayForm == nullptr)
+        return;
+    DelayForm->DelayTenths = 1;
+    DelayForm->DelayNewEntry = true;
+    const int result = DelayForm->ShowModal();
+    DelayForm->DelayNewEntry = false;
+    if (result == mrCancel || DelayForm->DelayTenths == 0)
+        return;
+    AddRow(grid, rows, MakeRow(bcDelay, "", DelayCode(DelayForm->DelayTenths, true)));
+}
+
+void TBaseSet::AddKeyLinkRow(TStringGrid* grid, EditCtlCode* rows) {
+    if (SelectKeyLinkForm == nullptr)
+        return;
+    SelectKeyLinkForm->LinkText = "";
+    if (SelectKeyLinkForm->ShowModal() != mrOk)
+        return;
+    AddRow(grid, rows, MakeRow(bcLink, "", SelectKeyLinkForm->LinkText));
+}
+
+void TBaseSet::SetLinkOwner(uint8_t flag, uint32_t handle) {
+    if (SelectKeyLinkForm == nullptr)
+        return;
+    SelectKeyLinkForm->Rebuild = flag;
+    SelectKeyLinkForm->OwnerHandle = handle;
+}
+
+void TBaseSet::EditCodeRow(TStringGrid* grid, EditCtlCode* rows) {
+    const int r = grid->Row();
+    if (r < 1 || r >= grid->RowCount() || r > CodeRowsAllocated)
+        return;
+    const EditCtlCode row = rows[r - 1];
+    const AnsiString label = grid->Cells(0, r);
+    if (label == "代码") {
+        if (DefMacro == nullptr)
+            return;
+        DefMacro->MacroName->SetText(row.name);
+        DefMacro->MacroCode->SetText(row.code);
+        if (DefMacro->ShowModal() == mrCancel)
+            return;
+        ReplaceRow(grid, rows,
+                   MakeRow(row.kind, DefMacro->MacroName->Text(), DefMacro->MacroCode->Text()));
+    } else if (label == "电器照明码") {
+        TX10CodeSltForm* form = X10CodeSltForm;
+        if (form == nullptr)
+            return;
+        int house = 0, unit = 0, function = 0;
+        X10Indices(row.code, house, unit, function);
+        form->Edit1->SetText(row.name);
+        form->ComboBox1->SetItemIndex(house);
+        form->ComboBox2->SetItemIndex(unit);
+        form->ComboBox3->SetItemIndex(function);
+        if (form->ShowModal() != mrOk)
+            return;
+        ReplaceRow(grid, rows,
+                   MakeRow(row.kind, form->Edit1->Text(),
+                           X10Code(std::max(form->ComboBox1->ItemIndex(), 0),
+                                   std::max(form->ComboBox2->ItemIndex(), 0),
+                                   std::max(form->ComboBox3->ItemIndex(), 0))));
+    } else if (label == "延迟时间") {
+        if (DelayForm == nullptr)
+            return;
+        DelayForm->DelayTenths = static_cast<uint16_t>(DelayTenths(row.code));
+        DelayForm->DelayNewEntry = false;
+        if (DelayForm->ShowModal() != mrOk)
+            return;
+        ReplaceRow(grid, rows,
+                   MakeRow(row.kind, row.name, DelayCode(DelayForm->DelayTenths, false)));
+    } else if (label == "按钮连接") {
+        if (SelectKeyLinkForm == nullptr)
+            return;
+        SelectKeyLinkForm->LinkText = row.code;
+        if (SelectKeyLinkForm->ShowModal() != mrOk)
+            return;
+        ReplaceRow(grid, rows, MakeRow(row.kind, row.name, SelectKeyLinkForm->LinkText));
+    }
+    // Learned IR, IR file and OBRU rows open their pickers once those exist.
 }

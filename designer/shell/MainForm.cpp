@@ -1,10 +1,13 @@
 #include "MainForm.h"
 
 #include "Baseset.h"
+#include "Buttonset.h"
+#include "Clockset.h"
 #include "Gbk.h"
 #include "FormObjectBaseClassV0100.h"
 #include "KQBitmap.h"
 #include "Kj.h"
+#include "Labelset.h"
 #include "Marn.h"
 #include "MdiClient.h"
 #include "Option.h"
@@ -297,6 +300,9 @@ void TMainForm::CreateProject() {
     Project->PageWindow = nullptr;
     Project->WorkBitmap = new KQBitmap();
     Project->ProjectTreeView = TreeView2;
+    Project->ButtonForm = ButtonForm;
+    Project->LabelForm = LabelForm;
+    Project->ClockSetForm = ClockSetForm;
     // A project made here is empty and has nothing to save yet.
     Project->Modified = 0;
 }

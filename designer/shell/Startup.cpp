@@ -1,6 +1,10 @@
 #include "Startup.h"
 
 #include "About.h"
+#include "Buttonset.h"
+#include "Clockset.h"
+#include "Labelset.h"
+#include "Textinput.h"
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
 #include "Delayinput.h"
@@ -27,7 +31,11 @@ template <class T> void Create(T*& global) {
 const std::vector<StartupForm>& StartupForms() {
     static const std::vector<StartupForm> forms = {
         {"TMainForm", [] { Create(MainForm); }},
+        {"TButtonForm", [] { Create(ButtonForm); }},
+        {"TTextInputDialog", [] { Create(TextInputDialog); }},
+        {"TLabelForm", [] { Create(LabelForm); }},
         {"TDefMacro", [] { Create(DefMacro); }},
+        {"TClockSetForm", [] { Create(ClockSetForm); }},
         {"TCodeSltForm", [] { Create(CodeSltForm); }},
         {"TEditInputForm", [] { Create(EditInputForm); }},
         {"TX10CodeSltForm", [] { Create(X10CodeSltForm); }},

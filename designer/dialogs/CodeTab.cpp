@@ -1,0 +1,59 @@
+#include "CodeTab.h"
+
+#include "Grids.h"
+#include "StdCtrls.h"
+#include "SysUtils.h"
+
+namespace {
+void FillChoice(TComboBox* combo, const AnsiString& items, const AnsiString& value) {
+    if (combo == nullptr)
+        return;
+    combo->Items()->SetText(items);
+    const int index = combo->Items()->IndexOf(value);
+    combo->SetItemIndex(index >= 0 ? index : 0);
+}
+} // namespace
+
+void FillCodeTab(TBaseSet* helper, const CodeTabControls& tab, EditCtlCode* rows) {
+    helper->LoadCodeList(tab.Grid, rows);
+    const std::pair<TLabel*, const char*> labels[] = {
+        {tab.KeyIdLabel, "按键ID"},     {tab.LatchingLabel, "使用自锁功能"},
+        {tab.GroupLabel, "分组号"},     {tab.RepeatLabel, "重复频率"},
+        {tab.SemaphoreLabel, "信号量"}, {tab.KeyValueLabel, "按键值"}};
+    for (const auto& [label, text] : labels)
+        if (label != nullptr)
+            label->SetCaption(text);
+    tab.KeyIdCheck->SetChecked(helper->KeyIdEnabled != 0);
+    FillChoice(tab.KeyIdCombo, helper->KeyIdChoices, IntToStr(helper->KeyId));
+    if (tab.LatchingCheck != nullptr)
+        tab.LatchingCheck->SetChecked(helper->Latching != 0);
+    FillChoice(tab.GroupCombo, helper->ByteChoices, IntToStr(helper->GroupNumber));
+    FillChoice(tab.SemaphoreCombo, helper->ByteChoices, IntToStr(helper->Semaphore));
+    FillChoice(tab.KeyValueCombo, helper->ByteChoices, IntToStr(helper->KeyValue));
+    FillChoice(tab.RepeatCombo, "无\r\n8次/秒\r\n4次/秒\r\n2次/秒\r\n1次/秒",
+               helper->RepeatRateText);
+    ApplyKeyIdOnly(helper, tab);
+}
+
+void ApplyKeyIdOnly(TBaseSet* helper, const CodeTabControls& tab) {
+    const bool enable = helper->KeyIdEnabled == 0;
+    for (TControl* c : tab.VisibleCommands)
+        c->SetEnabled(enable);
+    for (TControl* c : {tab.Delete, tab.MoveUp, tab.MoveDown, static_cast<TControl*>(tab.Grid)})
+        if (c != nullptr)
+            c->SetEnabled(enable);
+    tab.KeyIdCombo->SetEnabled(!enable);
+    if (enable)
+        RefreshCodeGrid(helper, tab, TBaseSet::CanAddRows(tab.Grid));
+}
+
+void RefreshCodeGrid(TBaseSet* helper, const CodeTabControls& tab, bool enable) {
+    if (helper->KeyIdEnabled != 0)
+        return;
+    for (TControl* c : tab.AddCommands)
+        c->SetEnabled(enable);
+    if (tab.Delete != nullptr)
+        tab.Delete->SetEnabled(!tab.Grid->Cells(0, tab.Grid->Row()).IsEmpty());
+    if (tab.SaveMacro != nullptr)
+        tab.SaveMacro->SetEnabled(!TBaseSet::IsEmptyList(tab.Grid));
+}

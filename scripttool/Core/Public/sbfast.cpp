@@ -734,11 +734,28 @@ void script_decode_reset(ScriptRunContext* c) {
     d.ops.reserve(c->code_size);
 }
 
-namespace {} // namespace
+namespace {
+
+// What script_run_to_break stops at, and the script_run(1) calls it stands for.
+struct BreakRun {
+    const int32_t* lines;
+    int count;
+    uint32_t calls;
+};
+
+[[gnu::always_inline]] inline bool is_breakpoint(const BreakRun& b, int32_t line) {
+    for (int i = 0; i < b.count; ++i)
+        if (b.lines[i] == line)
+            return true;
+    return false;
+}
 
 // The main loop: over the decoded form when it is ready, dispatching from the
 // end of every statement; the checked path takes what it does not decode.
-void script_run(int run, ScriptRunContext* c) {
+// ToBreak: at a line marker where script_run(1) returns, a line that is no
+// breakpoint without a stop request goes on as the next call would.
+template <bool ToBreak>
+void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
     uint32_t work_out = 0;
     if (c->state != 0 || !script_decoded_ready(c)) {
     checked_only:
@@ -842,6 +859,14 @@ h_line:
     ip = op->next;
     if (run == 1 || !op->next_is_line) {
         work += op->work;
+        if constexpr (ToBreak) {
+            if (!is_breakpoint(*br, op->line) && !stop.load(std::memory_order_relaxed)) {
+                // The next call starts here with its own work count.
+                ++br->calls;
+                work = 0;
+                SCRIPT_DISPATCH();
+            }
+        }
         SCRIPT_SYNC();
         return;
     }
@@ -995,4 +1020,23 @@ h_return:
 #undef SCRIPT_DONE
 #undef SCRIPT_DISPATCH
 #undef SCRIPT_SYNC
+}
+
+} // namespace
+
+void script_run(int run, ScriptRunContext* c) {
+    run_loop<false>(run, c, nullptr);
+}
+
+uint32_t script_run_to_break(ScriptRunContext* c, const int32_t* breakpoints, int count) {
+    BreakRun br{breakpoints, count > 0 ? count : 0, 0};
+    c->work_limit_reached = false;
+    while (c->state == 0) {
+        ++br.calls;
+        run_loop<true>(1, c, &br);
+        if (c->work_limit_reached || c->stop_requested.load(std::memory_order_relaxed) ||
+            is_breakpoint(br, c->line))
+            break;
+    }
+    return br.calls;
 }

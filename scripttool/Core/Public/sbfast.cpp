@@ -520,6 +520,9 @@ enum FastKind : uint8_t {
     F_GOTO,
     F_CALL,
     F_RETURN,
+    F_LET_ADD,   // variable = variable + constant
+    F_IF_MOD_EQ, // IF variable MOD constant == constant
+    F_WHILE_LT,  // WHILE variable < constant
 };
 
 bool is_nop(uint8_t code) {
@@ -589,6 +592,12 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         if (!expression(q, &end))
             return &d.checked;
         op.kind = F_LET;
+        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2];
+            e.shape == ScriptDecodedExpr::VariableConstant && e.op1 == B_ADD) {
+            op.kind = F_LET_ADD;
+            op.src = e.var;
+            op.k1 = e.k1;
+        }
         if (r.code[end] == CODE_EOC) {
             op.next = end + 1;
         } else if (r.code[end] == CODE_LINE && end + 2 < size) {
@@ -606,6 +615,17 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         if (!fields() || !expression(p + 5, nullptr))
             return &d.checked;
         op.kind = code == CODE_IF ? F_IF : code == CODE_ELIF ? F_ELIF : F_WHILE;
+        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2]; code == CODE_IF &&
+            e.shape == ScriptDecodedExpr::VariableTwoConstants && e.op1 == B_MOD &&
+            e.op2 == B_EQ && e.k1 != 0) {
+            op.kind = F_IF_MOD_EQ;
+        } else if (code == CODE_WHILE && e.shape == ScriptDecodedExpr::VariableConstant &&
+                   e.op1 == B_LT) {
+            op.kind = F_WHILE_LT;
+        }
+        op.src = d.exprs[op.expr - 2].var;
+        op.k1 = d.exprs[op.expr - 2].k1;
+        op.k2 = d.exprs[op.expr - 2].k2;
         break;
     case CODE_UNTIL: {
         uint32_t end = 0;
@@ -769,6 +789,7 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
     static const void* const handlers[] = {
         &&checked, &&h_nops,  &&h_line, &&h_let,    &&h_if,    &&h_elif, &&h_else, &&h_endif,
         &&h_next,  &&h_while, &&h_wend, &&h_repeat, &&h_until, &&h_goto, &&h_call, &&h_return,
+        &&h_let_add, &&h_if_mod_eq, &&h_while_lt,
     };
     ScriptDecoded& d = script_decoded;
     const uint32_t size = c->code_size;
@@ -881,9 +902,22 @@ h_let:
     ip = op->next;
     SCRIPT_DONE();
 
+h_let_add:
+    *op->var = int32_t(uint32_t(*op->src) + uint32_t(op->k1));
+    if (op->next_is_line)
+        c->line = op->line;
+    ip = op->next;
+    SCRIPT_DONE();
+
+h_if_mod_eq:
+    if (depth + 1 >= capacity)
+        goto checked;
+    v = (op->k1 == -1 ? 0 : *op->src % op->k1) == op->k2;
+    goto if_taken;
 h_if:
     if (depth + 1 >= capacity || !expression_value(d, op->expr, v))
         goto checked;
+if_taken:
     stack[depth] = ScriptStackEntry{};
     stack[depth].kind = CODE_IF;
     stack[depth].value = v != 0;
@@ -953,9 +987,13 @@ h_next : {
     SCRIPT_DONE();
 }
 
+h_while_lt:
+    v = *op->src < op->k1;
+    goto while_taken;
 h_while:
     if (!expression_value(d, op->expr, v))
         goto checked;
+while_taken:
     if (v != 0) {
         if (depth + 1 >= capacity)
             goto checked;

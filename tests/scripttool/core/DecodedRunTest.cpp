@@ -134,6 +134,10 @@ const std::vector<std::pair<const char*, std::string>>& Scripts() {
         {"one-line loops", "WHILE X < 500 DO X = X + 1\nFOR I = 1 TO 400 DO Y = Y - I"},
         {"FOR with STEP", "FOR I = 50 TO 1 STEP -3\nA = A + I\nNEXT\nFOR I = 1 TO 40 STEP B\nNEXT"},
         {"limit changed in the body", "C = 20\nFOR I = 1 TO C\nC = C - 1\nNEXT"},
+        {"short forms at their edges",
+         "I = -7\nX = &H80000000\nWHILE I < 7\nI = I + 1\nX = X + -1\nIF I MOD -1 == 0\n"
+         "A = A + 1\nENDIF\nIF I MOD -3 == -1\nB = B + 1\nENDIF\nIF X MOD -1 == 0\n"
+         "C = C + 1\nENDIF\nWEND\nIF I MOD 0 == 0\nY = 1\nENDIF"},
         {"ELIF chain",
          "FOR I = 0 TO 40\nIF I MOD 4 == 0\nA = A + 1\nELIF I MOD 4 == 1\nB = B + 1\nELSEIF I "
          "MOD 4 == 2\nC = C + 1\nELSE\nX = X + 1\nENDIF\nNEXT"},

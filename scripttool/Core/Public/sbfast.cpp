@@ -804,12 +804,19 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
     int depth = c->stack_depth;
     uint32_t work = work_out;
     int32_t v = 0;
+    // Calls passed at line markers, and the breakpoints to look for.
+    [[maybe_unused]] uint32_t calls = 0;
+    [[maybe_unused]] const int breakpoints = ToBreak ? br->count : 0;
 
 #define SCRIPT_SYNC()                                                                              \
     do {                                                                                           \
         c->ip = ip;                                                                                \
         c->stack_depth = depth;                                                                    \
         work_out = work;                                                                           \
+        if constexpr (ToBreak) {                                                                   \
+            br->calls += calls;                                                                    \
+            calls = 0;                                                                             \
+        }                                                                                          \
     } while (0)
     // The statement at IP: decoded, or the checked path.
 #define SCRIPT_DISPATCH()                                                                          \
@@ -881,9 +888,10 @@ h_line:
     if (run == 1 || !op->next_is_line) {
         work += op->work;
         if constexpr (ToBreak) {
-            if (!is_breakpoint(*br, op->line) && !stop.load(std::memory_order_relaxed)) {
+            if ((breakpoints == 0 || !is_breakpoint(*br, op->line)) &&
+                !stop.load(std::memory_order_relaxed)) {
                 // The next call starts here with its own work count.
-                ++br->calls;
+                ++calls;
                 work = 0;
                 SCRIPT_DISPATCH();
             }

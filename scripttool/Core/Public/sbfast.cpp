@@ -832,6 +832,18 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
             goto checked;                                                                          \
         goto * op->handler;                                                                        \
     } while (0)
+    // SCRIPT_DISPATCH where the stop request has just been looked at.
+#define SCRIPT_DISPATCH_UNSTOPPED()                                                                \
+    do {                                                                                           \
+        if (ip >= size)                                                                            \
+            goto end_of_code;                                                                      \
+        op = op_at[ip];                                                                            \
+        if (op == nullptr)                                                                         \
+            goto not_decoded;                                                                      \
+        if (limited && op->work > limit)                                                           \
+            goto checked;                                                                          \
+        goto * op->handler;                                                                        \
+    } while (0)
     // A line marker behind a statement is taken without an indirect jump.
 #define SCRIPT_DONE()                                                                              \
     do {                                                                                           \
@@ -885,7 +897,7 @@ line_marker:
 h_line:
     c->line = op->line;
     ip = op->next;
-    if (run == 1 || !op->next_is_line) {
+    if (ToBreak || run == 1 || !op->next_is_line) {
         work += op->work;
         if constexpr (ToBreak) {
             if ((breakpoints == 0 || !is_breakpoint(*br, op->line)) &&
@@ -893,7 +905,7 @@ h_line:
                 // The next call starts here with its own work count.
                 ++calls;
                 work = 0;
-                SCRIPT_DISPATCH();
+                SCRIPT_DISPATCH_UNSTOPPED();
             }
         }
         SCRIPT_SYNC();
@@ -1064,6 +1076,7 @@ h_return:
     SCRIPT_DONE();
 
 #undef SCRIPT_DONE
+#undef SCRIPT_DISPATCH_UNSTOPPED
 #undef SCRIPT_DISPATCH
 #undef SCRIPT_SYNC
 }

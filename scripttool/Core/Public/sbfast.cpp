@@ -642,6 +642,11 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
             return &d.checked;
         op.limit_at = op.step_at = UINT32_MAX;
         op.kind = code == CODE_ELSE ? F_ELSE : code == CODE_NEXT ? F_NEXT : F_WEND;
+        // An ELSE that leads to its ENDIF takes the ENDIF too.
+        if (code == CODE_ELSE && op.b < size && r.code[op.b] == CODE_ENDIF) {
+            op.drop = 1;
+            op.work = 2;
+        }
         break;
     case CODE_ENDIF:
         op.kind = F_ENDIF;
@@ -961,7 +966,15 @@ h_elif:
 h_else:
     if (depth == 0 || stack[depth - 1].kind != CODE_IF)
         goto checked;
-    ip = stack[depth - 1].value ? op->b : op->a;
+    if (op->drop == 0) {
+        ip = stack[depth - 1].value ? op->b : op->a;
+    } else if (stack[depth - 1].value) {
+        --depth; // the ENDIF pops the IF entry on top
+        ip = uint32_t(op->b) + 5;
+    } else {
+        ip = op->a;
+        --work; // the ELSE alone
+    }
     SCRIPT_DONE();
 
 h_endif:

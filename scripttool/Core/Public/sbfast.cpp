@@ -626,6 +626,12 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         op.src = d.exprs[op.expr - 2].var;
         op.k1 = d.exprs[op.expr - 2].k1;
         op.k2 = d.exprs[op.expr - 2].k2;
+        // An IF whose false branch starts at an ELSE takes the ELSE too.
+        if (code == CODE_IF && op.b + 4u < size && r.code[op.b] == CODE_ELSE) {
+            op.drop = 1;
+            op.work = 2;
+            op.exit = r.word(op.b + 1u);
+        }
         break;
     case CODE_UNTIL: {
         uint32_t end = 0;
@@ -947,7 +953,12 @@ if_taken:
     stack[depth].kind = CODE_IF;
     stack[depth].value = v != 0;
     ++depth;
-    ip = v != 0 ? op->a : op->b;
+    if (v != 0) {
+        ip = op->a;
+        work -= op->drop; // the IF alone
+    } else {
+        ip = op->drop ? op->exit : op->b;
+    }
     SCRIPT_DONE();
 
 h_elif:

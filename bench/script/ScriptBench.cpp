@@ -120,9 +120,17 @@ double ThreadNanoseconds() {
     return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
-// Each iteration runs our engine as the debugger's Run drives it (script_run
-// with run = 1 and no work limit, the call script_step(1) makes, until the
-// state is no longer 0), then the Lua chunk.
+// The loop's result in our variables, as the Lua chunk returns it.
+lua_Integer OursResult(const LoopPair& pair) {
+    return pair.ours_result >= 0
+               ? lua_Integer(script_variables[pair.ours_result])
+               : lua_Integer(script_variables[VarA]) * 100000000 + script_variables[VarB];
+}
+
+// Each iteration runs our engine as the debugger's Run drives it without
+// breakpoints (script_run_to_break with no work limit), then the Lua chunk,
+// then our engine one line per call (script_run(1) until the state is no
+// longer 0: the calls the Run loop stands for), counted apart.
 void CompareWithLua(benchmark::State& state, const LoopPair& pair) {
     if (!Compile(pair.ours)) {
         state.SkipWithError("compile failed");
@@ -135,13 +143,12 @@ void CompareWithLua(benchmark::State& state, const LoopPair& pair) {
         lua_close(L);
         return;
     }
-    double ours = 0, lua = 0;
+    double ours = 0, lua = 0, lines = 0;
     for (auto _ : state) {
         script_reset(0, 0);
         script_context.work_limit = 0;
         double t0 = ThreadNanoseconds();
-        while (script_context.state == 0)
-            script_run(1, &script_context);
+        script_run_to_break(&script_context, nullptr, 0);
         double t1 = ThreadNanoseconds();
         lua_pushvalue(L, -1);
         int status = lua_pcall(L, 0, 1, 0);
@@ -152,21 +159,31 @@ void CompareWithLua(benchmark::State& state, const LoopPair& pair) {
         }
         lua_Integer expected = lua_tointeger(L, -1);
         lua_pop(L, 1);
-        lua_Integer got = pair.ours_result >= 0 ? lua_Integer(script_variables[pair.ours_result])
-                                                : lua_Integer(script_variables[VarA]) * 100000000 +
-                                                      script_variables[VarB];
-        if (got != expected) {
+        if (OursResult(pair) != expected) {
             state.SkipWithError("results differ");
+            break;
+        }
+        script_reset(0, 0);
+        script_context.work_limit = 0;
+        double t3 = ThreadNanoseconds();
+        while (script_context.state == 0)
+            script_run(1, &script_context);
+        double t4 = ThreadNanoseconds();
+        if (script_get_error() != -1 || OursResult(pair) != expected) {
+            state.SkipWithError("line by line run differs");
             break;
         }
         ours += t1 - t0;
         lua += t2 - t1;
+        lines += t4 - t3;
     }
     lua_close(L);
     double n = double(state.iterations()) * LoopPasses;
     state.counters["ours_ns"] = ours / n;
     state.counters["lua_ns"] = lua / n;
     state.counters["ratio"] = lua > 0 ? ours / lua : 0;
+    state.counters["lines_ns"] = lines / n;
+    state.counters["lines_ratio"] = lua > 0 ? lines / lua : 0;
 }
 
 // (a) FOR with an empty body.

@@ -520,6 +520,9 @@ enum FastKind : uint8_t {
     F_GOTO,
     F_CALL,
     F_RETURN,
+    F_LET_ADD,   // variable = variable + constant
+    F_IF_MOD_EQ, // IF variable MOD constant == constant
+    F_WHILE_LT,  // WHILE variable < constant
 };
 
 bool is_nop(uint8_t code) {
@@ -589,6 +592,12 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         if (!expression(q, &end))
             return &d.checked;
         op.kind = F_LET;
+        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2];
+            e.shape == ScriptDecodedExpr::VariableConstant && e.op1 == B_ADD) {
+            op.kind = F_LET_ADD;
+            op.src = e.var;
+            op.k1 = e.k1;
+        }
         if (r.code[end] == CODE_EOC) {
             op.next = end + 1;
         } else if (r.code[end] == CODE_LINE && end + 2 < size) {
@@ -606,6 +615,23 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         if (!fields() || !expression(p + 5, nullptr))
             return &d.checked;
         op.kind = code == CODE_IF ? F_IF : code == CODE_ELIF ? F_ELIF : F_WHILE;
+        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2]; code == CODE_IF &&
+            e.shape == ScriptDecodedExpr::VariableTwoConstants && e.op1 == B_MOD &&
+            e.op2 == B_EQ && e.k1 != 0) {
+            op.kind = F_IF_MOD_EQ;
+        } else if (code == CODE_WHILE && e.shape == ScriptDecodedExpr::VariableConstant &&
+                   e.op1 == B_LT) {
+            op.kind = F_WHILE_LT;
+        }
+        op.src = d.exprs[op.expr - 2].var;
+        op.k1 = d.exprs[op.expr - 2].k1;
+        op.k2 = d.exprs[op.expr - 2].k2;
+        // An IF whose false branch starts at an ELSE takes the ELSE too.
+        if (code == CODE_IF && op.b + 4u < size && r.code[op.b] == CODE_ELSE) {
+            op.drop = 1;
+            op.work = 2;
+            op.exit = r.word(op.b + 1u);
+        }
         break;
     case CODE_UNTIL: {
         uint32_t end = 0;
@@ -622,6 +648,11 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
             return &d.checked;
         op.limit_at = op.step_at = UINT32_MAX;
         op.kind = code == CODE_ELSE ? F_ELSE : code == CODE_NEXT ? F_NEXT : F_WEND;
+        // An ELSE that leads to its ENDIF takes the ENDIF too.
+        if (code == CODE_ELSE && op.b < size && r.code[op.b] == CODE_ENDIF) {
+            op.drop = 1;
+            op.work = 2;
+        }
         break;
     case CODE_ENDIF:
         op.kind = F_ENDIF;
@@ -734,11 +765,28 @@ void script_decode_reset(ScriptRunContext* c) {
     d.ops.reserve(c->code_size);
 }
 
-namespace {} // namespace
+namespace {
+
+// What script_run_to_break stops at, and the script_run(1) calls it stands for.
+struct BreakRun {
+    const int32_t* lines;
+    int count;
+    uint32_t calls;
+};
+
+[[gnu::always_inline]] inline bool is_breakpoint(const BreakRun& b, int32_t line) {
+    for (int i = 0; i < b.count; ++i)
+        if (b.lines[i] == line)
+            return true;
+    return false;
+}
 
 // The main loop: over the decoded form when it is ready, dispatching from the
 // end of every statement; the checked path takes what it does not decode.
-void script_run(int run, ScriptRunContext* c) {
+// ToBreak: at a line marker where script_run(1) returns, a line that is no
+// breakpoint without a stop request goes on as the next call would.
+template <bool ToBreak>
+void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
     uint32_t work_out = 0;
     if (c->state != 0 || !script_decoded_ready(c)) {
     checked_only:
@@ -752,6 +800,7 @@ void script_run(int run, ScriptRunContext* c) {
     static const void* const handlers[] = {
         &&checked, &&h_nops,  &&h_line, &&h_let,    &&h_if,    &&h_elif, &&h_else, &&h_endif,
         &&h_next,  &&h_while, &&h_wend, &&h_repeat, &&h_until, &&h_goto, &&h_call, &&h_return,
+        &&h_let_add, &&h_if_mod_eq, &&h_while_lt,
     };
     ScriptDecoded& d = script_decoded;
     const uint32_t size = c->code_size;
@@ -766,12 +815,19 @@ void script_run(int run, ScriptRunContext* c) {
     int depth = c->stack_depth;
     uint32_t work = work_out;
     int32_t v = 0;
+    // Calls passed at line markers, and the breakpoints to look for.
+    [[maybe_unused]] uint32_t calls = 0;
+    [[maybe_unused]] const int breakpoints = ToBreak ? br->count : 0;
 
 #define SCRIPT_SYNC()                                                                              \
     do {                                                                                           \
         c->ip = ip;                                                                                \
         c->stack_depth = depth;                                                                    \
         work_out = work;                                                                           \
+        if constexpr (ToBreak) {                                                                   \
+            br->calls += calls;                                                                    \
+            calls = 0;                                                                             \
+        }                                                                                          \
     } while (0)
     // The statement at IP: decoded, or the checked path.
 #define SCRIPT_DISPATCH()                                                                          \
@@ -784,6 +840,18 @@ void script_run(int run, ScriptRunContext* c) {
         if (stop.load(std::memory_order_relaxed))                                                  \
             goto stopped;                                                                          \
         if (limited && work + op->work > limit)                                                    \
+            goto checked;                                                                          \
+        goto * op->handler;                                                                        \
+    } while (0)
+    // SCRIPT_DISPATCH where the stop request has just been looked at.
+#define SCRIPT_DISPATCH_UNSTOPPED()                                                                \
+    do {                                                                                           \
+        if (ip >= size)                                                                            \
+            goto end_of_code;                                                                      \
+        op = op_at[ip];                                                                            \
+        if (op == nullptr)                                                                         \
+            goto not_decoded;                                                                      \
+        if (limited && op->work > limit)                                                           \
             goto checked;                                                                          \
         goto * op->handler;                                                                        \
     } while (0)
@@ -840,8 +908,17 @@ line_marker:
 h_line:
     c->line = op->line;
     ip = op->next;
-    if (run == 1 || !op->next_is_line) {
+    if (ToBreak || run == 1 || !op->next_is_line) {
         work += op->work;
+        if constexpr (ToBreak) {
+            if ((breakpoints == 0 || !is_breakpoint(*br, op->line)) &&
+                !stop.load(std::memory_order_relaxed)) {
+                // The next call starts here with its own work count.
+                ++calls;
+                work = 0;
+                SCRIPT_DISPATCH_UNSTOPPED();
+            }
+        }
         SCRIPT_SYNC();
         return;
     }
@@ -856,14 +933,32 @@ h_let:
     ip = op->next;
     SCRIPT_DONE();
 
+h_let_add:
+    *op->var = int32_t(uint32_t(*op->src) + uint32_t(op->k1));
+    if (op->next_is_line)
+        c->line = op->line;
+    ip = op->next;
+    SCRIPT_DONE();
+
+h_if_mod_eq:
+    if (depth + 1 >= capacity)
+        goto checked;
+    v = (op->k1 == -1 ? 0 : *op->src % op->k1) == op->k2;
+    goto if_taken;
 h_if:
     if (depth + 1 >= capacity || !expression_value(d, op->expr, v))
         goto checked;
+if_taken:
     stack[depth] = ScriptStackEntry{};
     stack[depth].kind = CODE_IF;
     stack[depth].value = v != 0;
     ++depth;
-    ip = v != 0 ? op->a : op->b;
+    if (v != 0) {
+        ip = op->a;
+        work -= op->drop; // the IF alone
+    } else {
+        ip = op->drop ? op->exit : op->b;
+    }
     SCRIPT_DONE();
 
 h_elif:
@@ -882,7 +977,15 @@ h_elif:
 h_else:
     if (depth == 0 || stack[depth - 1].kind != CODE_IF)
         goto checked;
-    ip = stack[depth - 1].value ? op->b : op->a;
+    if (op->drop == 0) {
+        ip = stack[depth - 1].value ? op->b : op->a;
+    } else if (stack[depth - 1].value) {
+        --depth; // the ENDIF pops the IF entry on top
+        ip = uint32_t(op->b) + 5;
+    } else {
+        ip = op->a;
+        --work; // the ELSE alone
+    }
     SCRIPT_DONE();
 
 h_endif:
@@ -928,9 +1031,13 @@ h_next : {
     SCRIPT_DONE();
 }
 
+h_while_lt:
+    v = *op->src < op->k1;
+    goto while_taken;
 h_while:
     if (!expression_value(d, op->expr, v))
         goto checked;
+while_taken:
     if (v != 0) {
         if (depth + 1 >= capacity)
             goto checked;
@@ -993,6 +1100,26 @@ h_return:
     SCRIPT_DONE();
 
 #undef SCRIPT_DONE
+#undef SCRIPT_DISPATCH_UNSTOPPED
 #undef SCRIPT_DISPATCH
 #undef SCRIPT_SYNC
+}
+
+} // namespace
+
+void script_run(int run, ScriptRunContext* c) {
+    run_loop<false>(run, c, nullptr);
+}
+
+uint32_t script_run_to_break(ScriptRunContext* c, const int32_t* breakpoints, int count) {
+    BreakRun br{breakpoints, count > 0 ? count : 0, 0};
+    c->work_limit_reached = false;
+    while (c->state == 0) {
+        ++br.calls;
+        run_loop<true>(1, c, &br);
+        if (c->work_limit_reached || c->stop_requested.load(std::memory_order_relaxed) ||
+            is_breakpoint(br, c->line))
+            break;
+    }
+    return br.calls;
 }

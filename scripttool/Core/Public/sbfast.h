@@ -39,6 +39,9 @@ struct ScriptFastOp {
     uint32_t limit_at, limit_expr, step_at, step_expr;
     bool limit_constant;
     int32_t limit_value;
+    // Short forms: the variable and constants of the expression.
+    int32_t* src;
+    int32_t k1, k2;
 };
 
 // A decoded expression: where its operations start, and the offset of the

@@ -360,6 +360,7 @@ bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work) {
             return false;
         if (c->work_limit != 0 && ++work > c->work_limit) {
             script_log("Step limit reached !");
+            c->work_limit_reached = true;
             return false;
         }
         uint8_t code = script_code_at(c, c->ip++);

@@ -51,6 +51,8 @@ struct ScriptRunContext {
     std::atomic<bool> stop_requested;
     // Codes one script_run call may run before it returns; 0 = no bound.
     uint32_t work_limit;
+    // Set when a call returned at the work limit (read by script_run_to_break).
+    bool work_limit_reached;
 };
 
 constexpr int ScriptVariableCount = 1024;
@@ -71,6 +73,12 @@ void script_load_image(const uint8_t* image, size_t size, ScriptRunContext* cont
 // Runs up to the next line marker (run = 1: every marker; run = 0: the last
 // of a run of markers), an error, END, a stop request or the work limit.
 void script_run(int run, ScriptRunContext* context);
+// Runs as the debugger's Run loop of script_run(1, c) calls does: it goes on
+// while the state is 0, and ends after the call at whose return the line is
+// one of the count breakpoint lines, a stop is requested or the work limit
+// (bounding each of those calls) was reached. Line markers between are passed
+// without a return. Gives the number of script_run(1, c) calls it stands for.
+uint32_t script_run_to_break(ScriptRunContext* context, const int32_t* breakpoints, int count);
 // script_run on script_context; with run = 0 bounded by the step budget.
 void script_step(int run);
 int script_current_line();

@@ -4,6 +4,7 @@
 #include "InterpreterTestSupport.h"
 #include "sbfast.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -133,6 +134,10 @@ const std::vector<std::pair<const char*, std::string>>& Scripts() {
         {"one-line loops", "WHILE X < 500 DO X = X + 1\nFOR I = 1 TO 400 DO Y = Y - I"},
         {"FOR with STEP", "FOR I = 50 TO 1 STEP -3\nA = A + I\nNEXT\nFOR I = 1 TO 40 STEP B\nNEXT"},
         {"limit changed in the body", "C = 20\nFOR I = 1 TO C\nC = C - 1\nNEXT"},
+        {"short forms at their edges",
+         "I = -7\nX = &H80000000\nWHILE I < 7\nI = I + 1\nX = X + -1\nIF I MOD -1 == 0\n"
+         "A = A + 1\nENDIF\nIF I MOD -3 == -1\nB = B + 1\nENDIF\nIF X MOD -1 == 0\n"
+         "C = C + 1\nENDIF\nWEND\nIF I MOD 0 == 0\nY = 1\nENDIF"},
         {"ELIF chain",
          "FOR I = 0 TO 40\nIF I MOD 4 == 0\nA = A + 1\nELIF I MOD 4 == 1\nB = B + 1\nELSEIF I "
          "MOD 4 == 2\nC = C + 1\nELSE\nX = X + 1\nENDIF\nNEXT"},
@@ -276,6 +281,134 @@ TEST_F(DecodedRun, ImageOverwrittenWithoutReset) {
     for (size_t i = 0; i < checked.size(); ++i)
         EXPECT_TRUE(checked[i] == decoded[i]) << i << "\n checked " << checked[i].Describe()
                                               << "\n decoded " << decoded[i].Describe();
+}
+
+// How the debugger's Run is pressed: its breakpoint lines, the work limit of
+// each call, and a stop requested when the log has so many lines (0: never;
+// -1: before the run starts).
+struct RunPlan {
+    std::vector<int32_t> breakpoints;
+    uint32_t budget;
+    int stop_at_log = 0;
+};
+
+class RunToBreak : public DecodedRun {
+protected:
+    // Presses Run up to presses times; each press ends as the loop of
+    // script_run(1) calls ends (by_entry false) or by script_run_to_break.
+    std::vector<std::pair<Snapshot, uint32_t>> Presses(const Bytes& image, const RunPlan& plan,
+                                                       bool decoding, bool by_entry) {
+        script_set_decoding(decoding);
+        std::memset(script_memory, 0, sizeof script_memory);
+        for (int i = 0; i < ScriptVariableCount; ++i)
+            script_variables[i] = i * 3;
+        std::memset(bc_image, 0, 64 + image.size() + 16);
+        std::memcpy(bc_image, image.data(), image.size());
+        script_error_line = 0;
+        script_error_text[0] = 0;
+        log_.clear();
+        script_set_log_sink([this, &plan](const char* line) {
+            log_.emplace_back(line);
+            if (plan.stop_at_log > 0 && int(log_.size()) == plan.stop_at_log)
+                script_request_stop(true);
+        });
+        script_reset(0, 1);
+        const int32_t* lines = plan.breakpoints.data();
+        const int count = int(plan.breakpoints.size());
+        auto is_break = [&](int32_t line) {
+            return std::find(plan.breakpoints.begin(), plan.breakpoints.end(), line) !=
+                   plan.breakpoints.end();
+        };
+        std::vector<std::pair<Snapshot, uint32_t>> presses;
+        for (int press = 0; press < 40 && script_get_error() == 0; ++press) {
+            script_request_stop(plan.stop_at_log == -1);
+            script_context.work_limit = plan.budget;
+            uint32_t calls = 0;
+            if (by_entry) {
+                calls = script_run_to_break(&script_context, lines, count);
+            } else {
+                while (script_get_error() == 0) {
+                    ++calls;
+                    script_context.work_limit_reached = false;
+                    script_run(1, &script_context);
+                    if (script_context.work_limit_reached ||
+                        script_context.stop_requested.load() || is_break(script_current_line()))
+                        break;
+                }
+            }
+            presses.emplace_back(Take(), calls);
+        }
+        script_request_stop(false);
+        script_set_log_sink([this](const char* line) { log_.emplace_back(line); });
+        return presses;
+    }
+};
+
+TEST_F(RunToBreak, StopsWhereTheLoopOfLineCallsStops) {
+    const RunPlan plans[] = {
+        {{}, 100000},      {{3}, 100000},     {{2, 4, 7}, 50},  {{}, 7},
+        {{5}, 100000, 1},  {{}, 100000, 3},   {{1, 3}, 1, 0},   {{2}, 100000, -1},
+        {{6, 6, 9}, 300},
+    };
+    for (const auto& [name, source] : Scripts()) {
+        Bytes image = Image(source);
+        for (size_t k = 0; k < std::size(plans); ++k) {
+            const RunPlan& plan = plans[k];
+            auto reference = Presses(image, plan, false, false);
+            std::string what = std::string(name) + " plan " + std::to_string(k);
+            for (auto [decoding, by_entry] : {std::pair{true, false}, std::pair{false, true},
+                                              std::pair{true, true}}) {
+                auto got = Presses(image, plan, decoding, by_entry);
+                EXPECT_EQ(reference.size(), got.size()) << what;
+                for (size_t i = 0; i < std::min(reference.size(), got.size()); ++i) {
+                    if (!(reference[i].first == got[i].first) ||
+                        reference[i].second != got[i].second) {
+                        ADD_FAILURE() << what << " decoding " << decoding << " entry "
+                                      << by_entry << ": press " << i << "\n loop  "
+                                      << reference[i].first.Describe() << " calls "
+                                      << reference[i].second << "\n other "
+                                      << got[i].first.Describe() << " calls " << got[i].second;
+                        break;
+                    }
+                }
+            }
+        }
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST_F(RunToBreak, RunsALoopInOneCallAndStopsAtItsBreakpoint) {
+    // Without breakpoints one call runs to END, standing for the calls of
+    // script_run(1) that return at each line.
+    const char* source = "FOR I = 1 TO 100\nA = A + I\nNEXT\nB = A";
+    Load(source);
+    script_context.work_limit = 0;
+    uint32_t line_calls = 0;
+    while (script_get_error() == 0) {
+        script_run(1, &script_context);
+        ++line_calls;
+    }
+    EXPECT_GT(line_calls, 100u);
+    Load(source);
+    EXPECT_EQ(script_run_to_break(&script_context, nullptr, 0), line_calls);
+    EXPECT_EQ(script_get_error(), -1);
+    EXPECT_EQ(script_variables[VB], 5050);
+    // A breakpoint on the body stops before its first and its next pass.
+    Load(source);
+    const int32_t body[] = {2};
+    EXPECT_EQ(script_run_to_break(&script_context, body, 1), 2u);
+    EXPECT_EQ(script_current_line(), 2);
+    EXPECT_EQ(script_variables[VA], 0);
+    EXPECT_EQ(script_run_to_break(&script_context, body, 1), 2u);
+    EXPECT_EQ(script_current_line(), 2);
+    EXPECT_EQ(script_variables[VA], 1);
+    EXPECT_EQ(script_variables[VI], 2);
+    // After END nothing runs.
+    Load("A = 1");
+    EXPECT_EQ(script_run_to_break(&script_context, nullptr, 0), 2u);
+    EXPECT_EQ(script_run_to_break(&script_context, nullptr, 0), 0u);
+    EXPECT_EQ(script_get_error(), -1);
 }
 
 // Damaged images: compiled scripts with bytes changed, cut short or lengthened,

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -92,6 +93,16 @@ QPixmap TImageList::Picture(int index) const {
     if (index < 0 || index >= Count())
         return QPixmap();
     return images_[static_cast<size_t>(index)];
+}
+
+void TImageList::GetBitmap(int index, TBitmap* image) const {
+    if (image == nullptr || index < 0 || index >= Count())
+        return;
+    image->SetSize(width_, height_);
+    if (image->Surface().isNull())
+        return;
+    QPainter painter(&image->Surface());
+    painter.drawPixmap(0, 0, images_[static_cast<size_t>(index)]);
 }
 
 void TImageList::Changed() {
@@ -465,6 +476,14 @@ void TTreeView::SetImages(TImageList* images) {
         Tree()->setIconSize(QSize(images_->Width(), images_->Height()));
     for (TTreeNode* node : items_->Order())
         node->UpdateIcon();
+}
+
+void TTreeView::SetHotTrack(bool hotTrack) {
+    hotTrack_ = hotTrack;
+    Tree()->setMouseTracking(hotTrack);
+    Tree()->setStyleSheet(hotTrack ? QStringLiteral("QTreeView::item:hover { text-decoration: "
+                                                    "underline; }")
+                                   : QString());
 }
 
 void TTreeView::SetReadOnly(bool readOnly) {

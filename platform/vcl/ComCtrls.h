@@ -45,6 +45,10 @@ public:
 
     // The picture at an index; a null pixmap outside the list.
     QPixmap Picture(int index) const;
+    // Sizes the bitmap to the list's pictures and draws the picture at the index
+    // over it (transparent pixels keep what the bitmap held); outside the list
+    // nothing happens.
+    void GetBitmap(int index, TBitmap* image) const;
     // Fired after every change of the pictures.
     TNotifyEvent OnChange;
 
@@ -186,6 +190,9 @@ public:
     void SetReadOnly(bool readOnly);
     bool HideSelection() const { return hideSelection_; }
     void SetHideSelection(bool hide) { hideSelection_ = hide; }
+    // Underlines the node under the mouse.
+    bool HotTrack() const { return hotTrack_; }
+    void SetHotTrack(bool hotTrack);
     bool RightClickSelect() const { return rightClickSelect_; }
     void SetRightClickSelect(bool select) { rightClickSelect_ = select; }
     int Indent() const;
@@ -210,6 +217,7 @@ private:
     bool readOnly_ = false;
     bool hideSelection_ = true;
     bool rightClickSelect_ = false;
+    bool hotTrack_ = false;
     bool clearing_ = false;
 };
 

@@ -47,6 +47,23 @@ TShiftState ShiftOf(Qt::KeyboardModifiers m) {
     return s;
 }
 
+// Backspace, Enter and Ctrl+V reach OnKeyPress as the characters 8, 13 and 22
+// whatever text the platform gives them; discarding 22 blocks the paste.
+QString ControlCharOf(const QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+        return mods == Qt::NoModifier ? QString(QChar(8)) : QString();
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return mods == Qt::NoModifier ? QString(QChar(13)) : QString();
+    case Qt::Key_V:
+        return mods == Qt::ControlModifier ? QString(QChar(22)) : QString();
+    default:
+        return QString();
+    }
+}
+
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
     TShiftState s = ShiftOf(m);
     if (b & Qt::LeftButton)
@@ -773,7 +790,9 @@ bool TControl::KeyEvent(QObject* watched, QEvent* event) {
                     OnKeyDown(this, key, shift);
                 keyDownCleared = key == 0;
             }
-            QString text = ke->text();
+            QString text = ControlCharOf(ke);
+            if (text.isEmpty())
+                text = ke->text();
             if (!text.isEmpty() && text.at(0).unicode() != 0x7F) {
                 AnsiString bytes = vcl::FromQString(text);
                 if (!bytes.IsEmpty()) {

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QValidator>
 #include <vector>
 
@@ -463,6 +464,15 @@ void TMemo::ApplyWrap() {
 void TMemo::SetWantTabs(bool v) {
     wantTabs_ = v;
     memo_->setTabChangesFocus(!v);
+}
+
+void TMemo::SetAlignment(TAlignment v) {
+    alignment_ = v;
+    QTextOption option = memo_->document()->defaultTextOption();
+    option.setAlignment(v == taCenter         ? Qt::AlignHCenter
+                        : v == taRightJustify ? Qt::AlignRight
+                                              : Qt::AlignLeft);
+    memo_->document()->setDefaultTextOption(option);
 }
 
 bool TMemo::WantsKey(WORD key) const {

@@ -123,6 +123,9 @@ public:
     void SetWantReturns(bool v) { wantReturns_ = v; }
     bool WantTabs() const { return wantTabs_; }
     void SetWantTabs(bool v);
+    // Horizontal alignment of every line.
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment v);
     // Byte positions; a line break counts two (CR LF).
     int SelStart() const;
     void SetSelStart(int v);
@@ -153,6 +156,7 @@ private:
     bool wordWrap_ = true;
     bool wantReturns_ = true;
     bool wantTabs_ = false;
+    TAlignment alignment_ = taLeftJustify;
 };
 
 class TButton : public TWinControl {

@@ -2,9 +2,12 @@
 
 #include "About.h"
 #include "Forms.h"
+#include "Ircodeslt.h"
+#include "Irlibexploer.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
+#include "Prontoccf.h"
 
 #include <exception>
 
@@ -17,8 +20,11 @@ template <class T> void Create(T*& global) {
 const std::vector<StartupForm>& StartupForms() {
     static const std::vector<StartupForm> forms = {
         {"TMainForm", [] { Create(MainForm); }},
+        {"TIRCodeSltForm", [] { Create(IRCodeSltForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
+        {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
+        {"TLibExploerForm", [] { Create(LibExploerForm); }},
         {"TMarnForm", [] { Create(MarnForm); }},
     };
     return forms;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -427,6 +428,8 @@ TTreeView::TTreeView(TComponent* AOwner)
     tree->setHeaderHidden(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Clicks and double clicks land on the viewport.
+    WatchWidget(tree->viewport());
     QObject::connect(
         tree, &QTreeWidget::currentItemChanged, tree,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentChanged(current); });
@@ -509,6 +512,42 @@ void TTreeView::FullCollapse() {
 TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
     QPoint p = Tree()->viewport()->mapFrom(Tree(), QPoint(x, y));
     return items_->NodeOf(Tree()->itemAt(p));
+}
+
+THitTests TTreeView::GetHitTestInfoAt(int x, int y) const {
+    THitTests result;
+    QTreeWidget* tree = Tree();
+    QPoint p = tree->viewport()->mapFrom(tree, QPoint(x, y));
+    QRect view = tree->viewport()->rect();
+    if (p.y() < 0)
+        return result << htAbove;
+    if (p.y() >= view.height())
+        return result << htBelow;
+    if (p.x() < 0)
+        return result << htToLeft;
+    if (p.x() >= view.width())
+        return result << htToRight;
+    QTreeWidgetItem* item = tree->itemAt(p);
+    if (item == nullptr)
+        return result << htNowhere;
+    QRect r = tree->visualItemRect(item);
+    if (p.x() < r.left()) {
+        // The last indent step holds the expand button.
+        bool button = item->childCount() > 0 && p.x() >= r.left() - tree->indentation();
+        return result << (button ? htOnButton : htOnIndent);
+    }
+    int left = r.left();
+    if (!item->icon(0).isNull()) {
+        int icon = tree->iconSize().isValid() ? tree->iconSize().width()
+                                              : tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
+        if (p.x() < left + icon + 4)
+            return result << htOnIcon << htOnItem;
+        left += icon + 4;
+    }
+    int text = tree->fontMetrics().horizontalAdvance(item->text(0)) + 6;
+    if (p.x() < left + text)
+        return result << htOnLabel << htOnItem;
+    return result << htOnRight;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -171,6 +171,22 @@ private:
     mutable bool orderValid_ = false;
 };
 
+enum THitTest {
+    htAbove,
+    htBelow,
+    htNowhere,
+    htOnItem,
+    htOnButton,
+    htOnIcon,
+    htOnIndent,
+    htOnLabel,
+    htOnRight,
+    htOnStateIcon,
+    htToLeft,
+    htToRight
+};
+typedef Set<THitTest, htAbove, htToRight> THitTests;
+
 typedef std::function<void(TObject* Sender, TTreeNode* Node)> TTVChangedEvent;
 typedef std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>
     TTVCollapsingEvent;
@@ -201,6 +217,8 @@ public:
     void FullCollapse();
     // The node at a client point, or null.
     TTreeNode* GetNodeAt(int x, int y) const;
+    // What lies at a client point: on a node's picture or text also htOnItem.
+    THitTests GetHitTestInfoAt(int x, int y) const;
 
     // Fired after the selected node changed, by the user or by the program.
     TTVChangedEvent OnChange;

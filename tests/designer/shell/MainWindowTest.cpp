@@ -93,7 +93,9 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
     for (const StartupForm& f : StartupForms())
         names.push_back(f.ClassName);
     EXPECT_EQ(names,
-              (std::vector<std::string>{"TMainForm", "TOptionForm", "TAboutBox", "TMarnForm"}));
+              (std::vector<std::string>{"TMainForm", "TIRCodeSltForm", "TOptionForm",
+                                        "TProntoCCFForm", "TAboutBox", "TLibExploerForm",
+                                        "TMarnForm"}));
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), MarnForm);
     EXPECT_EQ(MainForm->FormStyle(), fsMDIForm);

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "About.h"
+#include "Ircodeslt.h"
+#include "Irlibexploer.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
+#include "Prontoccf.h"
 #include "Registry.h"
 #include "ScriptedDialogs.h"
 #include "Startup.h"
@@ -30,8 +33,11 @@ protected:
     }
     void TearDown() override {
         delete MarnForm;
+        delete LibExploerForm;
         delete AboutBox;
+        delete ProntoCCFForm;
         delete OptionForm;
+        delete IRCodeSltForm;
         delete MainForm;
         QCoreApplication::processEvents();
     }

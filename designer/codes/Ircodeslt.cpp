@@ -50,9 +50,8 @@ TIRCodeSltForm::TIRCodeSltForm(TComponent* AOwner) : TForm(AOwner) {
     DirectoryListBox1->SetHeight(160);
     DirectoryListBox1->SetAlign(alTop);
     Splitter2 = make(new TSplitter(this), "Splitter2", Panel1);
-    Splitter2->SetHeight(3);
     Splitter2->SetAlign(alTop);
-    Splitter2->SetTop(190);
+    Splitter2->SetBounds(0, 190, 200, 3);
     FileListBox1 = make(new TFileListBox(this), "FileListBox1", Panel1);
     FileListBox1->SetAlign(alClient);
 

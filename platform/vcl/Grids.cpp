@@ -222,19 +222,27 @@ void TStringGrid::WidgetPainted(QPaintEvent*) {
             DrawCell(c, r, rect);
         }
     }
-    // Grid lines.
+    // Grid lines, as far as the cells reach.
+    int right = -1, bottom = -1;
+    for (int c = 0; c < colCount_; ++c)
+        right += colWidths_[c] + 1;
+    int shownRows = fixedRows_ + std::min(rowCount_ - topRow_, VisibleRowCount() + 1);
+    bottom = std::min(h, shownRows * (defaultRowHeight_ + 1) - 1);
+    right = std::min(w, right);
     canvas_.Pen()->SetColor(clSilver);
     int x = 0;
     for (int c = 0; c < colCount_ && x < w; ++c) {
         x += colWidths_[c];
         canvas_.MoveTo(x, 0);
-        canvas_.LineTo(x, h);
+        canvas_.LineTo(x, bottom + 1);
         ++x;
     }
-    for (int line = 1; line * (defaultRowHeight_ + 1) - 1 < h; ++line) {
+    for (int line = 1; line <= shownRows; ++line) {
         int y = line * (defaultRowHeight_ + 1) - 1;
+        if (y >= h)
+            break;
         canvas_.MoveTo(0, y);
-        canvas_.LineTo(w, y);
+        canvas_.LineTo(right + 1, y);
     }
     QPainter p(Widget());
     p.drawImage(0, 0, canvas_.Image());

@@ -52,6 +52,10 @@ bool IRByteReader::Text(size_t n, AnsiString& s) {
     const uint8_t* p;
     if (!Bytes(n, p))
         return false;
+    if (n == 0) {
+        s = AnsiString();
+        return true;
+    }
     const void* nul = std::memchr(p, 0, n);
     size_t len = nul ? static_cast<const uint8_t*>(nul) - p : n;
     s = AnsiString(std::string(reinterpret_cast<const char*>(p), len));

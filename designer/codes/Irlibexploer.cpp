@@ -107,7 +107,8 @@ bool ReadLibDescribeBytes(const uint8_t* data, size_t size, LibDescribeLists& li
                 complete = false;
                 break;
             }
-            text = AnsiString(std::string(reinterpret_cast<const char*>(p), length));
+            if (length != 0)
+                text = AnsiString(std::string(reinterpret_cast<const char*>(p), length));
         }
         if (!complete)
             break;

@@ -949,6 +949,14 @@ void TWinControl::AlignControls() {
 
 // ---------------------------------------------------------------------------
 
+WORD vcl::VirtualKey(const QKeyEvent* e) {
+    return VirtualKeyOf(e);
+}
+
+TShiftState vcl::ShiftStateOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+    return ShiftOf(m, b);
+}
+
 QWidget* vcl::WidgetOf(const TControl* control) {
     return control != nullptr ? control->Widget() : nullptr;
 }

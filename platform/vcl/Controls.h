@@ -227,8 +227,9 @@ public:
     void SetWidth(int v);
     void SetHeight(int v);
     void SetBounds(int left, int top, int width, int height);
-    int ClientWidth() const;
-    int ClientHeight() const;
+    // Controls with a frame or scroll bars of their own give less.
+    virtual int ClientWidth() const;
+    virtual int ClientHeight() const;
     void SetClientWidth(int v);
     void SetClientHeight(int v);
 
@@ -400,8 +401,14 @@ private:
     bool aligning_ = false;
 };
 
+class QKeyEvent;
+
 namespace vcl {
 QWidget* WidgetOf(const TControl* control);
+// The virtual key code of a Qt key event (0 when it has none) and the shift
+// state of modifiers and mouse buttons.
+WORD VirtualKey(const QKeyEvent* e);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton);
 // The control whose widget is w or holds w, or null.
 TControl* ControlOfWidget(const QWidget* w);
 } // namespace vcl

@@ -166,6 +166,44 @@ void user::DoubleClick(TControl* control) {
             SendMouse(w, t, centre);
 }
 
+namespace {
+void SendMouseAt(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+                 Qt::KeyboardModifiers modifiers) {
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : button, modifiers);
+    QCoreApplication::sendEvent(w, &e);
+}
+} // namespace
+
+void user::ClickAt(TControl* control, int x, int y, Qt::MouseButton button,
+                   Qt::KeyboardModifiers modifiers) {
+    QWidget* w = control->Widget();
+    QPointer<QWidget> alive(w);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        if (alive)
+            SendMouseAt(w, t, QPointF(x, y), button, modifiers);
+}
+
+void user::DoubleClickAt(TControl* control, int x, int y) {
+    QWidget* w = control->Widget();
+    QPointer<QWidget> alive(w);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                           QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        if (alive)
+            SendMouseAt(w, t, QPointF(x, y), Qt::LeftButton, Qt::NoModifier);
+}
+
+void user::DragAt(TControl* control, int x1, int y1, int x2, int y2) {
+    QWidget* w = control->Widget();
+    QPointer<QWidget> alive(w);
+    SendMouseAt(w, QEvent::MouseButtonPress, QPointF(x1, y1), Qt::LeftButton, Qt::NoModifier);
+    if (alive)
+        SendMouseAt(w, QEvent::MouseMove, QPointF(x2, y2), Qt::LeftButton, Qt::NoModifier);
+    if (alive)
+        SendMouseAt(w, QEvent::MouseButtonRelease, QPointF(x2, y2), Qt::LeftButton,
+                    Qt::NoModifier);
+}
+
 void user::Choose(TComboBox* combo, int index) {
     auto* w = static_cast<QComboBox*>(combo->Widget());
     w->setCurrentIndex(index);

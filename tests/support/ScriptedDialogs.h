@@ -97,6 +97,12 @@ namespace user {
 // press and release in the middle of the control.
 void Click(TControl* control);
 void DoubleClick(TControl* control);
+// Mouse actions at a point of the control's widget (its outer top-left is 0, 0).
+void ClickAt(TControl* control, int x, int y, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void DoubleClickAt(TControl* control, int x, int y);
+// Press at one point, move to the other, release there.
+void DragAt(TControl* control, int x1, int y1, int x2, int y2);
 // Picks an item of the list as a person does (fires the combo's choice).
 void Choose(TComboBox* combo, int index);
 // Types the characters one by one as key presses (ASCII text).

@@ -191,7 +191,8 @@ TLibExploerForm::TLibExploerForm(TComponent* AOwner) : TForm(AOwner) {
     LibraryFolder = ExtractProgramDir();
 
     LibExploerGrid->OnClick = [this](TObject* s) { LibExploerGridClick(s); };
-    LibExploerGrid->OnDrawCell = [this](TObject* s, int c, int r, TRect rect, TGridDrawState st) {
+    LibExploerGrid->OnDrawCell = [this](TObject* s, int c, int r, const TRect& rect,
+                                        TGridDrawState st) {
         LibExploerGridDrawCell(s, c, r, rect, st);
     };
     Splitter1->OnMoved = [this](TObject* s) { Splitter1Moved(s); };
@@ -386,7 +387,7 @@ void TLibExploerForm::FormShow(TObject*) {
         grid->SetCells(2, i + 1, Devices.Names[i]);
         grid->SetCells(3, i + 1, Devices.Files[i]);
     }
-    grid->SetRow(1);
+    grid->SetSelection(TGridRect(0, 1, grid->ColCount() - 1, 1));
     Label2->SetCaption(IntToStr(count));
     FitGridColumns();
     LoadCommandFile(grid->Cells(3, grid->Row()));
@@ -401,7 +402,7 @@ void TLibExploerForm::LibExploerGridClick(TObject*) {
     LoadCommandFile(LibExploerGrid->Cells(3, LibExploerGrid->Row()));
 }
 
-void TLibExploerForm::LibExploerGridDrawCell(TObject*, int ACol, int ARow, TRect Rect,
+void TLibExploerForm::LibExploerGridDrawCell(TObject*, int ACol, int ARow, const TRect& Rect,
                                              TGridDrawState) {
     if (ARow != 0)
         return;

@@ -58,7 +58,7 @@ public:
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void LibExploerGridClick(TObject* Sender);
-    void LibExploerGridDrawCell(TObject* Sender, int ACol, int ARow, TRect Rect,
+    void LibExploerGridDrawCell(TObject* Sender, int ACol, int ARow, const TRect& Rect,
                                 TGridDrawState State);
     void Splitter1Moved(TObject* Sender);
     void TreeView1Change(TObject* Sender, TTreeNode* Node);

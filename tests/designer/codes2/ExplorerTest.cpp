@@ -122,8 +122,8 @@ protected:
         return cells;
     }
     static void ClickRow(TLibExploerForm* f, int row) {
+        // Moving the current row is what a click does, and fires OnClick.
         f->LibExploerGrid->SetRow(row);
-        f->LibExploerGridClick(f->LibExploerGrid);
     }
     TempFolder library;
     ScriptedDialogs dialogs;

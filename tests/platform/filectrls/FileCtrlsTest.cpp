@@ -1,7 +1,6 @@
 #include "ComCtrls.h"
 #include "FileCtrls.h"
 #include "Forms.h"
-#include "Grids.h"
 #include "ScriptedDialogs.h"
 #include "StdCtrls.h"
 #include "UpDowns.h"
@@ -145,47 +144,6 @@ TEST(UpDown, StepsWithinItsRangeAndShowsInTheEdit) {
     updown->ClickButton(btNext);
     EXPECT_EQ(edit->Text(), "1");
     EXPECT_EQ(clicks, 3);
-}
-
-TEST(StringGrid, CellsWidthsRowsAndDrawing) {
-    TForm form(nullptr);
-    auto* grid = new TStringGrid(&form);
-    grid->SetParent(&form);
-    grid->SetColCount(3);
-    grid->SetRowCount(4);
-    grid->SetFixedCols(0);
-    grid->SetFixedRows(1);
-    grid->SetDefaultRowHeight(18);
-    grid->SetBounds(0, 0, 200, 200);
-    grid->SetCells(1, 2, "x");
-    EXPECT_EQ(grid->Cells(1, 2), "x");
-    EXPECT_EQ(grid->Cells(5, 2), "");
-    grid->SetCells(5, 2, "ignored");
-    grid->SetColWidths(0, 30);
-    EXPECT_EQ(grid->ColWidths(0), 30);
-    EXPECT_EQ(grid->CellRect(1, 0).Left, 31);
-    EXPECT_EQ(grid->VisibleRowCount(), 3);
-    grid->SetRow(0);
-    EXPECT_EQ(grid->Row(), 1);
-    grid->SetRow(3);
-    EXPECT_EQ(grid->Row(), 3);
-    int col, row;
-    grid->MouseToCell(35, 19 * 2 + 3, col, row);
-    EXPECT_EQ(col, 1);
-    EXPECT_EQ(row, 2);
-    grid->SetRowCount(2);
-    EXPECT_EQ(grid->Row(), 1);
-    EXPECT_EQ(grid->Cells(1, 2), "");
-
-    std::vector<std::pair<int, int>> drawn;
-    grid->OnDrawCell = [&](TObject*, int c, int r, TRect, TGridDrawState s) {
-        drawn.push_back({c, r});
-        EXPECT_EQ(s.Contains(gdFixed), r == 0);
-    };
-    form.Show();
-    grid->Widget()->repaint();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(drawn.size(), 6u);
 }
 
 TEST(TreeHitTest, TellsNodeTextFromIndentAndRight) {

@@ -527,8 +527,7 @@ void ReadRemoteControlBytes(IRHeaderDetialClass* library, const uint8_t* data, s
 
 // --- files ------------------------------------------------------------------
 
-namespace {
-std::vector<uint8_t> ReadWholeFile(const AnsiString& fileName) {
+std::vector<uint8_t> ReadIRFileBytes(const AnsiString& fileName) {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
     int64_t size = stream.Size();
     std::vector<uint8_t> bytes;
@@ -539,25 +538,24 @@ std::vector<uint8_t> ReadWholeFile(const AnsiString& fileName) {
     bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return bytes;
 }
-} // namespace
 
 IRHeaderDetialClass* LoadAMXIRFile(const AnsiString& fileName) {
-    std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName);
     return ReadAMXIRBytes(bytes.data(), bytes.size());
 }
 
 IRHeaderDetialClass* LoadTaggedIRFile(const AnsiString& fileName) {
-    std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName);
     return ReadTaggedIRBytes(bytes.data(), bytes.size());
 }
 
 bool CheckRemoteControlFile(const AnsiString& fileName) {
-    std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName);
     return CheckRemoteControlBytes(bytes.data(), bytes.size());
 }
 
 void LoadRemoteControlFile(IRHeaderDetialClass* library, const AnsiString& fileName) {
-    std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName);
     ReadRemoteControlBytes(library, bytes.data(), bytes.size());
 }
 

@@ -111,6 +111,10 @@ IRHeaderDetialClass* ReadTaggedIRBytes(const uint8_t* data, size_t size);
 bool CheckRemoteControlBytes(const uint8_t* data, size_t size);
 void ReadRemoteControlBytes(IRHeaderDetialClass* library, const uint8_t* data, size_t size);
 
+// The bytes of a file opened for reading with others allowed to read and write;
+// a file that cannot be opened raises EFOpenError.
+std::vector<uint8_t> ReadIRFileBytes(const AnsiString& fileName);
+
 // The same on a file; a file that cannot be opened raises EFOpenError.
 IRHeaderDetialClass* LoadAMXIRFile(const AnsiString& fileName);
 IRHeaderDetialClass* LoadTaggedIRFile(const AnsiString& fileName);

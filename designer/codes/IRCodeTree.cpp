@@ -1,6 +1,7 @@
 #include "IRCodeTree.h"
 
 #include "Graphics.h"
+#include "Forms.h"
 #include "IRCodeFiles.h"
 
 #include <cstdint>
@@ -88,5 +89,28 @@ bool PickIRCode(const IRHeaderDetialClass* library, const TTreeNode* node, IRCod
     pick.Name = code->Name;
     pick.Code = library->GetCodeTextByIndex(index);
     pick.Type = library->GetCodeTypeByIndex(index);
+    return true;
+}
+
+bool SelectIRCodeNode(const IRHeaderDetialClass* library, const TTreeNode* node, AnsiString& code) {
+    IRCodePick pick;
+    if (!PickIRCode(library, node, pick))
+        return false;
+    code = pick.Code;
+    return IsValidIRCode(pick.Code, pick.Type);
+}
+
+bool ConfirmIRCodeNode(const IRHeaderDetialClass* library, const TTreeNode* node, AnsiString& name,
+                       AnsiString& code, uint8_t& type) {
+    IRCodePick pick;
+    if (!PickIRCode(library, node, pick))
+        return false;
+    code = pick.Code;
+    type = pick.Type;
+    if (!IsValidIRCode(code, type)) {
+        Application->MessageBox("无有效红外码", "系统警告", MB_OK);
+        return false;
+    }
+    name = pick.Name;
     return true;
 }

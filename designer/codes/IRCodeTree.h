@@ -28,3 +28,11 @@ struct IRCodePick {
 };
 // False when the node is no code node of the library.
 bool PickIRCode(const IRHeaderDetialClass* library, const TTreeNode* node, IRCodePick& pick);
+// A node was selected: its code text into code (kept for the root); whether
+// the code may be confirmed.
+bool SelectIRCodeNode(const IRHeaderDetialClass* library, const TTreeNode* node, AnsiString& code);
+// Confirming a node: on a code node its code text and type are taken; a code
+// that is no valid IR code shows "无有效红外码" and gives false; a valid one
+// gives its name too and true. Nothing happens on the root.
+bool ConfirmIRCodeNode(const IRHeaderDetialClass* library, const TTreeNode* node, AnsiString& name,
+                       AnsiString& code, uint8_t& type);

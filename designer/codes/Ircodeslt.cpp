@@ -171,13 +171,7 @@ void TIRCodeSltForm::LoadIRFile(const AnsiString& fileName) {
 }
 
 void TIRCodeSltForm::TreeView1Change(TObject*, TTreeNode* Node) {
-    IRCodePick pick;
-    if (!PickIRCode(IRLibrary, Node, pick)) {
-        BitBtn1->SetEnabled(false);
-        return;
-    }
-    ResultCode = pick.Code;
-    BitBtn1->SetEnabled(IsValidIRCode(pick.Code, pick.Type));
+    BitBtn1->SetEnabled(SelectIRCodeNode(IRLibrary, Node, ResultCode));
 }
 
 void TIRCodeSltForm::TreeView1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
@@ -191,15 +185,6 @@ void TIRCodeSltForm::TreeView1DblClick(TObject* Sender) {
 }
 
 void TIRCodeSltForm::BitBtn1Click(TObject*) {
-    IRCodePick pick;
-    if (!PickIRCode(IRLibrary, TreeView1->Selected(), pick))
-        return;
-    ResultCode = pick.Code;
-    ResultType = pick.Type;
-    if (!IsValidIRCode(ResultCode, ResultType)) {
-        Application->MessageBox(NoValidCode, WarningCaption, MB_OK);
-        return;
-    }
-    ResultName = pick.Name;
-    SetModalResult(mrOk);
+    if (ConfirmIRCodeNode(IRLibrary, TreeView1->Selected(), ResultName, ResultCode, ResultType))
+        SetModalResult(mrOk);
 }

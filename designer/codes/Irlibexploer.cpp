@@ -28,23 +28,6 @@ const char* const UnpackName = "tmpZip";
 const char* const WarningCaption = "系统警告";
 constexpr size_t LibDescribeRecords = 292;
 
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-std::vector<uint8_t> ReadFileBytes(const AnsiString& fileName) {
-    TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
-    int64_t size = stream.Size();
-    std::vector<uint8_t> bytes;
-    if (size <= 0 || size > INT_MAX)
-        return bytes;
-    bytes.resize(static_cast<size_t>(size));
-    int got = stream.Read(bytes.data(), static_cast<int>(size));
-    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return bytes;
-}
-
 // Writes a new file owner-only; false when it cannot be written whole.
 bool WritePrivateFile(const std::string& path, const std::string& text) {
     unlink(path.c_str());
@@ -77,22 +60,26 @@ void LibDescribeLists::Clear() {
 bool CheckLibDescribeBytes(const uint8_t* data, size_t size) {
     if (size < 36 || std::memcmp(data, LibDescribeMagic, 22) != 0)
         return false;
-    if (Le32(data + 24) != size)
+    IRByteReader header(data, size);
+    uint32_t stored, count, checksum;
+    header.Skip(24);
+    if (!header.U32(stored) || !header.U32(count) || !header.U32(checksum) || stored != size)
         return false;
     uint32_t sum = 0;
     for (size_t i = 0; i < size; ++i)
         if (i < 32 || i >= 36)
             sum += data[i];
-    return sum == Le32(data + 32);
+    return sum == checksum;
 }
 
 bool ReadLibDescribeBytes(const uint8_t* data, size_t size, LibDescribeLists& lists) {
     lists.Clear();
     if (size < 36)
         return false;
-    uint32_t stored = Le32(data + 24);
-    uint32_t count = Le32(data + 28);
-    if (stored < LibDescribeRecords)
+    IRByteReader header(data, size);
+    uint32_t stored, count;
+    header.Skip(24);
+    if (!header.U32(stored) || !header.U32(count) || stored < LibDescribeRecords)
         return false;
     size_t end = std::min<size_t>(stored, size);
     IRByteReader reader(data, end);
@@ -265,7 +252,7 @@ bool TLibExploerForm::CheckLibDescribeFile() {
     AnsiString path = IncludeTrailingPathDelimiter(LibraryFolder) + LibDescribeName;
     if (!FileExists(path))
         return false;
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::vector<uint8_t> bytes = ReadIRFileBytes(path);
     return CheckLibDescribeBytes(bytes.data(), bytes.size());
 }
 
@@ -274,7 +261,7 @@ void TLibExploerForm::LoadLibDescribeFile() {
     if (!CheckLibDescribeFile())
         return;
     std::vector<uint8_t> bytes =
-        ReadFileBytes(IncludeTrailingPathDelimiter(LibraryFolder) + LibDescribeName);
+        ReadIRFileBytes(IncludeTrailingPathDelimiter(LibraryFolder) + LibDescribeName);
     if (!ReadLibDescribeBytes(bytes.data(), bytes.size(), Devices))
         return;
     UnzipIRLibrary();
@@ -420,13 +407,7 @@ void TLibExploerForm::Splitter1Moved(TObject*) {
 }
 
 void TLibExploerForm::TreeView1Change(TObject*, TTreeNode* Node) {
-    IRCodePick pick;
-    if (!PickIRCode(IRLibrary, Node, pick)) {
-        BitBtn1->SetEnabled(false);
-        return;
-    }
-    ResultCode = pick.Code;
-    BitBtn1->SetEnabled(IsValidIRCode(pick.Code, pick.Type));
+    BitBtn1->SetEnabled(SelectIRCodeNode(IRLibrary, Node, ResultCode));
 }
 
 void TLibExploerForm::TreeView1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
@@ -440,15 +421,6 @@ void TLibExploerForm::TreeView1DblClick(TObject* Sender) {
 }
 
 void TLibExploerForm::BitBtn1Click(TObject*) {
-    IRCodePick pick;
-    if (!PickIRCode(IRLibrary, TreeView1->Selected(), pick))
-        return;
-    ResultCode = pick.Code;
-    ResultType = pick.Type;
-    if (!IsValidIRCode(ResultCode, ResultType)) {
-        Application->MessageBox("无有效红外码", WarningCaption, MB_OK);
-        return;
-    }
-    ResultName = pick.Name;
-    SetModalResult(mrOk);
+    if (ConfirmIRCodeNode(IRLibrary, TreeView1->Selected(), ResultName, ResultCode, ResultType))
+        SetModalResult(mrOk);
 }

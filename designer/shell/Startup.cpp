@@ -1,14 +1,24 @@
 #include "Startup.h"
 
 #include "About.h"
+#include "Codenameedit.h"
+#include "Controlcodeslt.h"
+#include "Delayinput.h"
 #include "Forms.h"
+#include "Icondraw.h"
 #include "Ircodeslt.h"
 #include "Irlibexploer.h"
+#include "Macrodefine.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
 #include "Prontoccf.h"
+#include "Selectkeylink.h"
+#include "X10codeslt.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -20,10 +30,17 @@ template <class T> void Create(T*& global) {
 const std::vector<StartupForm>& StartupForms() {
     static const std::vector<StartupForm> forms = {
         {"TMainForm", [] { Create(MainForm); }},
+        {"TDefMacro", [] { Create(DefMacro); }},
+        {"TCodeSltForm", [] { Create(CodeSltForm); }},
+        {"TEditInputForm", [] { Create(EditInputForm); }},
+        {"TX10CodeSltForm", [] { Create(X10CodeSltForm); }},
         {"TIRCodeSltForm", [] { Create(IRCodeSltForm); }},
+        {"TDelayForm", [] { Create(DelayForm); }},
+        {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
         {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
+        {"TIconDrawForm", [] { Create(IconDrawForm); }},
         {"TLibExploerForm", [] { Create(LibExploerForm); }},
         {"TMarnForm", [] { Create(MarnForm); }},
     };
@@ -35,12 +52,25 @@ void CreateStartupForms() {
         form.Create();
 }
 
+bool LoadQtTranslations() {
+    if (QCoreApplication::instance() == nullptr)
+        return false;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
 int RunDesigner(int argc, char** argv) {
     static int args = 0;
     args = argc;
     try {
         Application->Initialize(args, argv);
         Application->Title = "m63";
+        LoadQtTranslations();
         CreateStartupForms();
     } catch (const std::exception& e) {
         Application->ShowException(e);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "About.h"
+#include "Icondraw.h"
 #include "Ircodeslt.h"
 #include "Irlibexploer.h"
 #include "MainForm.h"
@@ -30,10 +31,12 @@ protected:
         CreateStartupForms();
         ASSERT_NE(MainForm, nullptr);
         ASSERT_NE(OptionForm, nullptr);
+        ASSERT_NE(IconDrawForm, nullptr);
     }
     void TearDown() override {
         delete MarnForm;
         delete LibExploerForm;
+        delete IconDrawForm;
         delete AboutBox;
         delete ProntoCCFForm;
         delete OptionForm;

@@ -10,10 +10,13 @@
 #include "Delayinput.h"
 #include "Forms.h"
 #include "Icondraw.h"
+#include "Ircodeslt.h"
+#include "Irlibexploer.h"
 #include "Macrodefine.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
+#include "Prontoccf.h"
 #include "Selectkeylink.h"
 #include "X10codeslt.h"
 
@@ -39,11 +42,14 @@ const std::vector<StartupForm>& StartupForms() {
         {"TCodeSltForm", [] { Create(CodeSltForm); }},
         {"TEditInputForm", [] { Create(EditInputForm); }},
         {"TX10CodeSltForm", [] { Create(X10CodeSltForm); }},
+        {"TIRCodeSltForm", [] { Create(IRCodeSltForm); }},
         {"TDelayForm", [] { Create(DelayForm); }},
         {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
+        {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
         {"TIconDrawForm", [] { Create(IconDrawForm); }},
+        {"TLibExploerForm", [] { Create(LibExploerForm); }},
         {"TMarnForm", [] { Create(MarnForm); }},
     };
     return forms;

@@ -4,9 +4,12 @@
 
 #include "About.h"
 #include "Icondraw.h"
+#include "Ircodeslt.h"
+#include "Irlibexploer.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
+#include "Prontoccf.h"
 #include "Registry.h"
 #include "ScriptedDialogs.h"
 #include "Startup.h"
@@ -32,9 +35,12 @@ protected:
     }
     void TearDown() override {
         delete MarnForm;
+        delete LibExploerForm;
         delete IconDrawForm;
         delete AboutBox;
+        delete ProntoCCFForm;
         delete OptionForm;
+        delete IRCodeSltForm;
         delete MainForm;
         QCoreApplication::processEvents();
     }

@@ -4,6 +4,7 @@
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
 #include "Delayinput.h"
+#include "Irlearn.h"
 #include "Macrodefine.h"
 #include "Selectkeylink.h"
 #include "X10codeslt.h"
@@ -11,6 +12,7 @@
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
+#include "Zrdown.h"
 
 #include <exception>
 
@@ -24,6 +26,8 @@ const std::vector<StartupForm>& StartupForms() {
     static const std::vector<StartupForm> forms = {
         {"TMainForm", [] { Create(MainForm); }},
         {"TDefMacro", [] { Create(DefMacro); }},
+        {"TIRLearnForm", [] { Create(IRLearnForm); }},
+        {"TzrDown", [] { Create(zrDown); }},
         {"TCodeSltForm", [] { Create(CodeSltForm); }},
         {"TEditInputForm", [] { Create(EditInputForm); }},
         {"TX10CodeSltForm", [] { Create(X10CodeSltForm); }},

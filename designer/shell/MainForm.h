@@ -23,6 +23,7 @@
 #include <vector>
 
 class AllProjectObjectBaseClassV0100;
+class KQBitmap;
 class ProjectObjectBaseClassV0100;
 class TStream;
 class TSubForm;
@@ -65,6 +66,8 @@ struct TMultiStruct {
     int32_t GroupDragStart[2] = {};
     int32_t GroupBounds[4] = {}; // left, top, right, bottom
     uint32_t CopiedHandles[65] = {};
+    // Handles held in CopiedHandles: a full list of 65 leaves no room for an end mark.
+    int32_t CopiedCount = 0;
     AllProjectObjectBaseClassV0100* LastSelected = nullptr;
     uint8_t ToolActive = 0;
     uint8_t ToolId = 0;
@@ -81,6 +84,20 @@ struct TMultiStruct {
 // Commands are numbered 1 to 24; a row of command states holds one byte per
 // number 0..24 (1 off, 2 on, anything else unchanged).
 constexpr int CommandCount = 25;
+
+// The rows of command states that follow the selected object, by its kind.
+enum CommandRowKind {
+    crPanelObject,
+    crDevice,
+    crPage,
+    crSysDevice,
+    crFixedDevice,
+    crMacroDevice,
+    crIconLibrary,
+    crOtherObject,
+    CommandRowCount
+};
+extern const uint8_t CommandRows[CommandRowCount][CommandCount];
 
 class TMainForm : public TForm {
 public:
@@ -233,8 +250,38 @@ public:
     // A page addition that the project refused.
     void NotePageRefusal();
 
+    // --- Project tree, object list and icon list ----------------------------
+    // The object list's selection changed: the object becomes the selected one
+    // everywhere and the commands follow its kind.
+    void TreeView1Change(TObject* Sender, TTreeNode* Node);
+    void TreeView2Change(TObject* Sender, TTreeNode* Node);
+    void TreeView2Click(TObject* Sender);
+    void ComboBox1Enter(TObject* Sender);
+    void TreeView2DblClick(TObject* Sender);
+    void TreeView2Collapsing(TObject* Sender, TTreeNode* Node, bool& AllowCollapse);
+    void TreeView2MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void IconListViewDblClick(TObject* Sender);
+    // Switches the commands by the kind of the project's selected object.
+    void UpdateCommandStates();
+    // Copy, delete and paste follow the page-window and project-tree commands.
+    void RefreshEditCommands();
+    // Adds the child's node under the parent's in the object list and, when asked,
+    // in the project tree.
+    void AddChildNode(AllProjectObjectBaseClassV0100* parent, AllProjectObjectBaseClassV0100* child,
+                      bool alsoProjectTree);
     // Rebuilds the icon list from the project's icon library.
     void RefreshIconList();
+    // Every pixel of the transparent key colour becomes white.
+    void ShowTransparentAsWhite(TBitmap* bitmap);
+    // Moves the selected objects of the source page window to the target window's
+    // page, offset by the drop, as one undo step.
+    void MoveObjectsToPage(const AnsiString& sourceCaption, const AnsiString& targetCaption,
+                           int newTop, int newLeft, int oldTop, int oldLeft);
+    // The selection of the active page into the copy list.
+    void CopyObjects();
+    // The project's active page: its active item when that is a page, else that
+    // item's active item, else the item itself; none without one.
+    AllProjectObjectBaseClassV0100* GetActivePage() const;
 
     // --- Commands built with the project, object, tree, part-file, design-tool
     // and alignment commands.
@@ -346,6 +393,14 @@ private:
     TForm* PageWindowForm(TSubForm* window) const;
     // Selects the object-list node of a handle.
     void SelectObjectNode(uint32_t handle);
+    // The handle a node's text carries; 0 without a node.
+    static uint32_t HandleOfNode(const TTreeNode* node);
+    // Whether the mouse cursor is on a node's icon, label or state icon.
+    bool CursorOnTreeNode() const;
+    // Draws an icon's picture into a white cell of the icon list's size.
+    void DrawIconCell(TBitmap* cell, KQBitmap* picture);
+    // Pictures of the project tree's nodes by object type.
+    void BuildTreeImages();
     // Closes the page windows, clears the trees and destroys the open project,
     // without a question; the window returns to the state without a project.
     void DiscardProject();
@@ -354,6 +409,9 @@ private:
     void RedrawAllPages();
 
     bool gdiplusStarted_ = false;
+    // Set while the object list's change selects the node in the project tree:
+    // the project tree then follows and does not select back.
+    bool followingObjectList_ = false;
 };
 
 extern TMainForm* MainForm;

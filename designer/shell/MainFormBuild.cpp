@@ -3,17 +3,12 @@
 // numbers.
 #include "MainForm.h"
 
+#include "CommandGlyphs.h"
 #include "MdiClient.h"
 
 namespace {
 typedef void (TMainForm::*Handler)(TObject*);
 
-// Tool-bar pictures: one character of the command, with a corner mark that
-// tells opening (green), saving (blue) or the horizontal (red) and vertical
-// (teal) spacing commands apart.
-enum Mark { mkNone, mkOpen, mkSave, mkHorz, mkVert };
-
-const TColor kGlyphKey = clFuchsia;
 } // namespace
 
 void TMainForm::BuildPanels() {
@@ -104,7 +99,17 @@ void TMainForm::BuildPanels() {
     TreeView2->SetHideSelection(false);
     TreeView2->SetRightClickSelect(true);
     TreeView2->SetIndent(24);
+    BuildTreeImages();
     TreeView2->SetImages(TreeImageList);
+    TreeView2->OnChange = [this](TObject* s, TTreeNode* n) { TreeView2Change(s, n); };
+    TreeView2->OnClick = [this](TObject* s) { TreeView2Click(s); };
+    TreeView2->OnDblClick = [this](TObject* s) { TreeView2DblClick(s); };
+    TreeView2->OnCollapsing = [this](TObject* s, TTreeNode* n, bool& allow) {
+        TreeView2Collapsing(s, n, allow);
+    };
+    TreeView2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        TreeView2MouseDown(s, b, sh, x, y);
+    };
 
     IconListView = new TListView(this);
     IconListView->SetName("IconListView");
@@ -113,11 +118,13 @@ void TMainForm::BuildPanels() {
     IconListView->SetViewStyle(vsIcon);
     IconListView->SetReadOnly(true);
     IconListView->SetLargeImages(MoveListViewIist);
+    IconListView->OnDblClick = [this](TObject* s) { IconListViewDblClick(s); };
 
     TreeView1 = new TTreeView(this);
     TreeView1->SetName("TreeView1");
     TreeView1->SetParent(this);
     TreeView1->SetVisible(false);
+    TreeView1->OnChange = [this](TObject* s, TTreeNode* n) { TreeView1Change(s, n); };
 
     // Pictures kept hidden on the form.
     struct Hidden {
@@ -259,23 +266,14 @@ void TMainForm::BuildToolBars() {
     ControlBar1->SetParent(this);
     ControlBar1->SetAlign(alTop);
 
-    auto glyph = [this](const char* text, Mark mark) {
+    auto glyph = [this](CommandGlyph picture) {
         TBitmap bmp;
         bmp.SetSize(16, 16);
         TCanvas* c = bmp.Canvas();
-        c->Brush()->SetColor(kGlyphKey);
+        c->Brush()->SetColor(CommandGlyphKey);
         c->FillRect(TRect(0, 0, 16, 16));
-        c->Font()->SetName("宋体");
-        c->Font()->SetHeight(-12);
-        c->Font()->SetColor(clNavy);
-        c->Brush()->SetStyle(bsClear);
-        c->TextOut((16 - c->TextWidth(text)) / 2, (16 - c->TextHeight(text)) / 2, text);
-        static const TColor kMarks[] = {clNone, clGreen, clBlue, clRed, clTeal};
-        if (mark != mkNone) {
-            c->Brush()->SetColor(kMarks[mark]);
-            c->FillRect(TRect(12, 12, 16, 16));
-        }
-        return SpeedToolBarImageList->AddMasked(&bmp, kGlyphKey);
+        DrawCommandGlyph(c, picture);
+        return SpeedToolBarImageList->AddMasked(&bmp, CommandGlyphKey);
     };
     auto bar = [this](const char* name) {
         auto* t = new TToolBar(this);
@@ -288,12 +286,12 @@ void TMainForm::BuildToolBars() {
         return t;
     };
     auto button = [this, &glyph](TToolBar* t, const char* name, const char* hint, int tag,
-                                 Handler handler, const char* text, Mark mark = mkNone) {
+                                 Handler handler, CommandGlyph picture) {
         auto* b = new TToolButton(this);
         b->SetName(name);
         b->SetHint(hint);
         b->SetTag(tag);
-        b->SetImageIndex(glyph(text, mark));
+        b->SetImageIndex(glyph(picture));
         if (handler != nullptr)
             b->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
         b->SetParent(t);
@@ -323,57 +321,61 @@ void TMainForm::BuildToolBars() {
     };
 
     ToolBar2 = bar("ToolBar2");
-    ToolButton1 = button(ToolBar2, "ToolButton1", "新建工程", 1, &TMainForm::NewPrjClick, "新");
+    ToolButton1 =
+        button(ToolBar2, "ToolButton1", "新建工程", 1, &TMainForm::NewPrjClick, cgNewProject);
     ToolButton3 = button(ToolBar2, "ToolButton3", "打开工程", 1, &TMainForm::MMOpenProjectClick,
-                         "工", mkOpen);
+                         cgOpenProject);
     ToolButton4 = button(ToolBar2, "ToolButton4", "保存工程", 2, &TMainForm::MMSaveProjectClick,
-                         "工", mkSave);
-    ToolButton5 =
-        button(ToolBar2, "ToolButton5", "关闭工程", 2, &TMainForm::MMCloseProjectClick, "关");
+                         cgSaveProject);
+    ToolButton5 = button(ToolBar2, "ToolButton5", "关闭工程", 2, &TMainForm::MMCloseProjectClick,
+                         cgCloseProject);
     fit(ToolBar2);
 
     ToolBar3 = bar("ToolBar3");
     ToolButton7 =
-        button(ToolBar3, "ToolButton7", "打开设备", 16, &TMainForm::R3Click, "设", mkOpen);
+        button(ToolBar3, "ToolButton7", "打开设备", 16, &TMainForm::R3Click, cgOpenDevice);
     ToolButton8 =
-        button(ToolBar3, "ToolButton8", "保存设备", 21, &TMainForm::N33Click, "设", mkSave);
+        button(ToolBar3, "ToolButton8", "保存设备", 21, &TMainForm::N33Click, cgSaveDevice);
     ToolButton9 = separator(ToolBar3, "ToolButton9");
     ToolButton18 =
-        button(ToolBar3, "ToolButton18", "打开页面", 5, &TMainForm::N36Click, "页", mkOpen);
+        button(ToolBar3, "ToolButton18", "打开页面", 5, &TMainForm::N36Click, cgOpenPage);
     ToolButton17 =
-        button(ToolBar3, "ToolButton17", "保存页面", 3, &TMainForm::N32Click, "页", mkSave);
+        button(ToolBar3, "ToolButton17", "保存页面", 3, &TMainForm::N32Click, cgSavePage);
     fit(ToolBar3);
 
     ToolBar1 = bar("ToolBar1");
-    ToolButton6 = button(ToolBar1, "ToolButton6", "添加设备", 16, &TMainForm::D2Click, "设");
-    ToolButton2 = button(ToolBar1, "ToolButton2", "添加页面", 5, &TMainForm::MMNewFormClick, "页");
+    ToolButton6 = button(ToolBar1, "ToolButton6", "添加设备", 16, &TMainForm::D2Click, cgAddDevice);
+    ToolButton2 =
+        button(ToolBar1, "ToolButton2", "添加页面", 5, &TMainForm::MMNewFormClick, cgAddPage);
     ToolButton10 = separator(ToolBar1, "ToolButton10");
-    ToolButton19 =
-        button(ToolBar1, "ToolButton19", "添加按钮", 6, &TMainForm::MMNewKeyStokeClick, "钮");
+    ToolButton19 = button(ToolBar1, "ToolButton19", "添加按钮", 6, &TMainForm::MMNewKeyStokeClick,
+                          cgAddButton);
     ToolButton20 =
-        button(ToolBar1, "ToolButton20", "添加标签", 6, &TMainForm::MMNewLabelClick, "标");
+        button(ToolBar1, "ToolButton20", "添加标签", 6, &TMainForm::MMNewLabelClick, cgAddLabel);
     ToolButton21 =
-        button(ToolBar1, "ToolButton21", "添加时钟", 6, &TMainForm::MMNewTimeClick, "钟");
+        button(ToolBar1, "ToolButton21", "添加时钟", 6, &TMainForm::MMNewTimeClick, cgAddClock);
     ToolButton22 =
-        button(ToolBar1, "ToolButton22", "添加定时器", 6, &TMainForm::MMNewTimingClick, "定");
+        button(ToolBar1, "ToolButton22", "添加定时器", 6, &TMainForm::MMNewTimingClick, cgAddTimer);
     ToolButton23 =
-        button(ToolBar1, "ToolButton23", "添加密码锁", 6, &TMainForm::MMNewLockClick, "锁");
-    ToolButton61 =
-        button(ToolBar1, "ToolButton61", "添加系统状态", 6, &TMainForm::ToolButton61Click, "状");
+        button(ToolBar1, "ToolButton23", "添加密码锁", 6, &TMainForm::MMNewLockClick, cgAddLock);
+    ToolButton61 = button(ToolBar1, "ToolButton61", "添加系统状态", 6,
+                          &TMainForm::ToolButton61Click, cgAddStatus);
     ToolButton62 =
-        button(ToolBar1, "ToolButton62", "添加视频", 6, &TMainForm::ToolButton62Click, "视");
-    ToolButton63 =
-        button(ToolBar1, "ToolButton63", "添加滑动条", 6, &TMainForm::ToolButton63Click, "滑");
+        button(ToolBar1, "ToolButton62", "添加视频", 6, &TMainForm::ToolButton62Click, cgAddVideo);
+    ToolButton63 = button(ToolBar1, "ToolButton63", "添加滑动条", 6, &TMainForm::ToolButton63Click,
+                          cgAddSlider);
     ToolButton64 = separator(ToolBar1, "ToolButton64");
-    ToolButton65 = button(ToolBar1, "ToolButton65", "添加数值显示", 6, &TMainForm::V2Click, "数");
+    ToolButton65 =
+        button(ToolBar1, "ToolButton65", "添加数值显示", 6, &TMainForm::V2Click, cgAddNumber);
     ToolButton66 =
-        button(ToolBar1, "ToolButton66", "添加柱状图", 6, &TMainForm::AddVolumnBarClick, "柱");
-    ToolButton67 = button(ToolBar1, "ToolButton67", "添加信号灯", 6, &TMainForm::S4Click, "灯");
+        button(ToolBar1, "ToolButton66", "添加柱状图", 6, &TMainForm::AddVolumnBarClick, cgAddBar);
+    ToolButton67 =
+        button(ToolBar1, "ToolButton67", "添加信号灯", 6, &TMainForm::S4Click, cgAddLamp);
     fit(ToolBar1);
 
     ToolBar4 = bar("ToolBar4");
-    ToolButton24 = button(ToolBar4, "ToolButton24", "撤消", 7, &TMainForm::U1Click, "撤");
-    ToolButton25 = button(ToolBar4, "ToolButton25", "重做", 8, &TMainForm::O1Click, "重");
+    ToolButton24 = button(ToolBar4, "ToolButton24", "撤消", 7, &TMainForm::U1Click, cgUndo);
+    ToolButton25 = button(ToolBar4, "ToolButton25", "重做", 8, &TMainForm::O1Click, cgRedo);
     fit(ToolBar4);
 
     ToolBar6 = bar("ToolBar6");
@@ -382,33 +384,42 @@ void TMainForm::BuildToolBars() {
     ComboBox1->SetStyle(csDropDownList);
     ComboBox1->SetBounds(0, 0, 120, 22);
     ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
+    ComboBox1->OnEnter = [this](TObject* s) { ComboBox1Enter(s); };
     ComboBox1->SetParent(ToolBar6);
     fit(ToolBar6);
 
     ToolBar5 = bar("ToolBar5");
-    ToolButton26 = button(ToolBar5, "ToolButton26", "标题颜色", 12, &TMainForm::C3Click, "题");
-    ToolButton27 = button(ToolBar5, "ToolButton27", "背景色", 12, &TMainForm::B1Click, "背");
-    ToolButton28 = button(ToolBar5, "ToolButton28", "边框颜色", 12, &TMainForm::R1Click, "框");
-    ToolButton29 = button(ToolBar5, "ToolButton29", "阴影颜色", 12, &TMainForm::H1Click, "影");
+    ToolButton26 =
+        button(ToolBar5, "ToolButton26", "标题颜色", 12, &TMainForm::C3Click, cgTitleColour);
+    ToolButton27 =
+        button(ToolBar5, "ToolButton27", "背景色", 12, &TMainForm::B1Click, cgBackColour);
+    ToolButton28 =
+        button(ToolBar5, "ToolButton28", "边框颜色", 12, &TMainForm::R1Click, cgBorderColour);
+    ToolButton29 =
+        button(ToolBar5, "ToolButton29", "阴影颜色", 12, &TMainForm::H1Click, cgShadowColour);
     ToolButton30 = separator(ToolBar5, "ToolButton30");
-    ToolButton31 = button(ToolBar5, "ToolButton31", "按钮外形", 12, &TMainForm::S2Click, "形");
-    ToolButton32 = button(ToolBar5, "ToolButton32", "按钮风格", 12, &TMainForm::S3Click, "格");
-    ToolButton33 = button(ToolBar5, "ToolButton33", "边框宽度", 12, &TMainForm::T1Click, "宽");
+    ToolButton31 = button(ToolBar5, "ToolButton31", "按钮外形", 12, &TMainForm::S2Click, cgShape);
+    ToolButton32 = button(ToolBar5, "ToolButton32", "按钮风格", 12, &TMainForm::S3Click, cgStyle);
+    ToolButton33 =
+        button(ToolBar5, "ToolButton33", "边框宽度", 12, &TMainForm::T1Click, cgBorderWidth);
     ToolButton34 = separator(ToolBar5, "ToolButton34");
-    ToolButton35 = button(ToolBar5, "ToolButton35", "标题字体", 12, &TMainForm::F1Click, "字");
-    ToolButton36 = button(ToolBar5, "ToolButton36", "过滤图标底色", 12, &TMainForm::I1Click, "滤");
-    ToolButton37 = button(ToolBar5, "ToolButton37", "按钮按下/弹起", 12, &TMainForm::P2Click, "按");
+    ToolButton35 = button(ToolBar5, "ToolButton35", "标题字体", 12, &TMainForm::F1Click, cgFont);
+    ToolButton36 =
+        button(ToolBar5, "ToolButton36", "过滤图标底色", 12, &TMainForm::I1Click, cgFilterIcon);
+    ToolButton37 =
+        button(ToolBar5, "ToolButton37", "按钮按下/弹起", 12, &TMainForm::P2Click, cgPressed);
     ToolButton11 = separator(ToolBar5, "ToolButton11");
-    ToolButton12 = button(ToolBar5, "ToolButton12", "图标匹配", 12, &TMainForm::M1Click, "配");
+    ToolButton12 =
+        button(ToolBar5, "ToolButton12", "图标匹配", 12, &TMainForm::M1Click, cgIconMatch);
     ToolButton40 = separator(ToolBar5, "ToolButton40");
     ToolButton43 =
-        button(ToolBar5, "ToolButton43", "按键ID", 12, &TMainForm::ToolButton43Click, "ID");
+        button(ToolBar5, "ToolButton43", "按键ID", 12, &TMainForm::ToolButton43Click, cgKeyId);
     fit(ToolBar5);
 
     ToolBar7 = bar("ToolBar7");
-    ToolButton16 = button(ToolBar7, "ToolButton16", "拷贝", 18, &TMainForm::C2Click, "拷");
-    ToolButton38 = button(ToolBar7, "ToolButton38", "粘贴", 20, &TMainForm::P1Click, "粘");
-    ToolButton39 = button(ToolBar7, "ToolButton39", "删除", 19, &TMainForm::E3Click, "删");
+    ToolButton16 = button(ToolBar7, "ToolButton16", "拷贝", 18, &TMainForm::C2Click, cgCopy);
+    ToolButton38 = button(ToolBar7, "ToolButton38", "粘贴", 20, &TMainForm::P1Click, cgPaste);
+    ToolButton39 = button(ToolBar7, "ToolButton39", "删除", 19, &TMainForm::E3Click, cgDelete);
     ToolButton44 = separator(ToolBar7, "ToolButton44");
     ComboBox2 = new TComboBox(this);
     ComboBox2->SetName("ComboBox2");
@@ -417,34 +428,109 @@ void TMainForm::BuildToolBars() {
     ComboBox2->SetTag(23);
     ComboBox2->OnChange = [this](TObject* s) { ComboBox2Change(s); };
     ComboBox2->SetParent(ToolBar7);
-    ToolButton13 = button(ToolBar7, "ToolButton13", "纵向居中", 23, &TMainForm::N23Click, "纵");
-    ToolButton14 = button(ToolBar7, "ToolButton14", "横向居中", 23, &TMainForm::N22Click, "横");
-    ToolButton15 = button(ToolBar7, "ToolButton15", "水平对齐", 23, &TMainForm::S1Click, "水");
-    ToolButton41 = button(ToolBar7, "ToolButton41", "垂直对齐", 23, &TMainForm::Z1Click, "垂");
-    ToolButton42 = button(ToolBar7, "ToolButton42", "对齐网格", 23, &TMainForm::N26Click, "网");
+    ToolButton13 =
+        button(ToolBar7, "ToolButton13", "纵向居中", 23, &TMainForm::N23Click, cgCentreVertical);
+    ToolButton14 =
+        button(ToolBar7, "ToolButton14", "横向居中", 23, &TMainForm::N22Click, cgCentreHorizontal);
+    ToolButton15 =
+        button(ToolBar7, "ToolButton15", "水平对齐", 23, &TMainForm::S1Click, cgAlignHorizontal);
+    ToolButton41 =
+        button(ToolBar7, "ToolButton41", "垂直对齐", 23, &TMainForm::Z1Click, cgAlignVertical);
+    ToolButton42 =
+        button(ToolBar7, "ToolButton42", "对齐网格", 23, &TMainForm::N26Click, cgSnapToGrid);
     fit(ToolBar7);
 
     ToolBar8 = bar("ToolBar8");
     const Handler align = &TMainForm::AlignButtonClick;
-    ToolButton68 = button(ToolBar8, "ToolButton68", "向左对齐", 23, align, "左");
-    ToolButton69 = button(ToolBar8, "ToolButton69", "水平中心对齐", 23, align, "中");
-    ToolButton70 = button(ToolBar8, "ToolButton70", "向右对齐", 23, align, "右");
+    ToolButton68 = button(ToolBar8, "ToolButton68", "向左对齐", 23, align, cgAlignLeft);
+    ToolButton69 = button(ToolBar8, "ToolButton69", "水平中心对齐", 23, align, cgAlignCentre);
+    ToolButton70 = button(ToolBar8, "ToolButton70", "向右对齐", 23, align, cgAlignRight);
     ToolButton71 = separator(ToolBar8, "ToolButton71", 23, tbsDivider);
-    ToolButton72 = button(ToolBar8, "ToolButton72", "向上对齐", 23, align, "上");
-    ToolButton73 = button(ToolBar8, "ToolButton73", "垂直中心对齐", 23, align, "竖");
-    ToolButton74 = button(ToolBar8, "ToolButton74", "向下对齐", 23, align, "下");
+    ToolButton72 = button(ToolBar8, "ToolButton72", "向上对齐", 23, align, cgAlignTop);
+    ToolButton73 = button(ToolBar8, "ToolButton73", "垂直中心对齐", 23, align, cgAlignMiddle);
+    ToolButton74 = button(ToolBar8, "ToolButton74", "向下对齐", 23, align, cgAlignBottom);
     fit(ToolBar8);
 
     ToolBar9 = bar("ToolBar9");
     const Handler spacing = &TMainForm::SpacingButtonClick;
-    ToolButton75 = button(ToolBar9, "ToolButton75", "平均水平距离", 23, spacing, "均", mkHorz);
-    ToolButton76 = button(ToolBar9, "ToolButton76", "增加水平距离", 23, spacing, "增", mkHorz);
-    ToolButton77 = button(ToolBar9, "ToolButton77", "减小水平距离", 23, spacing, "减", mkHorz);
-    ToolButton78 = button(ToolBar9, "ToolButton78", "移去水平距离", 23, spacing, "移", mkHorz);
+    ToolButton75 = button(ToolBar9, "ToolButton75", "平均水平距离", 23, spacing, cgSpaceEqualH);
+    ToolButton76 = button(ToolBar9, "ToolButton76", "增加水平距离", 23, spacing, cgSpaceMoreH);
+    ToolButton77 = button(ToolBar9, "ToolButton77", "减小水平距离", 23, spacing, cgSpaceLessH);
+    ToolButton78 = button(ToolBar9, "ToolButton78", "移去水平距离", 23, spacing, cgSpaceNoneH);
     ToolButton79 = separator(ToolBar9, "ToolButton79", 23, tbsDivider);
-    ToolButton80 = button(ToolBar9, "ToolButton80", "平均垂直距离", 23, spacing, "均", mkVert);
-    ToolButton81 = button(ToolBar9, "ToolButton81", "增加垂直距离", 23, spacing, "增", mkVert);
-    ToolButton82 = button(ToolBar9, "ToolButton82", "减小垂直距离", 23, spacing, "减", mkVert);
-    ToolButton83 = button(ToolBar9, "ToolButton83", "移去垂直距离", 23, spacing, "移", mkVert);
+    ToolButton80 = button(ToolBar9, "ToolButton80", "平均垂直距离", 23, spacing, cgSpaceEqualV);
+    ToolButton81 = button(ToolBar9, "ToolButton81", "增加垂直距离", 23, spacing, cgSpaceMoreV);
+    ToolButton82 = button(ToolBar9, "ToolButton82", "减小垂直距离", 23, spacing, cgSpaceLessV);
+    ToolButton83 = button(ToolBar9, "ToolButton83", "移去垂直距离", 23, spacing, cgSpaceNoneV);
     fit(ToolBar9);
+}
+
+void TMainForm::BuildTreeImages() {
+    // 0 system or fixed device, 1 project, 2 page, 3 device, 4 macro device,
+    // 5 unused, 6 icon library; 16 x 16 on a transparent key.
+    TreeImageList->SetWidth(16);
+    TreeImageList->SetHeight(16);
+    const TColor key = clFuchsia;
+    for (int index = 0; index < 7; ++index) {
+        TBitmap bmp;
+        bmp.SetSize(16, 16);
+        TCanvas* c = bmp.Canvas();
+        c->Brush()->SetColor(key);
+        c->FillRect(TRect(0, 0, 16, 16));
+        c->Pen()->SetColor(clBlack);
+        switch (index) {
+        case 0: // a key pad: a grey case with keys
+            c->Brush()->SetColor(clSilver);
+            c->Rectangle(2, 1, 14, 15);
+            c->Brush()->SetColor(clNavy);
+            for (int y = 3; y <= 11; y += 4)
+                for (int x = 4; x <= 10; x += 3)
+                    c->FillRect(TRect(x, y, x + 2, y + 2));
+            break;
+        case 1: // a project: a yellow folder
+            c->Brush()->SetColor(clOlive);
+            c->Rectangle(1, 3, 7, 6);
+            c->Brush()->SetColor(clYellow);
+            c->Rectangle(1, 5, 15, 14);
+            break;
+        case 2: // a page: a window with a blue title band
+            c->Brush()->SetColor(clWhite);
+            c->Rectangle(1, 2, 15, 14);
+            c->Brush()->SetColor(clBlue);
+            c->FillRect(TRect(2, 3, 14, 6));
+            break;
+        case 3: // a device: a remote control
+            c->Brush()->SetColor(clGray);
+            c->RoundRect(4, 0, 12, 16, 4, 4);
+            c->Brush()->SetColor(clLime);
+            c->FillRect(TRect(6, 2, 10, 6));
+            c->Brush()->SetColor(clRed);
+            c->FillRect(TRect(6, 8, 8, 10));
+            c->FillRect(TRect(8, 11, 10, 13));
+            break;
+        case 4: // macros: lines of a list
+            c->Brush()->SetColor(clWhite);
+            c->Rectangle(2, 1, 14, 15);
+            c->Pen()->SetColor(clGreen);
+            for (int y = 4; y <= 11; y += 3) {
+                c->MoveTo(4, y);
+                c->LineTo(12, y);
+            }
+            break;
+        case 5:
+            break;
+        case 6: // icons: a picture with a sun and a hill
+            c->Brush()->SetColor(clAqua);
+            c->Rectangle(1, 2, 15, 14);
+            c->Brush()->SetColor(clYellow);
+            c->Ellipse(9, 4, 13, 8);
+            c->Pen()->SetColor(clGreen);
+            for (int y = 8; y < 13; ++y) {
+                c->MoveTo(6 - (y - 8), y);
+                c->LineTo(7 + (y - 8), y);
+            }
+            break;
+        }
+        TreeImageList->AddMasked(&bmp, key);
+    }
 }

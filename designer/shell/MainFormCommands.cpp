@@ -28,8 +28,6 @@ void TMainForm::E3Click(TObject*) {}
 void TMainForm::N4Click(TObject*) {}
 void TMainForm::N17Click(TObject*) {}
 void TMainForm::N18Click(TObject*) {}
-void TMainForm::L3Click(TObject*) {}
-void TMainForm::G1Click(TObject*) {}
 
 // Part files and libraries.
 void TMainForm::N32Click(TObject*) {}

@@ -92,6 +92,7 @@ void TMainForm::NewPrjClick(TObject*) {
     SetCaption(GetTitle());
     if (TTreeNode* first = TreeView2->Items()->GetFirstNode())
         first->Expand(false);
+    RefreshStatusBar();
 }
 
 // ---------------------------------------------------------------------------
@@ -162,6 +163,7 @@ void TMainForm::OpenProjectFile(const AnsiString& fileName) {
         OptionForm->RefreshRecentMenus();
     }
     Project->Modified = 0;
+    RefreshStatusBar();
 }
 
 bool TMainForm::ReadProjectRecords(TStream* stream) {
@@ -278,4 +280,6 @@ void TMainForm::DiscardProject() {
     MultiStruct.LastSelected = nullptr;
     DisableProjectCommands();
     SetCaption(ClosedProjectTitle);
+    // The panels of the closed project go with it.
+    RefreshStatusBar();
 }

@@ -4,16 +4,20 @@
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
 #include "Delayinput.h"
+#include "Forms.h"
+#include "Icondraw.h"
 #include "Irlearn.h"
 #include "Macrodefine.h"
-#include "Selectkeylink.h"
-#include "X10codeslt.h"
-#include "Forms.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
+#include "Selectkeylink.h"
+#include "X10codeslt.h"
 #include "Zrdown.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -35,6 +39,7 @@ const std::vector<StartupForm>& StartupForms() {
         {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
+        {"TIconDrawForm", [] { Create(IconDrawForm); }},
         {"TMarnForm", [] { Create(MarnForm); }},
     };
     return forms;
@@ -45,12 +50,25 @@ void CreateStartupForms() {
         form.Create();
 }
 
+bool LoadQtTranslations() {
+    if (QCoreApplication::instance() == nullptr)
+        return false;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
 int RunDesigner(int argc, char** argv) {
     static int args = 0;
     args = argc;
     try {
         Application->Initialize(args, argv);
         Application->Title = "m63";
+        LoadQtTranslations();
         CreateStartupForms();
     } catch (const std::exception& e) {
         Application->ShowException(e);

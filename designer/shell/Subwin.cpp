@@ -1,5 +1,7 @@
 #include "Subwin.h"
 
+#include "Kj.h"
+
 TSubForm::TSubForm(TComponent* AOwner) : TForm(AOwner) {
     SetName("SubForm");
     SetFormStyle(fsMDIChild);
@@ -8,11 +10,15 @@ TSubForm::TSubForm(TComponent* AOwner) : TForm(AOwner) {
     EditImage->SetParent(this);
     EditImage->SetLeft(0);
     EditImage->SetTop(0);
+    Mouse = new KJ_Mouse();
+    Mouse->Image = EditImage;
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 }
 
 TSubForm::~TSubForm() {
     DoDestroy();
+    delete Mouse;
+    Mouse = nullptr;
     if (PageWindowRef != nullptr && *PageWindowRef == this)
         *PageWindowRef = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "GraphicControls.h"
 
 class FormObjectBaseClassV0100;
+class KJ_Mouse;
 
 class TSubForm : public TForm {
 public:
@@ -21,4 +22,6 @@ public:
     // The page's field that holds this window, and the page shown.
     TSubForm** PageWindowRef = nullptr;
     FormObjectBaseClassV0100* ShownPage = nullptr;
+    // The mouse helper bound to EditImage, owned by the window.
+    KJ_Mouse* Mouse = nullptr;
 };

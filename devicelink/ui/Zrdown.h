@@ -36,7 +36,7 @@ public:
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
-    void FormPaint(TObject* Sender) {}
+    void FormPaint(TObject*) {}
     void BitBtn1Click(TObject* Sender);
     void BitBtn2Click(TObject* Sender);
     void BitBtn3Click(TObject* Sender);

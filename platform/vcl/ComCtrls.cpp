@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "Gbk.h"
 #include "Graphics.h"
+#include "WidgetHost.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -10,8 +11,26 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
+
+namespace {
+// Rows of a tree are as high as the font's line with a little room above and
+// below, or the picture when that is higher, so that glyphs of adjacent rows
+// never touch.
+class TreeRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
+        return size;
+    }
+};
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // TImageList
@@ -86,6 +105,23 @@ void TImageList::Delete(int index) {
 
 void TImageList::Clear() {
     images_.clear();
+    Changed();
+}
+
+void TImageList::Replace(int index, TBitmap* image, TBitmap* mask) {
+    if (index < 0 || index >= Count() || image == nullptr || image->Empty())
+        return;
+    QImage picture = image->Surface().convertToFormat(QImage::Format_ARGB32);
+    if (mask != nullptr && !mask->Empty()) {
+        const QImage& m = mask->Surface();
+        for (int y = 0; y < std::min(picture.height(), m.height()); ++y)
+            for (int x = 0; x < std::min(picture.width(), m.width()); ++x)
+                if ((m.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                    picture.setPixel(x, y, 0);
+    }
+    if (picture.width() != width_ || picture.height() != height_)
+        picture = picture.scaled(width_, height_);
+    images_[static_cast<size_t>(index)] = QPixmap::fromImage(picture);
     Changed();
 }
 
@@ -427,6 +463,9 @@ TTreeView::TTreeView(TComponent* AOwner)
     tree->setHeaderHidden(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setItemDelegate(new TreeRowDelegate(tree));
+    // Mouse events arrive at the viewport.
+    WatchWidget(tree->viewport());
     QObject::connect(
         tree, &QTreeWidget::currentItemChanged, tree,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentChanged(current); });
@@ -470,6 +509,15 @@ void TTreeView::CurrentChanged(QTreeWidgetItem* current) {
     vcl::Dispatch([&] { OnChange(this, node); });
 }
 
+void TTreeView::ApplyColor() {
+    TWinControl::ApplyColor();
+    if (ParentColor())
+        return;
+    QPalette pal = Widget()->palette();
+    pal.setColor(QPalette::Base, vcl::detail::ColorToQColor(Color()));
+    Widget()->setPalette(pal);
+}
+
 void TTreeView::SetImages(TImageList* images) {
     images_ = images;
     if (images_ != nullptr)
@@ -509,6 +557,61 @@ void TTreeView::FullCollapse() {
 TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
     QPoint p = Tree()->viewport()->mapFrom(Tree(), QPoint(x, y));
     return items_->NodeOf(Tree()->itemAt(p));
+}
+
+THitTests TTreeView::GetHitTestInfoAt(int x, int y) const {
+    THitTests result;
+    QTreeWidget* tree = Tree();
+    QWidget* viewport = tree->viewport();
+    QPoint p = viewport->mapFrom(tree, QPoint(x, y));
+    if (p.y() < 0)
+        result << htAbove;
+    if (p.y() >= viewport->height())
+        result << htBelow;
+    if (p.x() < 0)
+        result << htToLeft;
+    if (p.x() >= viewport->width())
+        result << htToRight;
+    if (!result.Empty())
+        return result;
+    QTreeWidgetItem* item = tree->itemAt(p);
+    if (item == nullptr)
+        return result << htNowhere;
+    // The item's rectangle starts after its indent; the expand button lies in
+    // the last step of the indent.
+    QRect rect = tree->visualItemRect(item);
+    if (p.x() < rect.left()) {
+        bool button = p.x() >= rect.left() - tree->indentation() && item->childCount() > 0;
+        return result << (button ? htOnButton : htOnIndent);
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.rect = rect;
+    option.font = tree->font();
+    option.fontMetrics = tree->fontMetrics();
+    option.text = item->text(0);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.decorationSize = tree->iconSize();
+    if (!item->icon(0).isNull()) {
+        option.icon = item->icon(0);
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    }
+    QStyle* style = tree->style();
+    int right = rect.left();
+    if (!option.icon.isNull()) {
+        QRect icon = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, tree);
+        if (icon.contains(p))
+            return result << htOnItem << htOnIcon;
+        right = icon.right() + 1;
+    }
+    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, tree);
+    int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    int textRight = text.left() + option.fontMetrics.horizontalAdvance(option.text) + 2 * margin;
+    if (p.x() >= right && p.x() < std::max(textRight, right))
+        return result << htOnItem << htOnLabel;
+    return result << htOnRight;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -589,7 +692,7 @@ TListView::TListView(TComponent* AOwner)
     List()->setResizeMode(QListView::Adjust);
     List()->setMovement(QListView::Static);
     List()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Clicks land on the viewport; they fire the control's mouse events.
+    // Mouse events arrive at the viewport.
     WatchWidget(List()->viewport());
 }
 
@@ -600,6 +703,15 @@ TListView::~TListView() {
 
 QListWidget* TListView::List() const {
     return static_cast<QListWidget*>(Widget());
+}
+
+void TListView::ApplyColor() {
+    TWinControl::ApplyColor();
+    if (ParentColor())
+        return;
+    QPalette pal = Widget()->palette();
+    pal.setColor(QPalette::Base, vcl::detail::ColorToQColor(Color()));
+    Widget()->setPalette(pal);
 }
 
 TImageList* TListView::ShownImages() const {

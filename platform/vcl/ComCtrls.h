@@ -42,6 +42,9 @@ public:
     int AddMasked(TBitmap* image, TColor maskColor);
     void Delete(int index);
     void Clear();
+    // Puts the pictures of a bitmap in place of the picture at an index (scaled
+    // to the list's size, the mask as in Add); nothing outside the list.
+    void Replace(int index, TBitmap* image, TBitmap* mask);
 
     // The picture at an index; a null pixmap outside the list.
     QPixmap Picture(int index) const;
@@ -171,6 +174,24 @@ private:
     mutable bool orderValid_ = false;
 };
 
+// Where a point lies relative to the nodes of a tree view. htOnItem goes with
+// htOnIcon, htOnLabel and htOnStateIcon.
+enum THitTest {
+    htAbove,
+    htBelow,
+    htNowhere,
+    htOnItem,
+    htOnButton,
+    htOnIcon,
+    htOnIndent,
+    htOnLabel,
+    htOnRight,
+    htOnStateIcon,
+    htToLeft,
+    htToRight
+};
+typedef Set<THitTest, htAbove, htToRight> THitTests;
+
 typedef std::function<void(TObject* Sender, TTreeNode* Node)> TTVChangedEvent;
 typedef std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>
     TTVCollapsingEvent;
@@ -201,10 +222,17 @@ public:
     void FullCollapse();
     // The node at a client point, or null.
     TTreeNode* GetNodeAt(int x, int y) const;
+    // The parts of the tree at a client point: the node's expand button, icon,
+    // label, indent or the space right of it, or outside every node.
+    THitTests GetHitTestInfoAt(int x, int y) const;
 
     // Fired after the selected node changed, by the user or by the program.
     TTVChangedEvent OnChange;
     TTVCollapsingEvent OnCollapsing;
+
+protected:
+    // A colour of its own (ParentColor off) is the background of the rows too.
+    void ApplyColor() override;
 
 private:
     friend class TTreeNode;
@@ -300,6 +328,10 @@ public:
     TListItem* Selected() const;
     // The item at a client point, or null.
     TListItem* GetItemAt(int x, int y) const;
+
+protected:
+    // A colour of its own (ParentColor off) is the background of the items too.
+    void ApplyColor() override;
 
 private:
     friend class TListItem;

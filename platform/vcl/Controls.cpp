@@ -442,6 +442,16 @@ void TControl::SetClientHeight(int v) {
     SetHeight(v + NonClientHeight());
 }
 
+TPoint TControl::ScreenToClient(const TPoint& point) const {
+    QPoint p = widget_->mapFromGlobal(QPoint(point.x, point.y));
+    return TPoint(p.x(), p.y());
+}
+
+TPoint TControl::ClientToScreen(const TPoint& point) const {
+    QPoint p = widget_->mapToGlobal(QPoint(point.x, point.y));
+    return TPoint(p.x(), p.y());
+}
+
 bool TControl::Visible() const {
     return visible_;
 }

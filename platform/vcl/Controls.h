@@ -232,6 +232,9 @@ public:
     virtual int ClientHeight() const;
     void SetClientWidth(int v);
     void SetClientHeight(int v);
+    // A point between screen coordinates and the control's client coordinates.
+    TPoint ScreenToClient(const TPoint& point) const;
+    TPoint ClientToScreen(const TPoint& point) const;
 
     virtual bool Visible() const;
     virtual void SetVisible(bool v);

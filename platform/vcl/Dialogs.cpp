@@ -125,6 +125,9 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     for (const AnsiString& f : filters)
         nameFilters << vcl::ToQString(f);
     if (!nameFilters.isEmpty()) {
+        // The list shows each filter's own text once, as the system dialog does;
+        // the patterns Qt needs stay behind it.
+        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
         dialog.setNameFilters(nameFilters);
         int index = request.FilterIndex >= 1 && request.FilterIndex <= nameFilters.size()
                         ? request.FilterIndex - 1

@@ -74,6 +74,8 @@ void TOpenPictureDialog::DialogOpening(QFileDialog& dialog) {
     if (grid == nullptr)
         return;
     QWidget* preview = picturePanel_->Widget();
+    // The panel keeps its designed size; a layout would squeeze it to nothing.
+    preview->setMinimumSize(picturePanel_->Width(), picturePanel_->Height());
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     preview->show();
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [this](const QString& path) {

@@ -7,7 +7,9 @@
 
 #include <QEvent>
 #include <QMdiArea>
+#include <QIcon>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPainter>
 #include <algorithm>
 
@@ -173,6 +175,14 @@ void TForm::AttachToMDIClient() {
     w->setWindowFlags(Qt::Widget);
     auto* sub = new QMdiSubWindow();
     sub->setWidget(w);
+    // Without an icon of its own the frame shows none, not the style's logo.
+    if (w->testAttribute(Qt::WA_SetWindowIcon)) {
+        sub->setWindowIcon(w->windowIcon());
+    } else {
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        sub->setWindowIcon(QIcon(blank));
+    }
     main->mdiClient_->Area()->addSubWindow(sub);
     mdiWindow_ = sub;
     ApplyWindowFlags();

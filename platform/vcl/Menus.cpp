@@ -171,7 +171,8 @@ void TMenuItem::Click() {
 
 void TMenuItem::UpdateAction() {
     action_->setSeparator(IsLine());
-    action_->setText(vcl::ToQString(caption_));
+    // A separator is a line only: styles that draw a separator's text would show "-".
+    action_->setText(IsLine() ? QString() : vcl::ToQString(caption_));
     action_->setShortcut(QKeySequence(vcl::ShortCutToQtKey(shortCut_)));
     action_->setEnabled(enabled_);
     action_->setVisible(visible_);

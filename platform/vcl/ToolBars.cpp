@@ -3,6 +3,8 @@
 #include "Gbk.h"
 #include "WidgetHost.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
@@ -11,6 +13,23 @@
 
 // ---------------------------------------------------------------------------
 // TToolButton
+
+namespace {
+// A disabled button shows its picture clearly greyed: grey levels lifted toward
+// the button face and half transparent.
+QIcon ButtonIcon(const QPixmap& picture) {
+    QIcon icon(picture);
+    QImage grey = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            QRgb p = grey.pixel(x, y);
+            int level = 128 + qGray(p) / 2;
+            grey.setPixel(x, y, qRgba(level, level, level, qAlpha(p) / 2));
+        }
+    icon.addPixmap(QPixmap::fromImage(grey), QIcon::Disabled);
+    return icon;
+}
+} // namespace
 
 TToolButton::TToolButton(TComponent* AOwner)
     : TControl(AOwner, new QToolButton), button_(static_cast<QToolButton*>(Widget())) {
@@ -119,7 +138,7 @@ void TToolButton::UpdateLook() {
     QPixmap picture;
     if (bar != nullptr && bar->Images() != nullptr && imageIndex_ >= 0)
         picture = bar->Images()->Picture(imageIndex_);
-    button_->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+    button_->setIcon(picture.isNull() ? QIcon() : ButtonIcon(picture));
     if (bar != nullptr) {
         button_->setIconSize(bar->Images() != nullptr
                                  ? QSize(bar->Images()->Width(), bar->Images()->Height())

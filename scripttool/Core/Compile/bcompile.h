@@ -33,6 +33,9 @@ static_assert(sizeof(ScriptImageHeader) == 64);
 constexpr size_t BcImageSize = 64 + CodeBufferLimit + 1;
 // The last image written; a failed compile leaves it as it was.
 extern uint8_t bc_image[BcImageSize];
+// Counts the images written into bc_image, so that a reader can tell that the
+// image it loaded was overwritten.
+extern uint32_t bc_image_generation;
 
 struct BcVariable {
     char* name;

@@ -290,6 +290,7 @@ uint8_t* bc_create_image() {
     h.label_count = 0;
     h.end_of_main = st.end_of_main;
     std::memset(h.filler, 0xFF, sizeof h.filler);
+    ++bc_image_generation;
     std::memcpy(bc_image, &h, sizeof h);
     if (st.code.length > 0)
         std::memcpy(bc_image + sizeof h, st.code.data, st.code.length);

@@ -8,6 +8,7 @@
 
 BcState bc_state;
 uint8_t bc_image[BcImageSize];
+uint32_t bc_image_generation = 0;
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "bcompile.h"
 #include "sbcode.h"
+#include "sbfast.h"
 #include "sbkeywords.h"
 
 #include <cstring>
@@ -314,6 +315,7 @@ void script_load_image(const uint8_t* image, size_t size, ScriptRunContext* c, i
         c->end_of_main = 0;
         c->variable_count = 0;
         c->label_count = 0;
+        script_decode_reset(c);
         return;
     }
     // The header is bounded by what the image holds.
@@ -341,6 +343,7 @@ void script_load_image(const uint8_t* image, size_t size, ScriptRunContext* c, i
     c->code_size = code_size;
     c->end_of_main = header_field(image, 28);
     c->state = 0;
+    script_decode_reset(c);
 }
 
 void script_reset(int, int keep) {
@@ -351,163 +354,154 @@ void script_reset(int, int keep) {
     script_load_image(bc_image, sizeof bc_image, &script_context, keep);
 }
 
-void script_run(int run, ScriptRunContext* c) {
-    uint32_t work = 0;
-    while (c->ip < c->code_size) {
-        if (c->state == 0) {
-            if (c->stop_requested.load(std::memory_order_relaxed))
-                return;
-            if (c->work_limit != 0 && ++work > c->work_limit) {
-                script_log("Step limit reached !");
-                return;
-            }
-            uint8_t code = script_code_at(c, c->ip++);
-            bool go_on = false;
-            switch (code) {
-            case CODE_NOP12:
-            case CODE_NOP13:
-            case CODE_EOC:
-                continue;
-            case CODE_LINE:
-                c->line = script_word_at(c, c->ip);
-                c->ip += 2;
-                if (run == 1 || script_code_peek(c, c->ip) != CODE_LINE)
-                    return;
-                continue;
-            case CODE_BUILTIN: {
-                --c->ip;
+bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work) {
+    if (c->state == 0) {
+        if (c->stop_requested.load(std::memory_order_relaxed))
+            return false;
+        if (c->work_limit != 0 && ++work > c->work_limit) {
+            script_log("Step limit reached !");
+            return false;
+        }
+        uint8_t code = script_code_at(c, c->ip++);
+        bool go_on = false;
+        switch (code) {
+        case CODE_NOP12:
+        case CODE_NOP13:
+        case CODE_EOC:
+            return true;
+        case CODE_LINE:
+            c->line = script_word_at(c, c->ip);
+            c->ip += 2;
+            return run != 1 && script_code_peek(c, c->ip) == CODE_LINE;
+        case CODE_BUILTIN: {
+            --c->ip;
+            int32_t dropped;
+            script_eval(&dropped, c);
+            break;
+        }
+        case CODE_LET:
+            script_assign(c);
+            break;
+        case CODE_PRINT:
+            script_print(c);
+            break;
+        case CODE_GUITEXT:
+            script_guitext(c);
+            break;
+        case CODE_GOTO: {
+            uint16_t target = script_word_at(c, c->ip);
+            uint8_t drop = script_code_at(c, c->ip + 2);
+            c->ip += 3;
+            ScriptStackEntry e;
+            for (int i = 0; i < drop && c->state == 0; ++i)
+                pop(c, e);
+            c->ip = target;
+            return true;
+        }
+        case CODE_ENDIF: {
+            ScriptStackEntry e;
+            pop_until(c, CODE_IF, e);
+            c->ip += 4;
+            return true;
+        }
+        case CODE_REPEAT: {
+            c->ip += 2;
+            uint16_t until = script_word_at(c, c->ip);
+            ScriptStackEntry e{};
+            e.kind = CODE_REPEAT;
+            e.exit = script_word_at(c, uint32_t(until) + 1);
+            push(c, e);
+            c->ip += 2;
+            return true;
+        }
+        case CODE_RETURN:
+            do_return(c);
+            go_on = true;
+            break;
+        case CODE_ON:
+            do_on(c);
+            go_on = true;
+            break;
+        case CODE_IF:
+            do_if(c);
+            go_on = true;
+            break;
+        case CODE_ELIF:
+            do_elif(c);
+            go_on = true;
+            break;
+        case CODE_ELSE:
+            do_else(c);
+            go_on = true;
+            break;
+        case CODE_FOR:
+            do_for(c);
+            go_on = true;
+            break;
+        case CODE_NEXT:
+            do_next(c);
+            go_on = true;
+            break;
+        case CODE_WHILE:
+            do_while(c);
+            go_on = true;
+            break;
+        case CODE_WEND:
+            do_wend(c);
+            go_on = true;
+            break;
+        case CODE_UNTIL:
+            do_until(c);
+            go_on = true;
+            break;
+        case CODE_EXIT:
+            do_exit(c);
+            go_on = true;
+            break;
+        case CODE_CALL:
+            do_call(c);
+            go_on = true;
+            break;
+        case CODE_PROC: {
+            long id = script_word_at(c, c->ip);
+            c->ip += 2;
+            script_report_error(c, "Unsupported buildin procedure call %ld, please report this bug",
+                                id);
+            break;
+        }
+        case CODE_STOP:
+        case CODE_END: {
+            uint8_t next = script_code_peek(c, c->ip);
+            if (c->ip + 1 < c->code_size && next != CODE_EOC && next != CODE_LINE) {
                 int32_t dropped;
                 script_eval(&dropped, c);
-                break;
             }
-            case CODE_LET:
-                script_assign(c);
-                break;
-            case CODE_PRINT:
-                script_print(c);
-                break;
-            case CODE_GUITEXT:
-                script_guitext(c);
-                break;
-            case CODE_GOTO: {
-                uint16_t target = script_word_at(c, c->ip);
-                uint8_t drop = script_code_at(c, c->ip + 2);
-                c->ip += 3;
-                ScriptStackEntry e;
-                for (int i = 0; i < drop && c->state == 0; ++i)
-                    pop(c, e);
-                c->ip = target;
-                continue;
-            }
-            case CODE_ENDIF: {
-                ScriptStackEntry e;
-                pop_until(c, CODE_IF, e);
-                c->ip += 4;
-                continue;
-            }
-            case CODE_REPEAT: {
-                c->ip += 2;
-                uint16_t until = script_word_at(c, c->ip);
-                ScriptStackEntry e{};
-                e.kind = CODE_REPEAT;
-                e.exit = script_word_at(c, uint32_t(until) + 1);
-                push(c, e);
-                c->ip += 2;
-                continue;
-            }
-            case CODE_RETURN:
-                do_return(c);
-                go_on = true;
-                break;
-            case CODE_ON:
-                do_on(c);
-                go_on = true;
-                break;
-            case CODE_IF:
-                do_if(c);
-                go_on = true;
-                break;
-            case CODE_ELIF:
-                do_elif(c);
-                go_on = true;
-                break;
-            case CODE_ELSE:
-                do_else(c);
-                go_on = true;
-                break;
-            case CODE_FOR:
-                do_for(c);
-                go_on = true;
-                break;
-            case CODE_NEXT:
-                do_next(c);
-                go_on = true;
-                break;
-            case CODE_WHILE:
-                do_while(c);
-                go_on = true;
-                break;
-            case CODE_WEND:
-                do_wend(c);
-                go_on = true;
-                break;
-            case CODE_UNTIL:
-                do_until(c);
-                go_on = true;
-                break;
-            case CODE_EXIT:
-                do_exit(c);
-                go_on = true;
-                break;
-            case CODE_CALL:
-                do_call(c);
-                go_on = true;
-                break;
-            case CODE_PROC: {
-                long id = script_word_at(c, c->ip);
-                c->ip += 2;
-                script_report_error(
-                    c, "Unsupported buildin procedure call %ld, please report this bug", id);
-                break;
-            }
-            case CODE_STOP:
-            case CODE_END: {
-                uint8_t next = script_code_peek(c, c->ip);
-                if (c->ip + 1 < c->code_size && next != CODE_EOC && next != CODE_LINE) {
-                    int32_t dropped;
-                    script_eval(&dropped, c);
-                }
-                script_report_error(c, "%s", "End of script !");
-                c->state = -1;
-                break;
-            }
-            default:
-                script_report_error(c, "SEG:CODE[%d]=%02X", int(c->ip), script_code_peek(c, c->ip));
-                break;
-            }
-            if (go_on && c->state == 0)
-                continue;
+            script_report_error(c, "%s", "End of script !");
+            c->state = -1;
+            break;
         }
-
-        // End of a statement.
-        uint8_t next = script_code_at(c, c->ip);
-        if (next == CODE_EOC || next == CODE_LINE || c->state != 0) {
-            ++c->ip;
-            if (next == CODE_LINE) {
-                c->line = script_word_at(c, c->ip);
-                c->ip += 2;
-            }
-        } else if (next == CODE_SEP) {
-            script_report_error(c, "COMMAND SEPARATOR '%c' FOUND!", script_code_at(c, c->ip + 1));
-        } else {
-            script_report_error(c, "PARAM COUNT ERROR @%d=%X", int(c->ip), next);
+        default:
+            script_report_error(c, "SEG:CODE[%d]=%02X", int(c->ip), script_code_peek(c, c->ip));
+            break;
         }
-        if (c->state != 0)
-            return;
+        if (go_on && c->state == 0)
+            return true;
     }
-    // Running off the end of the code (only a damaged image does).
-    if (c->state == 0)
-        script_report_error(c, "SEG:CODE[%d]=%02X", int(c->ip), 0);
+
+    // End of a statement.
+    uint8_t next = script_code_at(c, c->ip);
+    if (next == CODE_EOC || next == CODE_LINE || c->state != 0) {
+        ++c->ip;
+        if (next == CODE_LINE) {
+            c->line = script_word_at(c, c->ip);
+            c->ip += 2;
+        }
+    } else if (next == CODE_SEP) {
+        script_report_error(c, "COMMAND SEPARATOR '%c' FOUND!", script_code_at(c, c->ip + 1));
+    } else {
+        script_report_error(c, "PARAM COUNT ERROR @%d=%X", int(c->ip), next);
+    }
+    return c->state == 0;
 }
 
 void script_step(int run) {

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 #include <QPixmap>
 #include <QToolButton>
 #include <algorithm>
@@ -121,7 +124,8 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
     }
     for (const char* built :
          {"TOptionForm", "TAboutBox", "TMarnForm", "TDefMacro", "TCodeSltForm", "TEditInputForm",
-          "TX10CodeSltForm", "TDelayForm", "TSelectKeyLinkForm", "TIRLearnForm", "TzrDown"})
+          "TX10CodeSltForm", "TDelayForm", "TSelectKeyLinkForm", "TIconDrawForm", "TIRLearnForm",
+          "TzrDown"})
         EXPECT_NE(std::find(names.begin(), names.end(), built), names.end()) << built;
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), MarnForm);
@@ -631,4 +635,18 @@ TEST_F(ShellFixture, StartUpScreenshot) {
     EXPECT_TRUE(MainForm->ControlBar1->Widget()->isVisible());
     EXPECT_TRUE(MainForm->StatusBar1->Widget()->isVisible());
     EXPECT_GT(MainForm->ControlBar1->Height(), 20);
+}
+
+TEST(Translations, StandardButtonsAndFileDialogsReadChinese) {
+    ASSERT_TRUE(LoadQtTranslations());
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf16(u"取消"));
+    EXPECT_NE(box.button(QMessageBox::Yes)->text(), QString("&Yes"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Look in:"));
+    // The other tests see Qt's own texts again.
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }

@@ -2,7 +2,11 @@
 #include "Kqopenpicturedialog.h"
 #include "ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -88,4 +92,42 @@ TEST(PictureDialog, LongNamesNeedNoFixedBuffer) {
     dialog->SetFileName(PathOf(file));
     dialog->DoSelectionChange();
     EXPECT_EQ(dialog->PictureLabel()->Caption(), AnsiString("5 * 6"));
+}
+
+TEST(PictureDialog, TheShownDialogHasThePreviewAndFiltersShownOnce) {
+    QTemporaryDir dir;
+    QImage plain(12, 30, QImage::Format_RGB32);
+    plain.fill(QColor(0, 128, 0));
+    ASSERT_TRUE(plain.save(dir.filePath("b.bmp"), "BMP"));
+    TComponent owner(nullptr);
+    auto* dialog = new KQOpenPictureDialog(&owner);
+    dialog->SetFilter("Bitmaps (*.bmp)|*.bmp|All|*.*");
+    dialog->SetInitialDir(PathOf(dir.path()));
+    QStringList filters;
+    bool previewShown = false;
+    AnsiString label;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (shown == nullptr) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible())
+                    shown = d;
+        }
+        ASSERT_NE(shown, nullptr);
+        if (auto* types = shown->findChild<QComboBox*>("fileTypeCombo"))
+            for (int i = 0; i < types->count(); ++i)
+                filters << types->itemText(i);
+        emit shown->currentChanged(dir.filePath("b.bmp"));
+        QCoreApplication::processEvents();
+        previewShown = dialog->PicturePanel()->Widget()->width() >= 160 &&
+                       dialog->PicturePanel()->Widget()->isVisible() &&
+                       dialog->ImageCtrl()->Widget()->isVisible() &&
+                       dialog->PictureLabel()->Widget()->isVisible();
+        label = dialog->PictureLabel()->Caption();
+        shown->reject();
+    });
+    EXPECT_FALSE(dialog->Execute());
+    EXPECT_EQ(filters, (QStringList{"Bitmaps (*.bmp)", "All"}));
+    EXPECT_TRUE(previewShown);
+    EXPECT_EQ(label, AnsiString("12 * 30"));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "About.h"
+#include "Icondraw.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
@@ -27,9 +28,11 @@ protected:
         CreateStartupForms();
         ASSERT_NE(MainForm, nullptr);
         ASSERT_NE(OptionForm, nullptr);
+        ASSERT_NE(IconDrawForm, nullptr);
     }
     void TearDown() override {
         delete MarnForm;
+        delete IconDrawForm;
         delete AboutBox;
         delete OptionForm;
         delete MainForm;

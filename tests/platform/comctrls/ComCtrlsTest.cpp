@@ -1,5 +1,9 @@
 #include "ComCtrls.h"
 #include "Forms.h"
+#include "Graphics.h"
+
+#include <QColor>
+#include <QImage>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -271,6 +275,59 @@ TEST(ImageList, SizeChangeClears) {
     EXPECT_EQ(images.Width(), 32);
     EXPECT_EQ(images.Count(), 0);
     EXPECT_TRUE(images.Picture(0).isNull());
+}
+
+TEST_F(TreeViewTest, SelectingTheSelectedNodeInsideTheChangeEventFiresNothing) {
+    int changes = 0;
+    tree->OnChange = [&](TObject*, TTreeNode* node) {
+        ++changes;
+        // As a refresh that selects the node of the current object again.
+        tree->SetSelected(node);
+        node->SetSelected(true);
+    };
+    a2->SetSelected(true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(tree->Selected(), a2);
+}
+
+TEST_F(TreeViewTest, ClientAndScreenPointsConvertBothWays) {
+    form->SetBounds(10, 20, 300, 200);
+    tree->SetBounds(15, 25, 200, 100);
+    form->Show();
+    TPoint screen = tree->ClientToScreen(TPoint(3, 4));
+    TPoint formScreen = form->ClientToScreen(TPoint(0, 0));
+    EXPECT_EQ(tree->ScreenToClient(screen), TPoint(3, 4));
+    EXPECT_EQ(screen.x - formScreen.x, 15 + 3);
+    EXPECT_EQ(screen.y - formScreen.y, 25 + 4);
+}
+
+TEST(ImageList, ReplaceTakesThePlaceOfOnePicture) {
+    TImageList images(nullptr);
+    auto bitmap = [](TColor colour, int size) {
+        auto* b = new TBitmap();
+        b->SetSize(size, size);
+        b->Canvas()->Brush()->SetColor(colour);
+        b->Canvas()->FillRect(TRect(0, 0, size, size));
+        return std::unique_ptr<TBitmap>(b);
+    };
+    auto red = bitmap(clRed, 16), green = bitmap(clLime, 16), blue = bitmap(clBlue, 8);
+    images.Add(red.get(), nullptr);
+    images.Add(green.get(), nullptr);
+    int changes = 0;
+    images.OnChange = [&changes](TObject*) { ++changes; };
+    images.Replace(1, blue.get(), nullptr);
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(images.Count(), 2);
+    QImage first = images.Picture(0).toImage(), second = images.Picture(1).toImage();
+    EXPECT_EQ(QColor(first.pixel(5, 5)), QColor(Qt::red));
+    // Scaled to the list's size.
+    EXPECT_EQ(second.size(), QSize(16, 16));
+    EXPECT_EQ(QColor(second.pixel(15, 15)), QColor(Qt::blue));
+    // Outside the list nothing happens.
+    images.Replace(2, red.get(), nullptr);
+    images.Replace(-1, red.get(), nullptr);
+    EXPECT_EQ(images.Count(), 2);
+    EXPECT_EQ(changes, 1);
 }
 
 } // namespace

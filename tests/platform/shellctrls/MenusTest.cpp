@@ -100,6 +100,9 @@ TEST(MenuItem, PropertiesReachTheAction) {
     TMenuItem* line = NewItem(&owner, "-");
     EXPECT_TRUE(line->IsLine());
     EXPECT_TRUE(line->Action()->isSeparator());
+    // A line only: no "-" text that a style could draw beside it.
+    EXPECT_TRUE(line->Action()->text().isEmpty());
+    EXPECT_EQ(line->Caption(), AnsiString("-"));
 }
 
 TEST(MenuItem, SubMenuComesAndGoesWithItsItems) {

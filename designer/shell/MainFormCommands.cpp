@@ -3,9 +3,6 @@
 // does nothing.
 #include "MainForm.h"
 
-// Compile and download.
-void TMainForm::N8Click(TObject*) {}
-
 // Object commands.
 void TMainForm::D2Click(TObject*) {}
 void TMainForm::MMNewFormClick(TObject*) {}

@@ -11,6 +11,7 @@
 #include "Forms.h"
 #include "Icondraw.h"
 #include "Ircodeslt.h"
+#include "Irlearn.h"
 #include "Irlibexploer.h"
 #include "Macrodefine.h"
 #include "MainForm.h"
@@ -19,6 +20,7 @@
 #include "Prontoccf.h"
 #include "Selectkeylink.h"
 #include "X10codeslt.h"
+#include "Zrdown.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -38,6 +40,8 @@ const std::vector<StartupForm>& StartupForms() {
         {"TTextInputDialog", [] { Create(TextInputDialog); }},
         {"TLabelForm", [] { Create(LabelForm); }},
         {"TDefMacro", [] { Create(DefMacro); }},
+        {"TIRLearnForm", [] { Create(IRLearnForm); }},
+        {"TzrDown", [] { Create(zrDown); }},
         {"TClockSetForm", [] { Create(ClockSetForm); }},
         {"TCodeSltForm", [] { Create(CodeSltForm); }},
         {"TEditInputForm", [] { Create(EditInputForm); }},

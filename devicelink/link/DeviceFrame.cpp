@@ -5,6 +5,7 @@
 #include "UsbDevice.h"
 #include "ZRComm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -48,6 +49,22 @@ void DiscardPendingReply() {
     for (int i = 0; i < 256 && ReadFile(ReadPipe, scrap, sizeof scrap, &got, nullptr) && got > 0;
          ++i)
         ;
+}
+
+// A reply that comes after its try timed out must not be taken for the reply to the
+// next request: whatever arrives within the grace period is read and dropped.
+constexpr DWORD MaxGrace = 2000;
+
+void DrainLateReply(DWORD timeout) {
+    Deadline deadline(std::min<DWORD>(timeout, MaxGrace));
+    uint8_t scrap[512];
+    for (DWORD left = deadline.Left(); left > 0; left = deadline.Left()) {
+        if (ReadPipe == INVALID_HANDLE_VALUE || !SetPipeTimeout(ReadPipe, left))
+            return;
+        DWORD got = 0;
+        if (!ReadFile(ReadPipe, scrap, sizeof scrap, &got, nullptr))
+            return;
+    }
 }
 
 } // namespace
@@ -108,11 +125,13 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout) 
             DiscardPendingReply();
         if (!SendFrame(request, timeout))
             continue;
-        ReadReply(replyLength, MyComm.ReplyBuffer, timeout);
+        bool complete = ReadReply(replyLength, MyComm.ReplyBuffer, timeout);
         // A reply of another length than the request expects fails the try.
         if (replyLength <= ZRComm::ReplyBufferSize &&
             MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength))
             return true;
+        if (!complete)
+            DrainLateReply(timeout);
     }
     Application->MessageBox("Communication Error !!!", "Message Box", MB_OK);
     return false;

@@ -65,6 +65,11 @@ void TUpDown::ShowPosition() {
 void TUpDown::ClickButton(TUDBtnType button) {
     if (!Enabled())
         return;
+    bool allow = true;
+    if (OnChanging)
+        OnChanging(this, allow);
+    if (!allow)
+        return;
     int p = Position();
     int next = p + (button == btNext ? increment_ : -increment_);
     if (next > max_)

@@ -8,6 +8,8 @@ class QToolButton;
 
 enum TUDBtnType { btNext, btPrev };
 typedef std::function<void(TObject* Sender, TUDBtnType Button)> TUDClickEvent;
+// AllowChange false keeps the position.
+typedef std::function<void(TObject* Sender, bool& AllowChange)> TUDChangingEvent;
 
 class TUpDown : public TWinControl {
 public:
@@ -32,8 +34,9 @@ public:
     // Kept in Min..Max; written into the bound control.
     void SetPosition(int v);
 
-    // Steps as a click on an arrow does, then fires OnClick.
+    // What a click on an arrow does: OnChanging, then the step, then OnClick.
     void ClickButton(TUDBtnType button);
+    TUDChangingEvent OnChanging;
     TUDClickEvent OnClick;
 
 private:

@@ -223,13 +223,17 @@ std::vector<uint8_t> Device::Answer(const std::vector<uint8_t>& r) {
         if (n == 2)
             return {0x00, 0x07, 0x00}; // hello
         return {};
-    case 0x90: // 00 90 a3 a2 a1 a0 len, then the data
+    case 0x90: { // 00 90 a3 a2 a1 a0 len, then the data
         if (n < 6)
             return {};
-        Store(static_cast<uint32_t>(r[2] & 0x0F) << 24 | static_cast<uint32_t>(r[3]) << 16 |
-                  static_cast<uint32_t>(r[4]) << 8 | r[5],
-              r.data() + 7, n - 6);
+        uint32_t address = static_cast<uint32_t>(r[2] & 0x0F) << 24 |
+                           static_cast<uint32_t>(r[3]) << 16 | static_cast<uint32_t>(r[4]) << 8 |
+                           r[5];
+        if (std::find(refused_.begin(), refused_.end(), address) != refused_.end())
+            return {0x90, 0xFF};
+        Store(address, r.data() + 7, n - 6);
         return {0x08, 0x00};
+    }
     case 0x10:
         ++ends_;
         return {0x10, 0x00};
@@ -265,6 +269,11 @@ std::vector<uint8_t> Device::Answer(const std::vector<uint8_t>& r) {
     default:
         return {};
     }
+}
+
+void Device::RefuseBlockAt(uint32_t address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refused_.push_back(address);
 }
 
 void Device::Store(uint32_t address, const uint8_t* data, size_t count) {

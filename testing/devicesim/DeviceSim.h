@@ -59,6 +59,9 @@ public:
     void SetReplyDelay(unsigned milliseconds);
     // Still reads requests, never answers.
     void SetSilent(bool silent);
+    // The 0x90 block at this address is answered 55 02 90 FF (not taken) and not
+    // stored, every time it comes.
+    void RefuseBlockAt(uint32_t address);
 
     // IR learning: the code a remote control sends, and how many polls after the
     // learn command report "not yet" before the code is ready.
@@ -103,6 +106,7 @@ private:
     std::deque<Fault> faults_;
     unsigned delay_ = 0;
     bool silent_ = false;
+    std::vector<uint32_t> refused_;
     std::vector<uint8_t> irCode_;
     int pollsBeforeCode_ = 1;
     bool learning_ = false;

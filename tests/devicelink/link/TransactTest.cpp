@@ -154,3 +154,16 @@ TEST_F(TransactTest, ErrorBoxOfAWorkerIsShownOnTheGuiThread) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(boxThread, std::this_thread::get_id());
 }
+
+// Every reply comes after its try timed out: the late replies are drained, so the
+// reply to the next request is its own and not a late query reply of the same length.
+TEST_F(TransactTest, ALateReplyIsNeverTakenForTheNextRequest) {
+    device_->SetReplyDelay(ShortTimeout + 150);
+    EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
+    EXPECT_EQ(device_->RequestCount(), 3u);
+    ExpectOneErrorBox();
+    device_->SetReplyDelay(0);
+    ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
+    EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
+    EXPECT_EQ(device_->RequestCount(), 4u);
+}

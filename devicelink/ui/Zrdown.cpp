@@ -1,0 +1,239 @@
+#include "Zrdown.h"
+
+#include "DownloadSession.h"
+#include "MainThread.h"
+#include "Option.h"
+#include "ProjectGlobals.h"
+#include "SysUtils.h"
+#include "UsbDevice.h"
+#include "DeviceFrame.h"
+#include "ZRComm.h"
+
+#include <exception>
+
+TzrDown* zrDown = nullptr;
+std::unique_ptr<TFileStream> DownloadFile;
+uint32_t DownloadSize = 0;
+zrThread* DownloadThread = nullptr;
+std::atomic<bool> DownloadRunning{false};
+
+namespace {
+const char* const NoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+const char* const LinkNotReadyText = "串口未准备好,请按'打开串口'设置串口 !";
+const char* const MessageCaption = "Message Box";
+constexpr uint8_t MonochromeProject = 4;
+
+bool PipesOpen() {
+    return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
+}
+
+template <class T> T* Make(TzrDown* form, const char* name, int l, int t, int w, int h) {
+    T* c = new T(form);
+    c->SetName(name);
+    c->SetParent(form);
+    c->SetBounds(l, t, w, h);
+    return c;
+}
+} // namespace
+
+TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
+    SetName("zrDown");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetClientWidth(420);
+    SetClientHeight(260);
+    ProgressBar1 = Make<TProgressBar>(this, "ProgressBar1", 84, 16, 320, 18);
+    ProgressBar1->SetSmooth(true);
+    ProgressBar2 = Make<TProgressBar>(this, "ProgressBar2", 84, 42, 320, 18);
+    ProgressBar2->SetVisible(false);
+    StaticText1 = Make<TStaticText>(this, "StaticText1", 12, 18, 64, 17);
+    StaticText2 = Make<TStaticText>(this, "StaticText2", 12, 44, 64, 17);
+    StaticText2->SetVisible(false);
+    Memo1 = Make<TMemo>(this, "Memo1", 12, 70, 396, 130);
+    Memo1->SetReadOnly(true);
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    BitBtn1 = Make<TBitBtn>(this, "BitBtn1", 12, 218, 90, 28);
+    BitBtn2 = Make<TBitBtn>(this, "BitBtn2", 114, 218, 90, 28);
+    BitBtn3 = Make<TBitBtn>(this, "BitBtn3", 216, 218, 90, 28);
+    BitBtn4 = Make<TBitBtn>(this, "BitBtn4", 318, 218, 90, 28);
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+    BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
+    BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
+    BitBtn4->OnClick = [this](TObject* s) { BitBtn4Click(s); };
+    for (TProgressBar* bar : {ProgressBar1, ProgressBar2}) {
+        bar->SetMin(0);
+        bar->SetMax(100);
+        bar->SetStep(1);
+        bar->SetPosition(0);
+    }
+    DownloadThread = nullptr;
+    CloseDevicePipes();
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+TzrDown::~TzrDown() {
+    WaitForWorker();
+    DoDestroy();
+    DownloadFile.reset();
+    if (zrDown == this)
+        zrDown = nullptr;
+}
+
+void TzrDown::FormCreate(TObject*) {
+    SetCaption("Download");
+    StaticText1->SetCaption("Download");
+    StaticText2->SetCaption("Write");
+    BitBtn1->SetCaption("打开串口");
+    BitBtn2->SetCaption("关闭串口");
+    BitBtn3->SetCaption("下载数据 ");
+    BitBtn4->SetCaption("取消下载");
+    UpdateButtons();
+}
+
+void TzrDown::FormShow(TObject*) {
+    if (OptionForm != nullptr) {
+        SetColor(OptionForm->FormColor);
+        Font()->SetColor(OptionForm->FormTextColor);
+    }
+}
+
+void TzrDown::UpdateButtons() {
+    bool open = PipesOpen();
+    BitBtn1->SetEnabled(!open);
+    BitBtn2->SetEnabled(open);
+    BitBtn3->SetEnabled(open);
+    BitBtn4->SetEnabled(false);
+}
+
+void TzrDown::EnableButtons(bool enable) {
+    BitBtn3->SetEnabled(enable);
+    BitBtn1->SetEnabled(enable);
+    BitBtn2->SetEnabled(enable);
+    BitBtn4->SetEnabled(!enable);
+}
+
+void TzrDown::BitBtn1Click(TObject*) {
+    Memo1->Clear();
+    OpenDevicePipes(PipeOpenPolicy::Designer);
+    if (!PipesOpen()) {
+        Memo1->Lines()->Add(NoDeviceText);
+        return;
+    }
+    static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
+    bool ok = Transact(hello, 7, DownloadTimeout) && MyComm.ReplyBuffer[2] == 0x00 &&
+              MyComm.ReplyBuffer[3] == 0x07;
+    if (!ok) {
+        Memo1->Lines()->Add(NoDeviceText);
+        CloseDevicePipes();
+    }
+    UpdateButtons();
+}
+
+void TzrDown::BitBtn2Click(TObject*) {
+    CloseDevicePipes();
+    UpdateButtons();
+}
+
+void TzrDown::BitBtn3Click(TObject*) {
+    if (PipesOpen()) {
+        StartDownload();
+        return;
+    }
+    Memo1->Lines()->Add(LinkNotReadyText);
+    UpdateButtons();
+}
+
+bool TzrDown::StartDownload() {
+    OpenDialog1->SetFilter("Project file (*.XJP)|*.XJP");
+    OpenDialog1->SetFileName("");
+    // A cancelled dialog just returns.
+    if (!OpenDialog1->Execute() || OpenDialog1->FileName().IsEmpty())
+        return false;
+    try {
+        DownloadFile = std::make_unique<TFileStream>(OpenDialog1->FileName(), fmOpenRead);
+    } catch (const std::exception&) {
+        DownloadFile.reset();
+        Application->MessageBox("文件不存在 !", MessageCaption, MB_OK);
+        UpdateButtons();
+        return false;
+    }
+    int64_t size = DownloadFile->Size();
+    if (!DownloadFileSizeValid(size)) {
+        DownloadFile.reset();
+        Application->MessageBox("文件长度无效 !", MessageCaption, MB_OK);
+        return false;
+    }
+    DownloadSize = static_cast<uint32_t>(size);
+    // The signed header stays on the host.
+    DownloadFile->SetPosition(DownloadHeaderSize);
+    EnableButtons(false);
+    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2);
+    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
+    return true;
+}
+
+void TzrDown::DownloadDone(TObject*) {
+    DownloadThread = nullptr;
+    DownloadFile.reset();
+    CloseDevicePipes();
+    UpdateButtons();
+}
+
+void TzrDown::WaitForWorker() {
+    // The worker frees itself only after DownloadDone ran here on the GUI thread,
+    // so while it runs the pointer stays good; WaitFor keeps serving its
+    // Synchronize calls and its error box.
+    if (DownloadThread != nullptr && DownloadRunning) {
+        DownloadThread->Terminate();
+        DownloadThread->WaitFor();
+    }
+}
+
+void TzrDown::BitBtn4Click(TObject*) {
+    WaitForWorker();
+    UpdateButtons();
+}
+
+void TzrDown::FormClose(TObject*, TCloseAction&) {
+    WaitForWorker();
+    MyComm.Close();
+    UpdateButtons();
+}
+
+zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2)
+    : TThread(false), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2) {
+    SetFreeOnTerminate(true);
+    DownloadRunning = true;
+}
+
+zrThread::~zrThread() = default;
+
+void zrThread::ShowProgress() {
+    ProgressBar1->SetPosition(static_cast<int>(Progress1));
+    ProgressBar2->SetPosition(static_cast<int>(Progress2));
+}
+
+void zrThread::ShowStatus() {
+    Memo1->Lines()->Add(Status);
+}
+
+void zrThread::Execute() {
+    struct Running {
+        ~Running() { DownloadRunning = false; }
+    } running;
+    DownloadCallbacks callbacks;
+    callbacks.Progress = [this](uint32_t p1, uint32_t p2) {
+        Progress1 = p1;
+        Progress2 = p2;
+        Synchronize(&zrThread::ShowProgress);
+    };
+    callbacks.Status = [this](const AnsiString& text) {
+        Status = text;
+        Synchronize(&zrThread::ShowStatus);
+    };
+    callbacks.Cancelled = [this] { return Terminated(); };
+    RunDownload(*DownloadFile, DownloadSize, ProjectType == MonochromeProject, callbacks);
+}

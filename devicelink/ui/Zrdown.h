@@ -1,0 +1,79 @@
+// The designer's download window and its worker: opens the device link, chooses
+// an *.XJP and sends its body through DownloadSession on a worker thread.
+#pragma once
+
+#include "Buttons.h"
+#include "Classes.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "ProgressBars.h"
+#include "StaticTexts.h"
+#include "StdCtrls.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class zrThread;
+
+class TzrDown : public TForm {
+public:
+    explicit TzrDown(TComponent* AOwner);
+    ~TzrDown() override;
+    const char* ClassName() const override { return "TzrDown"; }
+
+    TProgressBar* ProgressBar1;
+    TProgressBar* ProgressBar2;
+    TStaticText* StaticText1;
+    TStaticText* StaticText2;
+    TMemo* Memo1;
+    TOpenDialog* OpenDialog1;
+    TBitBtn* BitBtn1; // 打开串口
+    TBitBtn* BitBtn2; // 关闭串口
+    TBitBtn* BitBtn3; // 下载数据
+    TBitBtn* BitBtn4; // 取消下载
+
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormPaint(TObject*) {}
+    void BitBtn1Click(TObject* Sender);
+    void BitBtn2Click(TObject* Sender);
+    void BitBtn3Click(TObject* Sender);
+    void BitBtn4Click(TObject* Sender);
+
+    void UpdateButtons();
+    void EnableButtons(bool enable);
+    bool StartDownload();
+    void DownloadDone(TObject* Sender);
+
+private:
+    void WaitForWorker();
+};
+
+class zrThread : public TThread {
+public:
+    zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2);
+    ~zrThread() override;
+
+    uint32_t Progress1 = 0;
+    uint32_t Progress2 = 0;
+    TProgressBar* ProgressBar1;
+    TMemo* Memo1;
+    TProgressBar* ProgressBar2;
+    AnsiString Status;
+
+    void ShowProgress();
+    void ShowStatus();
+
+protected:
+    void Execute() override;
+};
+
+extern TzrDown* zrDown;
+
+// One download at a time.
+extern std::unique_ptr<TFileStream> DownloadFile;
+extern uint32_t DownloadSize;
+extern zrThread* DownloadThread;
+extern std::atomic<bool> DownloadRunning;

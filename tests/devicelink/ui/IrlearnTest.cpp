@@ -1,0 +1,263 @@
+// IR learning against the simulated device, the timer's ticks driven by hand.
+#include "Irlearn.h"
+
+#include "LinkFixture.h"
+
+#include <QPixmap>
+#include <QWidget>
+#include <filesystem>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Code() {
+    Bytes code(LearnedCodeSize - 10);
+    for (size_t i = 0; i < code.size(); ++i)
+        code[i] = static_cast<uint8_t>(0xA0 + i);
+    return code;
+}
+
+class IrlearnTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        Application->CreateForm(IRLearnForm);
+        form_ = IRLearnForm;
+        device_ = &StartDevice();
+        device_->SetIrCode(Code());
+        device_->SetPollsBeforeCode(1);
+    }
+    void TearDown() override {
+        delete IRLearnForm;
+        LinkTest::TearDown();
+    }
+
+    // What the code grid does for a new code and for an existing one.
+    void PrepareNew() {
+        form_->UpDown1->SetPosition(4);
+        form_->Edit2->SetText("4");
+        form_->IRPrompt->Clear();
+        form_->IRNameInput->SetText("");
+        form_->EditMode = 0;
+    }
+    void PrepareEdit(const AnsiString& name, const AnsiString& code) {
+        int count = std::stoi(code.str().substr(4, 2), nullptr, 16);
+        form_->UpDown1->SetPosition(count);
+        form_->Edit2->SetText(IntToStr(count));
+        form_->IRPrompt->SetText("已定义红外码!");
+        form_->IRNameInput->SetText(name);
+        form_->CodeText = code;
+        form_->EditMode = 1;
+    }
+
+    int Show(std::function<void(TIRLearnForm*)> script) {
+        dialogs_.OnModal<TIRLearnForm>(std::move(script));
+        return form_->ShowModal();
+    }
+
+    // Start, one poll without a code, one with it.
+    void Learn(TIRLearnForm* f) {
+        user::Click(f->BitBtn1);
+        f->Timer1Timer(f->Timer1);
+        f->Timer1Timer(f->Timer1);
+    }
+
+    std::string LastPrompt() const {
+        TStrings* lines = form_->IRPrompt->Lines();
+        return lines->Count() == 0 ? std::string() : lines->Strings(lines->Count() - 1).str();
+    }
+
+    static std::string Expected(int count) {
+        Bytes record = {0xE8, 0x00, static_cast<uint8_t>(count), 0xFF, 0xE0, 0, 1, 2, 3, 4};
+        Bytes code = Code();
+        record.insert(record.end(), code.begin(), code.end());
+        return HexText(record.data(), static_cast<int>(record.size())).str();
+    }
+
+    ScriptedDialogs dialogs_;
+    TIRLearnForm* form_ = nullptr;
+    devicesim::Device* device_ = nullptr;
+};
+
+} // namespace
+
+TEST(LearnedCode, RecordAndTextBytes) {
+    uint8_t record[LearnedCodeSize];
+    Bytes code = Code();
+    FillLearnedCode(record, 7, code.data());
+    Bytes head(record, record + 10);
+    EXPECT_EQ(head, (Bytes{232, 0, 7, 0xFF, 0xE0, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(Bytes(record + 10, record + LearnedCodeSize), code);
+    AnsiString text = HexText(record, LearnedCodeSize);
+    ASSERT_EQ(text.Length(), 468);
+    EXPECT_EQ(text.str().substr(0, 24), "E80007FFE00001020304A0A1");
+    struct Case {
+        const char* text;
+        int count;
+    } cases[] = {{"1", 1}, {"15", 15}, {"4", 4}, {"0", 0}, {"16", 0}, {"", 0},
+                 {"%", 0}, {"1.5", 0}, {"'", 0}, {"007", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RepeatCountOf(c.text), c.count) << c.text;
+}
+
+TEST_F(IrlearnTest, LearningANewCode) {
+    PrepareNew();
+    int result = Show([&](TIRLearnForm* f) {
+        EXPECT_EQ(f->Caption(), "红外码学习");
+        EXPECT_FALSE(f->BitBtn4->Enabled());
+        f->IRNameInput->SetText("TV");
+        user::Click(f->BitBtn1);
+        EXPECT_EQ(device_->Requests().back(), (Bytes{0x01, 0x40}));
+        EXPECT_TRUE(f->Timer1->Enabled());
+        EXPECT_EQ(f->Timer1->Interval(), 2000u);
+        EXPECT_FALSE(f->BitBtn1->Enabled());
+        EXPECT_TRUE(f->BitBtn2->Enabled());
+        EXPECT_FALSE(f->BitBtn3->Enabled());
+        std::filesystem::create_directories(SCREENSHOT_DIR);
+        EXPECT_TRUE(f->Widget()->grab().save(SCREENSHOT_DIR "/ir-learning.png"));
+
+        // Not ready yet: nothing changes.
+        f->Timer1Timer(f->Timer1);
+        EXPECT_EQ(device_->Requests().back(), (Bytes{0x01, 0x60}));
+        EXPECT_EQ(f->CodeValid, 0);
+        EXPECT_TRUE(f->CodeText.IsEmpty());
+        EXPECT_TRUE(f->Timer1->Enabled());
+        EXPECT_FALSE(f->BitBtn4->Enabled());
+
+        f->Timer1Timer(f->Timer1);
+        const std::vector<Bytes> requests = device_->Requests();
+        EXPECT_EQ(requests[requests.size() - 2], (Bytes{0x01, 0x60}));
+        EXPECT_EQ(requests.back(), (Bytes{0x01, 0x50}));
+        EXPECT_EQ(f->CodeText.str(), Expected(4));
+        EXPECT_EQ(f->CodeText.str().substr(0, 20), "E80004FFE00001020304");
+        EXPECT_EQ(LastPrompt(), "红外码有效");
+        EXPECT_FALSE(f->Timer1->Enabled());
+        EXPECT_TRUE(f->BitBtn1->Enabled());
+        EXPECT_TRUE(f->BitBtn3->Enabled());
+        EXPECT_FALSE(f->BitBtn2->Enabled());
+        EXPECT_TRUE(f->BitBtn4->Enabled());
+
+        user::Click(f->BitBtn3);
+        EXPECT_EQ(device_->TestCount(), 1);
+        user::Click(f->BitBtn4);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(form_->IRNameInput->Text(), "TV");
+    EXPECT_FALSE(PipesOpen());
+    // After the dialog closed no tick reaches the device.
+    size_t before = device_->RequestCount();
+    form_->Timer1Timer(form_->Timer1);
+    EXPECT_EQ(device_->RequestCount(), before);
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+TEST_F(IrlearnTest, AcceptResults) {
+    const AnsiString existing = AnsiString(Expected(3));
+    struct Case {
+        const char* name;
+        bool edit;
+        std::function<void(TIRLearnForm*)> steps;
+        int result;
+        const char* box; // the refusal before the dialog is cancelled
+        std::string code;
+    } cases[] = {
+        {"new code without a name", false, [&](TIRLearnForm* f) { Learn(f); }, 2,
+         "必须输入名称!", ""},
+        {"a name without a code", false,
+         [&](TIRLearnForm* f) { f->IRNameInput->SetText("TV"); }, 2, "无有效的红外码", ""},
+        {"edit unchanged", true, [&](TIRLearnForm*) {}, 2, nullptr, existing.str()},
+        {"edit with a new count", true,
+         [&](TIRLearnForm* f) { f->UpDown1->ClickButton(btNext); }, 1, nullptr,
+         existing.str().substr(0, 4) + "04" + existing.str().substr(6)},
+        {"edit re-learned", true, [&](TIRLearnForm* f) { Learn(f); }, 1, nullptr, Expected(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.Clear();
+        if (c.edit)
+            PrepareEdit("TV", existing);
+        else
+            PrepareNew();
+        int result = Show([&](TIRLearnForm* f) {
+            c.steps(f);
+            // Accept is disabled without a name or a code; its handler still refuses.
+            EXPECT_EQ(f->BitBtn4->Enabled(), c.box == nullptr);
+            f->BitBtn4Click(f->BitBtn4);
+            if (c.box != nullptr) {
+                ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+                EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, c.box);
+                EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "系统警告");
+                EXPECT_EQ(f->ModalResult(), mrNone);
+                dialogs_.AnswerMessageBox(IDYES); // give up the changes
+                user::Click(f->BitBtn5);
+            }
+        });
+        EXPECT_EQ(result, c.result);
+        if (!c.code.empty())
+            EXPECT_EQ(form_->CodeText.str(), c.code);
+    }
+}
+
+// Start again after a code was learned: the code is gone and accept is refused.
+TEST_F(IrlearnTest, StartingAgainDisablesAccept) {
+    PrepareNew();
+    Show([&](TIRLearnForm* f) {
+        f->IRNameInput->SetText("TV");
+        Learn(f);
+        EXPECT_TRUE(f->BitBtn4->Enabled());
+        user::Click(f->BitBtn1);
+        EXPECT_EQ(f->CodeValid, 0);
+        EXPECT_FALSE(f->BitBtn4->Enabled());
+        f->BitBtn4Click(f);
+        EXPECT_EQ(dialogs_.MessageBoxes().back().Text, "无有效的红外码");
+        dialogs_.AnswerMessageBox(IDYES);
+        user::Click(f->BitBtn5);
+    });
+}
+
+// Stop, cancel, hiding and the close question end the polling.
+TEST_F(IrlearnTest, EveryWayOutStopsTheTimer) {
+    const std::vector<std::pair<const char*, std::function<void(TIRLearnForm*)>>> ways = {
+        {"stop", [](TIRLearnForm* f) { user::Click(f->BitBtn2); }},
+        {"cancel", [](TIRLearnForm* f) { user::Click(f->BitBtn5); }},
+        {"close box", [](TIRLearnForm*) {}},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        PrepareNew();
+        Show([&](TIRLearnForm* f) {
+            user::Click(f->BitBtn1);
+            ASSERT_TRUE(f->Timer1->Enabled());
+            way(f);
+            if (std::string(name) == "stop") {
+                EXPECT_FALSE(f->Timer1->Enabled());
+                user::Click(f->BitBtn5);
+            }
+        });
+        EXPECT_FALSE(form_->Timer1->Enabled());
+        EXPECT_FALSE(PipesOpen());
+    }
+}
+
+TEST_F(IrlearnTest, RepeatCountTyping) {
+    struct Case {
+        const char* text;
+        char key;
+        bool taken;
+    } cases[] = {{"", '5', true},   {"1", '5', true},  {"1", '6', false}, {"2", '0', false},
+                 {"", '%', false},  {"", '\'', false}, {"", '.', false},  {"", 'a', false},
+                 {"1", 8, true},    {"1", 13, true}};
+    for (const Case& c : cases) {
+        form_->Edit2->SetText(c.text);
+        form_->Edit2->SetSelStart(static_cast<int>(std::string(c.text).size()));
+        char key = c.key;
+        form_->Edit2KeyPress(form_->Edit2, key);
+        EXPECT_EQ(key != 0, c.taken) << c.text << " + " << int(c.key);
+    }
+    // An empty box gives the count 4 when a code is built, and when it is left.
+    form_->Edit2->SetText("");
+    form_->Edit2Exit(form_->Edit2);
+    EXPECT_EQ(form_->Edit2->Text(), "4");
+    EXPECT_EQ(form_->UpDown1->Position(), 4);
+}

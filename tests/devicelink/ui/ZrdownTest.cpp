@@ -1,0 +1,280 @@
+// The download window with its worker against the simulated device: buttons,
+// file checks, the whole transfer, cancel and close during it.
+#include "Zrdown.h"
+
+#include "DownloadSession.h"
+#include "LinkFixture.h"
+#include "MainThread.h"
+#include "ProjectGlobals.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+const char* const NoDevice = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+
+uint32_t AddressOf(const Bytes& r) {
+    return static_cast<uint32_t>(r[3]) << 16 | static_cast<uint32_t>(r[4]) << 8 | r[5];
+}
+
+bool IsBlockAt(const Bytes& r, uint32_t address) {
+    return r.size() > 6 && r[1] == 0x90 && AddressOf(r) == address;
+}
+
+// Waits (bounded, so a broken test ends) until done holds.
+void WaitUntil(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+}
+
+class ZrdownTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        Application->CreateForm(zrDown);
+        ProjectType = 6;
+        file_ = root_ + "/Panel.XJP";
+    }
+    void TearDown() override {
+        delete zrDown;
+        LinkTest::TearDown();
+    }
+
+    void WriteFile(uint32_t size) {
+        std::ofstream out(file_, std::ios::binary);
+        for (uint32_t i = 0; i < size; ++i)
+            out.put(static_cast<char>(i * 5 + 1));
+    }
+
+    // Runs the GUI thread's side until the worker and its end handler are done.
+    void FinishWorker() {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((DownloadRunning || DownloadThread != nullptr) &&
+               std::chrono::steady_clock::now() < end) {
+            vcl::CheckSynchronize();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(DownloadThread, nullptr);
+    }
+
+    // Serves the worker until the device has seen the flag set.
+    void ServeUntil(const std::atomic<bool>& flag) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!flag && std::chrono::steady_clock::now() < end) {
+            vcl::CheckSynchronize();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(flag);
+    }
+
+    void ExpectButtons(bool b1, bool b2, bool b3, bool b4) {
+        EXPECT_EQ(zrDown->BitBtn1->Enabled(), b1);
+        EXPECT_EQ(zrDown->BitBtn2->Enabled(), b2);
+        EXPECT_EQ(zrDown->BitBtn3->Enabled(), b3);
+        EXPECT_EQ(zrDown->BitBtn4->Enabled(), b4);
+    }
+    void ExpectClosedState() { ExpectButtons(true, false, false, false); }
+
+    std::vector<std::string> MemoLines() {
+        std::vector<std::string> lines;
+        for (int i = 0; i < zrDown->Memo1->Lines()->Count(); ++i)
+            lines.push_back(zrDown->Memo1->Lines()->Strings(i).str());
+        return lines;
+    }
+
+    // Opens the link and starts sending file_.
+    void Start() {
+        user::Click(zrDown->BitBtn1);
+        ASSERT_TRUE(PipesOpen());
+        dialogs_.AnswerFileDialog(AnsiString(file_));
+        user::Click(zrDown->BitBtn3);
+        ASSERT_NE(DownloadThread, nullptr);
+        ExpectButtons(false, false, false, true);
+    }
+
+    ScriptedDialogs dialogs_;
+    std::string file_;
+};
+
+} // namespace
+
+TEST_F(ZrdownTest, OpenSaysHelloOrReportsNoDevice) {
+    ExpectClosedState();
+    EXPECT_EQ(zrDown->Caption(), "Download");
+    user::Click(zrDown->BitBtn1);
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{NoDevice});
+    ExpectClosedState();
+
+    devicesim::Device& device = StartDevice();
+    user::Click(zrDown->BitBtn1);
+    EXPECT_TRUE(MemoLines().empty());
+    EXPECT_TRUE(PipesOpen());
+    EXPECT_EQ(device.Requests(), std::vector<Bytes>{HelloRequest});
+    ExpectButtons(false, true, true, false);
+
+    user::Click(zrDown->BitBtn2);
+    EXPECT_FALSE(PipesOpen());
+    ExpectClosedState();
+
+    // No answer to the hello: the link is closed again.
+    device.SetSilent(true);
+    dialogs_.Clear();
+    user::Click(zrDown->BitBtn1);
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{NoDevice});
+    EXPECT_FALSE(PipesOpen());
+    ExpectClosedState();
+}
+
+TEST_F(ZrdownTest, DownloadWithTheLinkClosedAsksToOpenIt) {
+    zrDown->BitBtn3Click(zrDown);
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"串口未准备好,请按'打开串口'设置串口 !"});
+    EXPECT_TRUE(dialogs_.FileDialogs().empty());
+    ExpectClosedState();
+}
+
+TEST_F(ZrdownTest, FileChoicesThatStartNothing) {
+    StartDevice();
+    user::Click(zrDown->BitBtn1);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* box; // nullptr: none
+    } cases[] = {
+        {"cancelled", [&] { dialogs_.CancelFileDialog(); }, nullptr},
+        {"missing", [&] { dialogs_.AnswerFileDialog(AnsiString(root_ + "/none.XJP")); },
+         "文件不存在 !"},
+        {"short",
+         [&] {
+             WriteFile(1151);
+             dialogs_.AnswerFileDialog(AnsiString(file_));
+         },
+         "文件长度无效 !"},
+        {"long",
+         [&] {
+             std::filesystem::resize_file(file_, 0x3200001);
+             dialogs_.AnswerFileDialog(AnsiString(file_));
+         },
+         "文件长度无效 !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.Clear();
+        c.prepare();
+        user::Click(zrDown->BitBtn3);
+        EXPECT_EQ(DownloadThread, nullptr);
+        if (c.box == nullptr) {
+            EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+        } else {
+            ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+            EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, c.box);
+            EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "Message Box");
+        }
+        ExpectButtons(false, true, true, false);
+    }
+    EXPECT_EQ(dialogs_.FileDialogs().back().Filter, "Project file (*.XJP)|*.XJP");
+    EXPECT_EQ(dialogs_.FileDialogs().back().FileName, "");
+}
+
+TEST_F(ZrdownTest, AWholeDownloadEndsWithFinishAndTheLinkClosed) {
+    devicesim::Device& device = StartDevice();
+    WriteFile(1152 + 0x10000);
+    for (uint8_t type : {6, 4}) {
+        SCOPED_TRACE(int(type));
+        ProjectType = type;
+        const size_t before = device.RequestCount();
+        ASSERT_NO_FATAL_FAILURE(Start());
+        // Half way or later: 16 of 32 blocks sent.
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (zrDown->ProgressBar1->Position() < 50 && std::chrono::steady_clock::now() < end) {
+            vcl::CheckSynchronize();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_GE(zrDown->ProgressBar1->Position(), 50);
+        std::filesystem::create_directories(SCREENSHOT_DIR);
+        EXPECT_TRUE(zrDown->Widget()->grab().save(SCREENSHOT_DIR "/download-window.png"));
+        FinishWorker();
+        EXPECT_EQ(MemoLines().back(), "Down Load Finish !");
+        EXPECT_EQ(zrDown->ProgressBar1->Position(), 0);
+        EXPECT_FALSE(PipesOpen());
+        ExpectClosedState();
+        const std::vector<Bytes> requests = device.Requests();
+        // Hello, the query for a monochrome project, 32 blocks, the end command.
+        ASSERT_EQ(requests.size() - before, type == 4 ? 35u : 34u);
+        EXPECT_EQ(requests[before + 1] == QueryRequest, type == 4);
+        EXPECT_EQ(requests.back(), EndRequest);
+    }
+    std::ifstream in(file_, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes expected(32, 0xFF);
+    expected.insert(expected.end(), file.begin() + 1024, file.end());
+    EXPECT_EQ(device.Memory(0, expected.size()), expected);
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// Cancel and closing the window during block 5: the block completes, no end
+// command, no status line, the link closed.
+TEST_F(ZrdownTest, CancelOrCloseDuringABlockStopsAfterIt) {
+    devicesim::Device& device = StartDevice();
+    WriteFile(1152);
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        std::atomic<bool> atBlock5{false};
+        device.SetRequestLog([&](const Bytes& r) {
+            if (IsBlockAt(r, 0x5000)) {
+                atBlock5 = true;
+                WaitUntil([] { return DownloadThread == nullptr || DownloadThread->Terminated(); });
+            }
+        });
+        const size_t before = device.RequestCount();
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ServeUntil(atBlock5);
+        if (close) {
+            TCloseAction action = caHide;
+            zrDown->FormClose(zrDown, action);
+        } else {
+            user::Click(zrDown->BitBtn4);
+        }
+        FinishWorker();
+        device.SetRequestLog(nullptr);
+        const std::vector<Bytes> requests = device.Requests();
+        ASSERT_EQ(requests.size() - before, 7u); // hello and blocks 0 to 5
+        EXPECT_TRUE(IsBlockAt(requests.back(), 0x5000));
+        EXPECT_EQ(device.EndCount(), 0);
+        EXPECT_TRUE(MemoLines().empty());
+        EXPECT_FALSE(PipesOpen());
+        ExpectClosedState();
+    }
+}
+
+// The worker's link error box comes up while the GUI thread waits in cancel: the
+// wait shows it and the worker ends after the failed block.
+TEST_F(ZrdownTest, CancelWhileTheWorkerShowsItsErrorBoxDoesNotDeadlock) {
+    devicesim::Device& device = StartDevice();
+    WriteFile(1152);
+    std::atomic<bool> atBlock3{false};
+    device.SetRequestLog([&](const Bytes& r) {
+        if (IsBlockAt(r, 0x2000))
+            device.SetSilent(true);
+        if (IsBlockAt(r, 0x3000))
+            atBlock3 = true;
+    });
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ServeUntil(atBlock3);
+    user::Click(zrDown->BitBtn4);
+    FinishWorker();
+    device.SetRequestLog(nullptr);
+    ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
+    EXPECT_EQ(device.EndCount(), 0);
+    EXPECT_TRUE(MemoLines().empty());
+    ExpectClosedState();
+}

@@ -406,13 +406,12 @@ TEST_F(ImageTest, PageBackgroundByType) {
     }
 }
 
-TEST_F(ImageTest, AFailedMonochromeWriterLeavesThePressedStateAsItWas) {
+TEST_F(ImageTest, AMonochromePageLeavesThePressedStateAsItWas) {
     NewProject(13);
     auto* key = Add<KeystokeObjectBaseClassV0100>(Child(Project(), 3));
     ASSERT_NE(key, nullptr);
     key->PressedState = 1;
-    // The key stroke's record is not there yet, so its writer refuses.
-    EXPECT_TRUE(Body().empty());
+    EXPECT_FALSE(Body().empty());
     EXPECT_EQ(key->PressedState, 1);
 }
 

@@ -444,3 +444,43 @@ TEST_F(ImageTest, ALabelIsWrittenBeforeAKeyStrokeOfAHigherLayer) {
     ASSERT_LT(at + 32, record.size());
     EXPECT_EQ(record[at + 14], okKeystroke);
 }
+
+TEST_F(ImageTest, AMonochromeWhitePageGivesLevel0Corners) {
+    NewProject(13);
+    AllProjectObjectBaseClassV0100* page = Child(Project(), 3);
+    page->BackColor = 0xFFFFFF;
+    auto* key = Add<KeystokeObjectBaseClassV0100>(page);
+    key->Left = 8;
+    key->Top = 8;
+    key->Width = 40;
+    key->Height = 24;
+    key->Shape = bsEllipse;
+    const Bytes record = RecordOf(page);
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    const size_t at = DeviceLong(record, 0);
+    const Bytes key4 = SubRecordBody(Slice(record, at, DeviceLong(record, at)), srReleased);
+    ASSERT_GE(key4.size(), 4u);
+    EXPECT_EQ((Bytes{key4[0], key4[1], key4[2], key4[3]}), (Bytes{0, 40, 0, 24}));
+    const size_t row = 40 / 4;
+    // The corners show the white page: level 0; the frame is black: level 3.
+    EXPECT_EQ(key4[4] >> 6, 0);
+    EXPECT_EQ(key4[4 + row - 1] & 3, 0);
+    EXPECT_EQ(key4[4 + 23 * row] >> 6, 0);
+    EXPECT_EQ(key4[4 + 12 * row] >> 6, 3);
+}
+
+TEST_F(ImageTest, ARefusedCompileLeavesTheObjectsAsTheyWere) {
+    NewProject(14);
+    AllProjectObjectBaseClassV0100* page = Child(Project(), 3);
+    auto* clock = Add<TimeObjectBaseClassV0100>(page);
+    auto* key = Add<KeystokeObjectBaseClassV0100>(page);
+    clock->Content = "10:20";
+    key->PressedState = 1;
+    key->BackColor = 0x102030;
+    // A device on a page has no object record: the compile stops there.
+    page->AppendItem(new DeviceObjectBaseClassV0100());
+    EXPECT_TRUE(Body().empty());
+    EXPECT_EQ(clock->Content, "10:20");
+    EXPECT_EQ(key->PressedState, 1);
+    EXPECT_EQ(key->BackColor, 0x102030u);
+}

@@ -541,3 +541,32 @@ TEST_F(ImageTest, KeysWithCodesOfEveryKindWalk) {
         CloseProject();
     }
 }
+
+TEST(KeyCodeRecords, TextsOf65535CharactersAreBoundedOrRefused) {
+    ByteOrder order(6);
+    struct Case {
+        uint8_t kind;
+        char fill;
+        bool written;       // by the record of its kind
+        bool systemWritten; // by a system key
+    } const cases[] = {
+        {bcLearnedIR, 'F', false, false}, {6, '0', false, false},   {bcX10, 'F', false, false},
+        {bcX10, '1', false, false},        {bcDelay, 'A', true, true}, {bcLink, '7', true, true},
+        {bcPronto, 'F', false, false},    {bcPronto, '0', false, false},
+        {bcControlCode, 'x', false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + c.fill);
+        ZR_BatchCodeSingleV0100 entry;
+        entry.Kind = c.kind;
+        entry.Text = AnsiString(std::string(65535, c.fill).c_str());
+        entry.Length = 65535;
+        TMemoryStream stream;
+        AnsiString reason;
+        EXPECT_EQ(WriteKeyCodeRecord(&stream, entry, &reason), c.written);
+        EXPECT_EQ(stream.Size() > 0, c.written);
+        EXPECT_EQ(reason.IsEmpty(), c.written);
+        TMemoryStream system;
+        EXPECT_EQ(WriteSystemKeyCodeRecord(&system, entry), c.systemWritten);
+    }
+}

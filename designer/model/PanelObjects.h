@@ -39,6 +39,7 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    uint32_t BuildDeviceData(TStream* stream) override;
 };
 
 // The touch button.
@@ -55,6 +56,7 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    uint32_t BuildDeviceData(TStream* stream) override;
 };
 
 // The clock.
@@ -71,6 +73,7 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    uint32_t BuildDeviceData(TStream* stream) override;
     // Content = the sample text of the time format.
     void UpdateSampleText();
 };
@@ -89,6 +92,7 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    uint32_t BuildDeviceData(TStream* stream) override;
 };
 
 // The password lock.
@@ -105,6 +109,7 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    uint32_t BuildDeviceData(TStream* stream) override;
 };
 
 // The hardware key.
@@ -164,6 +169,7 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    uint32_t BuildDeviceData(TStream* stream) override;
     // Content = "+127" in mode 1, else "255".
     void UpdateSampleText();
 };
@@ -182,6 +188,7 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    uint32_t BuildDeviceData(TStream* stream) override;
 };
 
 // The system status item.
@@ -200,6 +207,7 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    uint32_t BuildDeviceData(TStream* stream) override;
     // PressedState 0, Content = the kind's name, the kind's size.
     void UpdateKindText();
     // The size, then the position pulled back inside the page.

@@ -1,50 +1,11 @@
 // Records of the hardware keys and system keys of the fixed-key container.
 #include "AllProjectObjectBaseClassV0100.h"
-#include "BatchCode.h"
 #include "DeviceImage.h"
+#include "KeyCodeRecords.h"
 #include "ObjectRecordWriters.h"
 #include "ObjectTypes.h"
 #include "PanelObjects.h"
 #include "RecordFrame.h"
-
-#include <algorithm>
-
-namespace {
-
-// Key-code records are not built yet: a code that would need one refuses the
-// compile instead of being dropped.
-[[noreturn]] void RefuseCodeList(const AllProjectObjectBaseClassV0100* key) {
-    throw ImageBuildError("下载数据中还不能生成按键的代码记录，不能编译：\r\n" +
-                          key->GetObjectTitle());
-}
-
-bool GetsCodeList(const AllProjectObjectBaseClassV0100* key) {
-    const ZR_BatchCodeV0100* list = key->BatchCode;
-    if (list == nullptr || list->Count == 0)
-        return false;
-    // A system key whose only entry is a control code has none.
-    return !(key->ItemType == otSysButton && list->Count == 1 &&
-             list->Entries[0].Kind == bcControlCode);
-}
-
-void WriteKeyCodeList(const AllProjectObjectBaseClassV0100* key, SubRecordBlock& block) {
-    const ZR_BatchCodeV0100* list = key->BatchCode;
-    const int count = std::min<int>(list->Count, MaxBatchCodeEntries);
-    if (key->ItemType == otSysButton)
-        RefuseCodeList(key); // every entry gives a system-key code record
-    for (int i = 0; i < count; ++i) {
-        const uint8_t kind = list->Entries[i].Kind;
-        // Control codes and kinds without a record are left out of the list.
-        if (kind != bcControlCode && kind <= 6)
-            RefuseCodeList(key);
-    }
-    TMemoryStream* body = block.BeginSubRecord(srCodeList);
-    WriteDeviceByte(body, 0);
-    WriteDeviceByte(body, 0);
-    block.EndSubRecord();
-}
-
-} // namespace
 
 uint32_t WriteKeyRecord(AllProjectObjectBaseClassV0100* key, TStream* stream) {
     key->MeasureCaption();
@@ -57,8 +18,10 @@ uint32_t WriteKeyRecord(AllProjectObjectBaseClassV0100* key, TStream* stream) {
         AddIdNibbles(head, key->KeyId);
     head.Group = key->Latching ? key->GroupOrKind : 0;
     SubRecordBlock block;
-    if (GetsCodeList(key))
-        WriteKeyCodeList(key, block);
+    if (key->ItemType == otSysButton)
+        AddSystemKeyCodeListSubRecord(block, key);
+    else
+        AddCodeListSubRecord(block, key);
     return AppendPanelObjectRecord(stream, head, block, key);
 }
 

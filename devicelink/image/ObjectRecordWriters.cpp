@@ -3,6 +3,7 @@
 #include "AllProjectObjectBaseClassV0100.h"
 #include "DeviceImage.h"
 #include "ObjectTypes.h"
+#include "PanelObjectRecords.h"
 
 namespace {
 
@@ -11,18 +12,17 @@ struct WriterEntry {
     ObjectRecordWriter Writer;
 };
 
-// Types whose records are not built yet stand here with no writer.
 const WriterEntry ObjectRecordWriters[] = {
-    {otLabel, nullptr},
-    {otKeystoke, nullptr},
-    {otTime, nullptr},
-    {otTiming, nullptr},
-    {otLock, nullptr},
+    {otLabel, WriteLabelRecord},
+    {otKeystoke, WriteKeystrokeRecord},
+    {otTime, WriteClockRecord},
+    {otTiming, WriteTimerRecord},
+    {otLock, WriteLockRecord},
     {otButton, WriteKeyRecord},
     {otSysButton, WriteKeyRecord},
-    {otData, nullptr},
-    {otVolumeBar, nullptr},
-    {otSystemItem, nullptr},
+    {otData, WriteNumericDisplayRecord},
+    {otVolumeBar, WriteValueBarRecord},
+    {otSystemItem, WriteSystemItemRecord},
 };
 
 } // namespace

@@ -58,6 +58,14 @@ std::vector<AllProjectObjectBaseClassV0100*> RecordOrder(AllProjectObjectBaseCla
     return order;
 }
 
+// Paints the object onto the composition and brings the composition's canvas, which
+// the grey bitmaps read, up to date.
+void PaintMonochrome(AllProjectObjectBaseClassV0100* object, KQBitmap* composition) {
+    object->PaintToComposition();
+    if (composition != nullptr)
+        composition->CopyFromGdiPlusImage();
+}
+
 } // namespace
 
 uint32_t FormObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
@@ -106,6 +114,8 @@ uint32_t FormObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
             canvas->Brush()->SetStyle(bsSolid);
             canvas->Brush()->SetColor(static_cast<TColor>(GetDrawColor(BackColor)));
             canvas->FillRect(TRect(0, 0, Width, Height));
+            // Objects are painted through the GDI+ image; the canvas follows each paint.
+            composition->CopyToGdiPlusImage();
         }
     }
 
@@ -113,14 +123,14 @@ uint32_t FormObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
         if (ProjectType != 4) {
             WriteObjectRecord(object, &record);
         } else if (object->ItemType == otLabel) {
-            object->PaintToComposition();
+            PaintMonochrome(object, composition);
             WriteObjectRecord(object, &record);
         } else {
             // Written and painted as released; the flag is back however this ends.
             RestoreOnExit<uint8_t> pressed(object->PressedState);
             object->PressedState = 0;
             WriteObjectRecord(object, &record);
-            object->PaintToComposition();
+            PaintMonochrome(object, composition);
         }
     }
     const uint32_t length = StreamLength(&record);

@@ -4,6 +4,7 @@
 #include "DeviceImage.h"
 #include "Forms.h"
 #include "Gbk.h"
+#include "KeyCodeRecords.h"
 #include "ObjectTypes.h"
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
@@ -27,6 +28,7 @@ uint32_t BuildProjectImageBody(ProjectObjectBaseClassV0100* project, TMemoryStre
     body->Clear();
     // Offsets left by an earlier compile must not reach this image.
     ClearIconTables();
+    ClearCodeRefusals();
     body->WriteBuffer(ImageName, 32);
     WriteDeviceWord(body, 100);
     WriteDeviceLong(body, 0);
@@ -72,6 +74,10 @@ uint32_t BuildProjectImage(ProjectObjectBaseClassV0100* project, TStream* stream
         Application->MessageBox(refusal.Message, "系统警告", MB_OK);
         return 0;
     }
+    // Codes left out of the image are named once the image is built.
+    const AnsiString refused = CodeRefusalReport();
+    if (!refused.IsEmpty())
+        Application->MessageBox(refused, "系统提示", MB_OK);
     std::vector<uint8_t> image =
         ProtectDesignerImage(static_cast<const uint8_t*>(body.Memory()), length, keys, when);
     stream->WriteBuffer(image.data(), static_cast<int>(image.size()));

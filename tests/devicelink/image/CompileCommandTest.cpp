@@ -162,15 +162,17 @@ TEST_F(CompileCommandTest, TheSameProjectAtThePinnedClockGivesTheSameFile) {
 
 TEST_F(CompileCommandTest, AnObjectWithoutARecordRefusesTheCompile) {
     DesignerTestKeys();
-    NewProject(15);
+    NewProject(14);
     auto* page = Child(Project(), 3);
-    auto* label = Add<LabelObjectBaseClassV0100>(page);
-    ASSERT_NE(label, nullptr);
+    // A page of the 4096-colour form writes every child; a device on it, as a file
+    // may hold, has no object record.
+    auto* stray = new DeviceObjectBaseClassV0100();
+    page->AppendItem(stray);
     const std::string target = folder_ + "/refused.XJP";
     Compile(target);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
-    EXPECT_NE(dialogs.MessageBoxes()[0].Text.Pos("标签对象类V1.0"), 0);
-    EXPECT_NE(dialogs.MessageBoxes()[0].Text.Pos(label->GetObjectTitle()), 0);
+    EXPECT_NE(dialogs.MessageBoxes()[0].Text.Pos(stray->Description), 0);
+    EXPECT_NE(dialogs.MessageBoxes()[0].Text.Pos(stray->GetObjectTitle()), 0);
     EXPECT_FALSE(FileExists(AnsiString(target)));
 }
 

@@ -229,16 +229,18 @@ TEST_F(ImageTest, KeyCodeListsWithoutCodeRecords) {
     ASSERT_EQ(k.size(), 32u + 6u + 8u);
     EXPECT_EQ(Slice(k, 32, 14), (Bytes{14, 0, 0, 0, 1, 0xFF, 8, 0, 0, 0, 0x0A, 0xFF, 0, 0}));
 
-    // Codes that need a code record refuse the compile rather than vanish.
+    // A code with a record is written; the control code left out is named once the
+    // image is built.
     key->BatchCode->Count = 2;
     key->BatchCode->Entries[1].Kind = bcDelay;
     key->BatchCode->Entries[1].Text = "64 00 ";
-    EXPECT_TRUE(Body().empty());
+    key->BatchCode->Entries[1].Length = 6;
+    EXPECT_EQ(Slice(RecordOf(key), 44, 8), (Bytes{1, 0, 6, 0, 3, 0xFF, 100, 0}));
     TMemoryStream out;
-    EXPECT_EQ(BuildProjectImage(Project(), &out, DesignerTestKeys(), Now()), 0u);
-    EXPECT_EQ(out.Size(), 0);
+    EXPECT_GT(BuildProjectImage(Project(), &out, DesignerTestKeys(), Now()), 0u);
+    EXPECT_GT(out.Size(), 0);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
-    EXPECT_NE(dialogs.MessageBoxes()[0].Text.Pos(key->GetObjectTitle()), 0);
+    EXPECT_NE(dialogs.MessageBoxes()[0].Text.Pos(key->GetObjectTitle() + " 第1行："), 0);
 }
 
 TEST_F(ImageTest, IconLibraryWritesTheIconsInUse) {
@@ -404,13 +406,12 @@ TEST_F(ImageTest, PageBackgroundByType) {
     }
 }
 
-TEST_F(ImageTest, AFailedMonochromeWriterLeavesThePressedStateAsItWas) {
+TEST_F(ImageTest, AMonochromePageLeavesThePressedStateAsItWas) {
     NewProject(13);
     auto* key = Add<KeystokeObjectBaseClassV0100>(Child(Project(), 3));
     ASSERT_NE(key, nullptr);
     key->PressedState = 1;
-    // The key stroke's record is not there yet, so its writer refuses.
-    EXPECT_TRUE(Body().empty());
+    EXPECT_FALSE(Body().empty());
     EXPECT_EQ(key->PressedState, 1);
 }
 

@@ -1,0 +1,134 @@
+// The body of the download image of a project of 250 pages, each holding 60
+// objects of every kind a page takes, in each screen form: seconds per page.
+#include "Classes.h"
+#include "FixedKeyContainers.h"
+#include "FormObjectBaseClassV0100.h"
+#include "IconObjects.h"
+#include "MacroObjects.h"
+#include "MainForm.h"
+#include "PanelObjects.h"
+#include "ProjectGlobals.h"
+#include "ProjectImage.h"
+#include "ProjectObjectBaseClassV0100.h"
+#include "Startup.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Pages = 250;
+constexpr int ObjectsPerPage = 60;
+
+template <class T> T* Add(AllProjectObjectBaseClassV0100* container) {
+    auto* object = new T();
+    return container->AddItem(object) ? object : nullptr;
+}
+
+AllProjectObjectBaseClassV0100* AddObject(AllProjectObjectBaseClassV0100* page, int kind) {
+    switch (kind % 8) {
+    case 0:
+        return Add<LabelObjectBaseClassV0100>(page);
+    case 1:
+        return Add<KeystokeObjectBaseClassV0100>(page);
+    case 2:
+        return Add<TimeObjectBaseClassV0100>(page);
+    case 3:
+        return Add<TimingObjectBaseClassV0100>(page);
+    case 4:
+        return Add<LockObjectBaseClassV0100>(page);
+    case 5:
+        return Add<DataObjectBaseClassV0100>(page);
+    case 6:
+        return Add<VolumeBarObjectClassV0100>(page);
+    default:
+        return Add<SystemItemObjectBaseClassV0100>(page);
+    }
+}
+
+// A project as the new-project command builds it, then the pages.
+ProjectObjectBaseClassV0100* BuildProject(uint16_t model) {
+    ScreenWidth = ScreenSizeTable[model].Width;
+    ScreenHeight = ScreenSizeTable[model].Height;
+    ProjectType = ProjectObjectBaseClassV0100::GetProjectType(model);
+    MainForm->CreateProject();
+    ProjectObjectBaseClassV0100* project = MainForm->Project;
+    project->ModelNumber = model;
+    auto* system = Add<SysDeviceObjectBaseClassV0100>(project);
+    for (int i = 0; i < 4; ++i)
+        Add<SysButtonObjectBaseClassV0100>(system);
+    for (int i = 0; i < 9; ++i)
+        Add<ButtonObjectBaseClassV0100>(system);
+    MainForm->IconLibrary = Add<IconLibObjectBaseClassV0100>(project);
+    MainForm->MacroDevice = Add<MacroDeviceObjectBaseClassV0100>(project);
+    for (int p = 0; p < Pages; ++p) {
+        auto* page = Add<FormObjectBaseClassV0100>(project);
+        for (int i = 0; i < ObjectsPerPage; ++i) {
+            AllProjectObjectBaseClassV0100* object = AddObject(page, i);
+            if (object == nullptr)
+                continue;
+            object->Left = static_cast<int16_t>(4 + (i % 6) * 50);
+            object->Top = static_cast<int16_t>(4 + (i / 6) * 22);
+            object->Width = 46;
+            object->Height = 20;
+            object->Content = "Text";
+        }
+    }
+    return project;
+}
+
+void CloseProject() {
+    if (MainForm->Project == nullptr)
+        return;
+    MainForm->Project->Modified = 0;
+    MainForm->MMCloseProjectClick(MainForm);
+}
+
+void CompileProject(benchmark::State& state) {
+    ProjectObjectBaseClassV0100* project = BuildProject(static_cast<uint16_t>(state.range(0)));
+    TMemoryStream body;
+    for (auto _ : state) {
+        try {
+            BuildProjectImageBody(project, &body);
+        } catch (...) {
+            state.SkipWithError("compile refused");
+            break;
+        }
+        benchmark::DoNotOptimize(body.Memory());
+    }
+    state.counters["s_per_page"] =
+        benchmark::Counter(Pages, benchmark::Counter::kIsIterationInvariantRate |
+                                      benchmark::Counter::kInvert);
+    CloseProject();
+}
+
+} // namespace
+
+// Screen models 13 (monochrome), 14 (4096 colours), 15 (65536 colours).
+BENCHMARK(CompileProject)->Arg(13)->Arg(14)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Runs offscreen with a private configuration folder, removed afterwards.
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "m63-bench-XXXXXX").string();
+    char* dir = mkdtemp(tmpl.data());
+    if (dir != nullptr)
+        setenv("XDG_CONFIG_HOME", dir, 1);
+    {
+        QApplication app(argc, argv);
+        CreateStartupForms();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    if (dir != nullptr) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    return 0;
+}

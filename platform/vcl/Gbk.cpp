@@ -1,17 +1,54 @@
 #include "Gbk.h"
 
+#include <algorithm>
+
 #include <QString>
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
+// The conversion descriptors of a thread, opened once per direction and reset before
+// each use (opening one costs far more than a short conversion).
+class Descriptors {
+public:
+    Descriptors() = default;
+    Descriptors(const Descriptors&) = delete;
+    Descriptors& operator=(const Descriptors&) = delete;
+    ~Descriptors() {
+        for (const Entry& e : entries_)
+            iconv_close(e.cd);
+    }
+    iconv_t Get(const char* to, const char* from) {
+        for (const Entry& e : entries_)
+            if (e.to == to && e.from == from) {
+                iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        iconv_t cd = iconv_open(to, from);
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            entries_.push_back(Entry{to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Entry {
+        std::string to;
+        std::string from;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
+};
+
 // Converts with iconv; a byte sequence that cannot be converted becomes '?'.
 std::string Convert(const char* to, const char* from, std::string_view in) {
     std::string out;
     if (in.empty())
         return out;
-    iconv_t cd = iconv_open(to, from);
+    thread_local Descriptors descriptors;
+    iconv_t cd = descriptors.Get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::string(in);
     out.resize(in.size() * 4 + 16);
@@ -43,7 +80,6 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
         --inLeft;
     }
     out.resize(out.size() - outLeft);
-    iconv_close(cd);
     return out;
 }
 } // namespace
@@ -68,7 +104,13 @@ std::string vcl::Utf8ToGbk(std::string_view utf8) {
     return ascii ? std::string(utf8) : Convert("GBK", "UTF-8", utf8);
 }
 
-QString vcl::ToQString(const AnsiString& s) { return QString::fromStdString(GbkToUtf8(s.view())); }
+QString vcl::ToQString(const AnsiString& s) {
+    const std::string_view bytes = s.view();
+    // ASCII text is the same in both forms.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromStdString(GbkToUtf8(bytes));
+}
 
 AnsiString vcl::FromQString(const QString& s) { return AnsiString(Utf8ToGbk(s.toStdString())); }
 

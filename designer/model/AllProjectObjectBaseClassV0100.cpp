@@ -666,11 +666,17 @@ bool AllProjectObjectBaseClassV0100::AddToObjectTree(TTreeNode* parentNode) {
             projectTree->Items()->Clear();
     }
     const AnsiString text = TreeNodeText();
+    // Nodes carry the object's handle as item data; the project tree's parent node is
+    // found through it.
+    void* const data = TreeNodeData(Handle);
 
+    TTreeNode* objectNode = nullptr;
     if (ItemType == otDevice)
-        objectTree->Items()->Add(objectTree->Items()->GetFirstNode(), text);
+        objectNode = objectTree->Items()->Add(objectTree->Items()->GetFirstNode(), text);
     else if (ItemType != otButton && ItemType != otSysButton)
-        objectTree->Items()->AddChild(parentNode, text);
+        objectNode = objectTree->Items()->AddChild(parentNode, text);
+    if (objectNode != nullptr)
+        objectNode->SetData(data);
 
     if (projectTree != nullptr) {
         TTreeNode* node = nullptr;
@@ -678,12 +684,17 @@ bool AllProjectObjectBaseClassV0100::AddToObjectTree(TTreeNode* parentNode) {
             node = projectTree->Items()->Add(projectTree->Items()->GetFirstNode(), text);
         } else if (ItemType == otProject || ItemType == otForm || ItemType == otSysDevice ||
                    ItemType == otFixedDevice || ItemType == otIconLib) {
-            TTreeNode* parent =
-                parentNode != nullptr ? FindNodeByText(projectTree, parentNode->Text()) : nullptr;
+            TTreeNode* parent = nullptr;
+            if (parentNode != nullptr)
+                parent = parentNode->Data() != nullptr
+                             ? projectTree->Items()->FindData(parentNode->Data())
+                             : FindNodeByText(projectTree, parentNode->Text());
             node = projectTree->Items()->AddChild(parent, text);
         }
-        if (node != nullptr)
+        if (node != nullptr) {
+            node->SetData(data);
             SetTreeNodeImage(node);
+        }
     }
 
     if (IsContainer) {

@@ -21,6 +21,8 @@ inline constexpr int MaxBatchCodeEntries = 256;
 inline constexpr int BatchCodeNameSize = 33;
 // Length of a link text: two handles, each as four bytes, lowest byte first.
 inline constexpr uint16_t LinkTextLength = 16;
+// Bytes of a password lock's password kept in files.
+inline constexpr int MaxPasswordBytes = 8;
 
 // One code entry.
 class ZR_BatchCodeSingleV0100 {

@@ -8,6 +8,7 @@
 #include "SysUtils.h"
 #include "shell/GdiPlusStartup.h"
 
+#include <QImage>
 #include <QString>
 
 #include <algorithm>
@@ -464,14 +465,26 @@ void KQBitmap::SaveToStream(TStream* stream) {
     std::memcpy(block.data(), HasAlpha ? "KQPN" : "KQBM", 4);
     WriteLe32(&block[4], static_cast<uint32_t>(w));
     WriteLe32(&block[8], static_cast<uint32_t>(h));
-    ARGB stored = kOpaqueBlack;
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y) {
-            ARGB c = 0;
-            if (GdipBitmapGetPixel(GdiImage, x, y, &c) == Ok)
-                stored = c & kStoreMask;
-            WriteLe32(&block[12 + 4 * (static_cast<size_t>(y) * w + x)], stored);
+    // Pixels the GDI+ picture does not have (an invalid picture, a VCL size beyond the
+    // picture's) are stored as opaque black.
+    for (size_t i = 0; i < count; ++i)
+        WriteLe32(&block[12 + 4 * i], kOpaqueBlack);
+    UINT pw = 0, ph = 0;
+    if (GdiImage != nullptr)
+        ImageSize(GdiImage, pw, ph);
+    const GpRect rect{0, 0, std::min(w, static_cast<int>(pw)), std::min(h, static_cast<int>(ph))};
+    BitmapData data{};
+    if (rect.Width > 0 && rect.Height > 0 &&
+        GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead, PixelFormat32bppARGB, &data) == Ok) {
+        for (int y = 0; y < rect.Height; ++y) {
+            const auto* row = reinterpret_cast<const ARGB*>(static_cast<const uint8_t*>(data.Scan0) +
+                                                            static_cast<ptrdiff_t>(y) * data.Stride);
+            uint8_t* out = &block[12 + 4 * static_cast<size_t>(y) * static_cast<size_t>(w)];
+            for (int x = 0; x < rect.Width; ++x)
+                WriteLe32(out + 4 * x, row[x] & kStoreMask);
         }
+        GdipBitmapUnlockBits(GdiImage, &data);
+    }
     stream->WriteBuffer(block.data(), static_cast<int>(block.size()));
 }
 
@@ -512,21 +525,33 @@ void KQBitmap::LoadFromStream(TStream* stream) {
         GpBitmap* fresh = nullptr;
         Status s = GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &fresh);
         SetPicture(fresh, s);
-        if (GdiImage != nullptr)
-            for (int y = 0; y < h; ++y)
+        const GpRect rect{0, 0, w, h};
+        BitmapData data{};
+        if (GdiImage != nullptr && w > 0 && h > 0 &&
+            GdipBitmapLockBits(GdiImage, &rect, ImageLockModeWrite, PixelFormat32bppARGB, &data) ==
+                Ok) {
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<ARGB*>(static_cast<uint8_t*>(data.Scan0) +
+                                                    static_cast<ptrdiff_t>(y) * data.Stride);
                 for (int x = 0; x < w; ++x)
-                    GdipBitmapSetPixel(GdiImage, x, y, pixel(x, y));
+                    row[x] = pixel(x, y);
+            }
+            GdipBitmapUnlockBits(GdiImage, &data);
+        }
         HasAlpha = true;
         return;
     }
     SetPixelFormat(pf24bit);
     SetSize(w, h);
-    TCanvas* canvas = Canvas();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            ARGB c = pixel(x, y);
-            canvas->Pixels[x][y] = RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+    // The VCL side's pixels are opaque RGB rows.
+    QImage& surface = Surface();
+    if (surface.width() >= w && surface.height() >= h)
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(surface.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                row[x] = 0xFF000000u | (pixel(x, y) & 0xFFFFFFu);
         }
+    Changed();
     CopyToGdiPlusImage();
     HasAlpha = false;
 }
@@ -785,20 +810,29 @@ void KQBitmap::DitherTo64KColor() {
     ARGB key = kOpaqueBlack;
     if (GdipBitmapGetPixel(GdiImage, w - 1, h - 1, &key) != Ok)
         key = kOpaqueBlack;
+    UINT pw = 0, ph = 0;
+    ImageSize(GdiImage, pw, ph);
+    const GpRect rect{0, 0, std::min(w, static_cast<int>(pw)), std::min(h, static_cast<int>(ph))};
+    if (rect.Width <= 0 || rect.Height <= 0)
+        return;
+    BitmapData data{};
+    if (GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead | ImageLockModeWrite,
+                           PixelFormat32bppARGB, &data) != Ok)
+        return;
     DitherTables tables;
-    InitDitherTables(tables, w);
-    ARGB last = key;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            ARGB c = 0;
-            if (GdipBitmapGetPixel(GdiImage, x, y, &c) != Ok)
-                c = last;
+    InitDitherTables(tables, rect.Width);
+    for (int y = 0; y < rect.Height; ++y) {
+        auto* row = reinterpret_cast<ARGB*>(static_cast<uint8_t*>(data.Scan0) +
+                                            static_cast<ptrdiff_t>(y) * data.Stride);
+        for (int x = 0; x < rect.Width; ++x) {
+            const ARGB c = row[x];
             const int rgb[3] = {static_cast<int>((c >> 16) & 0xFF),
                                 static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)};
             uint32_t q = DitherPixel(tables, x, y, rgb);
             if ((c & 0xFFFFFF) == (key & 0xFFFFFF))
                 q = c & 0xF8FCF8;
-            last = (c & 0xFF000000) | q;
-            GdipBitmapSetPixel(GdiImage, x, y, last);
+            row[x] = (c & 0xFF000000) | q;
         }
+    }
+    GdipBitmapUnlockBits(GdiImage, &data);
 }

@@ -39,6 +39,12 @@ int16_t ClampSide(int16_t origin, int16_t extent, int16_t minimum, uint16_t scre
     return static_cast<int16_t>(e);
 }
 
+// A password is at most 8 bytes of GBK text, cut before a split character.
+void LimitPassword(ZR_BatchCodeSingleV0100& entry) {
+    entry.Text = TruncateGbk(entry.Text, MaxPasswordBytes);
+    entry.Length = static_cast<uint16_t>(entry.Text.Length());
+}
+
 } // namespace
 
 uint32_t AllProjectObjectBaseClassV0100::WriteLeafRecord(TStream* destination) {
@@ -59,6 +65,13 @@ uint32_t AllProjectObjectBaseClassV0100::WriteLeafRecord(TStream* destination) {
     }
     uint32_t length = LeafRecordSize + static_cast<uint32_t>(textBytes);
     ZR_BatchCodeSingleV0100* entries[4] = {UpCode, DownCode, RepeatCode, DelayCode};
+    // The lock's password is kept with its counted length, at most 8 bytes.
+    ZR_BatchCodeSingleV0100 password;
+    if (ItemType == otLock && UpCode != nullptr) {
+        CopyBatchCodeSingle(&password, UpCode);
+        LimitPassword(password);
+        entries[0] = &password;
+    }
     for (int i = 0; i < 4; ++i) {
         const uint32_t size = GetCodeEntrySize(entries[i]);
         PutU32(b + 48 + 4 * i, size);
@@ -163,6 +176,8 @@ uint32_t AllProjectObjectBaseClassV0100::ReadLeafRecord(TStream* source) {
     for (int i = 0; i < 4; ++i)
         if (entries[i] != nullptr && !ReadCodeEntry(source, &read[i]))
             return 0;
+    if (ItemType == otLock)
+        LimitPassword(read[0]);
     std::unique_ptr<ZR_BatchCodeV0100> list;
     if (BatchCode != nullptr) {
         list = std::make_unique<ZR_BatchCodeV0100>();

@@ -88,6 +88,19 @@ size_t CountReachable(AllProjectObjectBaseClassV0100* project, size_t limit) {
     return seen.size();
 }
 
+// No path from the project passes more device-level containers than the designer
+// builds. The tree is linked and checked; levels rise along a path but for device-level
+// containers, so each walk up ends after a few steps.
+bool DeviceNestingAllowed(const ObjectTable& table) {
+    for (const AllProjectObjectBaseClassV0100* object : table) {
+        int nesting = 0;
+        for (const AllProjectObjectBaseClassV0100* p = object; p != nullptr; p = p->ParentItem)
+            if (p->ItemLevel == ilDevice && ++nesting > MaxDeviceLevelNesting)
+                return false;
+    }
+    return true;
+}
+
 // Every container's chain holds exactly ItemCount children that name it as parent and
 // their neighbours consistently; every object but the project lies in exactly one chain,
 // at a legal level, and is reached from the project.
@@ -112,7 +125,8 @@ bool CheckLinkedTree(const ObjectTable& table) {
         table.front()->PrevItem != nullptr || table.front()->NextItem != nullptr)
         return false;
     // Containers that hold each other apart from the project would be lost with it.
-    return CountReachable(table.front(), table.size()) == table.size();
+    return CountReachable(table.front(), table.size()) == table.size() &&
+           DeviceNestingAllowed(table);
 }
 
 } // namespace

@@ -10,6 +10,10 @@ class ProjectObjectBaseClassV0100;
 // Upper bound of the records of one project file, the project's own included.
 inline constexpr int MaxProjectRecords = 100000;
 
+// Device-level containers on one path from the project: a device and the system or
+// fixed device it holds, as the designer builds them. Deeper files are refused.
+inline constexpr int MaxDeviceLevelNesting = 2;
+
 // The objects a project file names for the main window.
 struct ProjectFileLinks {
     AllProjectObjectBaseClassV0100* MacroDevice = nullptr;

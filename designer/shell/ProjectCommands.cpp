@@ -122,7 +122,12 @@ void TMainForm::MMOpenProjectClick(TObject*) {
 
 void TMainForm::OpenProjectFile(const AnsiString& fileName) {
     // A file that cannot be opened raises the stream error before anything changes.
-    auto stream = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
+    // The file is read once; the head test and the records work on the bytes in memory.
+    auto stream = std::make_unique<TMemoryStream>();
+    {
+        TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+        stream->LoadFromStream(&file);
+    }
     CreateProject();
     Project->FileName = fileName;
     if (Project->ReadForBinaryFile(stream.get()) == 0) {

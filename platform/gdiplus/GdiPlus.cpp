@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <cstdlib>
 
 namespace Gdiplus {
@@ -230,6 +232,83 @@ GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color) {
         return InvalidParameter;
     reinterpret_cast<QRgb*>(img.scanLine(y))[x] =
         img.format() == QImage::Format_ARGB32 ? color : (color | 0xFF000000u);
+    return Ok;
+}
+
+GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
+                            BitmapData* lockedData) {
+    if (bitmap == nullptr || lockedData == nullptr || format != PixelFormat32bppARGB ||
+        (flags & (ImageLockModeRead | ImageLockModeWrite)) == 0)
+        return InvalidParameter;
+    if (bitmap->locked)
+        return WrongState;
+    const QImage& img = *bitmap->pixels;
+    const GpRect whole{0, 0, img.width(), img.height()};
+    const GpRect r = rect != nullptr ? *rect : whole;
+    if (r.Width <= 0 || r.Height <= 0 || r.X < 0 || r.Y < 0 || r.X > img.width() - r.Width ||
+        r.Y > img.height() - r.Height)
+        return InvalidParameter;
+    uint8_t* rows = nullptr;
+    if (flags & ImageLockModeUserInputBuf) {
+        if (lockedData->Scan0 == nullptr || lockedData->Stride < 4 * r.Width)
+            return InvalidParameter;
+        rows = static_cast<uint8_t*>(lockedData->Scan0);
+        bitmap->lockBuffer.reset();
+    } else {
+        bitmap->lockBuffer.reset(new (std::nothrow) uint32_t[static_cast<size_t>(r.Width) *
+                                                            static_cast<size_t>(r.Height)]);
+        if (!bitmap->lockBuffer)
+            return OutOfMemory;
+        rows = reinterpret_cast<uint8_t*>(bitmap->lockBuffer.get());
+        lockedData->Stride = 4 * r.Width;
+        lockedData->Scan0 = rows;
+    }
+    const bool opaque = img.format() != QImage::Format_ARGB32;
+    if (flags & ImageLockModeRead)
+        for (int y = 0; y < r.Height; ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(r.Y + y)) + r.X;
+            auto* out = reinterpret_cast<uint32_t*>(rows + static_cast<ptrdiff_t>(y) *
+                                                               lockedData->Stride);
+            if (opaque)
+                for (int x = 0; x < r.Width; ++x)
+                    out[x] = in[x] | 0xFF000000u;
+            else
+                std::memcpy(out, in, 4 * static_cast<size_t>(r.Width));
+        }
+    lockedData->Width = static_cast<UINT>(r.Width);
+    lockedData->Height = static_cast<UINT>(r.Height);
+    lockedData->PixelFormat = PixelFormat32bppARGB;
+    lockedData->Reserved = 0;
+    bitmap->locked = true;
+    bitmap->lockX = r.X;
+    bitmap->lockY = r.Y;
+    bitmap->lockFlags = flags;
+    return Ok;
+}
+
+GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedData) {
+    if (bitmap == nullptr || lockedData == nullptr)
+        return InvalidParameter;
+    if (!bitmap->locked)
+        return WrongState;
+    bitmap->locked = false;
+    if (bitmap->lockFlags & ImageLockModeWrite) {
+        QImage& img = *bitmap->pixels;
+        const bool opaque = img.format() != QImage::Format_ARGB32;
+        const auto* rows = static_cast<const uint8_t*>(lockedData->Scan0);
+        for (UINT y = 0; y < lockedData->Height; ++y) {
+            const auto* in = reinterpret_cast<const uint32_t*>(
+                rows + static_cast<ptrdiff_t>(y) * lockedData->Stride);
+            auto* out = reinterpret_cast<QRgb*>(img.scanLine(bitmap->lockY + static_cast<int>(y))) +
+                        bitmap->lockX;
+            if (opaque)
+                for (UINT x = 0; x < lockedData->Width; ++x)
+                    out[x] = in[x] | 0xFF000000u;
+            else
+                std::memcpy(out, in, 4 * static_cast<size_t>(lockedData->Width));
+        }
+    }
+    bitmap->lockBuffer.reset();
     return Ok;
 }
 

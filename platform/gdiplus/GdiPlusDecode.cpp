@@ -143,6 +143,37 @@ QSize BitmapFileSize(const QByteArray& d) {
     return QSize(i32(18), static_cast<int>(h < 0 ? std::min(-h, 0x7FFFFFFFLL) : h));
 }
 
+// A bitmap file whose info header has a size no bitmap has, or whose uncompressed
+// rows need more bytes than follow the pixel offset, cannot be what it says.
+bool BitmapFileConsistent(const QByteArray& d) {
+    auto u16 = [&](qint64 at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(d[at]) |
+                                     static_cast<uint8_t>(d[at + 1]) << 8);
+    };
+    auto u32 = [&](qint64 at) { return u16(at) | u16(at + 2) << 16; };
+    if (d.size() < 26)
+        return false;
+    const uint32_t header = u32(14);
+    if (header != 12 && (header < 40 || header > static_cast<uint64_t>(d.size()) - 14))
+        return false;
+    const bool core = header == 12;
+    const long long width = core ? u16(18) : static_cast<int32_t>(u32(18));
+    long long height = core ? u16(20) : static_cast<int32_t>(u32(22));
+    if (height < 0)
+        height = -height;
+    const uint32_t bits = u16(core ? 24 : 28);
+    const uint32_t compression = core ? 0 : u32(30);
+    // BI_RGB, BI_BITFIELDS and BI_ALPHABITFIELDS keep every row whole.
+    if (compression != 0 && compression != 3 && compression != 6)
+        return true;
+    if (width <= 0 || height <= 0 || bits == 0 || bits > 32)
+        return true; // the decoder refuses these itself
+    const long long stride = (width * bits + 31) / 32 * 4;
+    const uint32_t offset = u32(10);
+    return offset <= static_cast<uint64_t>(d.size()) &&
+           stride * height <= static_cast<long long>(d.size()) - offset;
+}
+
 PixelFormat FormatOf(const char* kind, const QImage& img, const QByteArray& data) {
     if (std::strcmp(kind, "ico") == 0)
         return PixelFormat32bppARGB;
@@ -218,6 +249,8 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     QSize size = std::strcmp(kind, "bmp") == 0 ? BitmapFileSize(data) : reader.size();
     if (size.isValid() && !SizeAllowed(size.width(), size.height()))
         return OutOfMemory;
+    if (std::strcmp(kind, "bmp") == 0 && !BitmapFileConsistent(data))
+        return GenericError;
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return reader.error() == QImageReader::UnsupportedFormatError ? UnknownImageFormat

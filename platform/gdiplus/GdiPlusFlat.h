@@ -152,7 +152,15 @@ public:
     PixelFormat format = PixelFormat32bppARGB;
 };
 
-class GpBitmap : public GpImage {};
+class GpBitmap : public GpImage {
+public:
+    // While GdipBitmapLockBits holds it: the rectangle, the mode and the rows handed out.
+    bool locked = false;
+    int lockX = 0;
+    int lockY = 0;
+    UINT lockFlags = 0;
+    std::unique_ptr<uint32_t[]> lockBuffer;
+};
 
 class GpGraphics {
 public:
@@ -205,6 +213,33 @@ GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
 GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
 GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color);
 GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color);
+
+// Scan-line access: a rectangle of the bitmap as 32bppARGB rows of Stride bytes from
+// Scan0 (GDI+'s own buffer unless ImageLockModeUserInputBuf). Opaque bitmaps read with
+// alpha 255. A bitmap stays locked until GdipBitmapUnlockBits, which writes the rows
+// back when the lock was made with ImageLockModeWrite.
+enum ImageLockMode {
+    ImageLockModeRead = 1,
+    ImageLockModeWrite = 2,
+    ImageLockModeUserInputBuf = 4,
+};
+struct GpRect {
+    INT X;
+    INT Y;
+    INT Width;
+    INT Height;
+};
+struct BitmapData {
+    UINT Width;
+    UINT Height;
+    INT Stride;
+    INT PixelFormat; // a PixelFormat value
+    void* Scan0;
+    ULONG_PTR Reserved;
+};
+GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
+                            BitmapData* lockedData);
+GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedData);
 
 // Graphics contexts on an image or on a canvas's device context.
 GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics);

@@ -141,7 +141,19 @@ void TImageList::GetBitmap(int index, TBitmap* image) const {
     painter.drawPixmap(0, 0, images_[static_cast<size_t>(index)]);
 }
 
+QIcon TImageList::Icon(int index) const {
+    if (index < 0 || index >= Count())
+        return QIcon();
+    if (icons_.size() != images_.size())
+        icons_.assign(images_.size(), QIcon());
+    QIcon& icon = icons_[static_cast<size_t>(index)];
+    if (icon.isNull())
+        icon = QIcon(images_[static_cast<size_t>(index)]);
+    return icon;
+}
+
 void TImageList::Changed() {
+    icons_.clear();
     if (OnChange)
         vcl::Dispatch([this] { OnChange(this); });
 }
@@ -165,8 +177,15 @@ void TTreeNode::SetSelectedIndex(int index) {
 
 void TTreeNode::UpdateIcon() {
     TImageList* images = TreeView()->Images();
-    QPixmap picture = images != nullptr ? images->Picture(imageIndex_) : QPixmap();
-    item_->setIcon(0, picture.isNull() ? QIcon() : QIcon(picture));
+    item_->setIcon(0, images != nullptr ? images->Icon(imageIndex_) : QIcon());
+}
+
+void TTreeNode::SetData(void* data) {
+    if (data == data_)
+        return;
+    owner_->IndexData(this, data_, false);
+    data_ = data;
+    owner_->IndexData(this, data_, true);
 }
 
 int TTreeNode::Level() const {
@@ -350,6 +369,55 @@ const std::vector<TTreeNode*>& TTreeNodes::Order() const {
     return order_;
 }
 
+bool TTreeNodes::EndsItemOrder(QTreeWidgetItem* parent) const {
+    for (QTreeWidgetItem* item = parent; item != nullptr; item = item->parent()) {
+        QTreeWidgetItem* up = item->parent();
+        const QTreeWidgetItem* last =
+            up != nullptr ? up->child(up->childCount() - 1)
+                          : Tree()->topLevelItem(Tree()->topLevelItemCount() - 1);
+        if (last != item)
+            return false;
+    }
+    return true;
+}
+
+void TTreeNodes::IndexData(TTreeNode* node, const void* data, bool add) {
+    if (data == nullptr)
+        return;
+    if (add) {
+        byData_[data].push_back(node);
+        return;
+    }
+    auto it = byData_.find(data);
+    if (it == byData_.end())
+        return;
+    std::vector<TTreeNode*>& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), node), list.end());
+    if (list.empty())
+        byData_.erase(it);
+}
+
+TTreeNode* TTreeNodes::FindData(const void* data) const {
+    if (data == nullptr)
+        return nullptr;
+    auto it = byData_.find(data);
+    if (it == byData_.end())
+        return nullptr;
+    const std::vector<TTreeNode*>& list = it->second;
+    if (list.size() == 1)
+        return list.front();
+    TTreeNode* first = nullptr;
+    int firstIndex = 0;
+    for (TTreeNode* node : list) {
+        const int index = node->AbsoluteIndex();
+        if (first == nullptr || index < firstIndex) {
+            first = node;
+            firstIndex = index;
+        }
+    }
+    return first;
+}
+
 int TTreeNodes::Count() const {
     return static_cast<int>(nodes_.size());
 }
@@ -370,19 +438,25 @@ TTreeNode* TTreeNodes::Create(QTreeWidgetItem* parent, int index, const AnsiStri
     QTreeWidget* tree = Tree();
     QTreeWidgetItem* current = tree->currentItem();
     QSignalBlocker blocker(tree);
+    // A node added last in item order keeps the cached order.
+    const bool appended = orderValid_ && index < 0 && EndsItemOrder(parent);
     auto* item = new QTreeWidgetItem();
     auto node = std::unique_ptr<TTreeNode>(new TTreeNode(this, item));
     TTreeNode* result = node.get();
     nodes_.emplace(item, std::move(node));
+    // The text is set before the item joins the tree, which then shows it at once.
+    result->SetText(text);
     if (parent != nullptr)
         parent->insertChild(index < 0 ? parent->childCount() : index, item);
     else
         tree->insertTopLevelItem(index < 0 ? tree->topLevelItemCount() : index, item);
-    result->SetText(text);
     // Adding a node never changes the selection.
     if (tree->currentItem() != current)
         tree->setCurrentItem(current);
-    Invalidate();
+    if (appended)
+        order_.push_back(result);
+    else
+        Invalidate();
     return result;
 }
 
@@ -411,6 +485,8 @@ TTreeNode* TTreeNodes::Insert(TTreeNode* sibling, const AnsiString& text) {
 void TTreeNodes::Forget(QTreeWidgetItem* item) {
     for (int i = 0; i < item->childCount(); ++i)
         Forget(item->child(i));
+    if (TTreeNode* node = NodeOf(item))
+        IndexData(node, node->data_, false);
     nodes_.erase(item);
 }
 
@@ -450,6 +526,7 @@ void TTreeNodes::Clear() {
     QSignalBlocker blocker(tree);
     tree->clear();
     nodes_.clear();
+    byData_.clear();
     Invalidate();
 }
 

@@ -4,6 +4,7 @@
 #include "AnsiString.h"
 #include "Controls.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
@@ -52,6 +53,8 @@ public:
     // over it (transparent pixels keep what the bitmap held); outside the list
     // nothing happens.
     void GetBitmap(int index, TBitmap* image) const;
+    // The picture as an icon, made once per picture; a null icon outside the list.
+    QIcon Icon(int index) const;
     // Fired after every change of the pictures.
     TNotifyEvent OnChange;
 
@@ -62,6 +65,7 @@ private:
     int width_ = 16;
     int height_ = 16;
     std::vector<QPixmap> images_;
+    mutable std::vector<QIcon> icons_;
 };
 
 enum TNodeAttachMode { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
@@ -79,7 +83,7 @@ public:
     int SelectedIndex() const { return selectedIndex_; }
     void SetSelectedIndex(int index);
     void* Data() const { return data_; }
-    void SetData(void* data) { data_ = data; }
+    void SetData(void* data);
 
     // 0 for a top-level node.
     int Level() const;
@@ -152,6 +156,8 @@ public:
 
     void Delete(TTreeNode* node);
     void Clear();
+    // The first node, in item order, whose Data is data; null when none.
+    TTreeNode* FindData(const void* data) const;
     void BeginUpdate() {}
     void EndUpdate() {}
 
@@ -166,12 +172,19 @@ private:
     void Forget(QTreeWidgetItem* item);
     void Invalidate() { orderValid_ = false; }
     const std::vector<TTreeNode*>& Order() const;
+    // Whether a node added as the last child of parent (a last top-level node when
+    // null) comes last in item order.
+    bool EndsItemOrder(QTreeWidgetItem* parent) const;
+    void IndexData(TTreeNode* node, const void* data, bool add);
     QTreeWidget* Tree() const;
 
     TTreeView* owner_;
     std::unordered_map<QTreeWidgetItem*, std::unique_ptr<TTreeNode>> nodes_;
+    // Item order, kept while nodes are added at its end.
     mutable std::vector<TTreeNode*> order_;
     mutable bool orderValid_ = false;
+    // The nodes that carry each non-null Data.
+    std::unordered_map<const void*, std::vector<TTreeNode*>> byData_;
 };
 
 // Where a point lies relative to the nodes of a tree view. htOnItem goes with

@@ -4,8 +4,42 @@
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
+// The conversion descriptors of a thread, opened once per direction and reset before
+// each use (opening one costs far more than a short conversion).
+class Descriptors {
+public:
+    Descriptors() = default;
+    Descriptors(const Descriptors&) = delete;
+    Descriptors& operator=(const Descriptors&) = delete;
+    ~Descriptors() {
+        for (const Entry& e : entries_)
+            iconv_close(e.cd);
+    }
+    iconv_t Get(const char* to, const char* from) {
+        for (const Entry& e : entries_)
+            if (e.to == to && e.from == from) {
+                iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        iconv_t cd = iconv_open(to, from);
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            entries_.push_back(Entry{to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Entry {
+        std::string to;
+        std::string from;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
+};
+
 // A byte that starts no GBK character crosses into Qt as one private-use
 // character and comes back as itself.
 constexpr char16_t kByteBase = 0xF700;
@@ -16,7 +50,8 @@ std::string Convert(const char* to, const char* from, std::string_view in, bool 
     std::string out;
     if (in.empty())
         return out;
-    iconv_t cd = iconv_open(to, from);
+    thread_local Descriptors descriptors;
+    iconv_t cd = descriptors.Get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::string(in);
     out.resize(in.size() * 4 + 16);
@@ -56,7 +91,6 @@ std::string Convert(const char* to, const char* from, std::string_view in, bool 
         --inLeft;
     }
     out.resize(out.size() - outLeft);
-    iconv_close(cd);
     return out;
 }
 } // namespace

@@ -298,3 +298,84 @@ INSTANTIATE_TEST_SUITE_P(
                       CorrectionCase{"RunsOffBottom", otButton, 230, 20, 230, 10}));
 
 } // namespace
+
+// The password lock keeps at most 8 bytes of its password in the record, never half
+// of a GBK character; the whole text stays in the object until it is saved.
+TEST_F(LeafRecordTest, PasswordIsSavedWithAtMostEightBytes) {
+    struct Case {
+        const char* typed;
+        const char* saved;
+    } const cases[] = {
+        {"1234", "1234"},
+        {"12345678", "12345678"},
+        {"123456789012", "12345678"},
+        {"密码密码密码", "密码密码"},   // 12 bytes, cut between characters
+        {"1密码密码密", "1密码密"},     // the character at bytes 8-9 is left out whole
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AllProjectObjectBaseClassV0100* lock = Add(page, otLock);
+        ASSERT_NE(lock, nullptr);
+        ASSERT_TRUE(lock->SetPropertiy("密码", c.typed));
+        EXPECT_EQ(lock->UpCode->Text.str(), std::string(c.typed));
+        TMemoryStream s;
+        const uint32_t length = lock->WriteLeafRecord(&s);
+        const std::vector<uint8_t> bytes = Bytes(s);
+        ASSERT_EQ(length, bytes.size());
+        const size_t savedLength = std::strlen(c.saved);
+        // The lock's record ends with its one code entry: block, then the text.
+        const size_t entry = bytes.size() - CodeEntryBlockSize - savedLength;
+        EXPECT_EQ(U32(bytes, 32), bytes.size());
+        EXPECT_EQ(U32(bytes, 48), CodeEntryBlockSize + savedLength);
+        EXPECT_EQ(U16(bytes, entry + 4), savedLength);
+        EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(entry + CodeEntryBlockSize),
+                              bytes.end()),
+                  std::string(c.saved));
+
+        std::unique_ptr<AllProjectObjectBaseClassV0100> back(NewObject(otLock));
+        s.SetPosition(0);
+        ASSERT_EQ(back->ReadLeafRecord(&s), 332u);
+        EXPECT_EQ(back->UpCode->Text.str(), std::string(c.saved));
+        EXPECT_EQ(back->UpCode->Length, savedLength);
+    }
+}
+
+// A record that holds a longer password (written by another program) is read with
+// its first 8 bytes, and saved again as a record of 8.
+TEST_F(LeafRecordTest, LongerStoredPasswordKeepsItsFirstEightBytes) {
+    AllProjectObjectBaseClassV0100* lock = Add(page, otLock);
+    ASSERT_NE(lock, nullptr);
+    ASSERT_TRUE(lock->SetPropertiy("密码", "12345678"));
+    TMemoryStream s;
+    ASSERT_GT(lock->WriteLeafRecord(&s), 0u);
+    const std::vector<uint8_t> eight = Bytes(s);
+
+    // The same record with "9ABC" more in the password: 12 bytes, lengths adjusted.
+    std::vector<uint8_t> twelve = eight;
+    const size_t entry = twelve.size() - CodeEntryBlockSize - 8;
+    twelve[entry + 4] = 12;
+    twelve.insert(twelve.end(), {'9', 'A', 'B', 'C'});
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            twelve[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(32, U32(twelve, 32) + 4);
+    put32(48, U32(twelve, 48) + 4);
+
+    TMemoryStream t;
+    t.Write(twelve.data(), static_cast<int>(twelve.size()));
+    t.SetPosition(0);
+    std::unique_ptr<AllProjectObjectBaseClassV0100> back(NewObject(otLock));
+    ASSERT_EQ(back->ReadLeafRecord(&t), 332u);
+    EXPECT_EQ(t.Position(), t.Size());
+    EXPECT_EQ(back->UpCode->Text.str(), "12345678");
+    EXPECT_EQ(back->UpCode->Length, 8);
+    back->ParentItem = page;
+    back->RootItem = lock->RootItem;
+    TMemoryStream again;
+    ASSERT_EQ(back->WriteLeafRecord(&again), eight.size());
+    EXPECT_EQ(Bytes(again), eight);
+    back->ParentItem = nullptr;
+    back->RootItem = nullptr;
+}

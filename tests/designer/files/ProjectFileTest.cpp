@@ -1,5 +1,6 @@
 // Whole project files: save, reopen and save again; the head and version rules;
 // damaged and hostile files; saving through a temporary file.
+#include "BatchCode.h"
 #include "FileHead.h"
 #include "ModelFixture.h"
 #include "ObjectRecords.h"
@@ -210,6 +211,43 @@ TEST_F(ProjectFileTest, ReopenedProjectKeepsVersionStatusFlagAndSmallObjects) {
     label = device->FirstItem->FirstItem;
     EXPECT_EQ(label->Height, 5);
     EXPECT_EQ(label->Width, 3);
+}
+
+// A 12-byte password is saved as its first 8 bytes; the reopened project holds those
+// 8 and saves them again.
+TEST_F(ProjectFileTest, TwelveBytePasswordSavesAndReopensAsEight) {
+    BuildFullProject(15);
+    AllProjectObjectBaseClassV0100* lock = Project()->FindObjectByType(otLock);
+    ASSERT_NE(lock, nullptr);
+    ASSERT_TRUE(lock->SetPropertiy("密码", "密码密码密码"));
+    Project()->StatusBarFlags = 0xFE; // as reading sets it
+    const std::string saved = "密码密码";
+    ASSERT_EQ(saved.size(), 8u);
+    // The password is the last thing of the lock's record: entry block, then the text.
+    auto expectSavedPassword = [&](const Bytes& file) {
+        const std::string text(file.begin(), file.end());
+        const size_t at = text.find(lock->Description.str());
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = at + U32(file, at + 32);
+        ASSERT_LE(end, file.size());
+        EXPECT_EQ(U32(file, at + 48), CodeEntryBlockSize + saved.size());
+        EXPECT_EQ(text.substr(end - saved.size(), saved.size()), saved);
+        EXPECT_EQ(file[end - saved.size() - CodeEntryBlockSize + 4], saved.size());
+    };
+    const Bytes first = Save();
+    expectSavedPassword(first);
+
+    ASSERT_TRUE(Open(first));
+    lock = Project()->FindObjectByType(otLock);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->UpCode->Text.str(), saved);
+    EXPECT_EQ(lock->UpCode->Length, 8);
+    // Saved again (reading corrects fields of other records, see the round trip); from
+    // then on the file is a fixed point.
+    const Bytes second = Save();
+    expectSavedPassword(second);
+    ASSERT_TRUE(Open(second));
+    EXPECT_EQ(FirstDifference(Save(), second), "");
 }
 
 // (type text, version) -> accepted.
@@ -460,3 +498,73 @@ TEST_F(ProjectFileTest, SaveReplacesTheFileAndLeavesNoTemporary) {
 }
 
 } // namespace
+
+namespace {
+
+// A device holding `levels` device-level containers in one chain (the device counted),
+// each innermost one a page with a label.
+void BuildNestedDevices(ProjectObjectBaseClassV0100* project, int levels,
+                        const std::function<AllProjectObjectBaseClassV0100*(
+                            AllProjectObjectBaseClassV0100*, uint16_t)>& add) {
+    AllProjectObjectBaseClassV0100* container = add(project, otDevice);
+    ASSERT_NE(container, nullptr);
+    for (int i = 1; i < levels; ++i) {
+        container = add(container, i % 2 == 1 ? otSysDevice : otFixedDevice);
+        ASSERT_NE(container, nullptr);
+    }
+    AllProjectObjectBaseClassV0100* page = add(container, otForm);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(add(page, otLabel), nullptr);
+}
+
+} // namespace
+
+// Device-level containers nest as the designer builds them (a device holding a system
+// or fixed device); a file with deeper nesting is refused as an invalid project by the
+// main window, whatever its depth, and nothing of it is kept.
+TEST_F(ProjectFileTest, DeviceNestingDeeperThanTheDesignerBuildsIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("m63-nest-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto add = [this](AllProjectObjectBaseClassV0100* c, uint16_t type) { return Add(c, type); };
+    struct Case {
+        int levels;
+        bool accepted;
+    } const cases[] = {{1, true}, {2, true}, {3, false}, {4, false}, {300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        OpenProject(15);
+        BuildNestedDevices(Project(), c.levels, add);
+        Project()->StatusBarFlags = 0xFE; // as reading sets it
+        const Bytes image = Save();
+        const fs::path file = dir / "nested.MFP";
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(image.data()),
+                      static_cast<std::streamsize>(image.size()));
+        }
+        EXPECT_EQ(Open(image), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(FirstDifference(Save(), image), "");
+        }
+
+        dialogs.Clear();
+        delete MainForm->Project;
+        MainForm->Project = nullptr;
+        MainForm->OpenProjectFile(AnsiString(file.string()));
+        if (c.accepted) {
+            ASSERT_NE(Project(), nullptr);
+            EXPECT_TRUE(dialogs.MessageBoxes().empty());
+            MainForm->MMCloseProjectClick(nullptr);
+            ASSERT_EQ(Project(), nullptr);
+            MainForm->CreateProject();
+        } else {
+            EXPECT_EQ(Project(), nullptr);
+            ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+            EXPECT_EQ(dialogs.MessageBoxes()[0].Text.str(), "工程文件无效");
+            MainForm->CreateProject();
+        }
+    }
+    fs::remove_all(dir);
+}

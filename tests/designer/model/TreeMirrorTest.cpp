@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 
 #include "ComCtrls.h"
+#include "TreeNodeSearch.h"
 
 namespace {
 
@@ -133,3 +134,49 @@ TEST_F(TreeMirrorTest, PageTitleHeightIsZero) {
 }
 
 } // namespace
+
+// Rebuilt trees carry each object's handle as item data; the project tree's nodes hang
+// below the node of their container, found through it.
+TEST_F(TreeMirrorTest, RebuiltNodesCarryHandlesAndFindTheirParentsByThem) {
+    Object* first = Add(Project(), otDevice);
+    Object* second = Add(Project(), otDevice);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::vector<Object*> objects = {first, second};
+    for (Object* device : {first, second}) {
+        Object* keys = Add(device, otSysDevice);
+        ASSERT_NE(keys, nullptr);
+        ASSERT_NE(Add(keys, otButton), nullptr);
+        objects.push_back(keys);
+        for (int i = 0; i < 3; ++i) {
+            Object* page = Add(device, otForm);
+            ASSERT_NE(page, nullptr);
+            page->ItemName = "Same name"; // equal names on every page
+            ASSERT_NE(Add(page, otLabel), nullptr);
+            objects.push_back(page);
+        }
+    }
+    ASSERT_TRUE(Project()->AddToObjectTree(nullptr));
+
+    for (TTreeView* tree : {tree1, tree2}) {
+        for (int i = 0; i < tree->Items()->Count(); ++i) {
+            TTreeNode* node = tree->Items()->Item(i);
+            const auto handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node->Data()));
+            Object* o = Project()->FindObjectByHandle(handle);
+            ASSERT_NE(o, nullptr) << node->Text().c_str();
+            EXPECT_EQ(node->Text().str(), T(o));
+        }
+    }
+    for (Object* o : objects) {
+        SCOPED_TRACE(T(o));
+        TTreeNode* node = tree2->Items()->FindData(TreeNodeData(o->Handle));
+        ASSERT_NE(node, nullptr);
+        if (o->ItemType == otDevice) {
+            EXPECT_EQ(node->Parent(), nullptr);
+        } else {
+            ASSERT_NE(node->Parent(), nullptr);
+            EXPECT_EQ(node->Parent()->Data(), TreeNodeData(o->ParentItem->Handle));
+        }
+        EXPECT_EQ(tree1->Items()->FindData(TreeNodeData(o->Handle))->Text().str(), T(o));
+    }
+}

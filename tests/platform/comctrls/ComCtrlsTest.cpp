@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -331,3 +332,101 @@ TEST(ImageList, ReplaceTakesThePlaceOfOnePicture) {
 }
 
 } // namespace
+
+namespace {
+
+// Item order by an independent pre-order walk over first children and next siblings.
+std::vector<TTreeNode*> WalkedOrder(TTreeView* tree) {
+    std::vector<TTreeNode*> order;
+    std::vector<TTreeNode*> pending;
+    std::vector<TTreeNode*> tops;
+    for (TTreeNode* n = tree->Items()->GetFirstNode(); n != nullptr; n = n->getNextSibling())
+        tops.push_back(n);
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        pending.push_back(*it);
+    while (!pending.empty()) {
+        TTreeNode* n = pending.back();
+        pending.pop_back();
+        order.push_back(n);
+        for (int i = n->Count() - 1; i >= 0; --i)
+            pending.push_back(n->Item(i));
+    }
+    return order;
+}
+
+std::vector<TTreeNode*> ItemOrder(TTreeView* tree) {
+    std::vector<TTreeNode*> order;
+    for (int i = 0; i < tree->Items()->Count(); ++i)
+        order.push_back(tree->Items()->Item(i));
+    return order;
+}
+
+} // namespace
+
+// The item order stays right while nodes are added at its end (where it is kept) and
+// anywhere else, deleted and moved, with the order read between the steps.
+TEST_F(TreeViewTest, ItemOrderFollowsEveryChange) {
+    TTreeNodes* items = tree->Items();
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    TTreeNode* d = nullptr;
+    const Step steps[] = {
+        {"last child of the last node", [&] { items->AddChild(c1, "c11"); }},
+        {"last child of a last node's parent", [&] { items->AddChild(c, "c2"); }},
+        {"last top-level node", [&] { d = items->Add(nullptr, "d"); }},
+        {"last child of the new last node", [&] { items->AddChild(d, "d1"); }},
+        {"last child of an inner node", [&] { items->AddChild(a2, "a22"); }},
+        {"last child of the first node", [&] { items->AddChild(a, "a3"); }},
+        {"first child", [&] { items->AddChildFirst(c, "c0"); }},
+        {"first top-level node", [&] { items->AddFirst(a, "z"); }},
+        {"inserted before an inner node", [&] { items->Insert(a21, "a20"); }},
+        {"sibling of an inner node", [&] { items->Add(a1, "a4"); }},
+        {"subtree deleted", [&] { items->Delete(a2); }},
+        {"moved to the end", [&] { b->MoveTo(nullptr, naAdd); }},
+        {"last child after the move", [&] { items->AddChild(b, "b1"); }},
+        {"cleared", [&] { items->Clear(); }},
+        {"first node of an empty tree", [&] { items->AddChild(nullptr, "e"); }},
+        {"its child", [&] { items->AddChild(items->GetFirstNode(), "e1"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(ItemOrder(tree), WalkedOrder(tree)); // reads (and caches) the order
+        step.apply();
+        EXPECT_EQ(ItemOrder(tree), WalkedOrder(tree));
+        EXPECT_EQ(items->Count(), static_cast<int>(WalkedOrder(tree).size()));
+        if (items->Count() > 0) {
+            EXPECT_EQ(items->Item(items->Count() - 1), WalkedOrder(tree).back());
+        }
+    }
+}
+
+// Nodes are found by their item data: the first in item order, never a deleted one.
+TEST_F(TreeViewTest, FindDataFindsTheFirstNodeInItemOrder) {
+    TTreeNodes* items = tree->Items();
+    int one = 1, two = 2, three = 3;
+    EXPECT_EQ(items->FindData(&one), nullptr);
+    EXPECT_EQ(items->FindData(nullptr), nullptr);
+    c1->SetData(&one);
+    a21->SetData(&two);
+    b->SetData(&two);
+    EXPECT_EQ(items->FindData(&one), c1);
+    EXPECT_EQ(items->FindData(&two), a21);
+    // Data changed, a node deleted, a subtree deleted, the tree cleared.
+    a21->SetData(&three);
+    EXPECT_EQ(items->FindData(&two), b);
+    EXPECT_EQ(items->FindData(&three), a21);
+    items->Delete(b);
+    EXPECT_EQ(items->FindData(&two), nullptr);
+    items->Delete(a);
+    EXPECT_EQ(items->FindData(&three), nullptr);
+    EXPECT_EQ(items->FindData(&one), c1);
+    TTreeNode* moved = items->AddChild(nullptr, "moved");
+    moved->SetData(&one);
+    EXPECT_EQ(items->FindData(&one), c1);
+    moved->MoveTo(c, naAddFirst);
+    EXPECT_EQ(items->FindData(&one), moved);
+    items->Clear();
+    EXPECT_EQ(items->FindData(&one), nullptr);
+}

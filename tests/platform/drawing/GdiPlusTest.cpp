@@ -801,3 +801,139 @@ TEST(GdiPlusFile, WindowsStyleAndChineseNames) {
     EXPECT_EQ(px, 0xFF445566u);
     GdipDisposeImage(b);
 }
+
+namespace {
+
+// A bottom-up BMP of w x h pixels at `bits` per pixel with an info header of
+// `header` bytes (40 or more; 12 writes the core header), rows of zero bytes, and
+// `missing` bytes cut from its end.
+QByteArray BitmapFile(uint32_t header, int w, int h, int bits, int missing = 0) {
+    auto u16 = [](QByteArray& b, uint32_t v) {
+        b.append(static_cast<char>(v & 0xFF));
+        b.append(static_cast<char>((v >> 8) & 0xFF));
+    };
+    auto u32 = [&](QByteArray& b, uint32_t v) {
+        u16(b, v & 0xFFFF);
+        u16(b, v >> 16);
+    };
+    const int stride = (w * bits + 31) / 32 * 4;
+    const uint32_t headerBytes = header == 0 ? 0 : header;
+    const uint32_t offset = 14 + (header == 12 ? 12 : std::max<uint32_t>(headerBytes, 40));
+    QByteArray b("BM");
+    u32(b, offset + static_cast<uint32_t>(stride * h));
+    u32(b, 0);
+    u32(b, offset);
+    u32(b, header);
+    if (header == 12) {
+        u16(b, static_cast<uint32_t>(w));
+        u16(b, static_cast<uint32_t>(h));
+        u16(b, 1);
+        u16(b, static_cast<uint32_t>(bits));
+    } else {
+        u32(b, static_cast<uint32_t>(w));
+        u32(b, static_cast<uint32_t>(h));
+        u16(b, 1);
+        u16(b, static_cast<uint32_t>(bits));
+        u32(b, 0); // BI_RGB
+        u32(b, static_cast<uint32_t>(stride * h));
+        b.append(QByteArray(static_cast<int>(offset) - b.size(), '\0'));
+    }
+    b.append(QByteArray(stride * h, '\0'));
+    b.chop(missing);
+    return b;
+}
+
+} // namespace
+
+// A bitmap file is refused when its info header has a size no bitmap has, or when its
+// uncompressed rows need more bytes than the file holds; whole files still load.
+TEST(GdiPlusFile, BitmapHeadersAndRowsMustFitTheFile) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray content;
+        Status expect;
+    };
+    // 27 bytes whose header-size field is 0 and whose fields claim 6144 x 3447 pixels.
+    QByteArray tiny = BitmapFile(40, 6144, 3447, 24).left(27);
+    tiny[14] = 0;
+    const Case cases[] = {
+        {"whole 24-bit", BitmapFile(40, 5, 3, 24), Ok},
+        {"whole 32-bit", BitmapFile(40, 9, 2, 32), Ok},
+        {"whole core header", BitmapFile(12, 4, 4, 24), Ok},
+        {"last byte missing", BitmapFile(40, 5, 3, 24, 1), GenericError},
+        {"half the rows missing", BitmapFile(40, 64, 64, 32, 64 * 4 * 32), GenericError},
+        {"core header, a row missing", BitmapFile(12, 4, 4, 24, 12), GenericError},
+        {"header size 0", BitmapFile(0, 5, 3, 24), GenericError},
+        {"header size 11", BitmapFile(11, 5, 3, 24), GenericError},
+        {"header size 39", BitmapFile(39, 5, 3, 24), GenericError},
+        {"header larger than the file", BitmapFile(100000, 5, 3, 24), GenericError},
+        {"27 bytes claiming 6144 x 3447", tiny, GenericError},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath("picture.bmp");
+        WriteFile(path, c.content);
+        GpBitmap* b = nullptr;
+        EXPECT_EQ(Load(path, &b), c.expect) << c.name;
+        if (c.expect == Ok) {
+            ASSERT_NE(b, nullptr) << c.name;
+            GdipDisposeImage(b);
+        } else {
+            EXPECT_EQ(b, nullptr) << c.name;
+        }
+    }
+}
+
+// Scan-line access gives 32bppARGB rows of the rectangle; writes land when unlocked.
+TEST(GdiPlus, LockBitsReadsAndWritesRows) {
+    for (PixelFormat format : {PixelFormat32bppARGB, PixelFormat24bppRGB}) {
+        SCOPED_TRACE(format);
+        GpBitmap* b = nullptr;
+        ASSERT_EQ(GdipCreateBitmapFromScan0(4, 3, 0, format, nullptr, &b), Ok);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                GdipBitmapSetPixel(b, x, y, 0x80000000u | static_cast<ARGB>(y * 16 + x));
+        const bool opaque = format != PixelFormat32bppARGB;
+        const GpRect rect{1, 1, 3, 2};
+        BitmapData data{};
+        ASSERT_EQ(GdipBitmapLockBits(b, &rect, ImageLockModeRead | ImageLockModeWrite,
+                                     PixelFormat32bppARGB, &data),
+                  Ok);
+        EXPECT_EQ(data.Width, 3u);
+        EXPECT_EQ(data.Height, 2u);
+        EXPECT_EQ(data.PixelFormat, PixelFormat32bppARGB);
+        // One lock at a time.
+        BitmapData other{};
+        EXPECT_EQ(GdipBitmapLockBits(b, nullptr, ImageLockModeRead, PixelFormat32bppARGB, &other),
+                  WrongState);
+        for (int y = 0; y < 2; ++y) {
+            auto* row = reinterpret_cast<ARGB*>(static_cast<uint8_t*>(data.Scan0) + y * data.Stride);
+            for (int x = 0; x < 3; ++x) {
+                const ARGB alpha = opaque ? 0xFF000000u : 0x80000000u;
+                EXPECT_EQ(row[x], alpha | static_cast<ARGB>((y + 1) * 16 + x + 1));
+                row[x] = 0x40ABCDEFu;
+            }
+        }
+        ASSERT_EQ(GdipBitmapUnlockBits(b, &data), Ok);
+        EXPECT_EQ(GdipBitmapUnlockBits(b, &data), WrongState);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                ARGB px = 0;
+                GdipBitmapGetPixel(b, x, y, &px);
+                const bool inside = x >= 1 && y >= 1;
+                const ARGB expect = inside ? (opaque ? 0xFFABCDEFu : 0x40ABCDEFu)
+                                           : (opaque ? 0xFF000000u : 0x80000000u) |
+                                                 static_cast<ARGB>(y * 16 + x);
+                EXPECT_EQ(px, expect) << x << "," << y;
+            }
+        // Rectangles outside the bitmap and other formats are refused.
+        for (GpRect bad : {GpRect{0, 0, 5, 1}, GpRect{-1, 0, 1, 1}, GpRect{3, 2, 2, 1},
+                           GpRect{0, 0, 0, 1}}) {
+            EXPECT_EQ(GdipBitmapLockBits(b, &bad, ImageLockModeRead, PixelFormat32bppARGB, &data),
+                      InvalidParameter);
+        }
+        EXPECT_EQ(GdipBitmapLockBits(b, nullptr, ImageLockModeRead, PixelFormat24bppRGB, &data),
+                  InvalidParameter);
+        GdipDisposeImage(b);
+    }
+}

@@ -1,0 +1,200 @@
+// Project files read with and without the main window, a small project opened and
+// saved, and an 8192 x 8192 JPEG loaded into the designer's picture class.
+#include "FileHead.h"
+#include "Hooks.h"
+#include "KQBitmap.h"
+#include "MainForm.h"
+#include "ObjectTypes.h"
+#include "ProjectFile.h"
+#include "ProjectGlobals.h"
+#include "ProjectObjectBaseClassV0100.h"
+
+#include "Classes.h"
+#include "SysUtils.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Object = AllProjectObjectBaseClassV0100;
+
+fs::path g_folder;
+
+void NewProject() {
+    delete MainForm->Project;
+    MainForm->Project = nullptr;
+    ScreenWidth = ScreenSizeTable[15].Width;
+    ScreenHeight = ScreenSizeTable[15].Height;
+    ProjectType = ProjectObjectBaseClassV0100::GetProjectType(15);
+    MainForm->CreateProject();
+    MainForm->Project->ModelNumber = 15;
+}
+
+Object* Add(Object* container, uint16_t type) {
+    Object* o = ProjectObjectBaseClassV0100::CreateObjectByType(type);
+    if (!container->AddItem(o)) {
+        std::fprintf(stderr, "type %d refused\n", type);
+        std::exit(1);
+    }
+    return o;
+}
+
+// One device holding `pages` pages. The containment limits allow 91 pages a device;
+// a file is read without them, so the pages past the first are linked in directly.
+std::string WideProject(int pages) {
+    const fs::path file = g_folder / ("wide-" + std::to_string(pages) + ".MFP");
+    if (fs::exists(file))
+        return file.string();
+    NewProject();
+    Object* device = Add(MainForm->Project, otDevice);
+    Object* last = Add(device, otForm);
+    for (int i = 1; i < pages; ++i) {
+        Object* page = ProjectObjectBaseClassV0100::CreateObjectByType(otForm);
+        page->CopyFrom(last);
+        page->Handle = last->Handle + 1;
+        page->ActiveHandle = page->Handle;
+        page->ItemName = page->NamePrefix + IntToStr(i + 1); // as the designer names pages
+        page->RootItem = MainForm->Project;
+        device->InsertItemAfter(page, last);
+        last = page;
+    }
+    if (!SaveProjectFile(MainForm->Project, AnsiString(file.string()))) {
+        std::fprintf(stderr, "cannot save %s\n", file.string().c_str());
+        std::exit(1);
+    }
+    NewProject();
+    return file.string();
+}
+
+// A device with 31 pages of 64 panel objects: 2,016 objects with the containers.
+std::string SmallProject() {
+    const fs::path file = g_folder / "objects-2000.MFP";
+    if (fs::exists(file))
+        return file.string();
+    NewProject();
+    Object* device = Add(MainForm->Project, otDevice);
+    const uint16_t kinds[] = {otLabel, otKeystoke, otTime, otTiming, otData, otVolumeBar};
+    for (int p = 0; p < 31; ++p) {
+        Object* page = Add(device, otForm);
+        for (int i = 0; i < 64; ++i)
+            Add(page, kinds[i % 6]);
+    }
+    if (!SaveProjectFile(MainForm->Project, AnsiString(file.string()))) {
+        std::fprintf(stderr, "cannot save %s\n", file.string().c_str());
+        std::exit(1);
+    }
+    NewProject();
+    return file.string();
+}
+
+void CloseProject() {
+    if (MainForm->Project != nullptr) {
+        MainForm->Project->Modified = 0;
+        MainForm->MMCloseProjectClick(nullptr);
+    }
+}
+
+// The head test and the record loader into a project of no window.
+void BM_ReadWithoutWindow(benchmark::State& state) {
+    const std::string file = WideProject(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TMemoryStream stream;
+        stream.LoadFromFile(AnsiString(file));
+        auto* project = new ProjectObjectBaseClassV0100();
+        ProjectFileLinks links;
+        const bool ok = project->ReadForBinaryFile(&stream) == FileHeadSize &&
+                        ReadProjectRecords(project, &stream, links);
+        if (!ok)
+            state.SkipWithError("not read");
+        ProjectObjectBaseClassV0100::DeleteObjectByType(project);
+    }
+}
+
+// The main window's open command: the same reading, then the tree views.
+void BM_OpenThroughMainWindow(benchmark::State& state) {
+    const std::string file = WideProject(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        MainForm->OpenProjectFile(AnsiString(file));
+        if (MainForm->Project == nullptr)
+            state.SkipWithError("not opened");
+        state.PauseTiming();
+        CloseProject();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenAndSave2000Objects(benchmark::State& state) {
+    const std::string file = SmallProject();
+    const std::string copy = (g_folder / "saved.MFP").string();
+    for (auto _ : state) {
+        MainForm->OpenProjectFile(AnsiString(file));
+        if (MainForm->Project == nullptr || !SaveProjectFile(MainForm->Project, AnsiString(copy)))
+            state.SkipWithError("not opened and saved");
+        state.PauseTiming();
+        CloseProject();
+        state.ResumeTiming();
+    }
+}
+
+void BM_LoadJpeg8192(benchmark::State& state) {
+    const fs::path file = g_folder / "big.jpg";
+    if (!fs::exists(file)) {
+        QImage image(8192, 8192, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF);
+        }
+        QImageWriter writer(QString::fromStdString(file.string()), "jpeg");
+        if (!writer.write(image)) {
+            state.SkipWithError("no JPEG writer");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        KQBitmap picture{AnsiString(file.string())};
+        if (picture.Width() != 8192)
+            state.SkipWithError("not loaded");
+    }
+}
+
+BENCHMARK(BM_ReadWithoutWindow)->Arg(2000)->Arg(8000)->Arg(65535)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenThroughMainWindow)->Arg(2000)->Arg(8000)->Arg(65535)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenAndSave2000Objects)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadJpeg8192)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::string tmpl = (fs::temp_directory_path() / "m63-bench-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr)
+        return 1;
+    g_folder = tmpl;
+    setenv("XDG_CONFIG_HOME", tmpl.c_str(), 1);
+    QApplication app(argc, argv);
+    vcl::SetMessageBoxHook([](const AnsiString& text, const AnsiString&, int) {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return 1;
+    });
+    MainForm = new TMainForm(nullptr);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete MainForm;
+    MainForm = nullptr;
+    std::error_code ec;
+    fs::remove_all(g_folder, ec);
+    return 0;
+}

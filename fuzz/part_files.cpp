@@ -1,0 +1,139 @@
+// Page, device, macro-device and icon-library files (*.XPG, *.XDC, *.MDV, *.ILF): the
+// head test of the kind the type text names, then every record twice: through the
+// record readers into detached objects, and through the import path into an open
+// project, which is then saved.
+#include "FuzzSupport.h"
+
+#include "Classes.h"
+#include "DeviceObjectBaseClassV0100.h"
+#include "FileHead.h"
+#include "FormObjectBaseClassV0100.h"
+#include "IconObjects.h"
+#include "MacroObjects.h"
+#include "MainForm.h"
+#include "ObjectTypes.h"
+#include "ProjectObjectBaseClassV0100.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using Object = AllProjectObjectBaseClassV0100;
+
+// The description of the record at the stream's position, its blanks trimmed.
+bool PeekDescription(TStream* stream, AnsiString& description) {
+    const int64_t start = stream->Position();
+    uint8_t d[32];
+    if (stream->Read(d, 32) != 32)
+        return false;
+    stream->SetPosition(start);
+    int first = 0, last = 32;
+    while (first < last && d[first] < 33)
+        ++first;
+    while (last > first && d[last - 1] < 33)
+        --last;
+    description = AnsiString(reinterpret_cast<const char*>(d + first), last - first);
+    return true;
+}
+
+// The head test of the file's kind; the version of the file or 0.
+uint16_t TestHead(TStream* stream, const std::vector<uint8_t>& image) {
+    const FileHead head = ParseFileHead(image.data(), image.size());
+    const std::string type = head.TypeText.str();
+    auto starts = [&](const AnsiString& magic) { return type.rfind(magic.str(), 0) == 0; };
+    uint16_t type_id = 0;
+    if (starts(PageFileTypeText))
+        type_id = otForm;
+    else if (starts(DeviceFileTypeText))
+        type_id = otDevice;
+    else if (starts(MacroDeviceFileTypeText))
+        type_id = otMacroDevice;
+    else if (starts(IconLibFileTypeText))
+        type_id = otIconLib;
+    else
+        return 0;
+    std::unique_ptr<Object> reader(ProjectObjectBaseClassV0100::CreateObjectByType(type_id));
+    if (!reader)
+        return 0;
+    uint32_t passed = 0;
+    switch (type_id) {
+    case otForm:
+        passed = static_cast<FormObjectBaseClassV0100*>(reader.get())->ReadForBinaryFile(stream);
+        break;
+    case otDevice:
+        passed = static_cast<DeviceObjectBaseClassV0100*>(reader.get())->ReadForBinaryFile(stream);
+        break;
+    case otMacroDevice:
+        passed = static_cast<MacroDeviceObjectBaseClassV0100*>(reader.get())->ReadForBinaryFile(stream);
+        break;
+    default:
+        passed = static_cast<IconLibObjectBaseClassV0100*>(reader.get())->ReadForBinaryFile(stream);
+        break;
+    }
+    return passed == 48 ? (head.Version == 0 ? 1 : head.Version) : 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Init();
+    if (MainForm == nullptr)
+        MainForm = new TMainForm(nullptr);
+    const std::vector<uint8_t> image = fuzz::Resealed(data, size);
+    TMemoryStream stream;
+    stream.Write(image.data(), static_cast<int>(image.size()));
+    stream.SetPosition(0);
+    const uint16_t version = TestHead(&stream, image);
+    if (version == 0)
+        return 0;
+
+    if (MainForm->Project == nullptr)
+        MainForm->CreateProject();
+    ProjectObjectBaseClassV0100* project = MainForm->Project;
+
+    // The record readers, each object detached.
+    std::vector<Object*> read;
+    AnsiString description;
+    bool whole = true;
+    while (stream.Position() < stream.Size()) {
+        const int64_t start = stream.Position();
+        Object* o = PeekDescription(&stream, description)
+                        ? project->CreateObjectFromStream(description, &stream, version)
+                        : nullptr;
+        if (o == nullptr) {
+            whole = false;
+            break;
+        }
+        read.push_back(o);
+        if (stream.Position() <= start) {
+            whole = false;
+            break;
+        }
+    }
+    for (Object* o : read)
+        ProjectObjectBaseClassV0100::DeleteObjectByType(o);
+    // Files whose records all read are merged (each merged container redraws the page,
+    // which costs far more than reading).
+    if (!whole) {
+        project->Modified = 0;
+        MainForm->MMCloseProjectClick(nullptr);
+        return 0;
+    }
+
+    // The import path: every record becomes an object of the project's current container.
+    stream.SetPosition(48);
+    project->CurrentItem = project;
+    while (stream.Position() < stream.Size() && PeekDescription(&stream, description)) {
+        const int64_t start = stream.Position();
+        if (project->AddObjectFromStream(description, &stream, version) == nullptr)
+            break;
+        if (stream.Position() <= start)
+            break;
+    }
+    TMemoryStream saved;
+    project->WriteToBinaryFile(&saved);
+    project->Modified = 0;
+    MainForm->MMCloseProjectClick(nullptr);
+    return 0;
+}

@@ -195,6 +195,7 @@ public:
 
     // Subtree queries and link maintenance. The subtree is walked in list order.
     AllProjectObjectBaseClassV0100* FindObjectByType(uint16_t type);
+    // Nodes and items keep the object's handle as their data.
     void AddToContainerTree(TTreeView* treeView, TTreeNode* parentNode);
     void AddToObjectList(uint32_t excludedHandle, uint32_t containerHandle, TListView* listView);
     // On a page: drops every link of its objects to an icon, recording each for undo.

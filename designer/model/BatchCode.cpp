@@ -60,8 +60,9 @@ AnsiString ZR_BatchCodeSingleV0100::NameText() const {
 
 void ZR_BatchCodeSingleV0100::SetName(const AnsiString& name) {
     std::memset(Name, 0, sizeof Name);
-    std::memcpy(Name, name.c_str(),
-                std::min<size_t>(static_cast<size_t>(name.Length()), sizeof Name - 1));
+    // Cut at the last whole character that fits.
+    const AnsiString kept = TruncateGbk(name, static_cast<int>(sizeof Name) - 1);
+    std::memcpy(Name, kept.c_str(), static_cast<size_t>(kept.Length()));
 }
 
 void ZR_BatchCodeV0100::Clear() {

@@ -25,6 +25,8 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
+    // The device record of the download image with its children's records.
+    uint32_t BuildDeviceData(TStream* stream) override;
 
     // The head of a device file: 48, or 0 without a stream.
     uint32_t WriteBinaryFileHead(TStream* stream);

@@ -21,6 +21,8 @@ public:
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    // The container record of the download image with its keys' records.
+    uint32_t BuildDeviceData(TStream* stream) override;
 
     uint16_t ImageTag = 0xFFFF;
 };

@@ -26,6 +26,8 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    // The page record of the download image with its objects' records.
+    uint32_t BuildDeviceData(TStream* stream) override;
 
     // The page record, then its panel objects' records (same chain check as a
     // container); the bytes written, 0 with nothing written on failure.

@@ -21,6 +21,9 @@ public:
     uint32_t WriteBinaryFileHead(TStream* stream);
     // Tests a whole icon library file held in the stream: 48 or 0. Reads no record.
     uint32_t ReadForBinaryFile(TStream* stream);
+    // The icon library record of the download image: the records of the icons in use,
+    // entered in the icon offset tables.
+    uint32_t BuildDeviceData(TStream* stream) override;
     // Appends the library's own record and the records of the icons that the panel
     // objects of owner (a page, or the pages directly under a device) show, in child
     // order, each once. The bytes appended; 0, with nothing written, when they show
@@ -49,6 +52,8 @@ public:
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    // The icon image record of the download image.
+    uint32_t BuildDeviceData(TStream* stream) override;
 
     // Records that an object of that size shows the icon; the use size only grows, up
     // to the picture's size.

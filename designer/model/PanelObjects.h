@@ -123,6 +123,8 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    // The key record of the download image.
+    uint32_t BuildDeviceData(TStream* stream) override;
     // Geometry of a row of KeyPositionTable, 0..8.
     void SetKeyPosition(int row);
 };
@@ -142,6 +144,8 @@ public:
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
     bool ReadForImportStream(TStream* stream, uint16_t fileVersion) override;
     uint32_t WriteToBinaryFile(TStream* stream) override;
+    // The key record of the download image.
+    uint32_t BuildDeviceData(TStream* stream) override;
     // Geometry of a row of SysKeyPositionTable, 0..3.
     void SetKeyPosition(int row);
 };

@@ -25,6 +25,10 @@ public:
     uint32_t WriteToBinaryFile(TStream* stream) override;
     // The project's own record (the stored record size is not needed by the loader).
     bool ReadForBinaryStream(TStream* stream, uint16_t fileVersion) override;
+    // The download image: the signed header and the substituted body appended to the
+    // stream; the body length. 0, with nothing written, without a stream or when the
+    // compile is refused (after its message).
+    uint32_t BuildDeviceData(TStream* stream) override;
     // Tests the head, size and checksum of a whole project file from its start and sets
     // the model, ProjectType, the screen size and the palette. 48 when accepted; 0 after
     // the refusal message otherwise. Reads no record.
@@ -162,6 +166,7 @@ public:
     uint16_t UserVersion = 200;
     uint16_t StatusBarFlags = 0;
     uint32_t StartPage = 0;
+    uint16_t ImageTag = 0xFFFF; // carried into the download image
     AllProjectObjectBaseClassV0100* CurrentItem = nullptr;
     uint32_t ColorTable[256] = {};
     DoBufferStruct DoBuffer;

@@ -75,6 +75,11 @@ int ObjectListImage(uint16_t type) {
     }
 }
 
+// A handle as the data of a tree node or list item.
+void* HandleData(uint32_t handle) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(handle));
+}
+
 bool Contains(const Object* object, int x, int y) {
     return object->Left <= x && x < object->Left + object->Width && object->Top <= y &&
            y < object->Top + object->Height;
@@ -101,26 +106,28 @@ void AllProjectObjectBaseClassV0100::AddToContainerTree(TTreeView* treeView,
     TTreeNodes* nodes = treeView->Items();
     if (parentNode == nullptr)
         nodes->Clear();
+    TTreeNode* node = nullptr;
     switch (ItemType) {
     case otProject:
-        nodes->AddChild(parentNode, TreeNodeText());
+        node = nodes->AddChild(parentNode, TreeNodeText());
         break;
     case otDevice:
-        nodes->Add(nodes->GetFirstNode(), TreeNodeText());
+        node = nodes->Add(nodes->GetFirstNode(), TreeNodeText());
         break;
     case otForm:
     case otSysDevice:
     case otFixedDevice:
     case otMacroDevice:
     case otIconLib:
-        nodes->AddChild(parentNode, TreeNodeText());
+        nodes->AddChild(parentNode, TreeNodeText())->SetData(HandleData(Handle));
         return;
     default:
         return;
     }
-    ForEachChild(this, [&](Object* child) {
-        child->AddToContainerTree(treeView, nodes->Item(nodes->Count() - 1));
-    });
+    node->SetData(HandleData(Handle));
+    // The children go below this node (not below whatever node was added last,
+    // which would nest each container in its elder sibling's last page).
+    ForEachChild(this, [&](Object* child) { child->AddToContainerTree(treeView, node); });
 }
 
 void AllProjectObjectBaseClassV0100::AddToObjectList(uint32_t excludedHandle,
@@ -133,6 +140,7 @@ void AllProjectObjectBaseClassV0100::AddToObjectList(uint32_t excludedHandle,
         TListItem* item = listView->Items()->Add();
         item->SetCaption(TreeNodeText());
         item->SetImageIndex(image);
+        item->SetData(HandleData(Handle));
     }
     ForEachChild(this, [&](Object* child) {
         child->AddToObjectList(excludedHandle, containerHandle, listView);

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "Baseset.h"
 #include "Gbk.h"
 #include "KQBitmap.h"
 #include "Marn.h"
@@ -106,11 +107,8 @@ void TMainForm::FormCreate(TObject*) {
     MultiStruct.HasSelection = 0;
     N10->SetChecked(true);
     N14->SetChecked(true);
-    static const char* const kStyles[] = {
-        "无边框",       "二维直角矩形", "二维圆角矩形", "二维椭圆形", "二维半圆形",
-        "阴影直角矩形", "阴影圆角矩形", "阴影椭圆形",   "阴影半圆形", "三维形"};
     ComboBox1->Items()->Clear();
-    for (const char* name : kStyles)
+    for (const char* name : ShapeNames)
         ComboBox1->Items()->Add(name);
     ComboBox1->SetItemIndex(0);
     ComboBox1Change(ComboBox1);
@@ -507,22 +505,13 @@ void TMainForm::ShowSidePanel(bool show) {
 }
 
 void TMainForm::ComboBox1Change(TObject*) {
-    struct Style {
-        int style;
-        int shape;
-    };
-    static const Style kTable[] = {{0, 0}, {0, 1}, {0, 2}, {0, 4}, {0, 7},
-                                   {1, 1}, {1, 2}, {1, 4}, {1, 7}, {1, 6}};
-    static const char* const kShapeText[] = {"无外框线", "直角矩形", "圆角矩形", nullptr,
-                                             "椭圆形",   "阴影式",   "三维式",   "半圆形",
-                                             "下半圆形", "左半圆形", "右半圆形"};
     int i = ComboBox1->ItemIndex();
-    if (i < 0 || i >= static_cast<int>(std::size(kTable)))
+    if (i < 0 || i >= ShapeRowCount)
         return;
-    const char* shape = kShapeText[kTable[i].shape];
-    if (shape != nullptr)
+    AnsiString shape = VisibleObjectBaseClassV0100::GetShapeName(ShapeTable[i].Shape);
+    if (!shape.IsEmpty())
         NewObjectShape = shape;
-    NewObjectStyle = kTable[i].style != 0 ? "阴影方式" : "二维方式";
+    NewObjectStyle = ShapeTable[i].Style != 0 ? "阴影方式" : "二维方式";
     if (TForm* child = ActiveMDIChild()) {
         ComboBox1->SetEnabled(false);
         ComboBox1->SetEnabled(true);

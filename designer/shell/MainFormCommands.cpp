@@ -4,7 +4,6 @@
 #include "MainForm.h"
 
 // Compile and download.
-void TMainForm::N7Click(TObject*) {}
 void TMainForm::N8Click(TObject*) {}
 
 // Object commands.

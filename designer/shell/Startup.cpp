@@ -1,6 +1,12 @@
 #include "Startup.h"
 
 #include "About.h"
+#include "Codenameedit.h"
+#include "Controlcodeslt.h"
+#include "Delayinput.h"
+#include "Macrodefine.h"
+#include "Selectkeylink.h"
+#include "X10codeslt.h"
 #include "Forms.h"
 #include "MainForm.h"
 #include "Marn.h"
@@ -17,6 +23,12 @@ template <class T> void Create(T*& global) {
 const std::vector<StartupForm>& StartupForms() {
     static const std::vector<StartupForm> forms = {
         {"TMainForm", [] { Create(MainForm); }},
+        {"TDefMacro", [] { Create(DefMacro); }},
+        {"TCodeSltForm", [] { Create(CodeSltForm); }},
+        {"TEditInputForm", [] { Create(EditInputForm); }},
+        {"TX10CodeSltForm", [] { Create(X10CodeSltForm); }},
+        {"TDelayForm", [] { Create(DelayForm); }},
+        {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
         {"TMarnForm", [] { Create(MarnForm); }},

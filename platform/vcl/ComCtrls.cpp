@@ -589,6 +589,8 @@ TListView::TListView(TComponent* AOwner)
     List()->setResizeMode(QListView::Adjust);
     List()->setMovement(QListView::Static);
     List()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Clicks land on the viewport; they fire the control's mouse events.
+    WatchWidget(List()->viewport());
 }
 
 TListView::~TListView() {

@@ -65,11 +65,9 @@ const int kNoCell = -1;
 } // namespace
 
 TStringGrid::TStringGrid(TComponent* AOwner)
-    : TWinControl(AOwner, new GridWidget(this)),
-      grid_(static_cast<GridWidget*>(Widget())),
+    : TWinControl(AOwner, new GridWidget(this)), grid_(static_cast<GridWidget*>(Widget())),
       hbar_(new QScrollBar(Qt::Horizontal, Widget())),
-      vbar_(new QScrollBar(Qt::Vertical, Widget())),
-      editor_(new QLineEdit(Widget())) {
+      vbar_(new QScrollBar(Qt::Vertical, Widget())), editor_(new QLineEdit(Widget())) {
     options_ << goFixedVertLine << goFixedHorzLine << goVertLine << goHorzLine << goRangeSelect;
     colWidths_.assign(static_cast<size_t>(colCount_), defaultColWidth_);
     rowHeights_.assign(static_cast<size_t>(rowCount_), defaultRowHeight_);
@@ -1210,8 +1208,7 @@ void TStringGrid::DrawGrid() {
                 if (!options_.Contains(fixed ? goFixedVertLine : goVertLine))
                     continue;
                 int x = ColLeft(c) + ColWidths(c);
-                lines.fillRect(x, 0, vlw, fixed ? extentY : extentY,
-                               fixed ? black : silver);
+                lines.fillRect(x, 0, vlw, fixed ? extentY : extentY, fixed ? black : silver);
             }
         if (hlw > 0)
             for (int r : rows) {

@@ -63,8 +63,7 @@ VCL_DECLARE_EXCEPTION(EInvalidGridOperation, Exception)
 typedef std::function<void(TObject* Sender, int ACol, int ARow, const TRect& Rect,
                            TGridDrawState State)>
     TDrawCellEvent;
-typedef std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>
-    TSelectCellEvent;
+typedef std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)> TSelectCellEvent;
 typedef std::function<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)> TGetEditEvent;
 typedef std::function<void(TObject* Sender, int ACol, int ARow, const AnsiString& Value)>
     TSetEditEvent;

@@ -233,6 +233,18 @@ TEST_F(SubtreeTest, ContainerTreeAndObjectList) {
         nodes.end());
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), std::make_pair(page->TreeNodeText().str(), 1)),
               nodes.end());
+    // Containers after a device's pages still sit below the project.
+    Object* macros = Add(Project(), otMacroDevice);
+    Project()->AddToContainerTree(&tree, nullptr);
+    root = tree.Items()->GetFirstNode();
+    for (Object* o : {static_cast<Object*>(Project()->FindObjectByType(otIconLib)), macros}) {
+        TTreeNode* node = nullptr;
+        for (int i = 0; i < tree.Items()->Count(); ++i)
+            if (tree.Items()->Item(i)->Text() == o->TreeNodeText())
+                node = tree.Items()->Item(i);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Parent(), root);
+    }
 
     Object* key = Add(page, otKeystoke);
     Object* bar = Add(page, otVolumeBar);
@@ -244,6 +256,16 @@ TEST_F(SubtreeTest, ContainerTreeAndObjectList) {
     EXPECT_EQ(list.Items()->Item(0)->ImageIndex(), 3);
     EXPECT_EQ(list.Items()->Item(1)->Caption(), bar->TreeNodeText());
     EXPECT_EQ(list.Items()->Item(1)->ImageIndex(), 9);
+    // Nodes and items carry the handle as their data.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(list.Items()->Item(0)->Data()), key->Handle);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(list.Items()->Item(1)->Data()), bar->Handle);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(root->Data()), Project()->Handle);
+    for (int i = 0; i < tree.Items()->Count(); ++i) {
+        TTreeNode* node = tree.Items()->Item(i);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(node->Data()),
+                  MakeFormProjectMethodsBaseClassV0100::GetTitleObjectHandle(node->Text()))
+            << node->Text().str();
+    }
 }
 
 // Icons: a library with one 48 x 48 icon image.

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QToolButton>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -92,8 +93,36 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
     std::vector<std::string> names;
     for (const StartupForm& f : StartupForms())
         names.push_back(f.ClassName);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"TMainForm", "TOptionForm", "TAboutBox", "TMarnForm"}));
+    // The program's forms in their fixed order; those built so far keep it.
+    const std::vector<std::string> order = {
+        "TMainForm",       "TButtonForm",        "TTextInputDialog",
+        "TLabelForm",      "TKeyForm",           "TPrjSetForm",
+        "TFormSetForm",    "TDefMacro",          "TIRLearnForm",
+        "TzrDown",         "TClockSetForm",      "TTimingSetForm",
+        "TLockSetForm",    "TCodeSltForm",       "TEditInputForm",
+        "TX10CodeSltForm", "TIRCodeSltForm",     "TDelayForm",
+        "TDeviceForm",     "TSysButtonSetForm",  "TMacroButtonForm",
+        "TIconSetForm",    "TIConSltForm",       "TSelectIconForm",
+        "TMacroEditForm",  "TSelectKeyLinkForm", "TIconMatchForm",
+        "TCursorForm",     "TOptionForm",        "TzrColorDialog",
+        "Tzrshortcut",     "TIcomMaskColorForm", "TProntoCCFForm",
+        "TAboutBox",       "TIconDrawForm",      "TLibExploerForm",
+        "TDataObjForm",    "TVolumnBarlForm",    "TKQ_Color64K_Dialog",
+        "TMarnForm",       "TzrShortCutID",      "TSystemItemSetForm",
+        "TLampForm"};
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "TMainForm");
+    size_t at = 0;
+    for (const std::string& name : names) {
+        while (at < order.size() && order[at] != name)
+            ++at;
+        EXPECT_LT(at, order.size()) << name << " is out of order or unknown";
+        ++at;
+    }
+    for (const char* built :
+         {"TOptionForm", "TAboutBox", "TMarnForm", "TDefMacro", "TCodeSltForm", "TEditInputForm",
+          "TX10CodeSltForm", "TDelayForm", "TSelectKeyLinkForm"})
+        EXPECT_NE(std::find(names.begin(), names.end(), built), names.end()) << built;
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), MarnForm);
     EXPECT_EQ(MainForm->FormStyle(), fsMDIForm);

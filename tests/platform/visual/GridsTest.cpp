@@ -36,12 +36,14 @@ struct GridHost {
             EXPECT_EQ(s, grid);
             log.push_back("select " + Cell(c, r));
         };
-        grid->OnClick = [this](TObject*) { log.push_back("click " + Cell(grid->Col(), grid->Row())); };
+        grid->OnClick = [this](TObject*) {
+            log.push_back("click " + Cell(grid->Col(), grid->Row()));
+        };
         grid->OnDblClick = [this](TObject*) { log.push_back("dblclick"); };
         grid->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
             log.push_back("down " + std::to_string(b) + " " + std::to_string(x) + "," +
-                          std::to_string(y) + (s.Contains(ssDouble) ? " double" : "") +
-                          " row " + std::to_string(grid->Row()));
+                          std::to_string(y) + (s.Contains(ssDouble) ? " double" : "") + " row " +
+                          std::to_string(grid->Row()));
         };
         grid->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
             log.push_back("up");
@@ -334,9 +336,9 @@ TEST(StringGrid, OnDrawCellDrawsOverTheDefaultCellWithItsState) {
         }
     };
     QImage shot = g->Widget()->grab().toImage();
-    EXPECT_EQ(seen, (std::vector<std::string>{"0,0 fixed", "1,0 fixed", "2,0 fixed",
-                                              "0,1 selected", "1,1 selected", "2,1 selected",
-                                              "0,2", "1,2", "2,2"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"0,0 fixed", "1,0 fixed", "2,0 fixed", "0,1 selected",
+                                        "1,1 selected", "2,1 selected", "0,2", "1,2", "2,2"}));
     // The header is red; the selected row has the highlight colour.
     EXPECT_EQ(shot.pixelColor(2 + 10, 2 + 10), QColor(255, 0, 0));
     int32_t hl = ColorToRGB(clHighlight);

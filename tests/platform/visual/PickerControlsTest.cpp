@@ -86,7 +86,9 @@ TEST(KeyPress, ControlCharactersReachTheHandlerWithoutPlatformText) {
     Host h;
     auto* memo = h.Add<TMemo>();
     std::vector<int> seen;
-    memo->OnKeyPress = [&](TObject*, char& Key) { seen.push_back(static_cast<unsigned char>(Key)); };
+    memo->OnKeyPress = [&](TObject*, char& Key) {
+        seen.push_back(static_cast<unsigned char>(Key));
+    };
     user::Key(memo, Qt::Key_Backspace);
     user::Key(memo, Qt::Key_Return);
     user::Key(memo, Qt::Key_Enter, Qt::KeypadModifier);

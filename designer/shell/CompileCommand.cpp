@@ -1,0 +1,38 @@
+// The compile command: the open project into a signed download image file.
+#include "MainForm.h"
+
+#include "AtomicFile.h"
+#include "Classes.h"
+#include "Dialogs.h"
+#include "Gbk.h"
+#include "ProjectImage.h"
+#include "ProjectObjectBaseClassV0100.h"
+#include "SigningKeys.h"
+#include "SysUtils.h"
+
+void TMainForm::N7Click(TObject*) {
+    if (Project == nullptr)
+        return;
+    SaveDialog->SetFileName(Project->ItemName + ".XJP");
+    SaveDialog->SetFilter("Download file (*.XJP)|*.XJP");
+    SaveDialog->SetDefaultExt("XJP");
+    if (!SaveDialog->Execute())
+        return;
+    const AnsiString name = ForceFileExtension(SaveDialog->FileName(), "XJP");
+    SaveDialog->SetFileName(name);
+    // The old file is replaced only once the new one is complete.
+    if (FileExists(name) &&
+        Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !", "系统警告", MB_YESNO) != IDYES)
+        return;
+    const SigningKeySet* keys = ProgramSigningKeys();
+    if (keys == nullptr) {
+        Application->MessageBox(SigningKeyFileMessage(), "系统警告", MB_OK);
+        return;
+    }
+    TMemoryStream image;
+    if (BuildProjectImage(Project, &image, *keys, Now()) == 0)
+        return;
+    if (vcl::WriteFileReplacing(vcl::NativePath(name), image.Memory(),
+                                static_cast<size_t>(image.Size())) != vcl::FileWriteResult::Ok)
+        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", "系统警告", MB_OK);
+}

@@ -1,0 +1,158 @@
+#include "CaptionLine.h"
+
+#include "AllProjectObjectBaseClassV0100.h"
+#include "DeviceImage.h"
+#include "Graphics.h"
+#include "ObjectTypes.h"
+#include "KQBitmap.h"
+#include "PixelFormats.h"
+#include "ProjectGlobals.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int ScratchWidth = 88;
+constexpr int ScratchHeight = 20;
+constexpr int CaptionRows = 16;
+
+void WriteCaption(AllProjectObjectBaseClassV0100* object, TStream* stream, int limit, bool ownFont,
+                  bool twoBits) {
+    TBitmap scratch;
+    scratch.SetWidth(ScratchWidth);
+    scratch.SetHeight(ScratchHeight);
+    TCanvas* canvas = scratch.Canvas();
+    canvas->Brush()->SetColor(static_cast<TColor>(TransparentKeyColor));
+    canvas->FillRect(TRect(0, 0, ScratchWidth, ScratchHeight));
+
+    const AllProjectObjectBaseClassV0100* source = object;
+    if (!ownFont && object->ItemType == otForm && object->ParentItem != nullptr)
+        source = object->ParentItem;
+    if (source->Font != nullptr)
+        canvas->SetFont(source->Font);
+    canvas->Font()->SetHeight(15);
+    canvas->Font()->SetColor(clBlack);
+
+    const AnsiString text = ShortenCaption(
+        object->Content, limit, [canvas](const AnsiString& t) { return canvas->TextWidth(t); });
+    const int w = text.IsEmpty() ? 0 : canvas->TextWidth(text);
+    if (!text.IsEmpty())
+        canvas->TextOut(0, 0, text);
+
+    WriteDeviceWord(stream, 0xFFFF);
+    WriteDeviceWord(stream, static_cast<uint16_t>(w));
+    WriteDeviceWord(stream, CaptionRows);
+    const int perByte = twoBits ? 4 : 8;
+    const int rowBytes = (w + perByte - 1) / perByte;
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (int y = 0; y < CaptionRows; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < w && x < ScratchWidth; ++x) {
+            const TColor pixel = canvas->Pixels[x][y];
+            if (static_cast<uint32_t>(pixel) == TransparentKeyColor)
+                continue;
+            if (twoBits)
+                row[static_cast<size_t>(x / 4)] |= static_cast<uint8_t>(3 << (6 - 2 * (x % 4)));
+            else
+                row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        if (rowBytes > 0)
+            stream->WriteBuffer(row.data(), rowBytes);
+    }
+    if ((rowBytes * CaptionRows) % 2 != 0)
+        WriteDeviceByte(stream, 0xFF);
+}
+
+} // namespace
+
+void WriteCaptionLine(AllProjectObjectBaseClassV0100* object, TStream* stream) {
+    WriteCaption(object, stream, 80, false, ProjectType != 6);
+}
+
+void WriteShortCaptionLine(AllProjectObjectBaseClassV0100* object, TStream* stream) {
+    WriteCaption(object, stream, 40, true, true);
+}
+
+AnsiString ShortenCaption(const AnsiString& text, int limit,
+                          const std::function<int(const AnsiString&)>& width) {
+    AnsiString shortened = text;
+    while (!shortened.IsEmpty() && width(shortened) > limit) {
+        const int length = shortened.Length();
+        // Both bytes of a double-byte character go; its trail byte may look like a lead.
+        const int cut = ByteType(shortened, length) == mbTrailByte ? 2 : 1;
+        shortened = shortened.SubString(1, length - cut);
+    }
+    return shortened;
+}
+
+int GlyphBytes(int gw, int gh, bool monochrome) {
+    return gh * (monochrome ? (gw + 3) / 4 : (gw + 7) / 8);
+}
+
+void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream, uint8_t extra,
+                        bool numeric) {
+    const char* const set = numeric ? "0123456789-+.?" : "0123456789:MAP";
+    KQBitmap* work = object->WorkBitmap;
+    TCanvas* canvas = work != nullptr ? work->Canvas() : nullptr;
+    const int gw = canvas != nullptr ? canvas->TextWidth("0") : 0;
+    const int gh = canvas != nullptr ? canvas->TextHeight("0") : 0;
+    const bool mono = ProjectType == 4;
+    const int rowBytes = mono ? (gw + 3) / 4 : (gw + 7) / 8;
+    const int glyphBytes = GlyphBytes(gw, gh, mono);
+    const uint16_t colour = ColorToDevice16(object->GetDrawColor(object->TitleColor));
+    WriteDeviceWord(stream, static_cast<uint16_t>(glyphBytes));
+    const ObjectRect& r = object->CaptionRect;
+    for (int32_t v : {r.Left, r.Top, r.Right, r.Bottom})
+        WriteDeviceWord(stream, static_cast<uint16_t>(v));
+    WriteDeviceByte(stream, static_cast<uint8_t>(colour));
+    WriteDeviceByte(stream, 14);
+    WriteDeviceByte(stream, numeric ? object->DisplayMode : extra);
+    WriteDeviceByte(stream, static_cast<uint8_t>(colour >> 8));
+
+    const uint32_t pad = MonochromePadColor(object);
+    const int workWidth = work != nullptr ? work->Width() : 0;
+    uint64_t bytes = 0;
+    for (int c = 0; c < 14; ++c) {
+        const AnsiString character(set[c]);
+        object->DrawGlyph(character);
+        if (ProjectType == 6) {
+            WriteDeviceWord(stream, static_cast<uint16_t>(gw));
+            WriteDeviceWord(stream, static_cast<uint16_t>(gh));
+            const int own = c < 10 || canvas == nullptr ? gw : canvas->TextWidth(character);
+            WriteDeviceWord(stream, static_cast<uint16_t>(own));
+        } else {
+            WriteDeviceByte(stream, static_cast<uint8_t>(gw >> 8));
+            WriteDeviceByte(stream, static_cast<uint8_t>(gw));
+            WriteDeviceByte(stream, static_cast<uint8_t>(gh >> 8));
+            WriteDeviceByte(stream, static_cast<uint8_t>(gh));
+        }
+        for (int y = 0; y < gh; ++y)
+            for (int b = 0; b < rowBytes; ++b) {
+                uint8_t byte = 0;
+                const int perByte = mono ? 4 : 8;
+                for (int i = 0; i < perByte; ++i) {
+                    const int x = b * perByte + i;
+                    if (mono) {
+                        const uint32_t pixel =
+                            x < gw ? static_cast<uint32_t>(TColor(canvas->Pixels[x][y])) : pad;
+                        byte |= static_cast<uint8_t>(GreyLevel(pixel) << (6 - 2 * i));
+                        continue;
+                    }
+                    // Pad pixels come from the bitmap; beyond its width they are 0.
+                    if (x >= workWidth)
+                        continue;
+                    const auto pixel = static_cast<uint32_t>(TColor(canvas->Pixels[x][y]));
+                    if (pixel == (ProjectType == 6 ? 0xF0u : 1u))
+                        byte |= static_cast<uint8_t>(0x80 >> i);
+                }
+                WriteDeviceByte(stream, byte);
+                ++bytes;
+            }
+    }
+    if (bytes % 2 != 0)
+        WriteDeviceByte(stream, 0xFF);
+}
+
+void WriteIconBody4096(AllProjectObjectBaseClassV0100*, TStream*) {}
+
+void WritePressedIconBody4096(AllProjectObjectBaseClassV0100*, TStream*) {}

@@ -1,0 +1,38 @@
+// The pixel formats of the download image: grey bitmaps (monochrome), frame runs
+// and text masks (65536 colours) and indexed appearances (4096 and 65536 colours),
+// read from an object's work bitmap.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class AllProjectObjectBaseClassV0100;
+class TStream;
+
+// Grey level 0-3 of a colour, from its RRRGGGBB value: below 16 level 3, below
+// 160 level 2, below 224 level 1, else 0.
+uint8_t GreyLevel(uint32_t color);
+
+// The colour drawn for the project's last colour-table entry, the pad pixel of the
+// monochrome form.
+uint32_t MonochromePadColor(const AllProjectObjectBaseClassV0100* object);
+
+// Runs of one palette index in a row of indices: at most six pairs (length,
+// index), none longer than 255 pixels, filled up with (0, 0xFF).
+std::vector<std::pair<uint8_t, uint8_t>> RowRuns(const std::vector<uint8_t>& indices);
+
+// The grey bitmap of the work bitmap as the caller rendered it.
+void WriteGreyBitmap(AllProjectObjectBaseClassV0100* object, TStream* stream);
+
+// Each renders the object with index colours (its pressed state and colours are
+// restored on every way out) and packs the work bitmap.
+void WriteFrameRuns(AllProjectObjectBaseClassV0100* object, TStream* stream);
+void WriteTextMask(AllProjectObjectBaseClassV0100* object, TStream* stream);
+// The layout of the current form: 65536 colours, or 4096 for any other type.
+void WriteIndexedAppearance(AllProjectObjectBaseClassV0100* object, TStream* stream);
+
+// The packing alone, of the work bitmap as it stands (pixels in index colours).
+void PackFrameRuns(AllProjectObjectBaseClassV0100* object, TStream* stream);
+void PackTextMask(AllProjectObjectBaseClassV0100* object, TStream* stream);
+void PackIndexedAppearance(AllProjectObjectBaseClassV0100* object, TStream* stream);

@@ -1,0 +1,94 @@
+#include "ProjectImage.h"
+
+#include "Classes.h"
+#include "DeviceImage.h"
+#include "Forms.h"
+#include "Gbk.h"
+#include "ObjectTypes.h"
+#include "ProjectGlobals.h"
+#include "ProjectObjectBaseClassV0100.h"
+#include "ProtectionHeader.h"
+#include "SigningKeys.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char ImageName[32] = "XJP_MakeFormProject";
+constexpr int ImageHeadSize = 74;
+constexpr int ChildCountOffset = 52;
+constexpr int HeadLengthOffset = 34;
+constexpr int BodyLengthOffset = 38;
+
+} // namespace
+
+uint32_t BuildProjectImageBody(ProjectObjectBaseClassV0100* project, TMemoryStream* body) {
+    body->Clear();
+    // Offsets left by an earlier compile must not reach this image.
+    ClearIconTables();
+    body->WriteBuffer(ImageName, 32);
+    WriteDeviceWord(body, 100);
+    WriteDeviceLong(body, 0);
+    WriteDeviceLong(body, 0);
+    WriteDeviceLong(body, 0);
+    WriteDeviceWord(body, project->ImageTag);
+    WriteDeviceWord(body, static_cast<uint16_t>(project->StartPage));
+    WriteDeviceWord(body, 100);
+    WriteDeviceByte(body, 0);
+    body->WriteBuffer(ImageName + 16, 7);
+    WriteDeviceByte(body, static_cast<uint8_t>(project->DeviceAddress));
+    WriteDeviceByte(body, static_cast<uint8_t>(project->StatusBarFlags));
+    WriteDeviceBytes(body, 0xFF, 6);
+    WriteDeviceTag(body);
+    PatchDeviceLong(body, HeadLengthOffset, StreamLength(body));
+
+    size_t written = 0;
+    AllProjectObjectBaseClassV0100* child = project->FirstItem;
+    for (int i = 0; i < project->ItemCount && child != nullptr; ++i, child = child->NextItem) {
+        if (child->ItemType == otMacroDevice)
+            continue;
+        if (child->ItemType == otIconLib && ProjectType != 6)
+            continue;
+        if (child->BuildDeviceData(body) > 0)
+            ++written;
+    }
+    CheckByteCount(written, "工程中的设备和页面", project);
+    PatchDeviceByte(body, ChildCountOffset, static_cast<uint8_t>(written));
+    const uint32_t length = StreamLength(body);
+    PatchDeviceLong(body, BodyLengthOffset, length);
+    return length;
+}
+
+uint32_t BuildProjectImage(ProjectObjectBaseClassV0100* project, TStream* stream,
+                           const SigningKeySet& keys, TDateTime when) {
+    if (project == nullptr || stream == nullptr)
+        return 0;
+    TMemoryStream body;
+    uint32_t length = 0;
+    try {
+        length = BuildProjectImageBody(project, &body);
+    } catch (const ImageBuildError& refusal) {
+        Application->MessageBox(refusal.Message, "系统警告", MB_OK);
+        return 0;
+    }
+    std::vector<uint8_t> image =
+        ProtectDesignerImage(static_cast<const uint8_t*>(body.Memory()), length, keys, when);
+    stream->WriteBuffer(image.data(), static_cast<int>(image.size()));
+    return length;
+}
+
+AnsiString SigningKeyFileMessage() {
+    return AnsiString("签名密钥文件无效：") + vcl::FromNativePath(SigningKeyFilePath());
+}
+
+uint32_t ProjectObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
+    if (stream == nullptr)
+        return 0;
+    const SigningKeySet* keys = ProgramSigningKeys();
+    if (keys == nullptr) {
+        Application->MessageBox(SigningKeyFileMessage(), "系统警告", MB_OK);
+        return 0;
+    }
+    return BuildProjectImage(this, stream, *keys, Now());
+}

@@ -6,10 +6,6 @@
 option(M63_PCH "Precompile the common headers" ON)
 
 set(M63_PCH_DIR ${CMAKE_SOURCE_DIR}/cmake/pch)
-if(M63_PCH)
-  # A header that cannot be used falls back to parsing silently; say so instead.
-  add_compile_options(-Winvalid-pch)
-endif()
 
 # m63_use_pch(<target> LIB|TEST)
 function(m63_use_pch target kind)

@@ -1,0 +1,1 @@
+// Compiles the test header once; the test programs reuse it.

@@ -1,0 +1,7 @@
+// The common headers and the test framework, compiled once for every test program.
+#pragma once
+
+#include "Common.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>

@@ -7,16 +7,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The key file named when the target starts (the seed writer's); fuzz::Init points
+// M63_SIGNING_KEYS at its scratch folder afterwards.
+std::string& KeyFileOfCaller() {
+    static std::string path;
+    return path;
+}
 
 const SigningKeySet& Keys() {
     static SigningKeySet keys;
     static bool loaded = false;
     if (!loaded) {
-        const char* path = std::getenv("M63_SIGNING_KEYS");
-        const std::string file = path != nullptr ? path : fuzz::ScratchFolder() + "/signing-keys";
+        const std::string file = !KeyFileOfCaller().empty() ? KeyFileOfCaller()
+                                                           : fuzz::ScratchFolder() + "/signing-keys";
         const KeyFileResult r = LoadOrCreateSigningKeys(file, keys);
         if (r != KeyFileResult::Loaded && r != KeyFileResult::Created) {
             std::fprintf(stderr, "no signing keys in %s\n", file.c_str());
@@ -28,6 +36,16 @@ const SigningKeySet& Keys() {
 }
 
 } // namespace
+
+// The key file is read (or made) once before the first input, outside the
+// per-input time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* path = std::getenv("M63_SIGNING_KEYS"))
+        KeyFileOfCaller() = path;
+    fuzz::Init();
+    Keys();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))

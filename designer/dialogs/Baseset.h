@@ -109,6 +109,11 @@ public:
     void MoveCodeRowUp(TStringGrid* grid, EditCtlCode* rows);
     void MoveCodeRowDown(TStringGrid* grid, EditCtlCode* rows);
     void FitCodeGridColumns(TStringGrid* grid);
+    // Open macro: the rows of a macro code file after the last row (links and
+    // unknown kinds skipped). Save macro: the rows to a macro code file; nothing
+    // in the empty-list state.
+    void OpenMacroFile(TStringGrid* grid, EditCtlCode* rows);
+    void SaveMacroFile(TStringGrid* grid, const EditCtlCode* rows);
     // The grid holds no code: two rows, the first data cell empty.
     static bool IsEmptyList(TStringGrid* grid);
     // Whether the add commands may add another row.

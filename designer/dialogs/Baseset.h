@@ -119,6 +119,11 @@ public:
     // The link chooser's rebuild flag and the handle of the object being edited.
     static void SetLinkOwner(uint8_t flag, uint32_t handle);
     void FitCodeGridColumns(TStringGrid* grid);
+    // Open macro: the rows of a macro code file after the last row (links and
+    // unknown kinds skipped). Save macro: the rows to a macro code file; nothing
+    // in the empty-list state.
+    void OpenMacroFile(TStringGrid* grid, EditCtlCode* rows);
+    void SaveMacroFile(TStringGrid* grid, const EditCtlCode* rows);
     // The grid holds no code: two rows, the first data cell empty.
     static bool IsEmptyList(TStringGrid* grid);
     // Whether the add commands may add another row.

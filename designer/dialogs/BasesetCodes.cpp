@@ -12,6 +12,7 @@
 #include "Classes.h"
 #include "Forms.h"
 #include "Grids.h"
+#include "MainForm.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -537,4 +538,34 @@ void TBaseSet::EditCodeRow(TStringGrid* grid, EditCtlCode* rows) {
         ReplaceRow(grid, rows, MakeRow(row.kind, row.name, SelectKeyLinkForm->LinkText));
     }
     // Learned IR, IR file and OBRU rows open their pickers once those exist.
+
+// Macro code files
+
+void TBaseSet::OpenMacroFile(TStringGrid* grid, EditCtlCode* rows) {
+    if (MainForm == nullptr)
+        return;
+    const int present = IsEmptyList(grid) ? 0 : grid->RowCount() - 1;
+    std::vector<EditCtlCode> buffer(MaxCodeRows);
+    uint16_t count = 0;
+    if (!MainForm->LoadMacroCodeFile(static_cast<uint16_t>(present), count, buffer.data()))
+        return;
+    grid->SetRowCount(std::max(present + count + 1, 2));
+    int appended = 0;
+    for (int i = 0; i < count; ++i) {
+        const EditCtlCode& row = buffer[i];
+        if (row.kind == 4 || row.kind >= 10)
+            continue;
+        rows[present + appended] = row;
+        SetRowCells(grid, present + appended + 1, row);
+        ++appended;
+    }
+    grid->SetRowCount(std::max(present + appended + 1, 2));
+    FitCodeGridColumns(grid);
+    Modified = 1;
+}
+
+void TBaseSet::SaveMacroFile(TStringGrid* grid, const EditCtlCode* rows) {
+    if (MainForm == nullptr || IsEmptyList(grid))
+        return;
+    MainForm->SaveMacroCodeFile(static_cast<uint16_t>(grid->RowCount() - 1), rows);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 class AllProjectObjectBaseClassV0100;
+class EditCtlCode;
 class KQBitmap;
 class ProjectObjectBaseClassV0100;
 class TStream;
@@ -333,6 +334,13 @@ public:
     void E5Click(TObject* Sender);
     void OpenIconLibraryFile(const AnsiString& fileName);
     void OpenMacroDeviceFile(const AnsiString& fileName);
+    // Macro code files (*.MCF): the rows of a code list apart from any project.
+    // Link rows (kind 4) are not stored.
+    void SaveMacroCodeFile(uint16_t count, const EditCtlCode* rows);
+    // True when a file was read: its rows from rows[0] on (the buffer holds 256)
+    // and their number in count; otherwise neither changes. present is the number
+    // of rows the caller's list holds already.
+    bool LoadMacroCodeFile(uint16_t present, uint16_t& count, EditCtlCode* rows);
     void S2Click(TObject* Sender);
     void S3Click(TObject* Sender);
     void T1Click(TObject* Sender);

@@ -538,7 +538,9 @@ void TBaseSet::EditCodeRow(TStringGrid* grid, EditCtlCode* rows) {
         ReplaceRow(grid, rows, MakeRow(row.kind, row.name, SelectKeyLinkForm->LinkText));
     }
     // Learned IR, IR file and OBRU rows open their pickers once those exist.
+}
 
+// ---------------------------------------------------------------------------
 // Macro code files
 
 void TBaseSet::OpenMacroFile(TStringGrid* grid, EditCtlCode* rows) {

@@ -207,7 +207,7 @@ void user::DragAt(TControl* control, int x1, int y1, int x2, int y2) {
 void user::Choose(TComboBox* combo, int index) {
     auto* w = static_cast<QComboBox*>(combo->Widget());
     w->setCurrentIndex(index);
-    emit w->activated(index);
+    w->activated(index);
 }
 
 void user::Type(TControl* control, const AnsiString& text) {

@@ -117,7 +117,7 @@ TEST(PictureDialog, TheShownDialogHasThePreviewAndFiltersShownOnce) {
         if (auto* types = shown->findChild<QComboBox*>("fileTypeCombo"))
             for (int i = 0; i < types->count(); ++i)
                 filters << types->itemText(i);
-        emit shown->currentChanged(dir.filePath("b.bmp"));
+        shown->currentChanged(dir.filePath("b.bmp"));
         QCoreApplication::processEvents();
         previewShown = dialog->PicturePanel()->Widget()->width() >= 160 &&
                        dialog->PicturePanel()->Widget()->isVisible() &&

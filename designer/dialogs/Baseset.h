@@ -112,6 +112,10 @@ public:
     void AddCodeRow(TStringGrid* grid, EditCtlCode* rows);
     void AddLibraryCodeRow(TStringGrid* grid, EditCtlCode* rows);
     void AddX10Row(TStringGrid* grid, EditCtlCode* rows);
+    void AddLearnedIRRow(TStringGrid* grid, EditCtlCode* rows);
+    void AddIRFileRow(TStringGrid* grid, EditCtlCode* rows);
+    void AddIRLibraryRow(TStringGrid* grid, EditCtlCode* rows);
+    void AddOBRURow(TStringGrid* grid, EditCtlCode* rows);
     void AddDelayRow(TStringGrid* grid, EditCtlCode* rows);
     void AddKeyLinkRow(TStringGrid* grid, EditCtlCode* rows);
     // A double click on a row: its picker preset with the row, the answer written back.
@@ -182,4 +186,6 @@ private:
     void FillEntry(const ControlMapEntry& entry, const AnsiString& title, const AnsiString& value);
     void SetRowCells(TStringGrid* grid, int row, const EditCtlCode& code);
     static void CopyGridRow(TStringGrid* grid, int from, int to);
+    // The IR file picker's answer replaces the current row.
+    void EditIRFileRow(TStringGrid* grid, EditCtlCode* rows);
 };

@@ -5,7 +5,11 @@
 #include "AllProjectObjectBaseClassV0100.h"
 #include "Controlcodeslt.h"
 #include "Delayinput.h"
+#include "Ircodeslt.h"
+#include "Irlearn.h"
+#include "Irlibexploer.h"
 #include "Macrodefine.h"
+#include "Prontoccf.h"
 #include "Selectkeylink.h"
 #include "X10codeslt.h"
 
@@ -460,6 +464,47 @@ void TBaseSet::AddX10Row(TStringGrid* grid, EditCtlCode* rows) {
                         std::max(form->ComboBox2->ItemIndex(), 0), form->ComboBox3->ItemIndex())));
 }
 
+void TBaseSet::AddLearnedIRRow(TStringGrid* grid, EditCtlCode* rows) {
+    TIRLearnForm* form = IRLearnForm;
+    if (form == nullptr)
+        return;
+    form->UpDown1->SetPosition(4);
+    form->Edit2->SetText("4");
+    form->IRPrompt->SetText("");
+    form->IRNameInput->SetText("");
+    form->EditMode = 0;
+    if (form->ShowModal() == mrCancel)
+        return;
+    AddRow(grid, rows, MakeRow(bcLearnedIR, form->IRNameInput->Text(), form->CodeText));
+}
+
+void TBaseSet::AddIRFileRow(TStringGrid* grid, EditCtlCode* rows) {
+    TIRCodeSltForm* form = IRCodeSltForm;
+    if (form == nullptr || form->ShowModal() != mrOk)
+        return;
+    AddRow(grid, rows, MakeRow(form->ResultType, form->ResultName, form->ResultCode));
+}
+
+void TBaseSet::AddIRLibraryRow(TStringGrid* grid, EditCtlCode* rows) {
+    TLibExploerForm* form = LibExploerForm;
+    if (form == nullptr || form->ShowModal() != mrOk)
+        return;
+    AddRow(grid, rows, MakeRow(form->ResultType, form->ResultName, form->ResultCode));
+}
+
+void TBaseSet::AddOBRURow(TStringGrid* grid, EditCtlCode* rows) {
+    TProntoCCFForm* form = ProntoCCFForm;
+    if (form == nullptr)
+        return;
+    form->Edit1->SetText("");
+    form->Memo1->SetText("");
+    form->UpDown1->SetPosition(4);
+    form->Edit2->SetText("4");
+    if (form->ShowModal() != mrOk)
+        return;
+    AddRow(grid, rows, MakeRow(bcPronto, form->Edit1->Text(), form->ProntoCode));
+}
+
 void TBaseSet::AddDelayRow(TStringGrid* grid, EditCtlCode* rows) {
     if (DelayForm == nullptr)
         return;
@@ -486,6 +531,13 @@ void TBaseSet::SetLinkOwner(uint8_t flag, uint32_t handle) {
         return;
     SelectKeyLinkForm->Rebuild = flag;
     SelectKeyLinkForm->OwnerHandle = handle;
+}
+
+void TBaseSet::EditIRFileRow(TStringGrid* grid, EditCtlCode* rows) {
+    TIRCodeSltForm* form = IRCodeSltForm;
+    if (form == nullptr || form->ShowModal() != mrOk)
+        return;
+    ReplaceRow(grid, rows, MakeRow(form->ResultType, form->ResultName, form->ResultCode));
 }
 
 void TBaseSet::EditCodeRow(TStringGrid* grid, EditCtlCode* rows) {
@@ -520,6 +572,34 @@ void TBaseSet::EditCodeRow(TStringGrid* grid, EditCtlCode* rows) {
                            X10Code(std::max(form->ComboBox1->ItemIndex(), 0),
                                    std::max(form->ComboBox2->ItemIndex(), 0),
                                    std::max(form->ComboBox3->ItemIndex(), 0))));
+    } else if (label == "红外码" && row.kind == bcLearnedIR) {
+        TIRLearnForm* form = IRLearnForm;
+        if (form == nullptr)
+            return;
+        const int count = CodeRepeatCount(row.code);
+        form->UpDown1->SetPosition(count);
+        form->Edit2->SetText(IntToStr(count));
+        form->IRPrompt->SetText("已定义红外码!");
+        form->IRNameInput->SetText(row.name);
+        form->CodeText = row.code;
+        form->EditMode = 1;
+        if (form->ShowModal() == mrCancel)
+            return;
+        ReplaceRow(grid, rows, MakeRow(row.kind, form->IRNameInput->Text(), form->CodeText));
+    } else if (label == "红外码" || (label == "OBRU 控制码" && row.kind == 7)) {
+        EditIRFileRow(grid, rows);
+    } else if (label == "OBRU 控制码") {
+        TProntoCCFForm* form = ProntoCCFForm;
+        if (form == nullptr)
+            return;
+        const int count = CodeRepeatCount(row.code);
+        form->UpDown1->SetPosition(count);
+        form->Edit2->SetText(IntToStr(count));
+        form->Edit1->SetText(row.name);
+        form->Memo1->SetText(ProntoWordsText(row.code));
+        if (form->ShowModal() != mrOk)
+            return;
+        ReplaceRow(grid, rows, MakeRow(row.kind, form->Edit1->Text(), form->ProntoCode));
     } else if (label == "延迟时间") {
         if (DelayForm == nullptr)
             return;
@@ -537,7 +617,6 @@ void TBaseSet::EditCodeRow(TStringGrid* grid, EditCtlCode* rows) {
             return;
         ReplaceRow(grid, rows, MakeRow(row.kind, row.name, SelectKeyLinkForm->LinkText));
     }
-    // Learned IR, IR file and OBRU rows open their pickers once those exist.
 }
 
 // ---------------------------------------------------------------------------

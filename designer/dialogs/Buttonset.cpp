@@ -373,6 +373,12 @@ TButtonForm::TButtonForm(TComponent* AOwner) : TForm(AOwner) {
         };
     };
     addCommand(BitBtn5, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddX10Row(g, r); });
+    addCommand(BitBtn6,
+               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddLearnedIRRow(g, r); });
+    addCommand(BitBtn7, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRFileRow(g, r); });
+    addCommand(BitBtn12,
+               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRLibraryRow(g, r); });
+    addCommand(BitBtn10, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddOBRURow(g, r); });
     addCommand(BitBtn8, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddDelayRow(g, r); });
     addCommand(BitBtn9,
                [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddKeyLinkRow(g, r); });

@@ -42,6 +42,10 @@ std::vector<std::string> ChildNames(const AllProjectObjectBaseClassV0100* c) {
 
 void ModelTest::SetUp() {
     MainForm = new TMainForm(nullptr);
+    // The model alone: the main window's selection hub (tested with the shell)
+    // would follow every node the model selects.
+    MainForm->TreeView1->OnChange = nullptr;
+    MainForm->TreeView2->OnChange = nullptr;
     OpenProject(15);
 }
 

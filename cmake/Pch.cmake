@@ -9,7 +9,8 @@ set(M63_PCH_DIR ${CMAKE_SOURCE_DIR}/cmake/pch)
 
 # m63_use_pch(<target> LIB|TEST)
 function(m63_use_pch target kind)
-  if(NOT M63_PCH)
+  # The fuzz build compiles a rewritten copy of the sources with clang.
+  if(NOT M63_PCH OR M63_FUZZ)
     return()
   endif()
   if(kind STREQUAL "LIB")

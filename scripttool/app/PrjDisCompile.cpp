@@ -21,7 +21,7 @@ constexpr size_t BodyHeaderSize = 256;
 constexpr size_t RecordHeaderSize = 32;
 constexpr size_t ItemHeaderSize = 19;
 constexpr unsigned MaxItemSize = 276;
-// Rows 0-255 of a key and slots 0-3998 take what is read.
+// Rows 0-255 of a key (at most 255 in use) and slots 0-3998 take what is read.
 constexpr int LastRow = 255;
 constexpr int SlotLimit = SlotCount - 1;
 
@@ -189,7 +189,7 @@ bool PrjData::ReadBodyRecords(ProjectFile& file) {
         auto flushDelay = [&]() {
             if (!pending)
                 return true;
-            if (next > LastRow)
+            if (next > LastRow || key.RowCount >= LastRow)
                 return false;
             InsertDelayRow(key, pendingMs, next++);
             pending = false;
@@ -228,7 +228,7 @@ bool PrjData::ReadBodyRecords(ProjectFile& file) {
                 return illegal();
             const AnsiString text = BytesToHexText(code, n);
             if (kind == 2) {
-                if (next > LastRow)
+                if (next > LastRow || key.RowCount >= LastRow)
                     return illegal();
                 CodeDef& row = key.CodeRows[next++];
                 row.RowState = StateUsed;
@@ -253,6 +253,7 @@ bool PrjData::ReadBodyRecords(ProjectFile& file) {
 }
 
 bool PrjData::LoadBodyFile(const AnsiString& name) {
+    ResetProject(MyTree);
     ProjectFile file;
     std::ifstream in(vcl::NativePath(name), std::ios::binary);
     bool ok = static_cast<bool>(in);

@@ -591,6 +591,7 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
 }
 
 bool PrjData::LoadProjectFile(const AnsiString& name) {
+    ResetProject(MyTree);
     MyTree.WriteFileName = name;
     ProjectFile file;
     std::ifstream in(vcl::NativePath(name), std::ios::binary);

@@ -330,10 +330,10 @@ TEST_F(CompileTest, ALongCodeIsCutTo255Bytes) {
 TEST_F(CompileTest, RowsThatGiveNothing) {
     BtnDef& k = NewKey("N");
     SetRow(k, 0, KindSerialPress, "");
-    SetRow(k, 1, KindIrRepeat, "E0 12");                          // too short for its type
-    SetRow(k, 2, KindIrCode, ExpandIrHexText("x").str());         // no IR code
-    SetRow(k, 3, KindSerialCode, "\"\"");                         // no byte
-    SetRow(k, 4, KindRelay, "Off", 1);                            // a relay always packs
+    SetRow(k, 1, KindIrRepeat, "E0 12");                  // too short for its type
+    SetRow(k, 2, KindIrCode, ExpandIrHexText("x").str()); // no IR code
+    SetRow(k, 3, KindSerialCode, "\"\"");                 // no byte
+    SetRow(k, 4, KindRelay, "Off", 1);                    // a relay always packs
     EXPECT_EQ(MyPrjData.MeasureKeyCodes(k), 1);
     EXPECT_EQ(MyPrjData.KeyDataLength, 6u);
     Bytes packed;

@@ -213,8 +213,7 @@ TEST_F(DisCompileTest, DelayValuesByFormat) {
         // A delay left at the end of the record becomes a row too.
         EXPECT_EQ(k.RowCount, 3) << c.format;
         const int ms = c.ms % 60000 / 10 * 10 + (c.ms / 60000 <= 9 ? c.ms / 60000 * 60000 : 0);
-        EXPECT_EQ(k.CodeRows[2].Content,
-                  MakeDelayText(ms / 60000, ms % 60000 / 1000, ms % 1000))
+        EXPECT_EQ(k.CodeRows[2].Content, MakeDelayText(ms / 60000, ms % 60000 / 1000, ms % 1000))
             << c.format;
     }
 }
@@ -234,8 +233,8 @@ TEST_F(DisCompileTest, InsertDelayRowText) {
         PrjData::InitCodeRows(key);
         key.NameCounter = 7;
         MyPrjData.InsertDelayRow(key, c.ms, 2);
-        EXPECT_EQ(key.CodeRows[2].Content, AnsiString(c.minutes) + " 分 " + c.seconds + " 秒 " +
-                                               c.millis + " 毫秒")
+        EXPECT_EQ(key.CodeRows[2].Content,
+                  AnsiString(c.minutes) + " 分 " + c.seconds + " 秒 " + c.millis + " 毫秒")
             << c.ms;
         EXPECT_EQ(key.CodeRows[2].Name, "延时007");
         EXPECT_EQ(key.CodeRows[2].RowState, StateUsed);
@@ -291,19 +290,25 @@ TEST_F(DisCompileTest, MalformedBodiesAreRefused) {
     cases.push_back({"a short file", Bytes(good.begin(), good.begin() + 30), readError});
     cases.push_back(
         {"an unknown item kind", built([](BodyBuilder& b) { b.Record(1).Item(5, {}); }), illegal});
-    cases.push_back({"a code longer than its item",
-                     built([](BodyBuilder& b) { b.Record(1).Item(2, {3, 1, 2, 3}, 3); }), illegal});
-    cases.push_back({"an item over 276 bytes",
-                     built([](BodyBuilder& b) { b.Record(1).Item(2, {1, 1}, 277); }), illegal});
-    cases.push_back({"a baud code of 10", built([](BodyBuilder& b) { b.Settings(0, 10); }), illegal});
-    cases.push_back({"a settings item of another size",
-                     built([](BodyBuilder& b) { b.Record(0).Item(0, {0, 1}, 6); }), illegal});
+    cases.push_back({"a code longer than its item", built([](BodyBuilder& b) {
+                         b.Record(1).Item(2, {3, 1, 2, 3}, 3);
+                     }),
+                     illegal});
+    cases.push_back({"an item over 276 bytes", built([](BodyBuilder& b) {
+                         b.Record(1).Item(2, {1, 1}, 277);
+                     }),
+                     illegal});
+    cases.push_back(
+        {"a baud code of 10", built([](BodyBuilder& b) { b.Settings(0, 10); }), illegal});
+    cases.push_back({"a settings item of another size", built([](BodyBuilder& b) {
+                         b.Record(0).Item(0, {0, 1}, 6);
+                     }),
+                     illegal});
     cases.push_back({"two settings items", built([](BodyBuilder& b) {
                          b.Settings(0, 1).Item(0, {0, 1}, 5);
                      }),
                      illegal});
-    cases.push_back({"more records than the file holds",
-                     built([](BodyBuilder& b) {
+    cases.push_back({"more records than the file holds", built([](BodyBuilder& b) {
                          b.Record(1).Code(2, {1});
                          b.ExtraRecords = 1;
                      }),
@@ -334,7 +339,8 @@ TEST_F(DisCompileTest, MalformedBodiesAreRefused) {
             b.Record(1 + i).Code(2, {1});
         cases.push_back({"keys past the last slot", b.Build(), illegal});
     }
-    cases.push_back({"a signed file", [] {
+    cases.push_back({"a signed file",
+                     [] {
                          Bytes b(1024, 0x5A);
                          BodyBuilder body;
                          Append(b, body.Build());

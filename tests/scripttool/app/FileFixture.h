@@ -123,4 +123,3 @@ protected:
 
     fs::path dir;
 };
-

@@ -87,12 +87,9 @@ struct Entry {
 };
 
 const std::vector<Entry>& Entries() {
-    static const std::vector<Entry> entries = {{"按", 4, "01 02 "},
-                                               {"重", 3, "03 "},
-                                               {"延", 1, MakeDelayText(0, 1, 500).str()},
-                                               {"码", 2, "AA "},
-                                               {"未知", 7, "never read"},
-                                               {"码2", 2, "BB "}};
+    static const std::vector<Entry> entries = {
+        {"按", 4, "01 02 "}, {"重", 3, "03 "},          {"延", 1, MakeDelayText(0, 1, 500).str()},
+        {"码", 2, "AA "},    {"未知", 7, "never read"}, {"码2", 2, "BB "}};
     return entries;
 }
 

@@ -91,7 +91,9 @@ bool ReadFileBytes(ProjectFile& file, void* buffer, size_t count) {
         file.Reported = true;
         return false;
     }
-    std::memcpy(buffer, file.Data.data() + file.Position, count);
+    // An empty text has no buffer.
+    if (count != 0)
+        std::memcpy(buffer, file.Data.data() + file.Position, count);
     file.Position += count;
     return true;
 }

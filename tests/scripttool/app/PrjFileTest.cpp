@@ -439,3 +439,17 @@ TEST_F(PrjFileTest, OpenStopsWhenTheCloseIsCancelledOrItsSaveFails) {
     EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
     EXPECT_EQ(MyTree.WriteFileName, (dir / "f.DSC").string());
 }
+
+TEST_F(PrjFileTest, ARefusedFileLeavesTheMemoryImageAsItWas) {
+    MyTree.MemoryImage[0] = 0x42;
+    Bytes b = Save("m.DSC");
+    // The settings record becomes a record of an unknown kind, read after the memory.
+    const size_t settingsHead = 256 + 23 + 32 + 4096 + 25;
+    ASSERT_EQ(b[settingsHead], 0);
+    b[settingsHead] = 9;
+    FixChecksum(b);
+    MyTree.MemoryImage[0] = 0x77;
+    EXPECT_FALSE(Load(b));
+    EXPECT_EQ(LastBox(), "非法的工程文件");
+    EXPECT_EQ(MyTree.MemoryImage[0], 0x77);
+}

@@ -12,7 +12,6 @@
 #include "Unit1.h"
 #include "bcompile.h"
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 
@@ -201,8 +200,7 @@ bool PrjData::CheckUniqueKeyIds() {
     auto nameOf = [](const SlotEntry& slot) {
         return slot.IsScript == 1 ? slot.Script->Name : slot.Key->Name;
     };
-    std::array<int, 65536> first;
-    first.fill(-1);
+    std::vector<int> first(65536, -1);
     for (int s = 0; s < SlotCount; ++s) {
         const int id = idOf(MyTree.Slots[s]);
         if (id < 0)

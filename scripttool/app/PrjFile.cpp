@@ -91,7 +91,9 @@ bool ReadFileBytes(ProjectFile& file, void* buffer, size_t count) {
         file.Reported = true;
         return false;
     }
-    std::memcpy(buffer, file.Data.data() + file.Position, count);
+    // An empty text has no buffer.
+    if (count != 0)
+        std::memcpy(buffer, file.Data.data() + file.Position, count);
     file.Position += count;
     return true;
 }
@@ -593,6 +595,8 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
 bool PrjData::LoadProjectFile(const AnsiString& name) {
     ResetProject(MyTree);
     MyTree.WriteFileName = name;
+    // The reset keeps the memory image; a refused file must not change it.
+    const std::vector<uint8_t> memory(MyTree.MemoryImage, MyTree.MemoryImage + MemoryImageSize);
     ProjectFile file;
     std::ifstream in(vcl::NativePath(name), std::ios::binary);
     if (!in) {
@@ -616,6 +620,7 @@ bool PrjData::LoadProjectFile(const AnsiString& name) {
     if (!ok) {
         // Nothing half-read is kept.
         ResetProject(MyTree);
+        std::copy(memory.begin(), memory.end(), MyTree.MemoryImage);
         BuildProjectTree(MyTree);
         if (MainForm != nullptr)
             MainForm->Compile->SetEnabled(false);

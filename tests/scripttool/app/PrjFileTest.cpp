@@ -402,3 +402,54 @@ TEST_F(PrjFileTest, KeyRecordByteForByte) {
     EXPECT_EQ(Bytes(b.begin() + key, b.end()), expect);
     EXPECT_EQ(U16(b, 32), 3u);
 }
+
+TEST_F(PrjFileTest, OpenStopsWhenTheCloseIsCancelledOrItsSaveFails) {
+    BuildFixture();
+    Save("f.DSC");
+    MyTree.Modified = 1;
+    // Cancel in the save question: nothing is asked further and the project stays.
+    dialogs.AnswerMessageBox(IDCANCEL);
+    F()->FileOpenClick(nullptr);
+    EXPECT_EQ(dialogs.MessageBoxes().size(), 1u);
+    EXPECT_TRUE(dialogs.FileDialogs().empty());
+    EXPECT_EQ(MyPrjData.NewCancelled, 1);
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
+    EXPECT_EQ(MyTree.Modified, 1);
+    // Yes always asks a name, even with one; a save that fails stops the open.
+    fs::create_directories(dir / "busy.DSC");
+    dialogs.Clear();
+    dialogs.AnswerMessageBox(IDYES);
+    dialogs.AnswerFileDialog((dir / "busy").string().c_str());
+    dialogs.AnswerMessageBox(IDYES);
+    F()->FileOpenClick(nullptr);
+    ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
+    EXPECT_TRUE(dialogs.FileDialogs()[0].Save);
+    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(MyPrjData.NewCancelled, 1);
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
+    EXPECT_EQ(MyTree.Modified, 1);
+    // No goes on to the open dialog.
+    dialogs.Clear();
+    dialogs.AnswerMessageBox(IDNO);
+    dialogs.AnswerFileDialog((dir / "f").string().c_str());
+    F()->FileOpenClick(nullptr);
+    ASSERT_EQ(dialogs.FileDialogs().size(), 2u);
+    EXPECT_FALSE(dialogs.FileDialogs()[1].Save);
+    EXPECT_EQ(MyTree.Modified, 0);
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
+    EXPECT_EQ(MyTree.WriteFileName, (dir / "f.DSC").string());
+}
+
+TEST_F(PrjFileTest, ARefusedFileLeavesTheMemoryImageAsItWas) {
+    MyTree.MemoryImage[0] = 0x42;
+    Bytes b = Save("m.DSC");
+    // The settings record becomes a record of an unknown kind, read after the memory.
+    const size_t settingsHead = 256 + 23 + 32 + 4096 + 25;
+    ASSERT_EQ(b[settingsHead], 0);
+    b[settingsHead] = 9;
+    FixChecksum(b);
+    MyTree.MemoryImage[0] = 0x77;
+    EXPECT_FALSE(Load(b));
+    EXPECT_EQ(LastBox(), "非法的工程文件");
+    EXPECT_EQ(MyTree.MemoryImage[0], 0x77);
+}

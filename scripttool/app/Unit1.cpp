@@ -19,6 +19,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
     BuildToolBars();
     BuildPanels();
     BuildViews();
+    BuildGlyphs();
     ScriptText = "";
     FillMemoryView();
     MemoryChanged = 0;

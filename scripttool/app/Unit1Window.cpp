@@ -225,3 +225,74 @@ void TMainForm::TreeViewKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
         FunctionKeyPasses = 0;
     }
 }
+
+namespace {
+// One tool-button picture: a short label on a rounded plate of the group's colour.
+int AddGlyph(TImageList* list, const AnsiString& label, TColor plate, TColor ink) {
+    TBitmap bitmap;
+    bitmap.SetSize(16, 16);
+    TCanvas* c = bitmap.Canvas();
+    c->Brush()->SetColor(clFuchsia);
+    c->FillRect(TRect(0, 0, 16, 16));
+    c->Pen()->SetColor(clGray);
+    c->Brush()->SetColor(plate);
+    c->RoundRect(0, 0, 16, 16, 5, 5);
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetName("宋体");
+    c->Font()->SetHeight(label.Length() > 2 ? -9 : -12);
+    c->Font()->SetColor(ink);
+    c->TextOut((16 - c->TextWidth(label)) / 2, (16 - c->TextHeight(label)) / 2, label);
+    return list->AddMasked(&bitmap, clFuchsia);
+}
+} // namespace
+
+void TMainForm::BuildGlyphs() {
+    ImageList1->SetWidth(16);
+    ImageList1->SetHeight(16);
+    const TColor file = RGB(255, 255, 224), edit = RGB(224, 255, 224), macro = RGB(240, 224, 255);
+    struct {
+        TToolButton* button;
+        const char* label;
+        TColor plate;
+    } glyphs[] = {
+        {ToolButton1, "新", file},
+        {ToolButton2, "开", file},
+        {ToolButton3, "存", file},
+        {ToolButton4, "关", file},
+        {ToolButtonAddScript, "S+", edit},
+        {ToolButton6, "K+", edit},
+        {ToolButton7, "K-", edit},
+        {ToolButton15, "T+", edit},
+        {ToolButton16, "C+", edit},
+        {ToolButton17, "C-", edit},
+        {ToolButton14, "新", macro},
+        {ToolButton10, "开", macro},
+        {ToolButton11, "存", macro},
+        {ToolButton18, "关", macro},
+        {ToolButton12, "M+", macro},
+        {ToolButton13, "M-", macro},
+        {ToolButtonAddVar, "V+", edit},
+        {ToolButtonDelVar, "V-", edit},
+        {ToolButtonDebug, "Db", RGB(255, 224, 192)},
+        {ToolButton5, "<-", clWhite},
+        {ToolButton8, "->", clWhite},
+    };
+    for (auto& g : glyphs)
+        g.button->SetImageIndex(AddGlyph(ImageList1, g.label, g.plate, clBlack));
+    // The device outputs: COM n, IR n, relay n on (green) and off (red).
+    for (size_t i = 0; i < DeviceCodeButtons.size(); ++i) {
+        const int k = static_cast<int>(i);
+        AnsiString label;
+        TColor plate = RGB(224, 240, 255);
+        if (k < 16) {
+            label = "C" + IntToStr(k + 1);
+        } else if (k < 24) {
+            label = "I" + IntToStr(k - 15);
+            plate = RGB(255, 240, 224);
+        } else {
+            label = "R" + IntToStr((k - 24) % 8 + 1);
+            plate = k < 32 ? RGB(192, 255, 192) : RGB(255, 192, 192);
+        }
+        DeviceCodeButtons[i]->SetImageIndex(AddGlyph(ImageList1, label, plate, clBlack));
+    }
+}

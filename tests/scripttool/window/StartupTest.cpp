@@ -108,3 +108,19 @@ TEST_F(StartupTest, AboutDoesNothing) {
     EXPECT_TRUE(dialogs.ModalForms().empty());
     EXPECT_EQ(Boxes(), 0);
 }
+
+TEST_F(StartupTest, EveryToolButtonHasItsOwnPicture) {
+    std::set<int> indexes;
+    int buttons = 0;
+    for (TToolBar* bar : {F()->ToolBar1, F()->ToolBar2, F()->ToolBar3, F()->ToolBar4, F()->ToolBar5,
+                          F()->ToolBar6, F()->ToolBar7, F()->ToolBar8, F()->ToolBar9,
+                          F()->ToolBar10, F()->ToolBar11, F()->ToolBar12})
+        for (int i = 0; i < bar->ControlCount(); ++i)
+            if (auto* b = dynamic_cast<TToolButton*>(bar->Controls(i))) {
+                ++buttons;
+                indexes.insert(b->ImageIndex());
+                EXPECT_FALSE(F()->ImageList1->Picture(b->ImageIndex()).isNull()) << b->Hint().str();
+            }
+    EXPECT_EQ(buttons, 61);
+    EXPECT_EQ(static_cast<int>(indexes.size()), buttons);
+}

@@ -252,8 +252,13 @@ void TMainForm::PasteP1Click(TObject*) {
 }
 
 void TMainForm::CodeEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
-    if (Key == 'V' && Shift.Contains(ssCtrl))
+    if (Key == 'V' && Shift.Contains(ssCtrl)) {
         PasteP1Click(Sender);
+    } else if (Key == VK_RETURN && Shift == TShiftState()) {
+        // Enter starts an edit of the current cell as a double click does.
+        Key = 0;
+        CodeEditDblClick(Sender);
+    }
 }
 
 // ---- undo, redo and the device-code buttons ----

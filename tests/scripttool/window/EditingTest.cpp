@@ -286,3 +286,15 @@ TEST_F(EditingTest, GridClickChoosesTheCommandContext) {
     EXPECT_TRUE(F()->ToolButtonAddVar->Enabled());
     (void)n;
 }
+
+TEST_F(EditingTest, EnterInTheGridStartsAnEdit) {
+    const int n = AddKey();
+    At(0, 2);
+    Press(Grid(), Qt::Key_Return);
+    ASSERT_TRUE(Input()->Visible());
+    EXPECT_EQ(Input()->Text(), Key(n).CodeRows[0].Name);
+    Press(Input(), Qt::Key_Escape);
+    At(1, 2);
+    Press(Grid(), Qt::Key_Return);
+    EXPECT_FALSE(Input()->Visible());
+}

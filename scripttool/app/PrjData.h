@@ -120,6 +120,8 @@ public:
     void StartIdChoices(const ScriptButton& script);
     void ScriptFieldEdit(int column, int row, int n);
     void PortSettingChoices(int row, int nodeIndex);
+    // Takes the script editor's text into the script of ordinal n.
+    bool StoreScriptText(int level, int n);
 
     // Texts and ids.
     bool CheckCodeText();

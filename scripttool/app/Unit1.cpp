@@ -18,6 +18,20 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
     BuildMenus();
     BuildToolBars();
     BuildPanels();
+    BuildViews();
+    BuildGlyphs();
+    ScriptText = "";
+    FillMemoryView();
+    MemoryChanged = 0;
+    Log->Clear();
+    CodeEdit->SetColCount(4);
+    FunctionKeysMatched = 0;
+    FunctionKeyPasses = 0;
+    ApplyWindowHighlighterColours(SynColor);
+    SynEdit->Gutter()->SetShowLineNumbers(true);
+    SynEdit->SetWantTabs(true);
+    SynEdit->SetTabWidth(4);
+    SynEdit->SetWantReturns(false);
     ButtonCopyStruct.Valid = 0;
     CodeCopyStruct.Valid = 0;
 }
@@ -120,6 +134,7 @@ void TMainForm::TreeViewChange(TObject*, TTreeNode* Node) {
         CodeEdit->SetRowCount(rows);
         CodeEdit->SetCol(0);
         CodeEdit->SetRow(1);
+        Panel2Resize(this);
         data.ShowSelectionGrid(MyTree, index);
     };
     if (Node->Level() == 0) {
@@ -136,6 +151,7 @@ void TMainForm::TreeViewChange(TObject*, TTreeNode* Node) {
         CodeEdit->SetCol(0);
         CodeEdit->SetRow(1);
         data.UpdateCommands(MyTree.ViewMode == ViewScript ? 7 : 2);
+        Panel2Resize(this);
     } else if (Node->Level() == 2 && (index == 2 || index == 3)) {
         show(1, 6, ViewSerial);
     }
@@ -152,11 +168,6 @@ void TMainForm::TreeViewMouseDown(TObject*, TMouseButton Button, TShiftState, in
     int sx, sy;
     ScreenPoint(TreeView, X, Y, sx, sy);
     CopyMenu->Popup(sx, sy);
-}
-
-void TMainForm::TreeViewKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
-    if (Key == 'V' && Shift.Contains(ssCtrl))
-        Paste1Click(Sender);
 }
 
 // ---- key, code and variable commands ----
@@ -255,8 +266,13 @@ void TMainForm::PasteP1Click(TObject*) {
 }
 
 void TMainForm::CodeEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
-    if (Key == 'V' && Shift.Contains(ssCtrl))
+    if (Key == 'V' && Shift.Contains(ssCtrl)) {
         PasteP1Click(Sender);
+    } else if (Key == VK_RETURN && Shift == TShiftState()) {
+        // Enter starts an edit of the current cell as a double click does.
+        Key = 0;
+        CodeEditDblClick(Sender);
+    }
 }
 
 // ---- undo, redo and the device-code buttons ----

@@ -87,6 +87,20 @@ void TMainForm::FileCloseClick(TObject*) {
     MyPrjData.CloseProject();
 }
 
+void TMainForm::CompileClick(TObject*) {
+    if (MyPrjData.compile_project())
+        MyPrjData.ShowCompileResult("编译完成");
+    else
+        Application->MessageBox("编译未完成", "系统提示", MB_OK);
+}
+
+void TMainForm::DisCompileClick(TObject*) {
+    if (!MyPrjData.discompile_project()) {
+        Application->MessageBox("编译未完成", "系统提示", MB_OK);
+        BuildProjectTree(MyTree);
+    }
+}
+
 // ---- the project tree ----
 
 void TMainForm::TreeViewChange(TObject*, TTreeNode* Node) {

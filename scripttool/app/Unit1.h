@@ -158,6 +158,9 @@ public:
     void FileSaveClick(TObject* Sender);
     void FileSaveAsClick(TObject* Sender);
     void FileCloseClick(TObject* Sender);
+    // The compile to the download image and the hidden read-back.
+    void CompileClick(TObject* Sender);
+    void DisCompileClick(TObject* Sender);
     // The project tree.
     void TreeViewChange(TObject* Sender, TTreeNode* Node);
     void TreeViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);

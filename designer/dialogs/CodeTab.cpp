@@ -1,6 +1,7 @@
 #include "CodeTab.h"
 
 #include "Grids.h"
+#include "Option.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 
@@ -56,4 +57,18 @@ void RefreshCodeGrid(TBaseSet* helper, const CodeTabControls& tab, bool enable) 
         tab.Delete->SetEnabled(!tab.Grid->Cells(0, tab.Grid->Row()).IsEmpty());
     if (tab.SaveMacro != nullptr)
         tab.SaveMacro->SetEnabled(!TBaseSet::IsEmptyList(tab.Grid));
+}
+
+void DrawCodeGridHeader(TStringGrid* grid, int col, int row, const TRect& rect) {
+    if (row != 0)
+        return;
+    TCanvas* canvas = grid->Canvas();
+    canvas->Font()->SetColor(OptionForm != nullptr ? OptionForm->FormTextColor : clBlack);
+    canvas->Brush()->SetColor(OptionForm != nullptr ? OptionForm->FormColor : clBtnFace);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(rect);
+    const AnsiString text = grid->Cells(col, row);
+    const int w = canvas->TextWidth(text);
+    const int x = w < rect.Width() ? (rect.Width() - w) / 2 : 0;
+    canvas->TextOut(rect.Left + x, rect.Top + 2, text);
 }

@@ -43,3 +43,8 @@ void FillCodeTab(TBaseSet* helper, const CodeTabControls& tab, EditCtlCode* rows
 // Key-ID-only switches the code commands off and the key-ID combo on.
 void ApplyKeyIdOnly(TBaseSet* helper, const CodeTabControls& tab);
 void RefreshCodeGrid(TBaseSet* helper, const CodeTabControls& tab, bool enable);
+
+struct TRect;
+// The grid's header row in the options' dialog colours, the text 2 pixels below the
+// cell top, centred when it fits.
+void DrawCodeGridHeader(TStringGrid* grid, int col, int row, const TRect& rect);

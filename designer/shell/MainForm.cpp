@@ -3,6 +3,11 @@
 #include "Baseset.h"
 #include "Buttonset.h"
 #include "Clockset.h"
+#include "Deviceset.h"
+#include "Formset.h"
+#include "Keyset.h"
+#include "Projectset.h"
+#include "Sysbuttonset.h"
 #include "Gbk.h"
 #include "FormObjectBaseClassV0100.h"
 #include "KQBitmap.h"
@@ -303,6 +308,12 @@ void TMainForm::CreateProject() {
     Project->ButtonForm = ButtonForm;
     Project->LabelForm = LabelForm;
     Project->ClockSetForm = ClockSetForm;
+    Project->PrjSetForm = PrjSetForm;
+    Project->DeviceForm = DeviceForm;
+    Project->SysButtonSetForm = SysButtonSetForm;
+    Project->KeyForm = KeyForm;
+    Project->FormSetForm = FormSetForm;
+    Project->PropertyForm = PrjSetForm;
     // A project made here is empty and has nothing to save yet.
     Project->Modified = 0;
 }

@@ -2,6 +2,7 @@
 // dialogs and image lists, with their captions, hints, shortcuts and command
 // numbers.
 #include "MainForm.h"
+#include "PanelPictures.h"
 
 #include "CommandGlyphs.h"
 #include "MdiClient.h"
@@ -139,6 +140,7 @@ void TMainForm::BuildPanels() {
         (*h.image)->SetVisible(false);
         (*h.image)->SetParent(this);
     }
+    DrawPanelPictures(W284Panel, SubSysBtnImage);
 }
 
 void TMainForm::BuildMenus() {

@@ -3,6 +3,11 @@
 #include "About.h"
 #include "Buttonset.h"
 #include "Clockset.h"
+#include "Deviceset.h"
+#include "Formset.h"
+#include "Keyset.h"
+#include "Projectset.h"
+#include "Sysbuttonset.h"
 #include "Labelset.h"
 #include "Textinput.h"
 #include "Codenameedit.h"
@@ -39,6 +44,9 @@ const std::vector<StartupForm>& StartupForms() {
         {"TButtonForm", [] { Create(ButtonForm); }},
         {"TTextInputDialog", [] { Create(TextInputDialog); }},
         {"TLabelForm", [] { Create(LabelForm); }},
+        {"TKeyForm", [] { Create(KeyForm); }},
+        {"TPrjSetForm", [] { Create(PrjSetForm); }},
+        {"TFormSetForm", [] { Create(FormSetForm); }},
         {"TDefMacro", [] { Create(DefMacro); }},
         {"TIRLearnForm", [] { Create(IRLearnForm); }},
         {"TzrDown", [] { Create(zrDown); }},
@@ -48,6 +56,8 @@ const std::vector<StartupForm>& StartupForms() {
         {"TX10CodeSltForm", [] { Create(X10CodeSltForm); }},
         {"TIRCodeSltForm", [] { Create(IRCodeSltForm); }},
         {"TDelayForm", [] { Create(DelayForm); }},
+        {"TDeviceForm", [] { Create(DeviceForm); }},
+        {"TSysButtonSetForm", [] { Create(SysButtonSetForm); }},
         {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
         {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},

@@ -206,6 +206,17 @@ bool TFontDialog::Execute() {
         vcl::FontDialogHook hook = g_fontDialogHook;
         if (!hook(f))
             return false;
+        if (!options_.Contains(fdEffects)) {
+            TFontStyles style = f.Style();
+            for (TFontStyle s : {fsUnderline, fsStrikeOut}) {
+                if (font_->Style().Contains(s))
+                    style << s;
+                else
+                    style >> s;
+            }
+            f.SetStyle(style);
+            f.SetColor(font_->Color());
+        }
         font_->Assign(f);
         return true;
     }
@@ -214,6 +225,7 @@ bool TFontDialog::Execute() {
     bool ok = false;
     QFont initial = vcl::ToQFont(*font_);
     initial.setPointSize(font_->Size() > 0 ? font_->Size() : 9);
+    const bool effects = options_.Contains(fdEffects);
     QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
     if (!ok)
         return false;
@@ -228,9 +240,10 @@ bool TFontDialog::Execute() {
         style << fsBold;
     if (chosen.italic())
         style << fsItalic;
-    if (chosen.underline())
+    const TFontStyles kept = font_->Style();
+    if (effects ? chosen.underline() : kept.Contains(fsUnderline))
         style << fsUnderline;
-    if (chosen.strikeOut())
+    if (effects ? chosen.strikeOut() : kept.Contains(fsStrikeOut))
         style << fsStrikeOut;
     font_->SetStyle(style);
     return true;

@@ -111,6 +111,26 @@ private:
     TColor color_ = clBlack;
 };
 
+enum TFontDialogOption {
+    fdAnsiOnly,
+    fdTrueTypeOnly,
+    fdEffects,
+    fdFixedPitchOnly,
+    fdForceFontExist,
+    fdNoFaceSel,
+    fdNoOEMFonts,
+    fdNoSimulations,
+    fdNoSizeSel,
+    fdNoStyleSel,
+    fdNoVectorFonts,
+    fdShowHelp,
+    fdWysiwyg,
+    fdLimitSize,
+    fdScalableOnly,
+    fdApplyButton
+};
+typedef Set<TFontDialogOption, fdAnsiOnly, fdApplyButton> TFontDialogOptions;
+
 class TFontDialog : public TCommonDialog {
 public:
     explicit TFontDialog(TComponent* AOwner);
@@ -118,10 +138,15 @@ public:
 
     TFont* Font() const { return font_.get(); }
     void SetFont(const TFont* font);
+    // Without fdEffects the dialog offers no underline, strike-out or colour, and
+    // the font keeps those of its own.
+    TFontDialogOptions Options() const { return options_; }
+    void SetOptions(TFontDialogOptions v) { options_ = v; }
     bool Execute() override;
 
 private:
     std::unique_ptr<TFont> font_;
+    TFontDialogOptions options_ = TFontDialogOptions() << fdEffects;
 };
 
 namespace vcl {

@@ -22,12 +22,31 @@ TCanvas* TImage::Canvas() {
     return picture_->Bitmap()->Canvas();
 }
 
+void TImage::SetTransparent(bool v) {
+    if (v == transparent_)
+        return;
+    transparent_ = v;
+    Invalidate();
+}
+
 void TImage::WidgetPainted(QPaintEvent*) {
     auto* bitmap = dynamic_cast<TBitmap*>(picture_->Graphic());
     if (bitmap == nullptr || bitmap->Empty())
         return;
     QPainter p(Widget());
-    p.drawImage(0, 0, bitmap->Surface());
+    if (!transparent_) {
+        p.drawImage(0, 0, bitmap->Surface());
+        return;
+    }
+    QImage image = bitmap->Surface().convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = image.pixel(0, image.height() - 1) | 0xFF000000u;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] | 0xFF000000u) == key)
+                line[x] = 0;
+    }
+    p.drawImage(0, 0, image);
 }
 
 TPaintBox::TPaintBox(TComponent* AOwner)

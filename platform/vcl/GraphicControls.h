@@ -19,12 +19,16 @@ public:
     // The canvas of the picture's bitmap; an empty picture first becomes a bitmap of
     // the control's size.
     TCanvas* Canvas();
+    // A transparent image leaves out the pixels of its bitmap's bottom-left colour.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool v);
 
 protected:
     void WidgetPainted(QPaintEvent* event) override;
 
 private:
     std::unique_ptr<TPicture> picture_;
+    bool transparent_ = false;
 };
 
 // A surface of the control's size that OnPaint draws on whenever the control is

@@ -782,7 +782,14 @@ void TComboBox::SetItems(const TStrings* items) {
 }
 
 int TComboBox::ItemIndex() const {
-    return combo_->currentIndex();
+    const int index = combo_->currentIndex();
+    if (!combo_->isEditable())
+        return index;
+    // Typed text selects the item it equals, or none.
+    const QString typed = combo_->currentText();
+    if (index >= 0 && combo_->itemText(index) == typed)
+        return index;
+    return combo_->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 void TComboBox::SetItemIndex(int v) {

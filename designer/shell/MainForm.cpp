@@ -3,11 +3,16 @@
 #include "Baseset.h"
 #include "Buttonset.h"
 #include "Clockset.h"
+#include "Dataobjset.h"
 #include "Gbk.h"
 #include "FormObjectBaseClassV0100.h"
 #include "KQBitmap.h"
 #include "Kj.h"
 #include "Labelset.h"
+#include "Lockset.h"
+#include "Systemitemset.h"
+#include "Timingset.h"
+#include "Volumnbarset.h"
 #include "Marn.h"
 #include "MdiClient.h"
 #include "Option.h"
@@ -303,6 +308,11 @@ void TMainForm::CreateProject() {
     Project->ButtonForm = ButtonForm;
     Project->LabelForm = LabelForm;
     Project->ClockSetForm = ClockSetForm;
+    Project->TimingSetForm = TimingSetForm;
+    Project->LockSetForm = LockSetForm;
+    Project->DataObjForm = DataObjForm;
+    Project->VolumnBarlForm = VolumnBarlForm;
+    Project->SystemItemSetForm = SystemItemSetForm;
     // A project made here is empty and has nothing to save yet.
     Project->Modified = 0;
 }

@@ -8,7 +8,7 @@
 #include "ProjectObjectBaseClassV0100.h"
 
 TPlainObjectSetForm::TPlainObjectSetForm(TComponent* AOwner, const char* name, int clientWidth,
-                                         int clientHeight)
+                                         int clientHeight, bool iconControls)
     : TForm(AOwner) {
     SetName(name);
     SetBorderStyle(bsDialog);
@@ -41,18 +41,22 @@ TPlainObjectSetForm::TPlainObjectSetForm(TComponent* AOwner, const char* name, i
     ComboBox5 = MakeCombo(GroupBox2, "ComboBox5", 90, 18, 200);
     Label10 = MakeLabel(GroupBox2, "Label10", "背景颜色：", 8, 48);
     Panel5 = MakePanel(GroupBox2, "Panel5", 90, 44, 200);
-    Label26 = MakeLabel(GroupBox2, "Label26", "图标:", 8, 74);
-    Panel14 = MakePanel(GroupBox2, "Panel14", 90, 70, 110);
-    BitBtn3 = new TBitBtn(this);
-    BitBtn3->SetName("BitBtn3");
-    BitBtn3->SetParent(GroupBox2);
-    BitBtn3->SetBounds(210, 68, 80, 24);
+    if (iconControls) {
+        Label26 = MakeLabel(GroupBox2, "Label26", "图标:", 8, 74);
+        Panel14 = MakePanel(GroupBox2, "Panel14", 90, 70, 110);
+        BitBtn3 = new TBitBtn(this);
+        BitBtn3->SetName("BitBtn3");
+        BitBtn3->SetParent(GroupBox2);
+        BitBtn3->SetBounds(210, 68, 80, 24);
+    }
     Label4 = MakeLabel(GroupBox2, "Label4", "图标对齐方式：", 8, 100);
     ComboBox2 = MakeCombo(GroupBox2, "ComboBox2", 90, 96, 200);
     Label6 = MakeLabel(GroupBox2, "Label6", "过滤图标底色：", 8, 126);
     ComboBox3 = MakeCombo(GroupBox2, "ComboBox3", 90, 122, 200);
-    Label31 = MakeLabel(GroupBox2, "Label31", "图标底色:", 8, 152);
-    Panel7 = MakePanel(GroupBox2, "Panel7", 90, 148, 200);
+    if (iconControls) {
+        Label31 = MakeLabel(GroupBox2, "Label31", "图标底色:", 8, 152);
+        Panel7 = MakePanel(GroupBox2, "Panel7", 90, 148, 200);
+    }
 
     GroupBox6 = new TGroupBox(this);
     GroupBox6->SetName("GroupBox6");
@@ -102,17 +106,21 @@ TPlainObjectSetForm::TPlainObjectSetForm(TComponent* AOwner, const char* name, i
 
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
-    BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
+    if (iconControls) {
+        BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
+        Panel7->OnDblClick = [this](TObject* s) { Panel7DblClick(s); };
+        FocusOnClick(Panel7);
+        FocusOnClick(Panel14);
+    }
     Panel2->OnDblClick = [this](TObject* s) { Panel2DblClick(s); };
     Panel5->OnDblClick = [this](TObject* s) { Panel5DblClick(s); };
-    Panel7->OnDblClick = [this](TObject* s) { Panel7DblClick(s); };
     Panel16->OnDblClick = [this](TObject* s) { Panel16DblClick(s); };
     ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
     ComboBox2->OnChange = [this](TObject* s) { ComboBox2Change(s); };
     ComboBox3->OnChange = [this](TObject* s) { ComboBox3Change(s); };
     ComboBox5->OnChange = [this](TObject* s) { ComboBox5Change(s); };
-    for (TWinControl* c : std::initializer_list<TWinControl*>{
-             Panel2, Panel5, Panel7, Panel14, Panel16, ComboBox1, ComboBox2, ComboBox3, ComboBox5})
+    for (TWinControl* c : std::initializer_list<TWinControl*>{Panel2, Panel5, Panel16, ComboBox1,
+                                                              ComboBox2, ComboBox3, ComboBox5})
         FocusOnClick(c);
     WireNumberEdit(Edit2, 0);
     WireNumberEdit(Edit3, 1);
@@ -203,7 +211,8 @@ void TPlainObjectSetForm::SetTexts() {
     GroupBox7->SetCaption("大 小");
     for (TLabel* l : {Label24, Label25, Label28, Label29})
         l->SetCaption("点");
-    BitBtn3->SetCaption("取消图标");
+    if (BitBtn3 != nullptr)
+        BitBtn3->SetCaption("取消图标");
 }
 
 void TPlainObjectSetForm::FormCreate(TObject*) {
@@ -313,7 +322,7 @@ void TPlainObjectSetForm::ComboBox1Change(TObject*) {
 
 void TPlainObjectSetForm::ComboBox2Change(TObject*) {
     if (BaseSet != nullptr)
-        BaseSet->ComboChange(Label4, ComboBox2);
+        BaseSet->ComboChange(ComboBox2Title(), ComboBox2);
 }
 
 void TPlainObjectSetForm::ComboBox3Change(TObject*) {

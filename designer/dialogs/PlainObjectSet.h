@@ -1,6 +1,7 @@
-// The controls and handlers the label and clock dialogs share: name, caption
-// font, alignment and colour, frame shape, icon, background, position and size
-// of a display-only panel object with one look.
+// The controls and handlers the label, clock, numeric display and value bar
+// dialogs share: name, caption font, alignment and colour, frame shape, icon
+// (not in every one), background, position and size of a display-only panel
+// object with one look.
 #pragma once
 
 #include "Buttons.h"
@@ -28,9 +29,9 @@ public:
     TPanel* Panel2;
     TLabel* Label7;
     TPanel* Panel16;
-    TGroupBox* GroupBox2; // 外形
-    TLabel* Label26;
-    TPanel* Panel14;
+    TGroupBox* GroupBox2;      // 外形
+    TLabel* Label26 = nullptr; // the icon controls, where the object has an icon
+    TPanel* Panel14 = nullptr;
     TLabel* Label4;
     TComboBox* ComboBox2;
     TLabel* Label6;
@@ -39,10 +40,10 @@ public:
     TComboBox* ComboBox5;
     TLabel* Label10;
     TPanel* Panel5;
-    TLabel* Label31;
-    TPanel* Panel7;
-    TBitBtn* BitBtn3;     // 取消图标
-    TGroupBox* GroupBox6; // 位 置
+    TLabel* Label31 = nullptr;
+    TPanel* Panel7 = nullptr;
+    TBitBtn* BitBtn3 = nullptr; // 取消图标
+    TGroupBox* GroupBox6;       // 位 置
     TImage* PositionImage;
     TLabel* Label19;
     TEdit* Edit2;
@@ -89,12 +90,15 @@ public:
     uint8_t DialogModified = 0;
 
 protected:
-    TPlainObjectSetForm(TComponent* AOwner, const char* name, int clientWidth, int clientHeight);
+    TPlainObjectSetForm(TComponent* AOwner, const char* name, int clientWidth, int clientHeight,
+                        bool iconControls = true);
     // The control map of the object's property list.
     virtual void MapControls() = 0;
     virtual AllProjectObjectBaseClassV0100* NewWorkCopy() = 0;
     // The caption panel that a new font shows in, or none.
     virtual TPanel* CaptionPanel() const { return nullptr; }
+    // The title label of ComboBox2's property.
+    virtual TLabel* ComboBox2Title() const { return Label4; }
     // The caption of the form and the texts of its controls.
     virtual void SetTexts();
 

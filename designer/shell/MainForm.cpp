@@ -8,11 +8,16 @@
 #include "Keyset.h"
 #include "Projectset.h"
 #include "Sysbuttonset.h"
+#include "Dataobjset.h"
 #include "Gbk.h"
 #include "FormObjectBaseClassV0100.h"
 #include "KQBitmap.h"
 #include "Kj.h"
 #include "Labelset.h"
+#include "Lockset.h"
+#include "Systemitemset.h"
+#include "Timingset.h"
+#include "Volumnbarset.h"
 #include "Marn.h"
 #include "MdiClient.h"
 #include "Option.h"
@@ -314,6 +319,11 @@ void TMainForm::CreateProject() {
     Project->KeyForm = KeyForm;
     Project->FormSetForm = FormSetForm;
     Project->PropertyForm = PrjSetForm;
+    Project->TimingSetForm = TimingSetForm;
+    Project->LockSetForm = LockSetForm;
+    Project->DataObjForm = DataObjForm;
+    Project->VolumnBarlForm = VolumnBarlForm;
+    Project->SystemItemSetForm = SystemItemSetForm;
     // A project made here is empty and has nothing to save yet.
     Project->Modified = 0;
 }

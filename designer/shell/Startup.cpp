@@ -8,8 +8,15 @@
 #include "Keyset.h"
 #include "Projectset.h"
 #include "Sysbuttonset.h"
+#include "Dataobjset.h"
 #include "Labelset.h"
+#include "Lampset.h"
+#include "Lockset.h"
+#include "Shortcutid.h"
+#include "Systemitemset.h"
 #include "Textinput.h"
+#include "Timingset.h"
+#include "Volumnbarset.h"
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
 #include "Delayinput.h"
@@ -51,6 +58,8 @@ const std::vector<StartupForm>& StartupForms() {
         {"TIRLearnForm", [] { Create(IRLearnForm); }},
         {"TzrDown", [] { Create(zrDown); }},
         {"TClockSetForm", [] { Create(ClockSetForm); }},
+        {"TTimingSetForm", [] { Create(TimingSetForm); }},
+        {"TLockSetForm", [] { Create(LockSetForm); }},
         {"TCodeSltForm", [] { Create(CodeSltForm); }},
         {"TEditInputForm", [] { Create(EditInputForm); }},
         {"TX10CodeSltForm", [] { Create(X10CodeSltForm); }},
@@ -64,7 +73,12 @@ const std::vector<StartupForm>& StartupForms() {
         {"TAboutBox", [] { Create(AboutBox); }},
         {"TIconDrawForm", [] { Create(IconDrawForm); }},
         {"TLibExploerForm", [] { Create(LibExploerForm); }},
+        {"TDataObjForm", [] { Create(DataObjForm); }},
+        {"TVolumnBarlForm", [] { Create(VolumnBarlForm); }},
         {"TMarnForm", [] { Create(MarnForm); }},
+        {"TzrShortCutID", [] { Create(zrShortCutID); }},
+        {"TSystemItemSetForm", [] { Create(SystemItemSetForm); }},
+        {"TLampForm", [] { Create(LampForm); }},
     };
     return forms;
 }

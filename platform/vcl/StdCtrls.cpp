@@ -14,6 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -101,6 +104,20 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }
 
 // The combo box widget; it tells its control before the list drops down.
+bool IsOwnerDraw(const TComboBox* c) {
+    return c->Style() == csOwnerDrawFixed || c->Style() == csOwnerDrawVariable;
+}
+
+// Paints one owner-drawn item at a place of a painter.
+void PaintComboItem(TComboBox* c, QPainter* painter, const QRect& r, int index,
+                    TOwnerDrawState state) {
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    c->PaintItem(index, r.width(), r.height(), state);
+    if (auto* canvas = static_cast<TControlCanvas*>(c->Canvas()); !canvas->Image().isNull())
+        painter->drawImage(r.topLeft(), canvas->Image());
+}
+
 class ComboWidget : public QComboBox, public vcl::HostedWidget {
 public:
     void showPopup() override {
@@ -110,6 +127,60 @@ public:
         }
         QComboBox::showPopup();
     }
+
+protected:
+    // An owner-drawn box draws its face's item itself.
+    void paintEvent(QPaintEvent* event) override {
+        auto* c = dynamic_cast<TComboBox*>(HostControl);
+        if (c == nullptr || !IsOwnerDraw(c)) {
+            QComboBox::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        option.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                              QStyle::SC_ComboBoxEditField, this);
+        TOwnerDrawState state;
+        state << odComboBoxEdit;
+        if (hasFocus())
+            state << odSelected << odFocused;
+        if (!isEnabled())
+            state << odDisabled;
+        PaintComboItem(c, &painter, field, currentIndex(), state);
+    }
+};
+
+// The rows of an owner-drawn box's list.
+class ComboItemDelegate : public QStyledItemDelegate {
+public:
+    ComboItemDelegate(TComboBox* combo, QObject* parent)
+        : QStyledItemDelegate(parent), combo_(combo) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!IsOwnerDraw(combo_)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        TOwnerDrawState state;
+        if (option.state & QStyle::State_Selected)
+            state << odSelected;
+        if (option.state & QStyle::State_HasFocus)
+            state << odFocused;
+        PaintComboItem(combo_, painter, option.rect, index.row(), state);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (IsOwnerDraw(combo_))
+            size.setHeight(combo_->ItemHeight());
+        return size;
+    }
+
+private:
+    TComboBox* combo_;
 };
 } // namespace
 
@@ -754,7 +825,36 @@ TComboBox::TComboBox(TComponent* AOwner)
         if (!InDestroy())
             vcl::Dispatch([this, index] { UserChose(index); });
     });
+    combo_->setItemDelegate(new ComboItemDelegate(this, combo_));
     SetStyle(csDropDown);
+}
+
+void TComboBox::SetItemHeight(int v) {
+    if (v <= 0)
+        return;
+    itemHeight_ = v;
+    combo_->update();
+}
+
+void TComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
+    if (OnDrawItem) {
+        OnDrawItem(this, Index, Rect, State);
+        return;
+    }
+    canvas_.FillRect(Rect);
+    if (Index >= 0 && Index < combo_->count())
+        canvas_.TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
+}
+
+void TComboBox::PaintItem(int index, int width, int height, TOwnerDrawState state) {
+    const bool selected = state.Contains(odSelected);
+    canvas_.BeginPaint(width, height, selected ? clHighlight : Color());
+    canvas_.Font()->Assign(*Font());
+    canvas_.Brush()->SetStyle(bsSolid);
+    canvas_.Brush()->SetColor(selected ? clHighlight : Color());
+    if (selected)
+        canvas_.Font()->SetColor(clHighlightText);
+    vcl::Dispatch([&] { DrawItem(index, TRect(0, 0, width, height), state); });
 }
 
 TComboBox::~TComboBox() = default;

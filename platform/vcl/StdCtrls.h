@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Classes.h"
+#include "ControlCanvas.h"
 #include "Controls.h"
 
 #include <memory>
@@ -21,6 +22,25 @@ enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+enum TOwnerDrawStateItem {
+    odSelected,
+    odGrayed,
+    odDisabled,
+    odChecked,
+    odFocused,
+    odDefault,
+    odHotLight,
+    odInactive,
+    odNoAccel,
+    odNoFocusRect,
+    odReserved1,
+    odReserved2,
+    odComboBoxEdit
+};
+typedef Set<TOwnerDrawStateItem, odSelected, odComboBoxEdit> TOwnerDrawState;
+typedef std::function<void(TWinControl* Control, int Index, const TRect& Rect,
+                           TOwnerDrawState State)>
+    TDrawItemEvent;
 
 class TLabel : public TControl {
 public:
@@ -263,6 +283,19 @@ public:
     void SetSelLength(int v);
     void SelectAll();
 
+    // Owner-drawn styles: every item (the list's rows and the closed box's face)
+    // is drawn on Canvas by DrawItem, ItemHeight pixels high.
+    int ItemHeight() const { return itemHeight_; }
+    void SetItemHeight(int v);
+    TCanvas* Canvas() { return &canvas_; }
+    // With the canvas prepared (the control's font; highlight colours when
+    // selected): OnDrawItem, or else the rectangle filled and the item's text
+    // drawn 2 pixels in from its left edge, as the library does.
+    void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
+    // Draws one item as the list shows it into a fresh canvas of the rectangle's size.
+    void PaintItem(int index, int width, int height, TOwnerDrawState state);
+    TDrawItemEvent OnDrawItem;
+
     // Only a choice or an edit of the user fires OnChange (after OnClick for a choice).
     TNotifyEvent OnChange;
     // When set, a choice of the user fires OnSelect instead of OnChange.
@@ -282,6 +315,8 @@ private:
     TComboBoxStyle style_ = csDropDown;
     int dropDownCount_ = 8;
     int maxLength_ = 0;
+    int itemHeight_ = 16;
+    TControlCanvas canvas_;
     friend class TComboBoxStrings;
 };
 

@@ -29,6 +29,15 @@ static inline void PrintTo(const AnsiString& s, std::ostream* os) {
     *os << '"' << vcl::GbkToUtf8(s.view()) << '"';
 }
 
+// The value text of one of the object's properties, by its title.
+static inline AnsiString PropertyValue(AllProjectObjectBaseClassV0100* object, const char* title) {
+    TStringList titles, values;
+    titles.SetText(object->GetPropertiesList());
+    values.SetText(object->ShowPropertiesResultString());
+    const int i = titles.IndexOf(title);
+    return i >= 0 && i < values.Count() ? values.Strings(i) : AnsiString();
+}
+
 // The controls of a panel object's property dialog, mapped by property title.
 class TBaseSetTestForm : public TForm {
 public:

@@ -1,4 +1,5 @@
 #include "Gbk.h"
+#include "Lampset.h"
 #include "MdiClient.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "ShellFixture.h"
@@ -126,10 +127,12 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
          {"TOptionForm", "TAboutBox", "TMarnForm", "TDefMacro", "TCodeSltForm", "TEditInputForm",
           "TX10CodeSltForm", "TDelayForm", "TSelectKeyLinkForm", "TIconDrawForm", "TTextInputDialog",
           "TLabelForm", "TClockSetForm", "TButtonForm", "TIRLearnForm", "TzrDown", "TKeyForm",
-          "TPrjSetForm", "TFormSetForm", "TDeviceForm", "TSysButtonSetForm"})
+          "TPrjSetForm", "TFormSetForm", "TDeviceForm", "TSysButtonSetForm",
+          "TTimingSetForm", "TLockSetForm", "TDataObjForm", "TVolumnBarlForm", "TzrShortCutID",
+          "TSystemItemSetForm", "TLampForm"})
         EXPECT_NE(std::find(names.begin(), names.end(), built), names.end()) << built;
     EXPECT_EQ(Application->MainForm(), MainForm);
-    EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), MarnForm);
+    EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), LampForm);
     EXPECT_EQ(MainForm->FormStyle(), fsMDIForm);
     EXPECT_EQ(MainForm->WindowState(), wsMaximized);
     EXPECT_EQ(AboutBox->Caption(), AnsiString("关于Jubo Editor"));

@@ -1,0 +1,116 @@
+#include "Lockset.h"
+
+#include "BatchCode.h"
+#include "PanelObjects.h"
+
+TLockSetForm* LockSetForm = nullptr;
+
+namespace {
+const KeySetNames LockNames = {"LockSetForm", "GroupBox4", "GroupBox5", "GroupBox1", "GroupBox2",
+                               "GroupBox3",   "Label17",   "Label18",   "GroupBox6", "GroupBox7",
+                               "Label22",     "Label32",   "Label33",   false,       true};
+} // namespace
+
+TLockSetForm::TLockSetForm(TComponent* AOwner) : TKeySetForm(AOwner, LockNames) {
+    SetCaption("密码锁设置");
+    GroupBox1 = ReleasedGroup;
+    GroupBox2 = PressedGroup;
+    GroupBox3 = PreviewGroup;
+    GroupBox4 = CaptionGroup;
+    GroupBox5 = ShapeGroup;
+    GroupBox6 = PositionGroup;
+    GroupBox7 = SizeGroup;
+    Label17 = ReleasedPreviewLabel;
+    Label18 = PressedPreviewLabel;
+    Label22 = HeightLabel;
+    Label32 = ReleasedIconColorLabel;
+    Label33 = PressedIconColorLabel;
+
+    Label21 = MakeLabel(TabSheet1, "Label21", "页切换：", 8, 38);
+    ComboBox16 = MakeCombo(TabSheet1, "ComboBox16", 80, 34, 160);
+    Label31 = MakeLabel(TabSheet1, "Label31", "密码：", 256, 38);
+    Edit6 = MakeEdit(TabSheet1, "Edit6", 330, 34, 80);
+    // Shown masked; at most the bytes the lock keeps, never half a character.
+    Edit6->SetPasswordChar('*');
+    Edit6->SetMaxLength(MaxPasswordBytes);
+
+    ComboBox16->OnChange = [this](TObject* s) { ComboBox16Change(s); };
+    ComboBox16->OnClick = [this](TObject*) { ComboBox16->SetFocus(); };
+    Edit6->OnEnter = [this](TObject* s) { Edit6Enter(s); };
+    Edit6->OnExit = [this](TObject* s) { Edit6Exit(s); };
+    FormCreate(this);
+}
+
+TLockSetForm::~TLockSetForm() {
+    DoDestroy();
+}
+
+void TLockSetForm::FormCreate(TObject*) {
+    SetLookTexts();
+    SetCaption("密码锁设置");
+}
+
+void TLockSetForm::MapControls() {
+    BaseSet->AllocControlMap(25, true);
+    const ControlMapEntry none;
+    const ControlMapEntry normal[22] = {Entry(Label30, nullptr, ComboBox6, nullptr),
+                                        Entry(Label16, Edit1, nullptr, nullptr),
+                                        Entry(Label21, nullptr, ComboBox16, nullptr),
+                                        Entry(Label31, Edit6, nullptr, nullptr),
+                                        Entry(Label1, nullptr, nullptr, Panel1),
+                                        Entry(Label2, nullptr, ComboBox1, nullptr),
+                                        Entry(Label3, nullptr, nullptr, Panel2),
+                                        Entry(Label5, nullptr, nullptr, Panel3),
+                                        Entry(Label26, nullptr, nullptr, Panel14),
+                                        Entry(Label4, nullptr, ComboBox2, nullptr),
+                                        Entry(Label6, nullptr, ComboBox3, nullptr),
+                                        Entry(Label19, Edit2, nullptr, nullptr),
+                                        Entry(Label20, Edit3, nullptr, nullptr),
+                                        Entry(Label22, Edit4, nullptr, nullptr),
+                                        Entry(Label23, Edit5, nullptr, nullptr),
+                                        Entry(Label7, nullptr, ComboBox4, nullptr),
+                                        none,
+                                        Entry(Label8, nullptr, ComboBox5, nullptr),
+                                        Entry(Label9, nullptr, nullptr, Panel4),
+                                        Entry(Label10, nullptr, nullptr, Panel5),
+                                        Entry(Label11, nullptr, nullptr, Panel6),
+                                        Entry(Label32, nullptr, nullptr, Panel7)};
+    ControlMapEntry pressed[22];
+    pressed[7] = Entry(Label12, nullptr, nullptr, Panel8);
+    pressed[8] = Entry(Label27, nullptr, nullptr, Panel15);
+    pressed[18] = Entry(Label13, nullptr, nullptr, Panel9);
+    pressed[19] = Entry(Label14, nullptr, nullptr, Panel10);
+    pressed[20] = Entry(Label15, nullptr, nullptr, Panel11);
+    pressed[21] = Entry(Label33, nullptr, nullptr, Panel12);
+    for (int i = 0; i < 22; ++i)
+        BaseSet->SetControlMapEntry(i, normal[i], &pressed[i]);
+}
+
+AllProjectObjectBaseClassV0100* TLockSetForm::NewWorkCopy() {
+    return new LockObjectBaseClassV0100();
+}
+
+void TLockSetForm::ApplyFocusedEdit() {
+    if (ActiveControl() == Edit6)
+        Edit6Exit(Edit6);
+    else
+        TKeySetForm::ApplyFocusedEdit();
+}
+
+void TLockSetForm::Edit6Enter(TObject*) {
+    SavedName = Edit6->Text();
+}
+
+void TLockSetForm::Edit6Exit(TObject*) {
+    if (WorkCopy == nullptr || Edit6->Text() == SavedName)
+        return;
+    WorkCopy->SetPropertiy(Label31->Caption(), Edit6->Text());
+    SavedName = Edit6->Text();
+    DialogModified = 1;
+}
+
+void TLockSetForm::ComboBox16Change(TObject*) {
+    DialogModified = 1;
+    if (WorkCopy != nullptr)
+        WorkCopy->SetPropertiy(Label21->Caption(), ComboBox16->Text());
+}

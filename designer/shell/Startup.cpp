@@ -7,6 +7,7 @@
 #include "Textinput.h"
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
+#include "Cursorwin.h"
 #include "Delayinput.h"
 #include "Forms.h"
 #include "Icondraw.h"
@@ -49,6 +50,7 @@ const std::vector<StartupForm>& StartupForms() {
         {"TIRCodeSltForm", [] { Create(IRCodeSltForm); }},
         {"TDelayForm", [] { Create(DelayForm); }},
         {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
+        {"TCursorForm", [] { Create(CursorForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
         {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},

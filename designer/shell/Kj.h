@@ -54,6 +54,21 @@ public:
     void PlaceAt(int x, int y);
     // Marks the page for redraw when the window is the active page window.
     void InvalidateIfActive();
+    // An inverted dotted outline; drawing the same one again erases it.
+    void DrawFrame(int x1, int y1, int x2, int y2);
+
+    // One object: a resize by a handle or a move through the drag window.
+    void MouseDown(int x, int y);
+    void MouseMove(int x, int y);
+    void MouseUp(int x, int y);
+    // The rubber band.
+    void BandStart(int x, int y);
+    void BandMove(int x, int y);
+    void BandEnd(int x, int y);
+    // Dragging the selected objects in the drag window.
+    void DragMove(int x, int y);
+    void BeginDragImage();
+    void DropDrag(int x, int y);
 
     int32_t GrabX = 0;
     int32_t GrabY = 0;
@@ -76,4 +91,8 @@ public:
 private:
     // The page window of the image, or none.
     TSubForm* Window() const;
+    bool IsActiveWindow() const;
+    static bool IsResizeCode(uint8_t code) { return code != htNone && code != htInside; }
+    // The resized rectangle kept on the page with its minimum size.
+    void KeepOnPage();
 };

@@ -71,6 +71,8 @@ bool TMainForm::CursorOnTreeNode() const {
 void TMainForm::TreeView1Change(TObject*, TTreeNode*) {
     if (Closing || Project == nullptr)
         return;
+    Object* previousPage =
+        Project->ActiveItem != nullptr ? Project->ActiveItem->ActiveItem : nullptr;
     Object* object = Project->FindObjectByHandle(HandleOfNode(TreeView1->Selected()));
     Project->CurrentItem = object;
     if (object == nullptr)
@@ -108,6 +110,14 @@ void TMainForm::TreeView1Change(TObject*, TTreeNode*) {
         UpdateCommandStates();
     else
         SetCurrentObject(nullptr);
+
+    // The page window left behind drops its selection.
+    if (previousPage != nullptr && Project != nullptr) {
+        Object* nowPage =
+            Project->ActiveItem != nullptr ? Project->ActiveItem->ActiveItem : nullptr;
+        if (nowPage != previousPage && previousPage->PageWindow != nullptr)
+            previousPage->PageWindow->FormDeactivate(TreeView1);
+    }
 }
 
 void TMainForm::TreeView2Change(TObject*, TTreeNode*) {

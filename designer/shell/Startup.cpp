@@ -19,6 +19,7 @@
 #include "Volumnbarset.h"
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
+#include "Cursorwin.h"
 #include "Delayinput.h"
 #include "Forms.h"
 #include "Icondraw.h"
@@ -68,6 +69,7 @@ const std::vector<StartupForm>& StartupForms() {
         {"TDeviceForm", [] { Create(DeviceForm); }},
         {"TSysButtonSetForm", [] { Create(SysButtonSetForm); }},
         {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
+        {"TCursorForm", [] { Create(CursorForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
         {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},

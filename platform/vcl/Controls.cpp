@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "Gbk.h"
+#include "Menus.h"
 #include "SysUtils.h"
 #include "WidgetHost.h"
 
@@ -733,6 +734,10 @@ bool TControl::MouseEvent(QObject* watched, QEvent* event) {
         }
         if (!alive.isNull() && !inDestroy_ && OnMouseUp)
             vcl::Dispatch([&] { OnMouseUp(this, button, shift, x, y); });
+        if (!alive.isNull() && !inDestroy_ && button == mbRight && popupMenu_ != nullptr) {
+            const TPoint at = ClientToScreen(TPoint(x, y));
+            vcl::Dispatch([&] { popupMenu_->Popup(at.x, at.y); });
+        }
         break;
     }
     case QEvent::MouseMove:

@@ -20,6 +20,7 @@ class QPaintEvent;
 class QWidget;
 
 class TControl;
+class TPopupMenu;
 class TWinControl;
 
 // Virtual key codes.
@@ -266,6 +267,10 @@ public:
     void SetCursor(TCursor cursor);
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);
+    // Opened at the cursor when the right button is released over the control, after
+    // OnMouseUp. The menu must outlive the control or be set to null first.
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
 
     // Fires OnClick, as a click of the user does.
     virtual void Click();
@@ -346,6 +351,7 @@ private:
     AnsiString hint_;
     bool showHint_ = false;
     TCursor cursor_ = crDefault;
+    TPopupMenu* popupMenu_ = nullptr;
     TAlign align_ = alNone;
     bool enabled_ = true;
     bool visible_ = true;
@@ -369,6 +375,10 @@ public:
     bool Focused() const;
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool v);
+    // Qt paints every widget through a back buffer; the flag is kept for the code that
+    // sets it.
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
     // Positions the aligned children inside the client area; containers that
     // lay out all their children (tool bars) extend it.
     virtual void AlignControls();
@@ -401,6 +411,7 @@ protected:
 private:
     std::vector<TControl*> controls_;
     bool tabStop_ = true;
+    bool doubleBuffered_ = false;
     bool aligning_ = false;
 };
 

@@ -236,6 +236,10 @@ void TForm::SetVisible(bool v) {
         }
         if (mdiWindow_ != nullptr || QGuiApplication::platformName() != QLatin1String("offscreen"))
             WindowWidget()->raise();
+        if (noActivate_) {
+            ApplyShape();
+            return;
+        }
         WindowWidget()->activateWindow();
         ActivateMDIWindow();
         if (activeControl_ != nullptr && activeControl_->CanFocus())
@@ -538,6 +542,9 @@ void TForm::ApplyWindowFlags() {
     }
     if (formStyle_ == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
+    if (noActivate_ && mdiWindow_ == nullptr)
+        f = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+            Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
     if (mdiWindow_ != nullptr) {
         ApplyMDIWindowFlags(f);
         return;
@@ -585,11 +592,12 @@ bool TForm::WidgetEvent(QObject* watched, QEvent* event) {
             vcl::Dispatch([this] { Close(); });
             return true;
         case QEvent::WindowActivate:
-            if (OnActivate)
+            // MDI children are told when the active child changes (TMDIClient).
+            if (OnActivate && mdiWindow_ == nullptr)
                 vcl::Dispatch([this] { OnActivate(this); });
             break;
         case QEvent::WindowDeactivate:
-            if (OnDeactivate)
+            if (OnDeactivate && mdiWindow_ == nullptr)
                 vcl::Dispatch([this] { OnDeactivate(this); });
             break;
         default:

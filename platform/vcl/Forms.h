@@ -96,6 +96,25 @@ public:
     // The topmost child window, or null.
     TForm* ActiveMDIChild() const;
 
+    // Layered windows: the whole window drawn at an alpha value (0-255) while
+    // AlphaBlend is set, and pixels of the transparent colour see-through while
+    // TransparentColor is set.
+    bool AlphaBlend() const { return alphaBlend_; }
+    void SetAlphaBlend(bool v);
+    int AlphaBlendValue() const { return alphaBlendValue_; }
+    void SetAlphaBlendValue(int v);
+    bool TransparentColor() const { return transparentColor_; }
+    void SetTransparentColor(bool v);
+    TColor TransparentColorValue() const { return transparentColorValue_; }
+    void SetTransparentColorValue(TColor v);
+    // The window's shape: the union of the rectangles (client coordinates); an empty
+    // list is the whole window.
+    void SetWindowShape(const std::vector<TRect>& rects);
+    // A window that never takes the focus: showing it, clicking it or moving it leaves
+    // the active window as it was.
+    bool NoActivate() const { return noActivate_; }
+    void SetNoActivate(bool v);
+
     // Fires OnCreate once.
     void DoCreate();
     // Fires OnDestroy once. The owner calls it before freeing the form; a form
@@ -144,6 +163,9 @@ private:
     int MDIFrameHeight() const;
     void ApplyWindowFlags();
     void PlaceOnShow();
+    // Applies the shape and the transparent colour to the window.
+    void ApplyShape();
+    void ApplyOpacity();
     void CloseModal();
     void EndModalAfterHook();
 
@@ -166,6 +188,12 @@ private:
     TMainMenu* menu_ = nullptr;
     TMDIClient* mdiClient_ = nullptr;
     QMdiSubWindow* mdiWindow_ = nullptr;
+    bool alphaBlend_ = false;
+    int alphaBlendValue_ = 255;
+    bool transparentColor_ = false;
+    TColor transparentColorValue_ = clBlack;
+    bool noActivate_ = false;
+    std::vector<TRect> shape_;
 };
 
 // The form a control sits on, or null.

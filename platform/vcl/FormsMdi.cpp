@@ -59,6 +59,10 @@ TMDIClient::TMDIClient(TForm* form) : TWinControl(form, new QMdiArea), form_(for
     area->setFrameShape(QFrame::NoFrame);
     area->setBackground(QBrush(vcl::detail::ColorToQColor(clAppWorkSpace)));
     area->setActivationOrder(QMdiArea::StackingOrder);
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow* sub) {
+        if (sub != nullptr)
+            ChildActivated(sub->widget());
+    });
     WatchWidget(area->viewport());
     SetTabStop(false);
     SetParent(form);
@@ -72,6 +76,20 @@ TMDIClient::~TMDIClient() {
 
 QMdiArea* TMDIClient::Area() const {
     return static_cast<QMdiArea*>(Widget());
+}
+
+void TMDIClient::ChildActivated(QWidget* child) {
+    if (child == nullptr || child == activeChild_.data() || InDestroy())
+        return;
+    QPointer<QWidget> left = activeChild_;
+    activeChild_ = child;
+    if (!left.isNull())
+        if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(left.data())))
+            if (!form->Destroying() && form->OnDeactivate)
+                vcl::Dispatch([form] { form->OnDeactivate(form); });
+    if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(child)))
+        if (!form->Destroying() && form->OnActivate)
+            vcl::Dispatch([form] { form->OnActivate(form); });
 }
 
 void TMDIClient::InvalidateClient() {

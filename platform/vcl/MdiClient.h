@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <QPointer>
+
 class QMdiArea;
 class TForm;
 
@@ -32,6 +34,10 @@ protected:
 
 private:
     friend class TForm;
+    // A child window became the active one: the one left gets OnDeactivate, the new
+    // one OnActivate, only when the active child really changed.
+    void ChildActivated(QWidget* child);
     TForm* form_;
+    QPointer<QWidget> activeChild_;
     TControlCanvas canvas_;
 };

@@ -153,6 +153,7 @@ TEST_F(KjMouseInWindow, SetupClampsTheGridAndFollowsMoveByGrid) {
     AllProjectObjectBaseClassV0100* page = MainForm->Project->CurrentItem;
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->PageWindow, nullptr);
+    page->PageWindow->Show();
     ASSERT_EQ(MainForm->ActiveMDIChild(), page->PageWindow);
     static_cast<FormObjectBaseClassV0100*>(page)->SnapToGrid = 1;
     KJ_Mouse m;

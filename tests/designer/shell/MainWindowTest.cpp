@@ -129,7 +129,7 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
           "TLabelForm", "TClockSetForm", "TButtonForm", "TIRLearnForm", "TzrDown", "TKeyForm",
           "TPrjSetForm", "TFormSetForm", "TDeviceForm", "TSysButtonSetForm",
           "TTimingSetForm", "TLockSetForm", "TDataObjForm", "TVolumnBarlForm", "TzrShortCutID",
-          "TSystemItemSetForm", "TLampForm"})
+          "TSystemItemSetForm", "TLampForm", "TCursorForm"})
         EXPECT_NE(std::find(names.begin(), names.end(), built), names.end()) << built;
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), LampForm);

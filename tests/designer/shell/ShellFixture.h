@@ -3,6 +3,7 @@
 #pragma once
 
 #include "About.h"
+#include "Cursorwin.h"
 #include "Icondraw.h"
 #include "Ircodeslt.h"
 #include "Irlibexploer.h"
@@ -34,6 +35,7 @@ protected:
         ASSERT_NE(IconDrawForm, nullptr);
     }
     void TearDown() override {
+        delete CursorForm;
         delete MarnForm;
         delete LibExploerForm;
         delete IconDrawForm;

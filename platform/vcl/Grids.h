@@ -204,9 +204,9 @@ private:
     void DrawGrid();
 
     GridWidget* grid_;
-    QScrollBar* hbar_;
-    QScrollBar* vbar_;
-    QLineEdit* editor_;
+    QScrollBar* hbar_ = nullptr;
+    QScrollBar* vbar_ = nullptr;
+    QLineEdit* editor_ = nullptr;
     std::map<std::pair<int, int>, AnsiString> cells_;
     int colCount_ = 5;
     int rowCount_ = 5;

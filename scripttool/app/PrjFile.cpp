@@ -89,7 +89,9 @@ bool ReadFileBytes(ProjectFile& file, void* buffer, size_t count) {
         file.ReadFailed = true;
         return false;
     }
-    std::memcpy(buffer, file.Data.data() + file.Position, count);
+    // An empty field may come with no buffer at all.
+    if (count > 0)
+        std::memcpy(buffer, file.Data.data() + file.Position, count);
     file.Position += count;
     return true;
 }

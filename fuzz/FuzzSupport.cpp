@@ -4,6 +4,7 @@
 #include "Hooks.h"
 
 #include <QApplication>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,13 @@ void Init() {
         return;
     done = true;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "m63-fuzz-XXXXXX").string();
+    // Every execution writes its input to a file: a memory file system costs far less.
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) &&
+                                               access("/dev/shm", W_OK) == 0
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "m63-fuzz-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) {
         std::perror("mkdtemp");
         std::abort();
@@ -49,6 +56,14 @@ void Init() {
     static char* argv[] = {name, nullptr};
     static auto* app = new QApplication(argc, argv);
     (void)app;
+    // Warnings about the malformed inputs cost more than reading them; fatal messages
+    // still end the run.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            std::abort();
+        }
+    });
     vcl::SetMessageBoxHook([](const AnsiString&, const AnsiString&, int flags) {
         // The first button of the box: OK, Yes, Abort or Retry.
         switch (flags & 0x0F) {

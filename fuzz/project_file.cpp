@@ -9,10 +9,14 @@
 #include "MainForm.h"
 #include "ProjectObjectBaseClassV0100.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The main window is made once, before the first input and its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Init();
-    if (MainForm == nullptr)
-        MainForm = new TMainForm(nullptr);
+    MainForm = new TMainForm(nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> image = fuzz::Resealed(data, size);
     TMemoryStream stream;
     stream.Write(image.data(), static_cast<int>(image.size()));

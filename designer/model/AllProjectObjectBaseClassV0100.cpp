@@ -12,7 +12,6 @@
 #include "Graphics.h"
 
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -60,22 +59,32 @@ uint32_t HandleOf(const AllProjectObjectBaseClassV0100* object) {
     return object != nullptr ? object->Handle : 0;
 }
 
-void CollectHandles(const AllProjectObjectBaseClassV0100* object, std::unordered_set<uint32_t>& h) {
-    h.insert(object->Handle);
-    if (!object->IsContainer)
-        return;
-    for (AllProjectObjectBaseClassV0100* child : Children(object))
-        CollectHandles(child, h);
-}
-
-// The smallest value from `first` on that no object of the subtree holds.
+// The smallest value from `first` on that no object of the subtree holds. Of n objects
+// at most n hold a value in [first, first + n), so only that window is marked; the walk
+// keeps its own stack and makes no list per container.
 uint32_t SmallestFreeHandle(const AllProjectObjectBaseClassV0100* root, uint32_t first) {
-    std::unordered_set<uint32_t> used;
-    CollectHandles(root, used);
-    uint32_t h = first;
-    while (used.count(h) != 0)
-        ++h;
-    return h;
+    std::vector<const AllProjectObjectBaseClassV0100*> pending{root};
+    std::vector<uint32_t> handles;
+    while (!pending.empty()) {
+        const AllProjectObjectBaseClassV0100* object = pending.back();
+        pending.pop_back();
+        handles.push_back(object->Handle);
+        if (!object->IsContainer)
+            continue;
+        const AllProjectObjectBaseClassV0100* child = object->FirstItem;
+        for (int i = 0; i < object->ItemCount && child != nullptr; ++i) {
+            pending.push_back(child);
+            child = child->NextItem;
+        }
+    }
+    std::vector<uint8_t> used(handles.size(), 0);
+    for (uint32_t h : handles)
+        if (h >= first && h - first < used.size())
+            used[h - first] = 1;
+    size_t i = 0;
+    while (i < used.size() && used[i] != 0)
+        ++i;
+    return first + static_cast<uint32_t>(i);
 }
 
 bool IsBarePrefixType(uint16_t type) {

@@ -524,10 +524,13 @@ void TMainForm::ApplyCommandStates(const uint8_t* row, int n, bool on) {
 
 void TMainForm::DisableProjectCommands() {
     ReleaseToolButtons();
-    SetCommandEnabled(1, true);
+    // Command 1 on, 2 to 23 but 13 off, in one pass over the controls.
+    uint8_t row[CommandCount] = {};
+    row[1] = 2;
     for (int n = 2; n <= 23; ++n)
         if (n != 13)
-            SetCommandEnabled(n, false);
+            row[n] = 1;
+    ApplyCommandStates(row, 12, false);
 }
 
 void TMainForm::RefreshUndoRedo() {

@@ -5,13 +5,17 @@
 #include "FuzzSupport.h"
 
 #include "BatchCode.h"
+#include "Baseset.h"
 #include "Classes.h"
+#include "ControlCodeLibrary.h"
 #include "Crc8.h"
 #include "DeviceObjectBaseClassV0100.h"
 #include "FormObjectBaseClassV0100.h"
 #include "Graphics.h"
 #include "IconObjects.h"
+#include "Irlibexploer.h"
 #include "KQBitmap.h"
+#include "MacroCodeFile.h"
 #include "MacroObjects.h"
 #include "MainForm.h"
 #include "ObjectFiles.h"
@@ -22,13 +26,17 @@
 #include "Registry.h"
 #include "SigningKeys.h"
 #include "bcompile.h"
+#include "Prontoccf.h"
 #include "sberr.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 
+#include <zip.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -351,6 +359,177 @@ void LinkSeeds() {
     }
 }
 
+
+void CodeLibrarySeeds() {
+    ControlCodeLibrary library;
+    Put("code_library", "empty.clb", [&] {
+        Bytes file;
+        library.Build(file);
+        return file;
+    }());
+    library.Categories.push_back({"投影机", {{"开机", "01 02 \"on\""}, {"关机", "01 03"}}});
+    library.Categories.push_back({"Audio", {{"Mute", "0D"}}});
+    Bytes file;
+    library.Build(file);
+    Put("code_library", "two.clb", file);
+}
+
+void Append16(Bytes& b, unsigned v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void AppendText(Bytes& b, const std::string& text, size_t field) {
+    for (size_t i = 0; i < field; ++i)
+        b.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+}
+
+void Seal32(Bytes& b, size_t lengthAt, size_t sumAt) {
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(lengthAt, static_cast<uint32_t>(b.size()));
+    put(sumAt, 0);
+    uint32_t sum = 0;
+    for (uint8_t byte : b)
+        sum += byte;
+    put(sumAt, sum);
+}
+
+// The IR file layouts have no writer in the programs: each seed is laid out field by
+// field as the readers take it, behind the target's selector byte.
+void IRFileSeeds() {
+    {
+        Bytes b = {0};
+        AppendText(b, "Maker", 31);
+        AppendText(b, "Group", 21);
+        AppendText(b, "Device", 21);
+        Append16(b, 6);
+        AppendText(b, "Remark", 6);
+        for (int key = 1; key <= 2; ++key) {
+            AppendText(b, key == 1 ? "Power" : "Mute", 21);
+            for (unsigned v : {unsigned(key), 4u, 2u, 0u, 0x6Du, 0x22u, 1u})
+                Append16(b, v);
+            for (unsigned w : {0x0156u, 0x00ABu, 0x0016u, 0x0040u})
+                Append16(b, w);
+        }
+        Put("ir_files", "amx.irl", b);
+    }
+    {
+        Bytes b = {1, 4, 0xF0, 'I', 'R'};
+        auto tag = [&](uint8_t t, const std::string& text) {
+            b.push_back(static_cast<uint8_t>(text.size() + 2));
+            b.push_back(t);
+            b.insert(b.end(), text.begin(), text.end());
+        };
+        tag(0xF3, "Maker");
+        tag(0xF4, "Device");
+        tag(0xF1, "Remark");
+        tag(0x01, "Power");
+        tag(0x02, "Mute");
+        b.push_back(2);
+        b.push_back(0xFF);
+        for (uint8_t key : {1, 2}) {
+            b.push_back(6);
+            b.push_back(key);
+            for (uint8_t v : {uint8_t{0x10}, uint8_t{0x20}, uint8_t{0x30}, key})
+                b.push_back(v);
+        }
+        b.push_back(0);
+        Put("ir_files", "tagged.ir", b);
+    }
+    {
+        Bytes b;
+        AppendText(b, "IR-RemoteControlTolva:", 24);
+        b.resize(32, 0);
+        const char* texts[6] = {"", "", "Maker", "Device", "", "Remark"};
+        for (const char* text : texts) {
+            Append16(b, static_cast<unsigned>(std::strlen(text) + 2));
+            AppendText(b, text, std::strlen(text));
+        }
+        b.resize(b.size() + 256, 0);
+        for (uint8_t index : {1, 2}) {
+            const std::string name = index == 1 ? "Power" : "Mute";
+            Append16(b, static_cast<unsigned>(name.size() + 3));
+            b.push_back(index);
+            AppendText(b, name, name.size());
+        }
+        Append16(b, 0xFFFF);
+        for (uint8_t index : {1, 2}) {
+            Append16(b, 9);
+            for (uint8_t v : {index, uint8_t{1}, uint8_t{0}, uint8_t{0x55}, uint8_t{0xAA},
+                              uint8_t{0x01}, index})
+                b.push_back(v);
+        }
+        Seal32(b, 24, 28);
+        b.insert(b.begin(), 2);
+        Put("ir_files", "headed.ir", b);
+    }
+    {
+        Bytes b;
+        AppendText(b, "IR-LibDescribeIRTolva:", 24);
+        b.resize(292, 0);
+        b[28] = 2;
+        for (const char* device : {"TV", "DVD"})
+            for (const std::string text : {std::string("Video"), std::string("Maker"),
+                                           std::string(device), std::string(device) + ".ir"}) {
+                Append16(b, static_cast<unsigned>(text.size()));
+                AppendText(b, text, text.size());
+            }
+        Seal32(b, 24, 32);
+        b.insert(b.begin(), 3);
+        Put("ir_files", "describe.dat", b);
+    }
+    const std::string pronto = "0000 006D 0002 0002 0156 00AB 0016 0040 0016 0E6C 0156 0055";
+    Bytes b = {4};
+    b.insert(b.end(), pronto.begin(), pronto.end());
+    Put("ir_files", "pronto.txt", b);
+}
+
+void ZipSeeds() {
+    const std::string request = ZipRequestText("IRLib.zip", "/tmp/unpacked").str();
+    Bytes text = {0};
+    text.insert(text.end(), request.begin(), request.end());
+    Put("zip_plugin", "request.ini", text);
+
+    const std::string path = (g_out / "archive.zip").string();
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    static const char kDescribe[] = "describe";
+    static const char kCodes[] = "codes of a device";
+    zip_source_t* a = archive ? zip_source_buffer(archive, kDescribe, sizeof kDescribe - 1, 0) : nullptr;
+    zip_source_t* b = archive ? zip_source_buffer(archive, kCodes, sizeof kCodes - 1, 0) : nullptr;
+    if (archive == nullptr || a == nullptr || b == nullptr ||
+        zip_file_add(archive, "LibDescribe.dat", a, ZIP_FL_ENC_UTF_8) < 0 ||
+        zip_file_add(archive, "TV/TV.ir", b, ZIP_FL_ENC_UTF_8) < 0 || zip_close(archive) != 0) {
+        std::fprintf(stderr, "cannot write the zip seed\n");
+        std::exit(1);
+    }
+    Bytes zip = {1};
+    const Bytes content = FileBytes(path);
+    zip.insert(zip.end(), content.begin(), content.end());
+    fs::remove(path);
+    Put("zip_plugin", "two.zip", zip);
+}
+
+void MacroCodeSeeds() {
+    EditCtlCode rows[3];
+    rows[0].kind = 1;
+    rows[0].name = "开机";
+    rows[0].code = "01 02 \"on\"";
+    rows[1].kind = 2;
+    rows[1].name = "Delay";
+    rows[1].code = "500";
+    rows[2].kind = 3;
+    rows[2].name = "IR";
+    rows[2].code = "0000 006D";
+    for (uint16_t count : {0, 3}) {
+        const std::string image = BuildMacroCodeImage(count, rows);
+        Put("macro_codes", "rows-" + std::to_string(count) + ".MCF", Bytes(image.begin(), image.end()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -367,6 +546,10 @@ int main(int argc, char** argv) {
     RegistrySeeds();
     ScriptAndDownloadSeeds();
     LinkSeeds();
+    CodeLibrarySeeds();
+    IRFileSeeds();
+    ZipSeeds();
+    MacroCodeSeeds();
     std::printf("%d seeds written to %s\n", g_written, argv[1]);
     std::fflush(stdout);
     std::_Exit(0);

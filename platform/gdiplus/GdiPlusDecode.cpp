@@ -3,6 +3,8 @@
 // through Qt's readers.
 #include "GdiPlusObjects.h"
 
+#include "vcl/BoundedRead.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -217,9 +219,9 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     if (info.size() > kMaxFileBytes)
         return OutOfMemory;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return AccessDenied;
-    QByteArray data = file.read(kMaxFileBytes + 1);
+    QByteArray data = vcl::ReadAtMost(file, kMaxFileBytes);
     if (data.size() > kMaxFileBytes)
         return OutOfMemory;
 

@@ -1,4 +1,5 @@
 // TGraphic, TBitmap and TPicture.
+#include "BoundedRead.h"
 #include "Gbk.h"
 #include "Graphics.h"
 #include "Raster.h"
@@ -290,7 +291,7 @@ void TBitmap::LoadFromFile(const AnsiString& fileName) {
     QFile file(QString::fromStdString(vcl::NativePath(fileName)));
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    QByteArray data = file.read(kMaxPixels * 4 + 1024);
+    QByteArray data = vcl::ReadAtMost(file, kMaxPixels * 4 + 1023);
     QImage decoded;
     TPixelFormat format = pfDevice;
     if (!DecodeBitmapFile(data, decoded, format))

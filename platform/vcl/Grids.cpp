@@ -65,9 +65,12 @@ const int kNoCell = -1;
 } // namespace
 
 TStringGrid::TStringGrid(TComponent* AOwner)
-    : TWinControl(AOwner, new GridWidget(this)), grid_(static_cast<GridWidget*>(Widget())),
-      hbar_(new QScrollBar(Qt::Horizontal, Widget())),
-      vbar_(new QScrollBar(Qt::Vertical, Widget())), editor_(new QLineEdit(Widget())) {
+    : TWinControl(AOwner, new GridWidget(this)), grid_(static_cast<GridWidget*>(Widget())) {
+    // The widget's events reach WidgetEvent while its children are made: the members
+    // they compare against are null until then.
+    hbar_ = new QScrollBar(Qt::Horizontal, Widget());
+    vbar_ = new QScrollBar(Qt::Vertical, Widget());
+    editor_ = new QLineEdit(Widget());
     options_ << goFixedVertLine << goFixedHorzLine << goVertLine << goHorzLine << goRangeSelect;
     colWidths_.assign(static_cast<size_t>(colCount_), defaultColWidth_);
     rowHeights_.assign(static_cast<size_t>(rowCount_), defaultRowHeight_);

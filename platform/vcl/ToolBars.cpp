@@ -128,6 +128,7 @@ void TToolButton::UpdateLook() {
     if (separator) {
         button_->setEnabled(false);
         button_->setIcon(QIcon());
+        iconKey_ = 0;
         button_->setCheckable(false);
         return;
     }
@@ -138,7 +139,12 @@ void TToolButton::UpdateLook() {
     QPixmap picture;
     if (bar != nullptr && bar->Images() != nullptr && imageIndex_ >= 0)
         picture = bar->Images()->Picture(imageIndex_);
-    button_->setIcon(picture.isNull() ? QIcon() : ButtonIcon(picture));
+    // The greyed copy is made once per picture, not on every change of state.
+    const qint64 key = picture.isNull() ? 0 : picture.cacheKey();
+    if (key != iconKey_) {
+        button_->setIcon(picture.isNull() ? QIcon() : ButtonIcon(picture));
+        iconKey_ = key;
+    }
     if (bar != nullptr) {
         button_->setIconSize(bar->Images() != nullptr
                                  ? QSize(bar->Images()->Width(), bar->Images()->Height())

@@ -48,6 +48,7 @@ private:
     QToolButton* button_;
     TToolButtonStyle style_ = tbsButton;
     int imageIndex_ = -1;
+    qint64 iconKey_ = 0; // the picture the button's icon was made from; 0 none
     bool down_ = false;
     bool grouped_ = false;
     bool allowAllUp_ = false;

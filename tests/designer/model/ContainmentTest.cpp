@@ -228,6 +228,36 @@ TEST_F(ModelTest, MacroDeviceAndMacrosTakeHandlesFrom16384) {
     EXPECT_EQ(Add(macroDevice, otMacroButton)->Handle, 16386u);
 }
 
+TEST_F(ModelTest, FreeHandleIsTheSmallestWhateverTheHandlesAboveIt) {
+    AllProjectObjectBaseClassV0100* device = Add(Project(), otDevice);
+    AllProjectObjectBaseClassV0100* page = Add(device, otForm);
+    AllProjectObjectBaseClassV0100* key = Add(page, otKeystoke);
+    ASSERT_EQ(key->Handle, 4u);
+    // Handles far beyond the number of objects leave the low ones to be taken.
+    struct Case {
+        uint32_t keyHandle;
+        uint32_t pageHandle;
+        uint32_t expected;
+    };
+    const Case cases[] = {{4, 3, 5}, {5, 3, 4}, {1000, 3, 4}, {0xFFFFFFFFu, 3, 4},
+                          {4, 0xFFFFFFFEu, 3}, {5, 4, 3}};
+    for (const Case& c : cases) {
+        key->Handle = c.keyHandle;
+        page->Handle = c.pageHandle;
+        EXPECT_EQ(Project()->GetFreeHandle(), c.expected) << c.keyHandle << " " << c.pageHandle;
+    }
+    key->Handle = 4;
+    page->Handle = 3;
+    // Many objects: every new one takes the next handle, a freed one is taken again.
+    std::vector<AllProjectObjectBaseClassV0100*> pages;
+    for (int i = 0; i < 60; ++i)
+        pages.push_back(Add(device, otForm));
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i]->Handle, 5u + i);
+    ASSERT_TRUE(device->DeleteItem(pages[10]));
+    EXPECT_EQ(Project()->GetFreeHandle(), 15u);
+}
+
 TEST_F(ModelTest, GetFreeHandleOnlyOnTheProject) {
     AllProjectObjectBaseClassV0100* device = Add(Project(), otDevice);
     dialogs.Clear();

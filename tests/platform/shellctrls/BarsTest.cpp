@@ -1,6 +1,7 @@
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
+#include "Graphics.h"
 #include "Forms.h"
 #include "PageControls.h"
 #include "ScriptedDialogs.h"
@@ -217,4 +218,35 @@ TEST(SpeedButton, GlyphIsCopiedAndShown) {
     EXPECT_EQ(b->Glyph()->Width(), 10);
     EXPECT_EQ(b->Glyph()->Canvas()->Pixels[3][3], clBlue);
     EXPECT_FALSE(static_cast<QToolButton*>(b->Widget())->icon().isNull());
+}
+
+TEST(ToolBar, ButtonKeepsItsIconAcrossStateChangesAndRemakesItForANewPicture) {
+    auto bar = std::make_unique<TToolBar>(nullptr);
+    TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    TBitmap picture;
+    picture.SetSize(32, 16);
+    picture.Canvas()->Brush()->SetColor(clRed);
+    picture.Canvas()->FillRect(TRect(0, 0, 32, 16));
+    ASSERT_EQ(images.Add(&picture, nullptr), 0);
+    bar->SetImages(&images);
+    TToolButton* b = AddButton(bar.get());
+    b->SetImageIndex(0);
+    auto* button = static_cast<QToolButton*>(WidgetOf(b));
+    const qint64 icon = button->icon().cacheKey();
+    ASSERT_FALSE(button->icon().isNull());
+    for (bool on : {false, true, false, true}) {
+        b->SetEnabled(on);
+        EXPECT_EQ(button->isEnabled(), on);
+        EXPECT_EQ(button->icon().cacheKey(), icon);
+    }
+    // The disabled look is still the greyed copy of the picture.
+    const QImage greyed = button->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+    ASSERT_FALSE(greyed.isNull());
+    EXPECT_EQ(qAlpha(greyed.pixel(4, 4)), 127);
+    b->SetImageIndex(1);
+    EXPECT_NE(button->icon().cacheKey(), icon);
+    b->SetImageIndex(-1);
+    EXPECT_TRUE(button->icon().isNull());
 }

@@ -453,3 +453,23 @@ TEST_F(PrjFileTest, ARefusedFileLeavesTheMemoryImageAsItWas) {
     EXPECT_EQ(LastBox(), "非法的工程文件");
     EXPECT_EQ(MyTree.MemoryImage[0], 0x77);
 }
+
+TEST_F(PrjFileTest, AnEmptyFieldReadsWithoutABuffer) {
+    ProjectFile file;
+    file.Data = {1, 2, 3};
+    struct Case {
+        size_t position;
+        size_t count;
+        bool ok;
+    };
+    const Case cases[] = {{0, 0, true}, {3, 0, true}, {4, 0, false}, {2, 2, false}};
+    for (const Case& c : cases) {
+        file.Position = c.position;
+        file.ReadFailed = false;
+        uint8_t buffer[4] = {};
+        EXPECT_EQ(ReadFileBytes(file, c.count == 0 ? nullptr : buffer, c.count), c.ok);
+        EXPECT_EQ(file.ReadFailed, !c.ok);
+        EXPECT_EQ(file.Position, c.position + (c.ok ? c.count : 0));
+    }
+    EXPECT_EQ(Boxes(), 2);
+}

@@ -8,6 +8,7 @@
 #include "Formset.h"
 #include "Keyset.h"
 #include "Projectset.h"
+#include "Sysbuttonset.h"
 #include "UndoRecordCount.h"
 
 #include <QApplication>
@@ -528,5 +529,41 @@ TEST_F(DevicesetTest, ScreenshotOfTheDeviceDialog) {
         SaveScreenshot(f, "dialogs_device_form.png");
         user::Click(f->BitBtn2);
     });
+}
+// ---------------------------------------------------------------------------
+// The environment block
+
+class ContainerFormsWiringTest : public DialogsTest {
+protected:
+    void TearDown() override {
+        for (TForm** f :
+             {reinterpret_cast<TForm**>(&KeyForm), reinterpret_cast<TForm**>(&PrjSetForm),
+              reinterpret_cast<TForm**>(&FormSetForm), reinterpret_cast<TForm**>(&DeviceForm),
+              reinterpret_cast<TForm**>(&SysButtonSetForm)}) {
+            delete *f;
+            *f = nullptr;
+        }
+        DialogsTest::TearDown();
+    }
+};
+
+TEST_F(ContainerFormsWiringTest, EachContainerOpensItsOwnDialog) {
+    Application->CreateForm(KeyForm);
+    Application->CreateForm(PrjSetForm);
+    Application->CreateForm(FormSetForm);
+    Application->CreateForm(DeviceForm);
+    Application->CreateForm(SysButtonSetForm);
+    UseModel(15);
+    EXPECT_EQ(Project()->PropertyForm, PrjSetForm);
+    const std::pair<uint16_t, TForm*> kinds[] = {{otForm, FormSetForm},
+                                                 {otDevice, DeviceForm},
+                                                 {otSysDevice, SysButtonSetForm},
+                                                 {otFixedDevice, KeyForm}};
+    for (const auto& [type, form] : kinds) {
+        AllProjectObjectBaseClassV0100* object = Add(Project(), type);
+        ASSERT_NE(object, nullptr) << type;
+        object->InitNewObjectDefaults();
+        EXPECT_EQ(object->PropertyForm, form) << type;
+    }
 }
 } // namespace

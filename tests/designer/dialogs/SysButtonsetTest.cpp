@@ -4,6 +4,7 @@
 #include "BatchCode.h"
 #include "Delayinput.h"
 #include "FixedKeyContainers.h"
+#include "PanelObjects.h"
 #include "Selectkeylink.h"
 #include "Sysbuttonset.h"
 #include "UndoRecordCount.h"
@@ -337,6 +338,22 @@ TEST_F(SysButtonsetTest, AnotherArrangementIsRefused) {
             keys.push_back(Add(device, otSysButton));
         for (int i = 0; i < 9; ++i)
             keys.push_back(Add(device, otButton));
+    }
+}
+
+TEST_F(SysButtonsetTest, ThePanelPictureOutlinesTheKeysThatLieOnIt) {
+    TImage* panel = MainForm->W284Panel;
+    ASSERT_EQ(panel->Width(), 128);
+    ASSERT_EQ(panel->Height(), 128);
+    EXPECT_EQ(MainForm->SubSysBtnImage->Width(), 128);
+    TCanvas* canvas = panel->Picture()->Bitmap()->Canvas();
+    auto at = [canvas](int x, int y) { return static_cast<TColor>(canvas->Pixels[x][y]); };
+    for (int row = 0; row < 4; ++row) {
+        const KeyPositionRow& r = KeyPositionTable[row];
+        EXPECT_EQ(at(r.Left, r.Top), at(KeyPositionTable[0].Left, KeyPositionTable[0].Top)) << row;
+        EXPECT_EQ(at(r.Right - 1, r.Bottom - 1), at(r.Left, r.Top)) << row;
+        EXPECT_NE(at(r.Left + 5, r.Top + 6), at(r.Left, r.Top)) << row;
+        EXPECT_NE(at(r.Right, r.Top + 6), at(r.Left, r.Top)) << row;
     }
 }
 

@@ -315,6 +315,14 @@ TButtonForm::TButtonForm(TComponent* AOwner) : TForm(AOwner) {
         if (BaseSet != nullptr && WorkCopy != nullptr && WorkCopy->PressedIconPicture != nullptr)
             BaseSet->PickColor(Panel12, Label32->Caption(), true);
     };
+    Panel14->OnDblClick = [this](TObject*) {
+        if (BaseSet != nullptr)
+            BaseSet->PickIcon(Panel14, Panel7, false, Panel12);
+    };
+    Panel15->OnDblClick = [this](TObject*) {
+        if (BaseSet != nullptr)
+            BaseSet->PickIcon(Panel15, Panel7, true, Panel12);
+    };
     BitBtn3->OnClick = [this](TObject*) {
         if (BaseSet != nullptr)
             BaseSet->DeleteIcon(Panel14, Panel7, false);

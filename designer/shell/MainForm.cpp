@@ -2,6 +2,8 @@
 
 #include "Baseset.h"
 #include "Buttonset.h"
+#include "Iconset.h"
+#include "Selecticon.h"
 #include "Clockset.h"
 #include "Gbk.h"
 #include "FormObjectBaseClassV0100.h"
@@ -303,6 +305,8 @@ void TMainForm::CreateProject() {
     Project->ButtonForm = ButtonForm;
     Project->LabelForm = LabelForm;
     Project->ClockSetForm = ClockSetForm;
+    Project->SelectIconForm = SelectIconForm;
+    Project->IconSetForm = IconSetForm;
     // A project made here is empty and has nothing to save yet.
     Project->Modified = 0;
 }

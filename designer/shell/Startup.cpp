@@ -10,6 +10,9 @@
 #include "Delayinput.h"
 #include "Forms.h"
 #include "Icondraw.h"
+#include "Iconmaskcolor.h"
+#include "Iconmatch.h"
+#include "Iconset.h"
 #include "Ircodeslt.h"
 #include "Irlearn.h"
 #include "Irlibexploer.h"
@@ -18,6 +21,7 @@
 #include "Marn.h"
 #include "Option.h"
 #include "Prontoccf.h"
+#include "Selecticon.h"
 #include "Selectkeylink.h"
 #include "X10codeslt.h"
 #include "Zrdown.h"
@@ -48,8 +52,12 @@ const std::vector<StartupForm>& StartupForms() {
         {"TX10CodeSltForm", [] { Create(X10CodeSltForm); }},
         {"TIRCodeSltForm", [] { Create(IRCodeSltForm); }},
         {"TDelayForm", [] { Create(DelayForm); }},
+        {"TIconSetForm", [] { Create(IconSetForm); }},
+        {"TSelectIconForm", [] { Create(SelectIconForm); }},
         {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
+        {"TIconMatchForm", [] { Create(IconMatchForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
+        {"TIcomMaskColorForm", [] { Create(IcomMaskColorForm); }},
         {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
         {"TIconDrawForm", [] { Create(IconDrawForm); }},

@@ -125,7 +125,8 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
     for (const char* built :
          {"TOptionForm", "TAboutBox", "TMarnForm", "TDefMacro", "TCodeSltForm", "TEditInputForm",
           "TX10CodeSltForm", "TDelayForm", "TSelectKeyLinkForm", "TIconDrawForm", "TTextInputDialog",
-          "TLabelForm", "TClockSetForm", "TButtonForm", "TIRLearnForm", "TzrDown"})
+          "TLabelForm", "TClockSetForm", "TButtonForm", "TIRLearnForm", "TzrDown", "TIconSetForm",
+          "TSelectIconForm", "TIconMatchForm", "TIcomMaskColorForm"})
         EXPECT_NE(std::find(names.begin(), names.end(), built), names.end()) << built;
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), MarnForm);

@@ -2,11 +2,13 @@
 
 #include "AllProjectObjectBaseClassV0100.h"
 #include "IconObjects.h"
+#include "Iconmaskcolor.h"
 #include "KQBitmap.h"
 #include "MainForm.h"
 #include "Option.h"
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
+#include "Selecticon.h"
 #include "Textinput.h"
 
 #include "Dialogs.h"
@@ -341,10 +343,27 @@ void TBaseSet::ShowColorPanel(TPanel* panel) {
 void TBaseSet::PickColor(TPanel* panel, const AnsiString& title, bool pressed) {
     WorkCopy->PressedState = pressed ? 1 : 0;
     if (ProjectType == 5) {
-        // The icon background goes through the icon mask colour dialog, which
-        // the environment does not carry yet; nothing opens.
-        if (title == "图标底色")
+        // The icon background is picked from a pixel of the look's icon picture.
+        if (title == "图标底色") {
+            if (IcomMaskColorForm == nullptr)
+                return;
+            KQBitmap* icon = pressed ? WorkCopy->PressedIconPicture : WorkCopy->IconPicture;
+            auto* picture = new TPicture();
+            if (icon != nullptr)
+                picture->Bitmap()->Assign(icon);
+            delete IcomMaskColorForm->Picture;
+            IcomMaskColorForm->Picture = picture;
+            if (IcomMaskColorForm->ShowModal() != mrOk)
+                return;
+            const TColor colour = IcomMaskColorForm->Panel1->Color();
+            const AnsiString text = IntToStr(static_cast<int32_t>(colour));
+            panel->SetText(text);
+            WorkCopy->SetPropertiy(title, text);
+            panel->SetColor(colour);
+            DrawPreview();
+            Modified = 1;
             return;
+        }
         auto* dialog = dynamic_cast<TColorDialog*>(WorkCopy->ColorDialog);
         if (dialog == nullptr)
             return;
@@ -400,6 +419,18 @@ void TBaseSet::PickFont(TPanel* panel, const AnsiString& title, TPanel* captionP
         SetCaptionFont(captionPanel, WorkCopy->Font);
     DrawPreview();
     Modified = 1;
+}
+
+void TBaseSet::PickIcon(TPanel* iconPanel, TPanel* colourPanel, bool pressed,
+                        TPanel* pressedColourPanel) {
+    auto* chooser = dynamic_cast<TSelectIconForm*>(WorkCopy->SelectIconForm);
+    if (chooser == nullptr)
+        return;
+    chooser->IconHandle = pressed ? WorkCopy->PressedIconHandle : WorkCopy->IconHandle;
+    if (chooser->ShowModal() != mrOk)
+        return;
+    TakeIcon(iconPanel, pressed && pressedColourPanel != nullptr ? pressedColourPanel : colourPanel,
+             pressed, chooser->IconHandle);
 }
 
 void TBaseSet::TakeIcon(TPanel* iconPanel, TPanel* colourPanel, bool pressed, uint32_t handle) {

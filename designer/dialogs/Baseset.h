@@ -79,6 +79,9 @@ public:
     void ShowColorPanel(TPanel* panel);
     void EditCaption(TPanel* panel, const AnsiString& title, TFont* font);
     void PickFont(TPanel* panel, const AnsiString& title, TPanel* captionPanel);
+    // The icon chooser with the look's icon; its choice goes to TakeIcon.
+    void PickIcon(TPanel* iconPanel, TPanel* colourPanel, bool pressed,
+                  TPanel* pressedColourPanel = nullptr);
     // The icon of a look takes the icon image of the handle (the chooser's answer);
     // nothing changes when the project holds no such icon.
     void TakeIcon(TPanel* iconPanel, TPanel* colourPanel, bool pressed, uint32_t iconHandle);

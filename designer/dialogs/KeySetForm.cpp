@@ -249,6 +249,14 @@ TKeySetForm::TKeySetForm(TComponent* AOwner, const KeySetNames& names) : TForm(A
         if (BaseSet != nullptr && WorkCopy != nullptr && WorkCopy->PressedIconPicture != nullptr)
             BaseSet->PickColor(Panel12, PressedIconColorLabel->Caption(), true);
     };
+    Panel14->OnDblClick = [this](TObject*) {
+        if (BaseSet != nullptr)
+            BaseSet->PickIcon(Panel14, Panel7, false, Panel12);
+    };
+    Panel15->OnDblClick = [this](TObject*) {
+        if (BaseSet != nullptr)
+            BaseSet->PickIcon(Panel15, Panel7, true, Panel12);
+    };
     BitBtn3->OnClick = [this](TObject*) {
         if (BaseSet != nullptr)
             BaseSet->DeleteIcon(Panel14, Panel7, false);

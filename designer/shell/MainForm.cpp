@@ -2,6 +2,8 @@
 
 #include "Baseset.h"
 #include "Buttonset.h"
+#include "Iconset.h"
+#include "Selecticon.h"
 #include "Clockset.h"
 #include "Deviceset.h"
 #include "Formset.h"
@@ -324,6 +326,8 @@ void TMainForm::CreateProject() {
     Project->DataObjForm = DataObjForm;
     Project->VolumnBarlForm = VolumnBarlForm;
     Project->SystemItemSetForm = SystemItemSetForm;
+    Project->SelectIconForm = SelectIconForm;
+    Project->IconSetForm = IconSetForm;
     // A project made here is empty and has nothing to save yet.
     Project->Modified = 0;
 }

@@ -23,6 +23,9 @@
 #include "Delayinput.h"
 #include "Forms.h"
 #include "Icondraw.h"
+#include "Iconmaskcolor.h"
+#include "Iconmatch.h"
+#include "Iconset.h"
 #include "Ircodeslt.h"
 #include "Irlearn.h"
 #include "Irlibexploer.h"
@@ -31,6 +34,7 @@
 #include "Marn.h"
 #include "Option.h"
 #include "Prontoccf.h"
+#include "Selecticon.h"
 #include "Selectkeylink.h"
 #include "X10codeslt.h"
 #include "Zrdown.h"
@@ -68,9 +72,13 @@ const std::vector<StartupForm>& StartupForms() {
         {"TDelayForm", [] { Create(DelayForm); }},
         {"TDeviceForm", [] { Create(DeviceForm); }},
         {"TSysButtonSetForm", [] { Create(SysButtonSetForm); }},
+        {"TIconSetForm", [] { Create(IconSetForm); }},
+        {"TSelectIconForm", [] { Create(SelectIconForm); }},
         {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
+        {"TIconMatchForm", [] { Create(IconMatchForm); }},
         {"TCursorForm", [] { Create(CursorForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
+        {"TIcomMaskColorForm", [] { Create(IcomMaskColorForm); }},
         {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
         {"TIconDrawForm", [] { Create(IconDrawForm); }},

@@ -564,7 +564,7 @@ void TControl::SetCursor(TCursor cursor) {
     if (cursor == crDefault)
         widget_->unsetCursor();
     else
-        widget_->setCursor(vcl::CursorShapeOf(cursor));
+        widget_->setCursor(vcl::CursorOf(cursor));
 }
 
 void TControl::SetAlign(TAlign align) {

@@ -16,6 +16,7 @@
 
 class QEvent;
 class QObject;
+class QCursor;
 class QPaintEvent;
 class QWidget;
 
@@ -430,4 +431,6 @@ TControl* ControlOfWidget(const QWidget* w);
 namespace vcl {
 // The Qt cursor that shows a cursor of the library.
 Qt::CursorShape CursorShapeOf(TCursor c);
+// The same as a cursor, the pictures of the screen's custom slots included.
+QCursor CursorOf(TCursor c);
 } // namespace vcl

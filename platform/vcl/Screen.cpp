@@ -1,14 +1,34 @@
 #include "Screen.h"
 #include "Forms.h"
+#include "Graphics.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QScreen>
+
+#include <map>
+#include <memory>
+#include <string>
+
+struct vcl_CursorPicture {
+    QCursor cursor;
+};
 
 namespace {
 TScreen g_screen;
 TMouse g_mouse;
+
+std::map<std::string, std::unique_ptr<vcl_CursorPicture>>& CursorResources() {
+    static std::map<std::string, std::unique_ptr<vcl_CursorPicture>> resources;
+    return resources;
+}
+
+std::map<int, HCURSOR>& CursorSlots() {
+    static std::map<int, HCURSOR> slots;
+    return slots;
+}
 
 QRect ScreenRect() {
     if (QGuiApplication::instance() != nullptr)
@@ -31,7 +51,7 @@ void TScreen::SetCursor(TCursor cursor) {
     if (had)
         QGuiApplication::restoreOverrideCursor();
     if (cursor != crDefault)
-        QGuiApplication::setOverrideCursor(QCursor(vcl::CursorShapeOf(cursor)));
+        QGuiApplication::setOverrideCursor(vcl::CursorOf(cursor));
 }
 
 int TScreen::Width() const {
@@ -46,6 +66,57 @@ TForm* TScreen::ActiveForm() const {
     if (QApplication::instance() == nullptr)
         return nullptr;
     return dynamic_cast<TForm*>(vcl::ControlOfWidget(QApplication::activeWindow()));
+}
+
+HCURSOR TScreen::Cursors(int index) const {
+    auto it = CursorSlots().find(index);
+    return it != CursorSlots().end() ? it->second : nullptr;
+}
+
+void TScreen::SetCursors(int index, HCURSOR cursor) {
+    if (index <= 0)
+        return;
+    if (cursor == nullptr)
+        CursorSlots().erase(index);
+    else
+        CursorSlots()[index] = cursor;
+}
+
+QCursor vcl::CursorOf(TCursor cursor) {
+    if (cursor > 0)
+        if (HCURSOR picture = Screen->Cursors(cursor))
+            return picture->cursor;
+    return QCursor(CursorShapeOf(cursor));
+}
+
+HINSTANCE HInstance = nullptr;
+
+HCURSOR LoadCursor(HINSTANCE, const char* name) {
+    if (name == nullptr)
+        return nullptr;
+    auto it = CursorResources().find(name);
+    return it != CursorResources().end() ? it->second.get() : nullptr;
+}
+
+void vcl::RegisterCursorResource(const char* name, TBitmap* picture, TColor transparent, int hotX,
+                                 int hotY) {
+    if (name == nullptr || picture == nullptr)
+        return;
+    const QImage& surface = picture->Surface();
+    QImage image = surface.convertToFormat(QImage::Format_ARGB32);
+    const int32_t rgb = ColorToRGB(transparent);
+    const QRgb clear = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] | 0xFF000000u) == clear)
+                line[x] = 0;
+    }
+    auto& slot = CursorResources()[name];
+    if (slot == nullptr)
+        slot = std::make_unique<vcl_CursorPicture>();
+    // A registered name keeps its handle; only its picture changes.
+    slot->cursor = QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
 
 TPoint TMouse::CursorPos() const {

@@ -129,7 +129,8 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
           "TLabelForm", "TClockSetForm", "TButtonForm", "TIRLearnForm", "TzrDown", "TKeyForm",
           "TPrjSetForm", "TFormSetForm", "TDeviceForm", "TSysButtonSetForm",
           "TTimingSetForm", "TLockSetForm", "TDataObjForm", "TVolumnBarlForm", "TzrShortCutID",
-          "TSystemItemSetForm", "TLampForm", "TCursorForm"})
+          "TSystemItemSetForm", "TLampForm", "TCursorForm", "TIconSetForm", "TSelectIconForm",
+          "TIconMatchForm", "TIcomMaskColorForm"})
         EXPECT_NE(std::find(names.begin(), names.end(), built), names.end()) << built;
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), LampForm);

@@ -580,7 +580,8 @@ TEST_F(ProjectTree, PaintingAnIconIsOneUndoStep) {
     dialogs.OnModal<TIconDrawForm>([own](TIconDrawForm* f) {
         EXPECT_EQ(f->Picture, own);
         EXPECT_EQ(f->Edit1->Text(), AnsiString("old"));
-        EXPECT_EQ(f->CanvasWidth, ScreenWidth);
+        // The caller's screen size gives way to the painter's fixed canvas.
+        EXPECT_EQ(f->CanvasWidth, 160);
         f->SetModalResult(2);
     });
     MainForm->IconListViewDblClick(MainForm->IconListView);

@@ -136,6 +136,8 @@ TDebugForm::TDebugForm(TComponent* AOwner) : TForm(AOwner) {
     ToolBar1->SetAlign(alTop);
     ToolBar1->SetShowCaptions(true);
     ToolBar1->SetShowHint(true);
+    ToolBar1->SetButtonWidth(56);
+    ToolBar1->SetButtonHeight(24);
     auto button = [this](const char* name, const char* hint,
                          void (TDebugForm::*handler)(TObject*)) {
         auto* b = new TToolButton(this);
@@ -611,9 +613,11 @@ void TDebugForm::MemoryListDrawItem(TWinControl*, int Index, const TRect& Rect, 
     const int base = (Index - 1) * 16;
     canvas->Font()->SetColor(clRed);
     for (int k = 0; k < 16; ++k) {
-        if (MemoryShown[base + k] != MemoryBefore[base + k])
-            canvas->TextOut(Rect.Left + (FirstByteColumn + 4 * k) * w, Rect.Top,
-                            Hex(MemoryShown[base + k], 2));
+        if (MemoryShown[base + k] == MemoryBefore[base + k])
+            continue;
+        const int x = Rect.Left + (FirstByteColumn + 4 * k) * w;
+        canvas->FillRect(TRect(x, Rect.Top, x + 2 * w, Rect.Bottom));
+        canvas->TextOut(x, Rect.Top, Hex(MemoryShown[base + k], 2));
     }
 }
 
@@ -627,8 +631,9 @@ void TDebugForm::VariableListDrawItem(TWinControl*, int Index, const TRect& Rect
     canvas->TextOut(Rect.Left, Rect.Top, VariableList->Items()->Strings(Index));
     if (Index < 1024 && VariablesShown[Index] != VariablesBefore[Index]) {
         canvas->Font()->SetColor(clRed);
-        canvas->TextOut(Rect.Left + ValueColumn * canvas->TextWidth("0"), Rect.Top,
-                        "0x" + Hex(static_cast<uint32_t>(VariablesShown[Index]), 8));
+        const int x = Rect.Left + ValueColumn * canvas->TextWidth("0");
+        canvas->FillRect(TRect(x, Rect.Top, x + 10 * canvas->TextWidth("0"), Rect.Bottom));
+        canvas->TextOut(x, Rect.Top, "0x" + Hex(static_cast<uint32_t>(VariablesShown[Index]), 8));
     }
 }
 

@@ -478,3 +478,21 @@ TEST_F(DebuggerTest, Screenshot) {
     EXPECT_TRUE(shot.save(ShotPath("debugger.png")));
     EXPECT_TRUE(HasRed(shot.convertToFormat(QImage::Format_RGB32)));
 }
+
+TEST_F(DebuggerTest, ClosingEitherWindowEndsARunFirst) {
+    Debug("WHILE 1\nPRINT 1, \"x\"\nWEND");
+    DebugForm->RunClick(nullptr);
+    WaitForLog();
+    DebugForm->Close();
+    EXPECT_FALSE(DebugForm->Running());
+    EXPECT_EQ(DebugLog().back().rfind("Run ", 0), 0u);
+
+    DebugForm->Show();
+    DebugForm->RunClick(nullptr);
+    ASSERT_TRUE(DebugForm->Running());
+    MyTree.Modified = 0;
+    bool canClose = false;
+    F()->FormCloseQuery(F(), canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_FALSE(DebugForm->Running());
+}

@@ -496,3 +496,29 @@ TEST_F(DebuggerTest, ClosingEitherWindowEndsARunFirst) {
     EXPECT_TRUE(canClose);
     EXPECT_FALSE(DebugForm->Running());
 }
+
+TEST_F(DebuggerTest, StepIsBoundedByTheStepBudget) {
+    const uint32_t budget = script_step_budget();
+    script_set_step_budget(5000);
+    Debug("A = 1\nWHILE 1 DO A = A + 1");
+    DebugForm->StepClick(nullptr);
+    DebugForm->StepClick(nullptr);
+    script_set_step_budget(budget);
+    EXPECT_TRUE(Contains(DebugLog(), "Step limit reached !"));
+    EXPECT_GT(VariablesShown[16], 1);
+}
+
+TEST_F(DebuggerTest, TheWindowAsCreated) {
+    EXPECT_EQ(DebugForm->Caption(), "oGren Script Debugger V1.0");
+    EXPECT_EQ(DebugForm->Step1->ShortCut(), ShortCut(VK_F8, {}));
+    EXPECT_EQ(DebugForm->Run1->ShortCut(), ShortCut(VK_F5, {}));
+    EXPECT_EQ(DebugForm->ToolButton1->Hint(), "Reset");
+    EXPECT_EQ(DebugForm->ToolButton4->Hint(), "Stop");
+    EXPECT_TRUE(DebugForm->SynList->ReadOnly());
+    EXPECT_EQ(DebugForm->SynList->TabWidth(), 4);
+    EXPECT_TRUE(DebugForm->SynList->Gutter()->ShowLineNumbers());
+    EXPECT_EQ(DebugForm->SynList->Highlighter(), DebugForm->SynColor);
+    EXPECT_FALSE(DebugForm->MemoryEdit->Visible());
+    EXPECT_FALSE(DebugForm->VariableEdit->Visible());
+    EXPECT_TRUE(StopRequested);
+}

@@ -37,6 +37,10 @@ public:
         digits = std::max(digits, 2);
         return 12 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
     }
+    QRectF BlockBox(const QTextBlock& block) const {
+        return blockBoundingGeometry(block).translated(contentOffset());
+    }
+    int FirstVisibleLine() const { return firstVisibleBlock().blockNumber() + 1; }
     void UpdateMargins() {
         setViewportMargins(GutterWidth(), 0, 0, 0);
         gutter_->update();
@@ -216,4 +220,53 @@ void TSynEdit::Rehighlight() {
 
 int TSynEdit::CaretY() const {
     return TextWidget()->textCursor().blockNumber() + 1;
+}
+
+void TSynEdit::InvalidateLines() {
+    SynTextWidget* w = TextWidget();
+    QList<QTextEdit::ExtraSelection> selections;
+    if (OnSpecialLineColors) {
+        for (QTextBlock block = w->document()->begin(); block.isValid(); block = block.next()) {
+            bool special = false;
+            TColor fg = clBlack;
+            TColor bg = clWhite;
+            OnSpecialLineColors(this, block.blockNumber() + 1, special, fg, bg);
+            if (!special)
+                continue;
+            QTextEdit::ExtraSelection selection;
+            selection.cursor = QTextCursor(block);
+            selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+            selection.format.setBackground(vcl::detail::ColorToQColor(bg));
+            selection.format.setForeground(vcl::detail::ColorToQColor(fg));
+            selections.append(selection);
+        }
+    }
+    w->setExtraSelections(selections);
+}
+
+int TSynEdit::LineAtPos(int X, int Y) const {
+    SynTextWidget* w = TextWidget();
+    const QPoint p = w->viewport()->mapFrom(w, QPoint(X, Y));
+    if (p.y() < 0 || p.y() >= w->viewport()->height())
+        return 0;
+    const QTextBlock block = w->cursorForPosition(p).block();
+    if (!block.isValid())
+        return 0;
+    const QRectF box = w->BlockBox(block);
+    if (p.y() >= box.bottom())
+        return 0;
+    return block.blockNumber() + 1;
+}
+
+void TSynEdit::CenterLine(int line) {
+    SynTextWidget* w = TextWidget();
+    const QTextBlock block = w->document()->findBlockByNumber(std::max(line, 1) - 1);
+    if (!block.isValid())
+        return;
+    w->setTextCursor(QTextCursor(block));
+    w->centerCursor();
+}
+
+int TSynEdit::TopLine() const {
+    return TextWidget()->FirstVisibleLine();
 }

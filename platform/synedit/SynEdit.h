@@ -6,6 +6,7 @@
 #include "StdCtrls.h"
 #include "SynEditHighlighter.h"
 
+#include <functional>
 #include <memory>
 
 class QSyntaxHighlighter;
@@ -43,6 +44,19 @@ public:
     void Rehighlight();
     // The 1-based line and column of the caret.
     int CaretY() const;
+
+    // Asked for every line when the line colours are applied: a special line
+    // is drawn with the colours given over its whole width.
+    std::function<void(TObject* Sender, int Line, bool& Special, TColor& FG, TColor& BG)>
+        OnSpecialLineColors;
+    // Applies OnSpecialLineColors to every line again.
+    void InvalidateLines();
+    // The 1-based line at a point of the control (0 when there is no text there).
+    int LineAtPos(int X, int Y) const;
+    // Scrolls the line into the middle of the view and puts the caret on it.
+    void CenterLine(int line);
+    // The 1-based line shown at the top of the view.
+    int TopLine() const;
 
 protected:
     void ApplyFont() override;

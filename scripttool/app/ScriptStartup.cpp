@@ -1,6 +1,8 @@
 #include "ScriptStartup.h"
 
 #include "Btnren.h"
+#include "Debug.h"
+#include "Down.h"
 #include "Forms.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -21,8 +23,10 @@ const std::vector<ScriptStartupForm>& ScriptStartupForms() {
     static const std::vector<ScriptStartupForm> forms = {
         {"TMainForm", [] { Create(MainForm); }},
         {"TBtnRename", [] { Create(BtnRename); }},
+        {"TzrDown", [] { Create(zrDown); }},
         {"TAboutBox", [] { Create(AboutBox); }},
         {"TMarn", [] { Create(Marn); }},
+        {"TDebugForm", [] { Create(DebugForm); }},
     };
     return forms;
 }

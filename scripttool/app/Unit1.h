@@ -234,6 +234,9 @@ public:
     // The compile to the download image and the hidden read-back.
     void CompileClick(TObject* Sender);
     void DisCompileClick(TObject* Sender);
+    void DownLoadClick(TObject* Sender);
+    // Compiles the selected script and hands it to the debugger.
+    void ToolButtonDebugClick(TObject* Sender);
     // The project tree.
     void TreeViewChange(TObject* Sender, TTreeNode* Node);
     void TreeViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -288,3 +291,6 @@ private:
 };
 
 extern TMainForm* MainForm;
+// The project's variable names when the debugger was last started (entry k:
+// variable k; empty for none).
+extern AnsiString DebugVariableNames[1024];

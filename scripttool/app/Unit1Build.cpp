@@ -51,6 +51,7 @@ void TMainForm::BuildMenus() {
     DisCompile = item(B1, "DisCompile", "反编译(&D)", &TMainForm::DisCompileClick);
     DisCompile->SetVisible(false);
     DownLoad = item(B1, "DownLoad", "下载(&L)");
+    DownLoad->OnClick = [this](TObject* s) { DownLoadClick(s); };
     A3 = item(root, "A3", "关于(&A)");
 
     CodeMenu = new TPopupMenu(this);
@@ -140,6 +141,7 @@ void TMainForm::BuildToolBars() {
         button(ToolBar1, "ToolButtonDelVar", "删除变量", &TMainForm::ToolButtonDelVarClick);
     ToolBar7 = bar("ToolBar7");
     ToolButtonDebug = button(ToolBar7, "ToolButtonDebug", "Debug Script");
+    ToolButtonDebug->OnClick = [this](TObject* s) { ToolButtonDebugClick(s); };
     ToolBar8 = bar("ToolBar8");
     ToolButton5 = button(ToolBar8, "ToolButton5", "Undo", &TMainForm::ToolButton5Click);
     ToolButton8 = button(ToolBar8, "ToolButton8", "Redo", &TMainForm::ToolButton8Click);

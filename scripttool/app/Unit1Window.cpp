@@ -2,6 +2,8 @@
 // start-up, layout, closing and the hidden key sequence.
 #include "Unit1.h"
 
+#include "Debug.h"
+
 #include "Unit3.h"
 
 #include <algorithm>
@@ -185,6 +187,9 @@ void TMainForm::Splitter1Moved(TObject*) {
 void TMainForm::A3Click(TObject*) {}
 
 void TMainForm::FormCloseQuery(TObject*, bool& CanClose) {
+    // A debugger run ends before the project goes.
+    if (DebugForm != nullptr)
+        DebugForm->StopRun();
     if (MyPrjData.CloseConfirmed) {
         CanClose = true;
         return;

@@ -237,12 +237,17 @@ std::vector<uint8_t> Device::Answer(const std::vector<uint8_t>& r) {
     case 0x10:
         ++ends_;
         return {0x10, 0x00};
-    case 0x78: // 86 78 00 a2 a1 a0 80, then the data
+    case 0x78: { // 86 78 00 a2 a1 a0 80, then the data
         if (n < 6)
             return {};
+        const uint32_t address =
+            static_cast<uint32_t>(r[3]) << 16 | static_cast<uint32_t>(r[4]) << 8 | r[5];
+        if (std::find(refused_.begin(), refused_.end(), address) != refused_.end())
+            return {0x79, 0xFF};
         Store(static_cast<uint32_t>(r[3]) << 16 | static_cast<uint32_t>(r[4]) << 8 | r[5],
               r.data() + 7, n - 6);
         return {0x78, 0x00};
+    }
     case 0x7A:
         ++scriptEnds_;
         return {0x7A, 0x00};

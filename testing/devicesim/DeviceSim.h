@@ -60,7 +60,8 @@ public:
     // Still reads requests, never answers.
     void SetSilent(bool silent);
     // The 0x90 block at this address is answered 55 02 90 FF (not taken) and not
-    // stored, every time it comes.
+    // stored, every time it comes; a 0x78 block there gets the wrong answer
+    // 55 02 79 FF.
     void RefuseBlockAt(uint32_t address);
 
     // IR learning: the code a remote control sends, and how many polls after the

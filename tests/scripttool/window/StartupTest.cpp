@@ -1,3 +1,5 @@
+#include "Debug.h"
+#include "Down.h"
 #include "ScriptStartup.h"
 #include "WindowFixture.h"
 
@@ -6,13 +8,19 @@ TEST(ScriptStartupTest, CreatesTheFormsInOrderIntoTheirGlobals) {
     std::vector<std::string> names;
     for (const ScriptStartupForm& f : forms)
         names.push_back(f.ClassName);
-    EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TBtnRename", "TAboutBox", "TMarn"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TBtnRename", "TzrDown", "TAboutBox",
+                                               "TMarn", "TDebugForm"}));
 
     CreateScriptForms();
     ASSERT_NE(MainForm, nullptr);
     ASSERT_NE(BtnRename, nullptr);
     ASSERT_NE(AboutBox, nullptr);
     ASSERT_NE(Marn, nullptr);
+    ASSERT_NE(zrDown, nullptr);
+    ASSERT_NE(DebugForm, nullptr);
+    EXPECT_EQ(zrDown->Caption(), "下载数据");
+    EXPECT_EQ(DebugForm->Caption(), "oGren Script Debugger V1.0");
+    EXPECT_FALSE(DebugForm->Visible());
     EXPECT_STREQ(MainForm->ClassName(), "TMainForm");
     EXPECT_STREQ(Marn->ClassName(), "TMarn");
     EXPECT_EQ(Application->MainForm(), MainForm);
@@ -22,6 +30,8 @@ TEST(ScriptStartupTest, CreatesTheFormsInOrderIntoTheirGlobals) {
     EXPECT_EQ(AboutBox->OKButton->Caption(), "确   认");
     EXPECT_EQ(AboutBox->OKButton->ModalResult(), mrOk);
     EXPECT_EQ(Marn->Caption(), "Marn");
+    delete DebugForm;
+    delete zrDown;
     delete Marn;
     delete AboutBox;
     delete BtnRename;

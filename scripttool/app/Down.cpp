@@ -1,0 +1,314 @@
+#include "Down.h"
+
+#include "DeviceFrame.h"
+#include "Gbk.h"
+#include "ProtectionHeader.h"
+#include "SigningKeys.h"
+#include "UsbDevice.h"
+#include "Unit1.h"
+#include "ZRComm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+TzrDown* zrDown = nullptr;
+uint8_t DownloadBuffer[DownloadLeadSize + DownloadFileLimit];
+uint32_t DownloadSize = 0;
+uint32_t DownloadSent = 0;
+zrThread* DownloadThread = nullptr;
+std::atomic<bool> DownloadRunning{false};
+
+namespace {
+const char* const NoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+const char* const NoLinkText = "找不到有效设备 !";
+const char* const BadLengthText = "文件长度无效 !";
+const char* const MessageCaption = "Message Box";
+constexpr DWORD HelloTimeout = 1000;
+constexpr DWORD BlockTimeout = 10000;
+constexpr uint32_t BlockSize = 128;
+constexpr uint32_t ScriptAreaLimit = 0x60000;
+constexpr size_t EndOffsetField = 24;
+constexpr size_t StartOffsetField = 36;
+
+bool PipesOpen() {
+    return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
+}
+
+uint32_t ReadBigEndian(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+template <class T> T* Make(TzrDown* form, const char* name, int l, int t, int w, int h) {
+    T* c = new T(form);
+    c->SetName(name);
+    c->SetParent(form);
+    c->SetBounds(l, t, w, h);
+    return c;
+}
+} // namespace
+
+uint32_t ScriptTransferSize(uint32_t imageSize) {
+    const uint64_t padded = (uint64_t(imageSize) + 0x900 + 0x7FF) & ~uint64_t(0x7FF);
+    return static_cast<uint32_t>(padded) & 0x00FFF800;
+}
+
+TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
+    SetName("zrDown");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetClientWidth(420);
+    SetClientHeight(260);
+    Button1 = Make<TButton>(this, "Button1", 12, 218, 90, 28);
+    Button2 = Make<TButton>(this, "Button2", 114, 218, 90, 28);
+    ProgressBar1 = Make<TProgressBar>(this, "ProgressBar1", 84, 16, 320, 18);
+    ProgressBar1->SetSmooth(true);
+    ProgressBar2 = Make<TProgressBar>(this, "ProgressBar2", 84, 42, 320, 18);
+    ProgressBar2->SetVisible(false);
+    StaticText1 = Make<TStaticText>(this, "StaticText1", 12, 18, 64, 17);
+    StaticText2 = Make<TStaticText>(this, "StaticText2", 12, 44, 64, 17);
+    StaticText2->SetVisible(false);
+    Memo1 = Make<TMemo>(this, "Memo1", 12, 70, 396, 130);
+    Memo1->SetReadOnly(true);
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    Button3 = Make<TButton>(this, "Button3", 216, 218, 90, 28);
+    Button4 = Make<TButton>(this, "Button4", 318, 218, 90, 28);
+    Label1 = Make<TLabel>(this, "Label1", 12, 204, 200, 13);
+    Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+    Button2->OnClick = [this](TObject* s) { Button2Click(s); };
+    Button3->OnClick = [this](TObject* s) { Button3Click(s); };
+    Button4->OnClick = [this](TObject* s) { Button4Click(s); };
+    for (TProgressBar* bar : {ProgressBar1, ProgressBar2}) {
+        bar->SetMin(0);
+        bar->SetMax(100);
+        bar->SetStep(1);
+        bar->SetPosition(0);
+    }
+    DownloadThread = nullptr;
+    CloseDevicePipes();
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+TzrDown::~TzrDown() {
+    WaitForWorker();
+    DoDestroy();
+    if (zrDown == this)
+        zrDown = nullptr;
+}
+
+void TzrDown::FormCreate(TObject*) {
+    UpdateButtons();
+    Memo1->Clear();
+    SetCaption("下载数据");
+    Button1->SetCaption("打开USB");
+    Button2->SetCaption("下载数据");
+    Button3->SetCaption("关闭USB");
+    Button4->SetCaption("取消下载");
+    StaticText1->SetCaption("");
+    StaticText2->SetCaption("Write");
+    Label1->SetCaption("");
+}
+
+void TzrDown::UpdateButtons() {
+    const bool open = PipesOpen();
+    Button1->SetEnabled(!open);
+    Button2->SetEnabled(open);
+    Button3->SetEnabled(open);
+    Button4->SetEnabled(false);
+}
+
+void TzrDown::EnableButtons(bool enable) {
+    Button2->SetEnabled(enable);
+    Button1->SetEnabled(enable);
+    Button3->SetEnabled(enable);
+    Button4->SetEnabled(!enable);
+}
+
+void TzrDown::Button1Click(TObject*) {
+    Memo1->Clear();
+    OpenDevicePipes(PipeOpenPolicy::ScriptTool);
+    if (!PipesOpen()) {
+        Memo1->Lines()->Add(NoDeviceText);
+        return;
+    }
+    static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
+    const bool ok = Transact(hello, 7, HelloTimeout) && MyComm.ReplyBuffer[2] == 0x00 &&
+                    MyComm.ReplyBuffer[3] == 0x07;
+    if (!ok) {
+        Memo1->Lines()->Add(NoDeviceText);
+        CloseDevicePipes();
+    }
+    UpdateButtons();
+}
+
+void TzrDown::Button2Click(TObject*) {
+    if (!PipesOpen()) {
+        Memo1->Lines()->Add(NoLinkText);
+        UpdateButtons();
+        return;
+    }
+    // Everything past the image is sent as 0xFF.
+    std::fill(std::begin(DownloadBuffer), std::end(DownloadBuffer), 0xFF);
+    StartDownload();
+}
+
+bool TzrDown::Refuse(const char* text) {
+    Application->MessageBox(text, MessageCaption, MB_OK);
+    UpdateButtons();
+    return false;
+}
+
+bool TzrDown::StartDownload() {
+    OpenDialog1->SetFilter("工程文件 (*.PDC)|*.PDC");
+    OpenDialog1->SetFileName("");
+    // A cancelled dialog just returns.
+    if (!OpenDialog1->Execute() || OpenDialog1->FileName().IsEmpty())
+        return false;
+    std::ifstream file(vcl::NativePath(OpenDialog1->FileName()), std::ios::binary);
+    if (!file)
+        return Refuse("文件不存在 !");
+    DownloadSent = 0;
+    uint8_t* const body = DownloadBuffer + DownloadLeadSize;
+    file.read(reinterpret_cast<char*>(body), DownloadFileLimit);
+    DownloadSize = static_cast<uint32_t>(file.gcount());
+    file.close();
+    if (DownloadSize == 0 || DownloadSize + DownloadLeadSize > DownloadFileLimit)
+        return Refuse(BadLengthText);
+    const SigningKeySet* keys = ProgramSigningKeys();
+    if (keys == nullptr) {
+        Application->MessageBox(AnsiString("签名密钥文件无效：") +
+                                    vcl::FromNativePath(SigningKeyFilePath()),
+                                MessageCaption, MB_OK);
+        UpdateButtons();
+        return false;
+    }
+    if (!DecodeDownloadFile(body, DownloadSize, *keys))
+        return Refuse(BadLengthText);
+    // The offsets in the body's head must lie inside the body.
+    if (DownloadSize < StartOffsetField + 4)
+        return Refuse(BadLengthText);
+    const uint32_t end = ReadBigEndian(body + EndOffsetField);
+    const uint32_t start = ReadBigEndian(body + StartOffsetField);
+    if (start > end || uint64_t(end) + 2 > DownloadSize || end - start + 32 > ScriptAreaLimit)
+        return Refuse(BadLengthText);
+    DownloadSize = end + 2;
+    // The file's tail after the image is not sent.
+    std::fill(body + DownloadSize, std::end(DownloadBuffer), 0xFF);
+    EnableButtons(false);
+    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2);
+    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
+    DownloadThread->Start();
+    return true;
+}
+
+void TzrDown::DownloadDone(TObject*) {
+    DownloadThread = nullptr;
+    CloseDevicePipes();
+    UpdateButtons();
+}
+
+void TzrDown::WaitForWorker() {
+    // The worker frees itself only after DownloadDone ran here on the GUI
+    // thread; WaitFor keeps serving its Synchronize calls and its error box.
+    if (DownloadThread != nullptr && DownloadRunning) {
+        DownloadThread->Terminate();
+        DownloadThread->WaitFor();
+    }
+}
+
+void TzrDown::Button3Click(TObject*) {
+    CloseDevicePipes();
+    MyComm.Close();
+    UpdateButtons();
+}
+
+void TzrDown::Button4Click(TObject*) {
+    WaitForWorker();
+    CloseDevicePipes();
+    UpdateButtons();
+}
+
+void TzrDown::FormClose(TObject*, TCloseAction&) {
+    WaitForWorker();
+    MyComm.Close();
+    UpdateButtons();
+}
+
+zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2)
+    : TThread(true), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2) {
+    SetFreeOnTerminate(true);
+    DownloadRunning = true;
+}
+
+zrThread::~zrThread() = default;
+
+void zrThread::ShowProgress() {
+    ProgressBar1->SetPosition(static_cast<int>(Progress1));
+    ProgressBar2->SetPosition(static_cast<int>(Progress2));
+}
+
+void zrThread::ShowStatus() {
+    Memo1->Lines()->Add(Status);
+}
+
+bool zrThread::SendDataBlock(const uint8_t* data, int count) {
+    Progress1 = static_cast<uint32_t>(uint64_t(DownloadSent) * 100 / DownloadSize);
+    Synchronize(&zrThread::ShowProgress);
+    std::vector<uint8_t> request = {0x86,
+                                    0x78,
+                                    0x00,
+                                    static_cast<uint8_t>(DownloadSent >> 16),
+                                    static_cast<uint8_t>(DownloadSent >> 8),
+                                    static_cast<uint8_t>(DownloadSent),
+                                    static_cast<uint8_t>(count)};
+    request.insert(request.end(), data, data + count);
+    DownloadSent += static_cast<uint32_t>(count);
+    if (!Transact(request, 6, BlockTimeout))
+        return false;
+    return MyComm.ReplyBuffer[0] == 0x55 && MyComm.ReplyBuffer[1] == 0x02 &&
+           MyComm.ReplyBuffer[2] == 0x78;
+}
+
+bool zrThread::SendImage() {
+    const uint32_t blocks = DownloadSize / BlockSize;
+    for (uint32_t i = 0; i < blocks; ++i) {
+        if (Terminated())
+            return false;
+        if (!SendDataBlock(DownloadBuffer + DownloadSent, BlockSize))
+            return false;
+    }
+    return true;
+}
+
+void zrThread::Execute() {
+    struct Running {
+        ~Running() { DownloadRunning = false; }
+    } running;
+    // Never past the buffer, whatever the size.
+    DownloadSize = std::min<uint32_t>(ScriptTransferSize(DownloadSize),
+                                      sizeof DownloadBuffer & ~(BlockSize - 1));
+    DownloadSent = 0;
+    Progress2 = 0;
+    Synchronize(&zrThread::ShowProgress);
+    if (!Terminated()) {
+        const bool sent = SendImage();
+        // A cancel ends without a word; every other failure is reported.
+        if (!Terminated()) {
+            static const std::vector<uint8_t> end = {0x01, 0x7A};
+            Status =
+                sent && Transact(end, 6, BlockTimeout) ? "Down Load Finish !" : "Download Fail !";
+            Synchronize(&zrThread::ShowStatus);
+        }
+    }
+    Progress1 = 0;
+    Progress2 = 0;
+    Synchronize(&zrThread::ShowProgress);
+}
+
+void TMainForm::DownLoadClick(TObject*) {
+    if (zrDown != nullptr)
+        zrDown->ShowModal();
+}

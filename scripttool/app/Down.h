@@ -1,0 +1,90 @@
+// The script tool's download window and its worker: opens the device link,
+// reads a *.PDC, opens its signed header and sends the image in 128-byte blocks.
+#pragma once
+
+#include "Classes.h"
+#include "ComCtrls.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "ProgressBars.h"
+#include "StaticTexts.h"
+#include "StdCtrls.h"
+
+#include <atomic>
+#include <cstdint>
+
+class zrThread;
+
+class TzrDown : public TForm {
+public:
+    explicit TzrDown(TComponent* AOwner);
+    ~TzrDown() override;
+    const char* ClassName() const override { return "TzrDown"; }
+
+    TButton* Button1; // 打开USB
+    TButton* Button2; // 下载数据
+    TProgressBar* ProgressBar1;
+    TProgressBar* ProgressBar2;
+    TStaticText* StaticText1;
+    TStaticText* StaticText2;
+    TMemo* Memo1;
+    TOpenDialog* OpenDialog1;
+    TButton* Button3; // 关闭USB
+    TButton* Button4; // 取消下载
+    TLabel* Label1;
+
+    void FormCreate(TObject* Sender);
+    void FormPaint(TObject*) {}
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void Button1Click(TObject* Sender);
+    void Button2Click(TObject* Sender);
+    void Button3Click(TObject* Sender);
+    void Button4Click(TObject* Sender);
+
+    void UpdateButtons();
+    void EnableButtons(bool enable);
+    bool StartDownload();
+    void DownloadDone(TObject* Sender);
+
+private:
+    void WaitForWorker();
+    bool Refuse(const char* text);
+};
+
+class zrThread : public TThread {
+public:
+    zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2);
+    ~zrThread() override;
+
+    uint32_t Progress1 = 0;
+    uint32_t Progress2 = 0;
+    TProgressBar* ProgressBar1;
+    TMemo* Memo1;
+    TProgressBar* ProgressBar2;
+    AnsiString Status;
+
+    void ShowProgress();
+    void ShowStatus();
+
+protected:
+    void Execute() override;
+
+private:
+    bool SendImage();
+    bool SendDataBlock(const uint8_t* data, int count);
+};
+
+extern TzrDown* zrDown;
+
+// The lead sent before the image, and the most file bytes taken.
+constexpr uint32_t DownloadLeadSize = 2048;
+constexpr uint32_t DownloadFileLimit = 0x180000;
+// The lead and the file's bytes; what is sent is taken from its start.
+extern uint8_t DownloadBuffer[DownloadLeadSize + DownloadFileLimit];
+extern uint32_t DownloadSize;
+extern uint32_t DownloadSent;
+extern zrThread* DownloadThread;
+extern std::atomic<bool> DownloadRunning;
+
+// The bytes sent for an image of imageSize bytes (its end mark included).
+uint32_t ScriptTransferSize(uint32_t imageSize);

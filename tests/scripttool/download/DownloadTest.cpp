@@ -1,0 +1,374 @@
+// The script tool's download window and worker against the simulated device:
+// the file checks, the 128-byte blocks, the end command, failures and cancel.
+#include "Down.h"
+
+#include "LinkFixture.h"
+#include "MainThread.h"
+#include "ProtectionHeader.h"
+#include "SigningKeys.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+const char* const NoDevice = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+const char* const BadLength = "文件长度无效 !";
+
+// A folder for the key file that lives as long as the program.
+const std::string& KeyFolder() {
+    static const std::string folder = [] {
+        std::string tmpl = (fs::temp_directory_path() / "m63-down-keys-XXXXXX").string();
+        return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+    }();
+    return folder;
+}
+
+const SigningKeySet& TestKeys() {
+    setenv("M63_SIGNING_KEYS", (KeyFolder() + "/keys").c_str(), 1);
+    const SigningKeySet* keys = ProgramSigningKeys();
+    static SigningKeySet none{};
+    EXPECT_NE(keys, nullptr);
+    return keys != nullptr ? *keys : none;
+}
+
+void PutBigEndian(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// A body of size bytes with its end and start offsets in the head and the
+// checksum at 28 that the header check expects.
+Bytes Body(uint32_t size, uint32_t end, uint32_t start) {
+    Bytes body(size);
+    for (uint32_t i = 0; i < size; ++i)
+        body[i] = static_cast<uint8_t>(i * 7 + 3);
+    PutBigEndian(body, 24, end);
+    PutBigEndian(body, 36, start);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < size; ++i)
+        if (i < 28 || i > 31)
+            sum += body[i];
+    PutBigEndian(body, 28, sum - 510);
+    return body;
+}
+
+uint32_t AddressOf(const Bytes& r) {
+    return static_cast<uint32_t>(r[3]) << 16 | static_cast<uint32_t>(r[4]) << 8 | r[5];
+}
+
+class DownloadTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        Application->CreateForm(zrDown);
+        file_ = root_ + "/Script.PDC";
+    }
+    void TearDown() override {
+        delete zrDown;
+        LinkTest::TearDown();
+    }
+
+    void WriteFile(const Bytes& bytes) {
+        std::ofstream out(file_, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    void WritePdc(Bytes body) {
+        ASSERT_TRUE(protect_download_image(body, TestKeys()));
+        WriteFile(body);
+    }
+
+    void FinishWorker() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while ((DownloadRunning || DownloadThread != nullptr) &&
+               std::chrono::steady_clock::now() < end) {
+            vcl::CheckSynchronize();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(DownloadThread, nullptr);
+    }
+
+    void ExpectButtons(bool b1, bool b2, bool b3, bool b4) {
+        EXPECT_EQ(zrDown->Button1->Enabled(), b1);
+        EXPECT_EQ(zrDown->Button2->Enabled(), b2);
+        EXPECT_EQ(zrDown->Button3->Enabled(), b3);
+        EXPECT_EQ(zrDown->Button4->Enabled(), b4);
+    }
+
+    std::vector<std::string> MemoLines() {
+        std::vector<std::string> lines;
+        for (int i = 0; i < zrDown->Memo1->Lines()->Count(); ++i)
+            lines.push_back(zrDown->Memo1->Lines()->Strings(i).str());
+        return lines;
+    }
+
+    // Opens the link and asks to download file_.
+    void Open() {
+        user::Click(zrDown->Button1);
+        ASSERT_TRUE(PipesOpen());
+    }
+    void Download() {
+        dialogs_.AnswerFileDialog(AnsiString(file_));
+        user::Click(zrDown->Button2);
+    }
+
+    // Serves the worker's GUI requests until the device has had count requests.
+    void ServeUntil(const devicesim::Device& device, size_t count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (device.RequestCount() < count && std::chrono::steady_clock::now() < end) {
+            vcl::CheckSynchronize();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_GE(device.RequestCount(), count);
+    }
+
+    std::vector<Bytes> Blocks(const devicesim::Device& device) {
+        std::vector<Bytes> blocks;
+        for (const Bytes& r : device.Requests())
+            if (r.size() > 1 && r[1] == 0x78)
+                blocks.push_back(r);
+        return blocks;
+    }
+
+    ScriptedDialogs dialogs_;
+    std::string file_;
+};
+
+} // namespace
+
+// Runs first: no key set has been loaded in this program yet.
+TEST_F(DownloadTest, AKeyFileThatCannotBeLoadedSendsNothing) {
+    const std::string keyFile = root_ + "/broken-keys";
+    WriteFile(Bytes(100, 0x5A));
+    fs::rename(file_, keyFile);
+    WriteFile(Bytes(4000, 0x11));
+    setenv("M63_SIGNING_KEYS", keyFile.c_str(), 1);
+    devicesim::Device& device = StartDevice();
+    Open();
+    Download();
+    ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "签名密钥文件无效：" + AnsiString(keyFile));
+    EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "Message Box");
+    EXPECT_EQ(DownloadThread, nullptr);
+    EXPECT_EQ(device.Requests(), std::vector<Bytes>{HelloRequest});
+    unsetenv("M63_SIGNING_KEYS");
+}
+
+TEST_F(DownloadTest, OpenSaysHelloOrReportsNoDevice) {
+    ExpectButtons(true, false, false, false);
+    EXPECT_EQ(zrDown->Caption(), "下载数据");
+    EXPECT_EQ(zrDown->Button1->Caption(), "打开USB");
+    user::Click(zrDown->Button1);
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{NoDevice});
+    ExpectButtons(true, false, false, false);
+
+    devicesim::Device& device = StartDevice();
+    user::Click(zrDown->Button1);
+    EXPECT_TRUE(MemoLines().empty());
+    EXPECT_EQ(device.Requests(), std::vector<Bytes>{HelloRequest});
+    ExpectButtons(false, true, true, false);
+    user::Click(zrDown->Button3);
+    EXPECT_FALSE(PipesOpen());
+    ExpectButtons(true, false, false, false);
+
+    // Download with the link closed.
+    zrDown->Button2Click(nullptr);
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"找不到有效设备 !"});
+    EXPECT_TRUE(dialogs_.FileDialogs().empty());
+}
+
+TEST_F(DownloadTest, TheImageGoesOutIn128ByteBlocksBehindTheLead) {
+    devicesim::Device& device = StartDevice();
+    const Bytes body = Body(0x1400, 0x1000, 0x40);
+    WritePdc(body);
+    Open();
+    Download();
+    ASSERT_NE(DownloadThread, nullptr);
+    ExpectButtons(false, false, false, true);
+    FinishWorker();
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Down Load Finish !"});
+    const std::vector<Bytes> blocks = Blocks(device);
+    ASSERT_EQ(blocks.size(), 64u);
+    Bytes sent;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Bytes& r = blocks[i];
+        ASSERT_EQ(r.size(), 7u + 128u);
+        EXPECT_EQ(r[0], 0x86);
+        EXPECT_EQ(r[2], 0x00);
+        EXPECT_EQ(AddressOf(r), i * 128);
+        EXPECT_EQ(r[6], 0x80);
+        sent.insert(sent.end(), r.begin() + 7, r.end());
+    }
+    const Bytes lead(2048, 0xFF);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2048), lead);
+    EXPECT_EQ(Bytes(sent.begin() + 2048, sent.begin() + 2048 + 0x1002),
+              Bytes(body.begin(), body.begin() + 0x1002));
+    EXPECT_EQ(Bytes(sent.begin() + 2048 + 0x1002, sent.end()), Bytes(0x2000 - 2048 - 0x1002, 0xFF));
+    // The end command after the last block, then the link closed.
+    EXPECT_EQ(device.Requests().back(), (Bytes{0x01, 0x7A}));
+    EXPECT_EQ(device.ScriptEndCount(), 1);
+    EXPECT_FALSE(PipesOpen());
+    ExpectButtons(true, false, false, false);
+    EXPECT_EQ(zrDown->ProgressBar1->Position(), 0);
+}
+
+TEST_F(DownloadTest, TransferSizes) {
+    const std::vector<std::pair<uint32_t, uint32_t>> cases = {
+        {0x1002, 0x2000}, {2, 0x1000},          {0x700, 0x1000},
+        {0x701, 0x1800},  {0xFFEF00, 0xFFF800}, {0xFFFFFF, 0x001000}};
+    for (const auto& [image, sent] : cases)
+        EXPECT_EQ(ScriptTransferSize(image), sent) << std::hex << image;
+}
+
+TEST_F(DownloadTest, FilesThatDoNotFitAreRefused) {
+    StartDevice();
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool pdc;
+    };
+    const std::vector<Case> cases = {
+        {"empty", Bytes(), false},
+        {"one byte past the buffer", Bytes(0x180000 - 2048 + 1, 0x11), false},
+        {"a bad header", Bytes(3000, 0x22), false},
+        {"too short for the offsets", Bytes(30, 0x33), true},
+        {"end past the body", Body(0x800, 0x7FF, 0x40), true},
+        {"start above end", Body(0x800, 0x100, 0x200), true},
+        {"scripts over 0x60000 - 32", Body(0x60100, 0x60000 - 31, 0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.pdc)
+            WritePdc(c.file);
+        else
+            WriteFile(c.file);
+        dialogs_.Clear();
+        Open();
+        Download();
+        ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+        EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, BadLength);
+        EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "Message Box");
+        EXPECT_EQ(DownloadThread, nullptr);
+        ExpectButtons(false, true, true, false);
+        user::Click(zrDown->Button3);
+    }
+}
+
+TEST_F(DownloadTest, TheLargestFileIsTaken) {
+    devicesim::Device& device = StartDevice();
+    const uint32_t bodySize = 0x180000 - 2048 - 1024;
+    WritePdc(Body(bodySize, bodySize - 2, bodySize - 0x1000));
+    ASSERT_EQ(fs::file_size(file_), 0x180000u - 2048u);
+    device.SetReplyDelay(5);
+    Open();
+    Download();
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+    ASSERT_NE(DownloadThread, nullptr);
+    ServeUntil(device, 3);
+    user::Click(zrDown->Button4);
+    EXPECT_EQ(DownloadThread, nullptr);
+    EXPECT_FALSE(DownloadRunning);
+}
+
+TEST_F(DownloadTest, ACancelledDialogJustReturns) {
+    StartDevice();
+    Open();
+    dialogs_.CancelFileDialog();
+    user::Click(zrDown->Button2);
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+    EXPECT_EQ(DownloadThread, nullptr);
+    // A file that is not there.
+    file_ = root_ + "/missing.PDC";
+    Download();
+    ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "文件不存在 !");
+}
+
+TEST_F(DownloadTest, AWrongAcknowledgementFailsWithoutTheEndCommand) {
+    devicesim::Device& device = StartDevice();
+    WritePdc(Body(0x1400, 0x1000, 0x40));
+    device.RefuseBlockAt(0x800);
+    Open();
+    Download();
+    FinishWorker();
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Download Fail !"});
+    EXPECT_EQ(device.ScriptEndCount(), 0);
+    const std::vector<Bytes> blocks = Blocks(device);
+    ASSERT_EQ(blocks.size(), 17u);
+    EXPECT_EQ(AddressOf(blocks.back()), 0x800u);
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+    EXPECT_FALSE(PipesOpen());
+}
+
+TEST_F(DownloadTest, ASilentDeviceGivesOneLinkErrorBox) {
+    devicesim::Device& device = StartDevice();
+    WritePdc(Body(0x1400, 0x1000, 0x40));
+    Open();
+    device.SetSilent(true);
+    Download();
+    FinishWorker();
+    ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Download Fail !"});
+    EXPECT_EQ(device.ScriptEndCount(), 0);
+}
+
+TEST_F(DownloadTest, CancelMidTransferSendsNoEndCommand) {
+    devicesim::Device& device = StartDevice();
+    WritePdc(Body(0x8000, 0x7F00, 0x40));
+    device.SetReplyDelay(20);
+    Open();
+    Download();
+    ASSERT_NE(DownloadThread, nullptr);
+    ServeUntil(device, 6);
+    user::Click(zrDown->Button4);
+    EXPECT_EQ(DownloadThread, nullptr);
+    EXPECT_FALSE(DownloadRunning);
+    EXPECT_FALSE(PipesOpen());
+    EXPECT_EQ(device.ScriptEndCount(), 0);
+    EXPECT_LT(Blocks(device).size(), (0x7F02u + 0x900u + 0x7FFu) / 128u);
+    EXPECT_TRUE(MemoLines().empty());
+    ExpectButtons(true, false, false, false);
+}
+
+TEST_F(DownloadTest, ClosingTheWindowDuringATransferWaitsForTheWorker) {
+    devicesim::Device& device = StartDevice();
+    WritePdc(Body(0x8000, 0x7F00, 0x40));
+    device.SetReplyDelay(20);
+    Open();
+    Download();
+    ServeUntil(device, 4);
+    TCloseAction action = caHide;
+    zrDown->FormClose(zrDown, action);
+    EXPECT_EQ(DownloadThread, nullptr);
+    EXPECT_EQ(device.ScriptEndCount(), 0);
+}
+
+TEST_F(DownloadTest, ScreenshotMidTransfer) {
+    devicesim::Device& device = StartDevice();
+    WritePdc(Body(0x8000, 0x7F00, 0x40));
+    device.SetReplyDelay(10);
+    zrDown->Show();
+    Open();
+    Download();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (zrDown->ProgressBar1->Position() < 20 && std::chrono::steady_clock::now() < end) {
+        vcl::CheckSynchronize();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(zrDown->ProgressBar1->Position(), 20);
+    QDir dir(QStringLiteral(M63_BINARY_DIR "/screenshots/scripttool"));
+    dir.mkpath(QStringLiteral("."));
+    EXPECT_TRUE(zrDown->Widget()->grab().save(dir.filePath("download.png")));
+    user::Click(zrDown->Button4);
+    EXPECT_EQ(DownloadThread, nullptr);
+}

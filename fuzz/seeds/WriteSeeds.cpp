@@ -318,6 +318,7 @@ void ScriptAndDownloadSeeds() {
     for (const char* source : kScripts) {
         const std::string name = "script-" + std::to_string(++n);
         Put("script_compile", name + ".txt", Bytes(source, source + std::strlen(source)));
+        Put("script_highlight", name + ".txt", Bytes(source, source + std::strlen(source)));
         Bytes image = CompileImage(source);
         if (image.empty()) {
             std::fprintf(stderr, "seed script %d does not compile: %s\n", n, script_error_text);

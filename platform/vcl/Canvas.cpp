@@ -54,11 +54,19 @@ void TPen::SetStyle(TPenStyle style) {
     }
 }
 
+void TPen::SetMode(TPenMode mode) {
+    if (mode_ != mode) {
+        mode_ = mode;
+        Changed();
+    }
+}
+
 void TPen::Assign(TPersistent* source) {
     if (auto* pen = dynamic_cast<TPen*>(source)) {
         color_ = pen->color_;
         width_ = pen->width_;
         style_ = pen->style_;
+        mode_ = pen->mode_;
         Changed();
         return;
     }
@@ -119,6 +127,24 @@ QRgb Rgb(TColor color) {
     int32_t c = ColorToRGB(color);
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
 }
+
+// Paints a pen or figure mask: in pmNot every pixel of the mask is inverted once.
+void PenPaint(QImage& image, const Mask& mask, QRgb color, TPenMode mode) {
+    if (mode != pmNot) {
+        vcl::raster::Paint(image, mask, color);
+        return;
+    }
+    QRect area = mask.Box().intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (mask.Get(x, y))
+                line[x] ^= 0x00FFFFFFu;
+    }
+}
+
+// Length of one dot and of one gap of a dotted cosmetic pen.
+constexpr int kDotRun = 3;
 
 // Every canvas draws text at 96 pixels per inch.
 QImage TextScratch(int w, int h) {
@@ -212,28 +238,74 @@ void TCanvas::MoveTo(int x, int y) {
 }
 
 void TCanvas::LineTo(int x, int y) {
-    QImage* img = Surface();
-    TPoint from = penPos_;
+    TPoint points[2] = {penPos_, TPoint(x, y)};
     penPos_ = TPoint(x, y);
+    DrawLines(points, 2);
+}
+
+void TCanvas::Polyline(const TPoint* points, int count) {
+    if (points == nullptr || count < 2)
+        return;
+    DrawLines(points, count);
+}
+
+void TCanvas::DrawLines(const TPoint* points, int count) {
+    QImage* img = Surface();
     if (img == nullptr || pen_.Style() == psClear)
         return;
-    QRgb color = Rgb(pen_.Color());
+    auto pull = [](int v) { return std::clamp(v, -(1 << 29), 1 << 29); };
     int w = pen_.Width();
     QRect limit = img->rect();
-    if (w <= 1) {
-        for (const QPoint& p : vcl::raster::LinePoints(from.x, from.y, x, y, limit))
-            img->setPixel(p, color);
-    } else {
-        // A wide pen is a round nib moved along the line, the end point included.
-        std::vector<QPoint> points =
-            vcl::raster::LinePoints(from.x, from.y, x, y, limit.adjusted(-w, -w, w, w));
-        if (limit.adjusted(-w, -w, w, w).contains(x, y))
-            points.emplace_back(x, y);
-        for (const QPoint& p : points) {
-            int l = p.x() - w / 2, t = p.y() - w / 2;
-            vcl::raster::Paint(*img, vcl::raster::EllipseMask(l, t, l + w, t + w, limit), color);
-        }
+    // Only the part of the surface the lines can reach is looked at.
+    int minX = pull(points[0].x), maxX = minX, minY = pull(points[0].y), maxY = minY;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, pull(points[i].x));
+        maxX = std::max(maxX, pull(points[i].x));
+        minY = std::min(minY, pull(points[i].y));
+        maxY = std::max(maxY, pull(points[i].y));
     }
+    QRect box = QRect(QPoint(minX - w, minY - w), QPoint(maxX + w, maxY + w)).intersected(limit);
+    if (box.isEmpty())
+        return;
+    bool dotted = pen_.Style() == psDot && w <= 1;
+    Mask on(box), off(box);
+    long long pattern = 0;
+    for (int i = 1; i < count; ++i) {
+        int x0 = pull(points[i - 1].x), y0 = pull(points[i - 1].y);
+        int x1 = pull(points[i].x), y1 = pull(points[i].y);
+        long long dx = std::llabs(static_cast<long long>(x1) - x0);
+        long long dy = std::llabs(static_cast<long long>(y1) - y0);
+        if (w <= 1) {
+            for (const QPoint& p : vcl::raster::LinePoints(x0, y0, x1, y1, box)) {
+                long long step = dx >= dy ? std::llabs(static_cast<long long>(p.x()) - x0)
+                                          : std::llabs(static_cast<long long>(p.y()) - y0);
+                bool dot = !dotted || (pattern + step) % (2 * kDotRun) < kDotRun;
+                (dot ? on : off).Set(p.x(), p.y());
+            }
+        } else {
+            // A wide pen is a round nib moved along the line, the end point included.
+            QRect reach = box.adjusted(-w, -w, w, w);
+            std::vector<QPoint> nib = vcl::raster::LinePoints(x0, y0, x1, y1, reach);
+            if (reach.contains(x1, y1))
+                nib.emplace_back(x1, y1);
+            for (const QPoint& p : nib) {
+                int l = p.x() - w / 2, t = p.y() - w / 2;
+                Mask dab = vcl::raster::EllipseMask(l, t, l + w, t + w, box);
+                QRect area = dab.Box().intersected(box);
+                for (int yy = area.top(); yy <= area.bottom(); ++yy)
+                    for (int xx = area.left(); xx <= area.right(); ++xx)
+                        if (dab.Get(xx, yy))
+                            on.Set(xx, yy);
+            }
+        }
+        pattern += std::max(dx, dy);
+    }
+    TPenMode mode = pen_.Mode();
+    if (dotted && brush_.Style() != bsClear) {
+        off.Subtract(on);
+        PenPaint(*img, off, Rgb(brush_.Color()), mode);
+    }
+    PenPaint(*img, on, Rgb(pen_.Color()), mode);
     Changed();
 }
 
@@ -287,12 +359,23 @@ void TCanvas::DrawFigure(int kind, int x1, int y1, int x2, int y2, const int* ex
     QRect limit = img->rect();
     bool fill = brush_.Style() != bsClear;
     TPenStyle style = pen_.Style();
+    TPenMode mode = pen_.Mode();
     if (style == psClear) {
         // Without a pen the filled area is one pixel smaller, as in GDI.
         if (fill)
-            vcl::raster::Paint(*img, FigureMask(kind, l, t, r - 1, b - 1, ex, limit),
-                               Rgb(brush_.Color()));
+            PenPaint(*img, FigureMask(kind, l, t, r - 1, b - 1, ex, limit), Rgb(brush_.Color()),
+                     mode);
         Changed();
+        return;
+    }
+    if (style == psDot && pen_.Width() <= 1 && kind == kRectangle && r - l > 2 && b - t > 2) {
+        // A dotted rectangle: the inside with the brush, the outline as a closed polyline.
+        if (fill)
+            PenPaint(*img, FigureMask(kind, l + 1, t + 1, r - 1, b - 1, ex, limit),
+                     Rgb(brush_.Color()), mode);
+        TPoint outline[5] = {TPoint(l, t), TPoint(r - 1, t), TPoint(r - 1, b - 1), TPoint(l, b - 1),
+                             TPoint(l, t)};
+        DrawLines(outline, 5);
         return;
     }
     int w = pen_.Width();
@@ -324,9 +407,9 @@ void TCanvas::DrawFigure(int kind, int x1, int y1, int x2, int y2, const int* ex
     if (fill) {
         Mask inside = outer;
         inside.Subtract(band);
-        vcl::raster::Paint(*img, inside, Rgb(brush_.Color()));
+        PenPaint(*img, inside, Rgb(brush_.Color()), mode);
     }
-    vcl::raster::Paint(*img, band, Rgb(pen_.Color()));
+    PenPaint(*img, band, Rgb(pen_.Color()), mode);
     Changed();
 }
 

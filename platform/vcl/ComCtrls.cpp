@@ -545,7 +545,10 @@ TTreeView::TTreeView(TComponent* AOwner)
     WatchWidget(tree->viewport());
     QObject::connect(
         tree, &QTreeWidget::currentItemChanged, tree,
-        [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentChanged(current); });
+        [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+            if (AllowChange(current, previous))
+                CurrentChanged(current);
+        });
     QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this](QTreeWidgetItem* item) {
         if (!OnCollapsing)
             return;
@@ -577,6 +580,22 @@ void TTreeView::SetSelected(TTreeNode* node) {
     if (Tree()->currentItem() == item)
         return;
     Tree()->setCurrentItem(item);
+}
+
+bool TTreeView::AllowChange(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+    if (InDestroy() || !OnChanging || previous == nullptr || current == previous)
+        return true;
+    // Qt has already moved the selection: put it back when the change is refused.
+    bool allow = true;
+    TTreeNode* node = items_->NodeOf(current);
+    vcl::Dispatch([&] { OnChanging(this, node, allow); });
+    if (!allow && !InDestroy() && items_->NodeOf(previous) != nullptr) {
+        QSignalBlocker blocker(Tree());
+        Tree()->setCurrentItem(previous);
+        Tree()->viewport()->update();
+        return false;
+    }
+    return true;
 }
 
 void TTreeView::CurrentChanged(QTreeWidgetItem* current) {

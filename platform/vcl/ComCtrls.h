@@ -208,6 +208,8 @@ typedef Set<THitTest, htAbove, htToRight> THitTests;
 typedef std::function<void(TObject* Sender, TTreeNode* Node)> TTVChangedEvent;
 typedef std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>
     TTVCollapsingEvent;
+typedef std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>
+    TTVChangingEvent;
 
 class TTreeView : public TWinControl {
 public:
@@ -241,6 +243,9 @@ public:
 
     // Fired after the selected node changed, by the user or by the program.
     TTVChangedEvent OnChange;
+    // Fired before another node becomes selected (by the user or the program);
+    // AllowChange false keeps the selected node.
+    TTVChangingEvent OnChanging;
     TTVCollapsingEvent OnCollapsing;
 
 protected:
@@ -252,6 +257,8 @@ private:
     friend class TTreeNodes;
     QTreeWidget* Tree() const;
     void CurrentChanged(QTreeWidgetItem* current);
+    // OnChanging for a change from previous to current; false when refused.
+    bool AllowChange(QTreeWidgetItem* current, QTreeWidgetItem* previous);
 
     std::unique_ptr<TTreeNodes> items_;
     TImageList* images_ = nullptr;

@@ -150,6 +150,9 @@ AnsiString vcl::SubstituteFontFamily(const AnsiString& name) {
 
 QFont vcl::ToQFont(const TFont& font) {
     QFont f(ToQString(SubstituteFontFamily(font.Name())));
+    // A fixed-pitch font takes the monospaced face, Chinese from the named face.
+    if (font.Pitch() == fpFixed)
+        f.setFamilies({QStringLiteral("DejaVu Sans Mono"), f.family()});
     int h = font.Height();
     // A positive height includes the internal leading; take its usual share off.
     int pixels = h < 0 ? -h : (h > 0 ? (h * 7 + 4) / 8 : 13);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFont;
 class QImage;
@@ -164,7 +165,12 @@ int MulDiv(int number, int numerator, int denominator);
 // antialiased, so every pixel a primitive changes has exactly the pen, brush or font
 // colour.
 
-enum TPenStyle { psSolid = 0, psClear = 5, psInsideFrame = 6 };
+// A dotted pen is cosmetic: 3 pixels on, 3 off; wider than 1 it draws solid. Its gaps
+// take the brush colour unless the brush is clear (the background mode).
+enum TPenStyle { psSolid = 0, psDot = 2, psClear = 5, psInsideFrame = 6 };
+// How the pen (and a figure's fill) combines with the pixels: pmCopy sets the colour,
+// pmNot inverts every pixel the line or figure covers, once.
+enum TPenMode { pmNot = 3, pmCopy = 4 };
 enum TBrushStyle { bsSolid = 0, bsClear = 1 };
 
 class TPen : public TPersistent {
@@ -176,6 +182,8 @@ public:
     void SetWidth(int width);
     TPenStyle Style() const { return style_; }
     void SetStyle(TPenStyle style);
+    TPenMode Mode() const { return mode_; }
+    void SetMode(TPenMode mode);
     void Assign(TPersistent* source) override;
 
     std::function<void(TObject*)> OnChange;
@@ -185,6 +193,7 @@ private:
     TColor color_ = clBlack;
     int width_ = 1;
     TPenStyle style_ = psSolid;
+    TPenMode mode_ = pmCopy;
 };
 
 class TBrush : public TPersistent {
@@ -265,6 +274,13 @@ public:
     // A line with the pen from the pen position; the end point is not drawn and
     // becomes the new pen position.
     void LineTo(int x, int y);
+    // Connected lines through `count` points, each end point left out except where the
+    // next line starts; a pixel the lines cover twice is drawn (or inverted) once, and a
+    // dotted pen's pattern runs on across the corners. The pen position is not used.
+    void Polyline(const TPoint* points, int count);
+    void Polyline(const std::vector<TPoint>& points) {
+        Polyline(points.data(), static_cast<int>(points.size()));
+    }
 
     // With the brush, the rectangle without its right column and bottom row.
     void FillRect(const TRect& rect);
@@ -311,6 +327,7 @@ private:
     TColor GetPixel(int x, int y);
     void SetPixel(int x, int y, TColor color);
     void DrawFigure(int kind, int x1, int y1, int x2, int y2, const int* extra);
+    void DrawLines(const TPoint* points, int count);
     void DrawText(int x, int y, const QString& text, const TRect* clip);
 
     TFont font_;

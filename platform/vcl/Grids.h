@@ -203,10 +203,10 @@ private:
     bool IsSelected(int col, int row) const;
     void DrawGrid();
 
-    GridWidget* grid_;
-    QScrollBar* hbar_;
-    QScrollBar* vbar_;
-    QLineEdit* editor_;
+    GridWidget* grid_ = nullptr;
+    QScrollBar* hbar_ = nullptr;
+    QScrollBar* vbar_ = nullptr;
+    QLineEdit* editor_ = nullptr;
     std::map<std::pair<int, int>, AnsiString> cells_;
     int colCount_ = 5;
     int rowCount_ = 5;

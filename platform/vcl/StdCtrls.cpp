@@ -467,9 +467,10 @@ private:
     TMemo* memo_;
 };
 
-TMemo::TMemo(TComponent* AOwner)
-    : TWinControl(AOwner, new QPlainTextEdit), memo_(static_cast<QPlainTextEdit*>(Widget())),
-      lines_(std::make_unique<TMemoStrings>(this)) {
+TMemo::TMemo(TComponent* AOwner) : TMemo(AOwner, new QPlainTextEdit) {}
+
+TMemo::TMemo(TComponent* AOwner, QPlainTextEdit* editor)
+    : TWinControl(AOwner, editor), memo_(editor), lines_(std::make_unique<TMemoStrings>(this)) {
     SetBounds(0, 0, 185, 89);
     SetColor(clWindow);
     ApplyFont();

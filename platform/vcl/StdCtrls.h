@@ -159,6 +159,10 @@ public:
     TNotifyEvent OnChange;
 
 protected:
+    // For editors built on the memo with a text widget of their own.
+    TMemo(TComponent* AOwner, QPlainTextEdit* editor);
+    QPlainTextEdit* Editor() const { return memo_; }
+
     AnsiString GetText() const override;
     void SetTextRaw(const AnsiString& s) override;
     void ApplyColor() override;

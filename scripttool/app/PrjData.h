@@ -5,9 +5,11 @@
 #pragma once
 
 #include "PrjTree.h"
+#include "SysUtils.h"
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // A slot and its key or script, as copied for undo and the key clipboard.
 struct SlotImage {
@@ -46,6 +48,28 @@ struct DoTempStruct {
 
 struct ButtonCopyStructType;
 struct ProjectFile;
+struct SigningKeySet;
+
+// Conditions of a compile (and of the readers' checks).
+enum : uint8_t {
+    CompileGood = 0,
+    CompileCodeCut = 1,
+    CompileTooManyCodes = 2,
+    CompileEmptyKey = 3,
+    CompileNothing = 4,
+    CompileIllegalFile = 5,
+    CompileTooBig = 6,
+    CompileKeyTooBig = 7,
+    CompileBadScript = 8
+};
+// Warning flags of a compile.
+enum : uint8_t {
+    WarnEmptyKey = 0x01,
+    WarnNoKeys = 0x02,
+    WarnCodeCut = 0x04,
+    WarnTooBig = 0x08,
+    WarnKeyTooBig = 0x10
+};
 
 // Copies a slot's fields and its record's contents into an image.
 void TakeSlotImage(const SlotEntry& slot, SlotImage& image);
@@ -96,6 +120,8 @@ public:
     void StartIdChoices(const ScriptButton& script);
     void ScriptFieldEdit(int column, int row, int n);
     void PortSettingChoices(int row, int nodeIndex);
+    // Takes the script editor's text into the script of ordinal n.
+    bool StoreScriptText(int level, int n);
 
     // Texts and ids.
     bool CheckCodeText();
@@ -149,6 +175,35 @@ public:
     static int CountFileCodes(const BtnDef& key);
     static uint32_t SumFileCodeSizes(const BtnDef& key);
 
+    // Older layouts of the project definition file.
+    bool ReadOldProjectHeader(ProjectFile& file);
+    bool ReadProjectRecordsV30(ProjectFile& file);
+    bool ReadOldProjectFile(ProjectFile& file);
+
+    // The compile to the download image (*.PDC).
+    bool compile_project();
+    // The signed image of the project in memory; false after a fatal
+    // condition, whose box has been shown.
+    bool BuildDownloadImage(std::vector<uint8_t>& image, const SigningKeySet& keys, TDateTime when);
+    // The body before protection; false after a fatal condition. outputName
+    // is named by the box of a failed variable declaration.
+    bool BuildDownloadBody(std::vector<uint8_t>& body, const AnsiString& outputName);
+    bool CheckUniqueKeyIds();
+    int MeasureKeyCodes(const BtnDef& key);
+    bool PackKeyCodes(const BtnDef& key, std::vector<uint8_t>& stream);
+    bool WriteBodyHeader(std::vector<uint8_t>& stream);
+    bool ReportCompileStatus(const AnsiString& name);
+    bool ReportFileStatus(ProjectFile& file, const AnsiString& name);
+    void ShowCompileResult(const AnsiString& text);
+    // Reading a download body back into a project.
+    bool discompile_project();
+    // Reads the body of that file into the project; a refused file leaves a
+    // new, empty project.
+    bool LoadBodyFile(const AnsiString& name);
+    bool CheckBodyFile(ProjectFile& file);
+    void SetProjectFromBodyHeader();
+    void InsertDelayRow(BtnDef& key, int milliseconds, int row);
+
     // Commands.
     void UpdateCommands(int context);
     bool LockEditing();
@@ -189,6 +244,20 @@ public:
     CodeDef* CurrentCodeRow = nullptr;
     DoBufferStruct DoBuffer;
     DoTempStruct DoTemp;
+    // The last compile.
+    uint8_t CompileStatus = CompileGood;
+    uint8_t CompileWarnings = 0;
+    uint32_t ByteSum = 0;
+    uint32_t FirstScriptOffset = 0;
+    uint32_t SizeCounter = 0;
+    uint32_t KeyDataLength = 0;
+    // The body header read back: format, end-mark offset, record count,
+    // checksum and device address.
+    uint16_t BodyFormat = 0;
+    uint32_t BodyEndMark = 0;
+    uint16_t BodyRecords = 0;
+    uint32_t BodyChecksum = 0;
+    uint8_t BodyDeviceAddress = 0;
 
 private:
     void RecreateStepSlot(const DoObjectStruct& record, int position);
@@ -208,6 +277,14 @@ private:
     bool ReadNameItem(ProjectFile& file);
     bool ReadCodeItem(ProjectFile& file, uint8_t* head);
     bool ReadKeyRecord(ProjectFile& file, const uint8_t* head, int& slot);
+    bool ReadKeyRecordV30(ProjectFile& file, const uint8_t* head, int& slot);
+    bool ReadOldKeyRecord(ProjectFile& file, uint16_t keyId, int count, int& slot);
+    // A text with a 1- or 2-byte length and no item head, into EditText.
+    bool ReadShortText(ProjectFile& file, int lengthBytes);
+    // The header of the current (old false) or the older magic.
+    bool CheckProjectHeader(ProjectFile& file, bool old);
+    void AddCompileBytes(std::vector<uint8_t>& stream, const void* bytes, size_t count);
+    bool ReadBodyRecords(ProjectFile& file);
 };
 
 extern PrjData MyPrjData;

@@ -42,8 +42,12 @@ void Enable(std::initializer_list<TControl*> controls, bool on) {
 } // namespace
 
 void PrjData::ShowSelectionGrid(PrjTree& tree, int n) {
-    if (MainForm == nullptr || tree.ViewMode == ViewMemory)
+    if (MainForm == nullptr)
         return;
+    if (tree.ViewMode == ViewMemory) {
+        MainForm->RefreshMemoryView();
+        return;
+    }
     TStringGrid* grid = MainForm->CodeEdit;
     SlotEntry* slot = nullptr;
     if (tree.ViewMode == ViewKey || tree.ViewMode == ViewScript) {
@@ -111,6 +115,7 @@ void PrjData::ShowSelectionGrid(PrjTree& tree, int n) {
         ScriptButton& script = *slot->Script;
         if (script.MaxRunTime >= 1000)
             script.MaxRunTime = 999;
+        MainForm->ShowScriptSource(script.Source);
         names = {TwoColumnHeader[0], "脚本名称", "按键ID", "结束ID", "最大运行时间"};
         values = {TwoColumnHeader[1], script.Name, KeyIdText(script.StartId),
                   KeyIdText(script.EndId), IntToStr(script.MaxRunTime * 100)};

@@ -14,6 +14,7 @@
 #include <iterator>
 
 const char* const ProjectFileMagic = "Farnquister DataoGren:";
+const char* const OldProjectFileMagic = "Farnquister DataTolva:";
 
 namespace {
 const char* const Warning = "系统警告";
@@ -87,9 +88,12 @@ bool ReadFileBytes(ProjectFile& file, void* buffer, size_t count) {
     if (file.Position > file.Data.size() || file.Data.size() - file.Position < count) {
         Box(ReadError);
         file.ReadFailed = true;
+        file.Reported = true;
         return false;
     }
-    std::memcpy(buffer, file.Data.data() + file.Position, count);
+    // An empty text has no buffer.
+    if (count != 0)
+        std::memcpy(buffer, file.Data.data() + file.Position, count);
     file.Position += count;
     return true;
 }
@@ -348,11 +352,21 @@ bool PrjData::ReadNameItem(ProjectFile& file) {
             return false;
         length = Get16(head);
     } else {
-        uint8_t head[2];
-        if (!ReadFileBytes(file, head, sizeof head))
-            return false;
-        length = Get16(head);
+        // Version 0x3000 keeps names with a 1-byte length.
+        return ReadShortText(file, VersionRead == 0x3000 ? 1 : 2);
     }
+    std::vector<uint8_t> text(length);
+    if (!ReadFileBytes(file, text.data(), length))
+        return false;
+    EditText = ItemText(text.data(), length);
+    return true;
+}
+
+bool PrjData::ReadShortText(ProjectFile& file, int lengthBytes) {
+    uint8_t head[2] = {0, 0};
+    if (!ReadFileBytes(file, head, static_cast<size_t>(lengthBytes)))
+        return false;
+    const size_t length = lengthBytes == 1 ? head[0] : Get16(head);
     std::vector<uint8_t> text(length);
     if (!ReadFileBytes(file, text.data(), length))
         return false;
@@ -371,15 +385,17 @@ bool PrjData::ReadCodeItem(ProjectFile& file, uint8_t* head) {
     return true;
 }
 
-bool PrjData::ReadProjectHeader(ProjectFile& file) {
+bool PrjData::CheckProjectHeader(ProjectFile& file, bool old) {
     uint8_t h[256];
     if (!ReadFileBytes(file, h, sizeof h))
         return false;
-    const bool version = (h[22] == 0 && (h[23] == 0x40 || h[23] == 0x50)) ||
-                         (h[22] == 2 && (h[23] == 0x00 || h[23] == 0x14 || h[23] == 0x28));
-    // The older layouts (0x3000, the old magic, the unheaded version 1) are not read.
-    if (!version || std::memcmp(h, ProjectFileMagic, 22) != 0) {
+    const bool twoByteNames = h[22] == 2 && (h[23] == 0x00 || h[23] == 0x14 || h[23] == 0x28);
+    const bool version =
+        twoByteNames || (!old && h[22] == 0 && (h[23] == 0x30 || h[23] == 0x40 || h[23] == 0x50));
+    // The unheaded version 1 is not read.
+    if (!version || std::memcmp(h, old ? OldProjectFileMagic : ProjectFileMagic, 22) != 0) {
         Box(IllegalFile);
+        file.Reported = true;
         return false;
     }
     uint16_t sum = 0;
@@ -388,6 +404,7 @@ bool PrjData::ReadProjectHeader(ProjectFile& file) {
     sum = static_cast<uint16_t>(sum - h[28] - h[29]);
     if (sum != Get16(h + 28) || h[34] == 0) {
         Box(IllegalFile);
+        file.Reported = true;
         return false;
     }
     MyTree.PrjHeader.Version = "5.00";
@@ -397,6 +414,10 @@ bool PrjData::ReadProjectHeader(ProjectFile& file) {
     MyTree.PrjHeader.DeviceAddress = h[34];
     MyTree.PrjHeader.ProjectName = TruncateGbk(ItemText(h + 36, 31), 31);
     return true;
+}
+
+bool PrjData::ReadProjectHeader(ProjectFile& file) {
+    return CheckProjectHeader(file, false);
 }
 
 bool PrjData::ReadKeyRecord(ProjectFile& file, const uint8_t* head, int& slotIndex) {
@@ -493,7 +514,8 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
         case 0:
             if (Get16(head + 2) == 0) {
                 const int count = head[8];
-                if (count == 0)
+                // Version 0x3000 keeps the device's settings only.
+                if (count == 0 || (VersionRead == 0x3000 && count != 1))
                     return false;
                 for (int item = 0; item < count; ++item) {
                     uint8_t entry[39];
@@ -512,7 +534,9 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
                     }
                 }
             } else {
-                if (!ReadKeyRecord(file, head, slotIndex))
+                const bool read = VersionRead == 0x3000 ? ReadKeyRecordV30(file, head, slotIndex)
+                                                        : ReadKeyRecord(file, head, slotIndex);
+                if (!read)
                     return false;
                 ++keys;
             }
@@ -554,7 +578,7 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
             script.StartId = static_cast<uint16_t>(Get16(head + 2));
             script.EndId = static_cast<uint16_t>(Get16(head + 6));
             script.MaxRunTime = static_cast<uint16_t>(Get16(head + 8));
-            if (!ReadNameItem(file))
+            if (!(VersionRead == 0x3000 ? ReadShortText(file, 2) : ReadNameItem(file)))
                 return false;
             script.Source = EditText;
             ++keys;
@@ -569,7 +593,10 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
 }
 
 bool PrjData::LoadProjectFile(const AnsiString& name) {
+    ResetProject(MyTree);
     MyTree.WriteFileName = name;
+    // The reset keeps the memory image; a refused file must not change it.
+    const std::vector<uint8_t> memory(MyTree.MemoryImage, MyTree.MemoryImage + MemoryImageSize);
     ProjectFile file;
     std::ifstream in(vcl::NativePath(name), std::ios::binary);
     if (!in) {
@@ -579,15 +606,21 @@ bool PrjData::LoadProjectFile(const AnsiString& name) {
         return false;
     }
     file.Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    bool ok = ReadProjectHeader(file);
-    if (ok) {
-        ok = ReadProjectRecords(file);
-        if (!ok && !file.ReadFailed)
-            Box(IllegalFile);
+    bool ok;
+    if (file.Data.size() >= 22 && std::memcmp(file.Data.data(), ProjectFileMagic, 22) != 0) {
+        ok = ReadOldProjectFile(file);
+    } else {
+        ok = ReadProjectHeader(file);
+        if (ok)
+            ok = VersionRead == 0x3000 ? ReadProjectRecordsV30(file) : ReadProjectRecords(file);
     }
+    // A structural stop is an illegal file too.
+    if (!ok && !file.Reported)
+        Box(IllegalFile);
     if (!ok) {
         // Nothing half-read is kept.
         ResetProject(MyTree);
+        std::copy(memory.begin(), memory.end(), MyTree.MemoryImage);
         BuildProjectTree(MyTree);
         if (MainForm != nullptr)
             MainForm->Compile->SetEnabled(false);

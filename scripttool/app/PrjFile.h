@@ -13,6 +13,8 @@ struct ProjectFile {
     size_t Position = 0;
     // Set by a short read (whose box has been shown).
     bool ReadFailed = false;
+    // A box about this file has been shown.
+    bool Reported = false;
 };
 
 // The extension after the last '.' of the file name (the part after the last
@@ -21,5 +23,9 @@ AnsiString ChangeFileExtension(const AnsiString& name, const AnsiString& extensi
 // Reads exactly count bytes; a short read shows the read-error box.
 bool ReadFileBytes(ProjectFile& file, void* buffer, size_t count);
 
+// Code bytes as text: two upper-case hex digits and a blank each.
+AnsiString BytesToHexText(const uint8_t* bytes, int count);
+
 extern const char* const ProjectFileMagic;
+extern const char* const OldProjectFileMagic;
 constexpr uint16_t ProjectFileVersion = 0x5000;

@@ -9,7 +9,8 @@
 
 namespace {
 const char* const Warning = "系统警告";
-const char* const Filter = "DSC";
+const char* const Extension = "DSC";
+const char* const Filter = "工程代码文件 (*.DSC)|*.DSC";
 
 bool Exists(const AnsiString& name) {
     std::error_code ec;
@@ -22,16 +23,23 @@ int Ask(const char* text) {
 } // namespace
 
 bool PrjData::AskProjectSaveName() {
-    if (MainForm == nullptr || !MainForm->SaveFile->Execute())
+    if (MainForm == nullptr)
         return false;
-    MainForm->SaveFile->SetFileName(ChangeFileExtension(MainForm->SaveFile->FileName(), Filter));
+    // The compile shares the dialog with another filter.
+    MainForm->SaveFile->SetFilter(Filter);
+    if (!MainForm->SaveFile->Execute())
+        return false;
+    MainForm->SaveFile->SetFileName(ChangeFileExtension(MainForm->SaveFile->FileName(), Extension));
     return true;
 }
 
 bool PrjData::AskProjectOpenName() {
-    if (MainForm == nullptr || !MainForm->OpenFile->Execute())
+    if (MainForm == nullptr)
         return false;
-    MainForm->OpenFile->SetFileName(ChangeFileExtension(MainForm->OpenFile->FileName(), Filter));
+    MainForm->OpenFile->SetFilter(Filter);
+    if (!MainForm->OpenFile->Execute())
+        return false;
+    MainForm->OpenFile->SetFileName(ChangeFileExtension(MainForm->OpenFile->FileName(), Extension));
     return true;
 }
 

@@ -18,6 +18,20 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
     BuildMenus();
     BuildToolBars();
     BuildPanels();
+    BuildViews();
+    BuildGlyphs();
+    ScriptText = "";
+    FillMemoryView();
+    MemoryChanged = 0;
+    Log->Clear();
+    CodeEdit->SetColCount(4);
+    FunctionKeysMatched = 0;
+    FunctionKeyPasses = 0;
+    ApplyWindowHighlighterColours(SynColor);
+    SynEdit->Gutter()->SetShowLineNumbers(true);
+    SynEdit->SetWantTabs(true);
+    SynEdit->SetTabWidth(4);
+    SynEdit->SetWantReturns(false);
     ButtonCopyStruct.Valid = 0;
     CodeCopyStruct.Valid = 0;
 }
@@ -87,6 +101,20 @@ void TMainForm::FileCloseClick(TObject*) {
     MyPrjData.CloseProject();
 }
 
+void TMainForm::CompileClick(TObject*) {
+    if (MyPrjData.compile_project())
+        MyPrjData.ShowCompileResult("编译完成");
+    else
+        Application->MessageBox("编译未完成", "系统提示", MB_OK);
+}
+
+void TMainForm::DisCompileClick(TObject*) {
+    if (!MyPrjData.discompile_project()) {
+        Application->MessageBox("编译未完成", "系统提示", MB_OK);
+        BuildProjectTree(MyTree);
+    }
+}
+
 // ---- the project tree ----
 
 void TMainForm::TreeViewChange(TObject*, TTreeNode* Node) {
@@ -106,6 +134,7 @@ void TMainForm::TreeViewChange(TObject*, TTreeNode* Node) {
         CodeEdit->SetRowCount(rows);
         CodeEdit->SetCol(0);
         CodeEdit->SetRow(1);
+        Panel2Resize(this);
         data.ShowSelectionGrid(MyTree, index);
     };
     if (Node->Level() == 0) {
@@ -122,6 +151,7 @@ void TMainForm::TreeViewChange(TObject*, TTreeNode* Node) {
         CodeEdit->SetCol(0);
         CodeEdit->SetRow(1);
         data.UpdateCommands(MyTree.ViewMode == ViewScript ? 7 : 2);
+        Panel2Resize(this);
     } else if (Node->Level() == 2 && (index == 2 || index == 3)) {
         show(1, 6, ViewSerial);
     }
@@ -138,11 +168,6 @@ void TMainForm::TreeViewMouseDown(TObject*, TMouseButton Button, TShiftState, in
     int sx, sy;
     ScreenPoint(TreeView, X, Y, sx, sy);
     CopyMenu->Popup(sx, sy);
-}
-
-void TMainForm::TreeViewKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
-    if (Key == 'V' && Shift.Contains(ssCtrl))
-        Paste1Click(Sender);
 }
 
 // ---- key, code and variable commands ----
@@ -241,8 +266,13 @@ void TMainForm::PasteP1Click(TObject*) {
 }
 
 void TMainForm::CodeEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
-    if (Key == 'V' && Shift.Contains(ssCtrl))
+    if (Key == 'V' && Shift.Contains(ssCtrl)) {
         PasteP1Click(Sender);
+    } else if (Key == VK_RETURN && Shift == TShiftState()) {
+        // Enter starts an edit of the current cell as a double click does.
+        Key = 0;
+        CodeEditDblClick(Sender);
+    }
 }
 
 // ---- undo, redo and the device-code buttons ----

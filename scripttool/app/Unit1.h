@@ -5,13 +5,20 @@
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "ExtDlgs.h"
 #include "Forms.h"
+#include "GraphicControls.h"
 #include "Grids.h"
+#include "ListBoxes.h"
 #include "Menus.h"
 #include "PrjData.h"
+#include "RichEdits.h"
+#include "ScrollBoxes.h"
 #include "Splitters.h"
 #include "StaticTexts.h"
 #include "StdCtrls.h"
+#include "SynEdit.h"
+#include "SynHighlighterCpp.h"
 #include "ToolBars.h"
 
 #include <vector>
@@ -49,6 +56,16 @@ public:
     TStaticText* StaticText1;
     TStaticText* StaticText2;
     TStaticText* StaticText3;
+    TListBox* MemoryList;
+    TEdit* MemoryEdit;
+    TSynEdit* SynEdit;
+    TRichEdit* ScriptEdit;
+    TRichEdit* ScriptLine;
+    TPanel* Panel1;
+    TTreeView* MacroTreeView;
+    TScrollBox* ScrollBox1;
+    TImage* PaintBox;
+    TSynCppSyn* SynColor;
     TPanel* Panel3;
     TMemo* Log;
     TImageList* ImageList1;
@@ -92,6 +109,21 @@ public:
 
     TOpenDialog* OpenFile;
     TSaveDialog* SaveFile;
+    TOpenPictureDialog* OpenPicture;
+
+    // The source of the script last sent to the debugger.
+    AnsiString ScriptText;
+    // The memory view's edit state: the byte being edited (column 1000: none),
+    // its cell, the last byte changed and whether the last edit changed it.
+    int MemoryEditColumn = 1000;
+    int MemoryEditRow = 0;
+    TRect MemoryEditRect;
+    int LastChangedColumn = 0;
+    int LastChangedRow = 0;
+    uint8_t MemoryChanged = 0;
+    // The hidden key sequence: function keys matched in this pass, complete passes.
+    int FunctionKeysMatched = 0;
+    int FunctionKeyPasses = 0;
 
     TMainMenu* MainMenu1;
     TMenuItem* N1;
@@ -152,12 +184,56 @@ public:
     TMenuItem* CloseMacroPrj;
     TMenuItem* RenMacroPrj;
 
+    void FormCreate(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormResize(TObject* Sender);
+    void Splitter1Moved(TObject* Sender);
+    void SystemExitClick(TObject* Sender);
+    void A3Click(TObject* Sender);
+    // Lays out the right-hand view by the project's view mode.
+    void Panel2Resize(TObject* Sender);
+
+    // The key-code grid and its editors.
+    void CodeEditClick(TObject* Sender);
+    void CodeEditDblClick(TObject* Sender);
+    void CodeInputKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void CodeInputKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+    void CodeInputKeyPress(TObject* Sender, char& Key);
+    void CodeInputChange(TObject* Sender);
+    void CodeInputExit(TObject* Sender);
+    void DlyEditExit(TObject* Sender);
+    void TreeViewChanging(TObject* Sender, TTreeNode* Node, bool& AllowChange);
+    void SynEditChange(TObject* Sender);
+    void ScriptEditChange(TObject* Sender);
+    // Puts a script's source into the editor without storing it back.
+    void ShowScriptSource(const AnsiString& source);
+
+    // The memory view.
+    void FillMemoryView();
+    void RefreshMemoryView();
+    void RefreshMemoryRow(int r);
+    static AnsiString MemoryHeaderLine();
+    static AnsiString MemoryRowLine(const uint8_t* bytes, int r);
+    // Byte column and memory row of a point of the list (character width w,
+    // item height h, list scrolled to topIndex); false when no byte is there.
+    static bool MemoryHitTest(int X, int Y, int w, int h, int topIndex, int& column, int& row,
+                              TRect& cell);
+    void MemoryListMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void MemoryListDblClick(TObject* Sender);
+    void MemoryEditExit(TObject* Sender);
+    void MemoryEditKeyPress(TObject* Sender, char& Key);
+    void MemoryListDrawItem(TWinControl* Control, int Index, const TRect& Rect,
+                            TOwnerDrawState State);
+
     // File commands.
     void NewProjectClick(TObject* Sender);
     void FileOpenClick(TObject* Sender);
     void FileSaveClick(TObject* Sender);
     void FileSaveAsClick(TObject* Sender);
     void FileCloseClick(TObject* Sender);
+    // The compile to the download image and the hidden read-back.
+    void CompileClick(TObject* Sender);
+    void DisCompileClick(TObject* Sender);
     // The project tree.
     void TreeViewChange(TObject* Sender, TTreeNode* Node);
     void TreeViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -196,7 +272,15 @@ public:
     // Selects the node of that absolute index (nothing when there is none).
     void SelectNode(int index);
 
+    // The highlighter's colours as the form gives them, then as the window's
+    // construction sets them.
+    static void ApplyFormHighlighterValues(TSynCppSyn* highlighter);
+    static void ApplyWindowHighlighterColours(TSynCppSyn* highlighter);
+
 private:
+    void BuildViews();
+    void BuildGlyphs();
+    bool fillingScript_ = false;
     void BuildMenus();
     void BuildToolBars();
     void BuildPanels();

@@ -47,8 +47,8 @@ void TMainForm::BuildMenus() {
     CodeDel = item(E1, "CodeDel", "删除代码(&L)", &TMainForm::CodeDelClick);
     CodeRen = item(E1, "CodeRen", "代码重命名(&R)", &TMainForm::CodeRenClick);
     B1 = item(root, "B1", "编译工程(&B)");
-    Compile = item(B1, "Compile", "编译(&C)");
-    DisCompile = item(B1, "DisCompile", "反编译(&D)");
+    Compile = item(B1, "Compile", "编译(&C)", &TMainForm::CompileClick);
+    DisCompile = item(B1, "DisCompile", "反编译(&D)", &TMainForm::DisCompileClick);
     DisCompile->SetVisible(false);
     DownLoad = item(B1, "DownLoad", "下载(&L)");
     A3 = item(root, "A3", "关于(&A)");

@@ -1,0 +1,52 @@
+#include "ScriptStartup.h"
+
+#include "Btnren.h"
+#include "Forms.h"
+#include "Unit1.h"
+#include "Unit3.h"
+
+#include <exception>
+
+namespace {
+template <class T> void Create(T*& global) {
+    Application->CreateForm(global);
+}
+} // namespace
+
+// The download window, the macro dialogs, the debugger and the IR dialogs take
+// their places in this list as they come: TzrDown after TBtnRename, TDefMacro
+// and TMacroRen before TAboutBox, TDebugForm, TChoiceIRCtrl, TIRLearnForm,
+// TIRMacroDef and TIRCodeEdit after TMarn.
+const std::vector<ScriptStartupForm>& ScriptStartupForms() {
+    static const std::vector<ScriptStartupForm> forms = {
+        {"TMainForm", [] { Create(MainForm); }},
+        {"TBtnRename", [] { Create(BtnRename); }},
+        {"TAboutBox", [] { Create(AboutBox); }},
+        {"TMarn", [] { Create(Marn); }},
+    };
+    return forms;
+}
+
+void CreateScriptForms() {
+    for (const ScriptStartupForm& form : ScriptStartupForms())
+        form.Create();
+}
+
+int RunScriptTool(int argc, char** argv) {
+    static int args = 0;
+    args = argc;
+    try {
+        Application->Initialize(args, argv);
+        Application->Title = "FQScript";
+        CreateScriptForms();
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+        return 1;
+    }
+    try {
+        Application->Run();
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+    }
+    return 0;
+}

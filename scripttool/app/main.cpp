@@ -1,0 +1,6 @@
+// FQScript, the script tool.
+#include "ScriptStartup.h"
+
+int main(int argc, char** argv) {
+    return RunScriptTool(argc, argv);
+}

@@ -5,6 +5,7 @@
 #include "Classes.h"
 #include "Controls.h"
 #include "Graphics.h"
+#include "StdCtrls.h" // TOwnerDrawState, TDrawItemEvent
 
 #include <functional>
 #include <memory>
@@ -13,12 +14,6 @@ class QListWidget;
 class TControlCanvas;
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed };
-enum TOwnerDrawStateItem { odSelected, odGrayed, odDisabled, odChecked, odFocused };
-typedef Set<TOwnerDrawStateItem, odSelected, odFocused> TOwnerDrawState;
-
-typedef std::function<void(TWinControl* Control, int Index, const TRect& Rect,
-                           TOwnerDrawState State)>
-    TDrawItemEvent;
 
 class TListBox : public TWinControl {
 public:

@@ -111,6 +111,38 @@ TEST_F(DataobjsetTest, UnchangedNameStoresNothing) {
     EXPECT_FALSE(Project()->CanUndo());
 }
 
+TEST_F(DataobjsetTest, ANameConfirmedWithEnterIsOneStep) {
+    struct Case {
+        TPlainObjectSetForm* dialog;
+        uint16_t type;
+    } cases[] = {{DataObjForm, otData}, {VolumnBarlForm, otVolumeBar}};
+    for (const Case& c : cases) {
+        AllProjectObjectBaseClassV0100* object = objects[c.type];
+        object->Content = "别的内容";
+        // Untouched, the name differing from the caption: nothing recorded.
+        EXPECT_EQ(Show<TPlainObjectSetForm>(c.dialog, c.type,
+                                            [](TPlainObjectSetForm* f) {
+                                                f->Edit1->SetFocus();
+                                                user::Key(f->Edit1, Qt::Key_Return, Qt::NoModifier,
+                                                          "\r");
+                                            }),
+                  mrCancel);
+        EXPECT_FALSE(Project()->CanUndo());
+        EXPECT_EQ(Show<TPlainObjectSetForm>(c.dialog, c.type,
+                                            [](TPlainObjectSetForm* f) {
+                                                f->Edit1->SetFocus();
+                                                f->Edit1->SetText("新名字");
+                                                user::Key(f->Edit1, Qt::Key_Return, Qt::NoModifier,
+                                                          "\r");
+                                            }),
+                  mrOk);
+        EXPECT_EQ(object->ItemName, AnsiString("新名字"));
+        ASSERT_TRUE(Project()->Undo());
+        EXPECT_NE(object->ItemName, AnsiString("新名字"));
+        EXPECT_FALSE(Project()->CanUndo());
+    }
+}
+
 TEST_F(DataobjsetTest, IconBackgroundNeedsAnIcon) {
     EXPECT_EQ(Show<TDataObjForm>(DataObjForm, otData,
                                  [](TDataObjForm* f) {

@@ -70,6 +70,9 @@ TSubForm::TSubForm(TComponent* AOwner) : TForm(AOwner) {
     N3 = item("N3", "删除(&E)", 9, ShortCut(VK_DELETE, TShiftState()), nullptr);
     N8 = item("N8", "-", 0, 0, nullptr);
     DeselectD1 = item("DeselectD1", "Deselect(&D)", 0, 0, &TSubForm::DeselectD1Click);
+    // Nothing is selected in a new window: the selection commands start off.
+    for (TMenuItem* m : {N5, N6, N1, N2, N3})
+        m->SetEnabled(false);
 
     EditImage = new TImage(this);
     EditImage->SetName("EditImage");
@@ -876,6 +879,8 @@ void TSubForm::FormClose(TObject*, TCloseAction& Action) {
         static_cast<Object*>(MainForm != nullptr ? MainForm->Project : nullptr));
     if (project != nullptr && ShownPage != nullptr && ShownPage->ParentItem != nullptr)
         project->SelectTreeNode(ShownPage->ParentItem->Handle, 0);
+    // The page no longer knows the window: the window forgets the page.
+    ShownPage = nullptr;
     delete Mouse;
     Mouse = nullptr;
     Action = caFree;

@@ -1,4 +1,6 @@
 #include "GraphicControls.h"
+
+#include <QWidget>
 #include "WidgetHost.h"
 
 #include <QImage>
@@ -7,6 +9,8 @@
 TImage::TImage(TComponent* AOwner)
     : TControl(AOwner, new vcl::PaintHost<QWidget>), picture_(std::make_unique<TPicture>()) {
     SetBounds(0, 0, 105, 105);
+    // Like every control of the library it hears the mouse move with no button down.
+    Widget()->setMouseTracking(true);
     picture_->OnChange = [this](TObject*) { Invalidate(); };
 }
 
@@ -52,6 +56,7 @@ void TImage::WidgetPainted(QPaintEvent*) {
 TPaintBox::TPaintBox(TComponent* AOwner)
     : TControl(AOwner, new vcl::PaintHost<QWidget>), surface_(std::make_unique<TBitmap>()) {
     SetBounds(0, 0, 105, 105);
+    Widget()->setMouseTracking(true);
     surface_->OnChange = [this](TObject*) {
         if (!painting_)
             Invalidate();

@@ -4,7 +4,9 @@
 #include "FormObjectBaseClassV0100.h"
 #include "Kj.h"
 #include "PanelObjects.h"
+#include "ProjectFile.h"
 #include "ProjectGlobals.h"
+#include "Gbk.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "Screen.h"
 #include "ShellFixture.h"
@@ -465,6 +467,8 @@ TEST_F(PageEditor, ScreenshotOfAPageWindowWithASelectedObject) {
     const QString dir = QDir::currentPath() + "/screenshots";
     QDir().mkpath(dir);
     EXPECT_TRUE(shot.save(dir + "/page-editor-selected.png"));
+    // The project, for trying the editor by hand.
+    EXPECT_TRUE(SaveProjectFile(MainForm->Project, vcl::FromQString(dir + "/objects.MFP")));
     // The selected object's handles are drawn in the image.
     EXPECT_GT(shot.width(), 2 * 60);
 }

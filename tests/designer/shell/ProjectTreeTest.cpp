@@ -221,7 +221,7 @@ TEST_F(ProjectTree, EachKindOfSelectionAppliesItsRow) {
         bool current;        // the page editor's current object
     } cases[] = {
         {"project", Project(), On({1, 2, 16}), Project(), false},
-        {"device", r.device, On({1, 2, 5, 16, 17, 19, 21}), r.device, false},
+        {"device", r.device, On({1, 2, 5, 9, 16, 17, 18, 19, 21}), r.device, false},
         {"page in a device", r.page, On({1, 2, 3, 5, 6, 12, 14, 16, 17, 18, 19, 23}), r.page,
          false},
         {"system page", SystemPage(), On({1, 2, 3, 6, 16, 23}), SystemPage(), false},
@@ -229,8 +229,8 @@ TEST_F(ProjectTree, EachKindOfSelectionAppliesItsRow) {
         // The macro device has no node in the project tree.
         {"macro device", MainForm->MacroDevice, On({1, 2, 16}), nullptr, false},
         {"icon library", MainForm->IconLibrary, On({1, 2, 16}), MainForm->IconLibrary, false},
-        {"panel object", r.label, On({1, 2, 3, 6, 12, 16, 23}), r.page, true},
-        {"status item", r.status, On({1, 2, 3, 6, 16, 23}), r.page, true},
+        {"panel object", r.label, On({1, 2, 3, 6, 9, 12, 16, 18, 19, 23}), r.page, true},
+        {"status item", r.status, On({1, 2, 3, 6, 9, 16, 18, 19, 23}), r.page, true},
         {"macro", r.macro, On({1, 2, 16}), nullptr, false},
         {"icon image", r.icon, On({1, 2, 16}), nullptr, false},
     };
@@ -298,9 +298,10 @@ TEST_F(ProjectTree, AClosedPageWindowComesBackWhenItsPageIsSelected) {
     page->PageWindow->Close();
     QCoreApplication::processEvents();
     ASSERT_EQ(page->PageWindow, nullptr);
-    // A click on the page's node, which is still the selected one.
+    // Closing selected the page's parent; a click on the page's node selects it again.
     QTreeWidgetItem* item = ItemOf(page);
     ASSERT_NE(item, nullptr);
+    Tree()->setCurrentItem(item);
     QPoint p = LabelPoint(item);
     MoveCursorTo(Tree()->viewport(), p);
     MainForm->TreeView2Click(MainForm->TreeView2);

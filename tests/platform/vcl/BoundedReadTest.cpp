@@ -26,7 +26,9 @@ TEST(ReadAtMost, GivesTheWholeDeviceUpToOneByteBeyondTheLimit) {
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             ASSERT_EQ(out.write(content), c.size);
         }
-        for (QIODevice::OpenMode mode : {QIODevice::ReadOnly, QIODevice::ReadOnly | QIODevice::Unbuffered}) {
+        const QIODevice::OpenMode modes[] = {QIODevice::ReadOnly,
+                                             QIODevice::ReadOnly | QIODevice::Unbuffered};
+        for (QIODevice::OpenMode mode : modes) {
             QFile in(path);
             ASSERT_TRUE(in.open(mode));
             const QByteArray got = vcl::ReadAtMost(in, c.limit);

@@ -64,7 +64,11 @@ Status DecodeJpeg(const QByteArray& data, QImage& image, PixelFormat& format) {
     }
     bool cmyk = st->info.jpeg_color_space == JCS_CMYK || st->info.jpeg_color_space == JCS_YCCK;
     bool grey = st->info.num_components == 1;
-    st->info.out_color_space = cmyk ? JCS_CMYK : (grey ? JCS_GRAYSCALE : JCS_RGB);
+    // Colour pictures are decoded straight into the rows: BGRA bytes are a QRgb in memory
+    // on a little-endian machine.
+    const bool direct = !cmyk && !grey && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    st->info.out_color_space =
+        cmyk ? JCS_CMYK : (grey ? JCS_GRAYSCALE : (direct ? JCS_EXT_BGRA : JCS_RGB));
     jpeg_start_decompress(&st->info);
     const int w = static_cast<int>(st->info.output_width);
     const int h = static_cast<int>(st->info.output_height);
@@ -73,6 +77,20 @@ Status DecodeJpeg(const QByteArray& data, QImage& image, PixelFormat& format) {
     if (image.isNull()) {
         jpeg_destroy_decompress(&st->info);
         return OutOfMemory;
+    }
+    if (direct) {
+        while (st->info.output_scanline < st->info.output_height) {
+            JSAMPROW out = image.scanLine(static_cast<int>(st->info.output_scanline));
+            if (jpeg_read_scanlines(&st->info, &out, 1) != 1) {
+                jpeg_destroy_decompress(&st->info);
+                image = QImage();
+                return UnknownImageFormat;
+            }
+        }
+        jpeg_finish_decompress(&st->info);
+        jpeg_destroy_decompress(&st->info);
+        format = PixelFormat24bppRGB;
+        return Ok;
     }
     JSAMPARRAY row = (*st->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&st->info),
                                                    JPOOL_IMAGE, static_cast<JDIMENSION>(w * n), 1);

@@ -233,7 +233,7 @@ TEST(ToolBar, ButtonKeepsItsIconAcrossStateChangesAndRemakesItForANewPicture) {
     bar->SetImages(&images);
     TToolButton* b = AddButton(bar.get());
     b->SetImageIndex(0);
-    auto* button = static_cast<QToolButton*>(WidgetOf(b));
+    auto* button = static_cast<QToolButton*>(vcl::WidgetOf(b));
     const qint64 icon = button->icon().cacheKey();
     ASSERT_FALSE(button->icon().isNull());
     for (bool on : {false, true, false, true}) {

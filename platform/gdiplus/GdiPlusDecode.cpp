@@ -177,8 +177,11 @@ bool BitmapFileConsistent(const QByteArray& d) {
     if (header != 12 && (header < 40 || header > static_cast<uint64_t>(d.size()) - 14))
         return false;
     const bool core = header == 12;
-    const long long width = core ? u16(18) : static_cast<int32_t>(u32(18));
-    long long height = core ? u16(20) : static_cast<int32_t>(u32(22));
+    // Both branches as signed values: a negative height marks a top-down bitmap.
+    const long long width = core ? static_cast<long long>(u16(18))
+                                 : static_cast<long long>(static_cast<int32_t>(u32(18)));
+    long long height = core ? static_cast<long long>(u16(20))
+                            : static_cast<long long>(static_cast<int32_t>(u32(22)));
     if (height < 0)
         height = -height;
     const uint32_t bits = u16(core ? 24 : 28);
@@ -186,7 +189,8 @@ bool BitmapFileConsistent(const QByteArray& d) {
     // BI_RGB, BI_BITFIELDS and BI_ALPHABITFIELDS keep every row whole.
     if (compression != 0 && compression != 3 && compression != 6)
         return true;
-    if (width <= 0 || height <= 0 || bits == 0 || bits > 32)
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || bits == 0 ||
+        bits > 32)
         return true; // the decoder refuses these itself
     const long long stride = (width * bits + 31) / 32 * 4;
     const uint32_t offset = u32(10);

@@ -3,6 +3,8 @@
 #include "Classes.h"
 #include "FixedKeyContainers.h"
 #include "FormObjectBaseClassV0100.h"
+#include "Hooks.h"
+#include "KQBitmap.h"
 #include "IconObjects.h"
 #include "MacroObjects.h"
 #include "MainForm.h"
@@ -15,12 +17,15 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+int g_messages = 0;
 
 constexpr int Pages = 250;
 constexpr int ObjectsPerPage = 60;
@@ -77,6 +82,9 @@ ProjectObjectBaseClassV0100* BuildProject(uint16_t model) {
             object->Width = 46;
             object->Height = 20;
             object->Content = "Text";
+            // The picture the designer draws the object into has the object's size.
+            if (object->WorkBitmap != nullptr)
+                object->WorkBitmap->SetSize(46, 20);
         }
     }
     return project;
@@ -104,6 +112,8 @@ void CompileProject(benchmark::State& state) {
     state.counters["s_per_page"] =
         benchmark::Counter(Pages, benchmark::Counter::kIsIterationInvariantRate |
                                       benchmark::Counter::kInvert);
+    state.counters["messages"] = g_messages;
+    g_messages = 0;
     CloseProject();
 }
 
@@ -121,6 +131,13 @@ int main(int argc, char** argv) {
         setenv("XDG_CONFIG_HOME", dir, 1);
     {
         QApplication app(argc, argv);
+        // A message box would wait for a person: it is answered and counted instead.
+        vcl::SetMessageBoxHook([](const AnsiString& text, const AnsiString&, int) {
+            ++g_messages;
+            if (g_messages <= 3)
+                std::fprintf(stderr, "message: %s\n", text.c_str());
+            return 1;
+        });
         CreateStartupForms();
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

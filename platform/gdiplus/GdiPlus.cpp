@@ -249,6 +249,24 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
         r.Y > img.height() - r.Height)
         return InvalidParameter;
     uint8_t* rows = nullptr;
+    const bool opaque = img.format() != QImage::Format_ARGB32;
+    if (!(flags & ImageLockModeUserInputBuf) && r.X == 0 && r.Width == img.width()) {
+        // Whole rows are handed out in place: the stored pixels are 32-bit ARGB already
+        // (opaque ones with alpha 255), so nothing is copied.
+        QImage& pixels = *bitmap->pixels;
+        bitmap->lockBuffer.reset();
+        lockedData->Stride = static_cast<INT>(pixels.bytesPerLine());
+        lockedData->Scan0 = pixels.scanLine(r.Y);
+        lockedData->Width = static_cast<UINT>(r.Width);
+        lockedData->Height = static_cast<UINT>(r.Height);
+        lockedData->PixelFormat = PixelFormat32bppARGB;
+        lockedData->Reserved = 0;
+        bitmap->locked = true;
+        bitmap->lockX = r.X;
+        bitmap->lockY = r.Y;
+        bitmap->lockFlags = flags;
+        return Ok;
+    }
     if (flags & ImageLockModeUserInputBuf) {
         if (lockedData->Scan0 == nullptr || lockedData->Stride < 4 * r.Width)
             return InvalidParameter;
@@ -263,7 +281,6 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
         lockedData->Stride = 4 * r.Width;
         lockedData->Scan0 = rows;
     }
-    const bool opaque = img.format() != QImage::Format_ARGB32;
     if (flags & ImageLockModeRead)
         for (int y = 0; y < r.Height; ++y) {
             const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(r.Y + y)) + r.X;
@@ -292,6 +309,17 @@ GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedData) {
     if (!bitmap->locked)
         return WrongState;
     bitmap->locked = false;
+    if (!bitmap->lockBuffer && !(bitmap->lockFlags & ImageLockModeUserInputBuf)) {
+        // Rows handed out in place: an opaque picture keeps alpha 255 whatever was written.
+        QImage& img = *bitmap->pixels;
+        if ((bitmap->lockFlags & ImageLockModeWrite) && img.format() != QImage::Format_ARGB32)
+            for (UINT y = 0; y < lockedData->Height; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(img.scanLine(bitmap->lockY + static_cast<int>(y)));
+                for (UINT x = 0; x < lockedData->Width; ++x)
+                    row[x] |= 0xFF000000u;
+            }
+        return Ok;
+    }
     if (bitmap->lockFlags & ImageLockModeWrite) {
         QImage& img = *bitmap->pixels;
         const bool opaque = img.format() != QImage::Format_ARGB32;

@@ -64,7 +64,11 @@ Status DecodeJpeg(const QByteArray& data, QImage& image, PixelFormat& format) {
     }
     bool cmyk = st->info.jpeg_color_space == JCS_CMYK || st->info.jpeg_color_space == JCS_YCCK;
     bool grey = st->info.num_components == 1;
-    st->info.out_color_space = cmyk ? JCS_CMYK : (grey ? JCS_GRAYSCALE : JCS_RGB);
+    // Colour pictures are decoded straight into the rows: BGRA bytes are a QRgb in memory
+    // on a little-endian machine.
+    const bool direct = !cmyk && !grey && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    st->info.out_color_space =
+        cmyk ? JCS_CMYK : (grey ? JCS_GRAYSCALE : (direct ? JCS_EXT_BGRA : JCS_RGB));
     jpeg_start_decompress(&st->info);
     const int w = static_cast<int>(st->info.output_width);
     const int h = static_cast<int>(st->info.output_height);
@@ -73,6 +77,20 @@ Status DecodeJpeg(const QByteArray& data, QImage& image, PixelFormat& format) {
     if (image.isNull()) {
         jpeg_destroy_decompress(&st->info);
         return OutOfMemory;
+    }
+    if (direct) {
+        while (st->info.output_scanline < st->info.output_height) {
+            JSAMPROW out = image.scanLine(static_cast<int>(st->info.output_scanline));
+            if (jpeg_read_scanlines(&st->info, &out, 1) != 1) {
+                jpeg_destroy_decompress(&st->info);
+                image = QImage();
+                return UnknownImageFormat;
+            }
+        }
+        jpeg_finish_decompress(&st->info);
+        jpeg_destroy_decompress(&st->info);
+        format = PixelFormat24bppRGB;
+        return Ok;
     }
     JSAMPARRAY row = (*st->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&st->info),
                                                    JPOOL_IMAGE, static_cast<JDIMENSION>(w * n), 1);
@@ -159,8 +177,11 @@ bool BitmapFileConsistent(const QByteArray& d) {
     if (header != 12 && (header < 40 || header > static_cast<uint64_t>(d.size()) - 14))
         return false;
     const bool core = header == 12;
-    const long long width = core ? u16(18) : static_cast<int32_t>(u32(18));
-    long long height = core ? u16(20) : static_cast<int32_t>(u32(22));
+    // Both branches as signed values: a negative height marks a top-down bitmap.
+    const long long width = core ? static_cast<long long>(u16(18))
+                                 : static_cast<long long>(static_cast<int32_t>(u32(18)));
+    long long height = core ? static_cast<long long>(u16(20))
+                            : static_cast<long long>(static_cast<int32_t>(u32(22)));
     if (height < 0)
         height = -height;
     const uint32_t bits = u16(core ? 24 : 28);
@@ -168,7 +189,8 @@ bool BitmapFileConsistent(const QByteArray& d) {
     // BI_RGB, BI_BITFIELDS and BI_ALPHABITFIELDS keep every row whole.
     if (compression != 0 && compression != 3 && compression != 6)
         return true;
-    if (width <= 0 || height <= 0 || bits == 0 || bits > 32)
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || bits == 0 ||
+        bits > 32)
         return true; // the decoder refuses these itself
     const long long stride = (width * bits + 31) / 32 * 4;
     const uint32_t offset = u32(10);

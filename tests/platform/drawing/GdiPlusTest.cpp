@@ -937,3 +937,58 @@ TEST(GdiPlus, LockBitsReadsAndWritesRows) {
         GdipDisposeImage(b);
     }
 }
+
+// A 2 x 2 24-bit bitmap file whose info header holds `height` (negative: top-down).
+static QByteArray TwoByTwoBitmapFile(int32_t height, int32_t width = 2) {
+    QByteArray d(70, '\0');
+    auto put = [&](int at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            d[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    d[0] = 'B';
+    d[1] = 'M';
+    put(2, 70, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, 16, 4);
+    // First row in the file: blue, green; second: red, white.
+    const uint8_t rows[16] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+    for (int i = 0; i < 16; ++i)
+        d[54 + i] = static_cast<char>(rows[i]);
+    return d;
+}
+
+TEST(GdiPlus, TopDownAndBottomUpBitmapFilesLoad) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        int32_t height;
+        ARGB topLeft;
+        ARGB bottomLeft;
+    };
+    const Case cases[] = {{2, 0xFFFF0000, 0xFF0000FF}, {-2, 0xFF0000FF, 0xFFFF0000}};
+    for (const Case& c : cases) {
+        const QString path = dir.filePath("two.bmp");
+        WriteFile(path, TwoByTwoBitmapFile(c.height));
+        GpBitmap* b = nullptr;
+        ASSERT_EQ(Load(path, &b), Ok) << c.height;
+        ARGB px = 0;
+        ASSERT_EQ(GdipBitmapGetPixel(b, 0, 0, &px), Ok);
+        EXPECT_EQ(px, c.topLeft) << c.height;
+        ASSERT_EQ(GdipBitmapGetPixel(b, 0, 1, &px), Ok);
+        EXPECT_EQ(px, c.bottomLeft) << c.height;
+        GdipDisposeImage(b);
+    }
+    // Sizes no bitmap has are refused, whatever their sign.
+    for (int32_t width : {int32_t(-192), int32_t(0x7FFFFFFF)}) {
+        const QString path = dir.filePath("wide.bmp");
+        WriteFile(path, TwoByTwoBitmapFile(-1, width));
+        GpBitmap* b = nullptr;
+        EXPECT_NE(Load(path, &b), Ok) << width;
+        EXPECT_EQ(b, nullptr);
+    }
+}

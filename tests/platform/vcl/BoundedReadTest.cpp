@@ -26,9 +26,8 @@ TEST(ReadAtMost, GivesTheWholeDeviceUpToOneByteBeyondTheLimit) {
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             ASSERT_EQ(out.write(content), c.size);
         }
-        const QIODevice::OpenMode modes[] = {QIODevice::ReadOnly,
-                                             QIODevice::ReadOnly | QIODevice::Unbuffered};
-        for (QIODevice::OpenMode mode : modes) {
+        for (QIODevice::OpenMode mode :
+             {QIODevice::OpenMode(QIODevice::ReadOnly), QIODevice::ReadOnly | QIODevice::Unbuffered}) {
             QFile in(path);
             ASSERT_TRUE(in.open(mode));
             const QByteArray got = vcl::ReadAtMost(in, c.limit);

@@ -111,14 +111,14 @@ TPlainObjectSetForm::TPlainObjectSetForm(TComponent* AOwner, const char* name, i
         Panel7->OnDblClick = [this](TObject* s) { Panel7DblClick(s); };
         FocusOnClick(Panel7);
         FocusOnClick(Panel14);
+        Panel14->OnDblClick = [this](TObject*) {
+            if (BaseSet != nullptr)
+                BaseSet->PickIcon(Panel14, Panel7, false);
+        };
     }
     Panel2->OnDblClick = [this](TObject* s) { Panel2DblClick(s); };
     Panel5->OnDblClick = [this](TObject* s) { Panel5DblClick(s); };
     Panel16->OnDblClick = [this](TObject* s) { Panel16DblClick(s); };
-    Panel14->OnDblClick = [this](TObject*) {
-        if (BaseSet != nullptr)
-            BaseSet->PickIcon(Panel14, Panel7, false);
-    };
     ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
     ComboBox2->OnChange = [this](TObject* s) { ComboBox2Change(s); };
     ComboBox3->OnChange = [this](TObject* s) { ComboBox3Change(s); };

@@ -2,6 +2,7 @@
 #include "Gbk.h"
 
 #include <QFont>
+#include <QStringList>
 #include <cstdlib>
 
 namespace {

@@ -26,8 +26,8 @@ std::map<std::string, std::unique_ptr<vcl_CursorPicture>>& CursorResources() {
 }
 
 std::map<int, HCURSOR>& CursorSlots() {
-    static std::map<int, HCURSOR> slots;
-    return slots;
+    static std::map<int, HCURSOR> table;
+    return table;
 }
 
 QRect ScreenRect() {

@@ -1,5 +1,6 @@
 #include "FileApi.h"
 #include "HandleTable.h"
+#include "SerialPort.h"
 #include "SetupApi.h"
 #include "../vcl/Gbk.h"
 
@@ -157,6 +158,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
                    DWORD creationDisposition, DWORD, HANDLE) {
     if (fileName == nullptr || *fileName == '\0')
         return Fail(ERROR_PATH_NOT_FOUND);
+    if (std::optional<std::string> port = win32::SerialPortPath(fileName))
+        return win32::OpenSerialPort(*port, desiredAccess, creationDisposition);
     std::string path = vcl::NativePath(fileName);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
@@ -168,7 +171,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
         return S_ISFIFO(st.st_mode) ? OpenDevicePipe(path, desiredAccess)
                                     : OpenDeviceInterface(path);
     }
-    // Plain files and serial ports are not opened through this call yet.
+    if (S_ISCHR(st.st_mode))
+        return win32::OpenSerialPort(path, desiredAccess, creationDisposition);
+    // Plain files are not opened through this call yet.
     return Fail(ERROR_ACCESS_DENIED);
 }
 

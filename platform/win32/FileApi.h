@@ -1,6 +1,6 @@
 // CreateFileA, ReadFile, WriteFile and CloseHandle over the objects of HandleTable.h.
-// Opened so far: the pipes of a USB device (FIFOs, see SetupApi.h) and the device
-// interface itself (its folder).
+// Opened so far: the pipes of a USB device (FIFOs, see SetupApi.h), the device
+// interface itself (its folder) and serial ports (CommApi.h).
 #pragma once
 
 #include "LastError.h"

@@ -1,0 +1,19 @@
+// The script tool's serial link to the IR learner: the port names the learning
+// dialog offers and one learner request with its retries. The port operations
+// themselves are members of ZRComm (ZRComm.h).
+#pragma once
+
+#include "WinTypes.h"
+#include "ZRComm.h"
+
+#include <cstdint>
+#include <span>
+
+constexpr int PortCount = 8;
+extern const char* const PortNames[PortCount];
+
+constexpr DWORD LearnerBaudRate = 115200;
+
+// Up to three tries of the request, each followed on failure by 300 zero bytes;
+// true when a reply of replyLength bytes came and its frame checks. Shows nothing.
+bool ir_learn_request(std::span<const uint8_t> request, int replyLength, DWORD timeout);

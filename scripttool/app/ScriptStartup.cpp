@@ -4,6 +4,7 @@
 #include "Debug.h"
 #include "Down.h"
 #include "Forms.h"
+#include "IrSerialLearn.h"
 #include "Unit1.h"
 #include "Unit3.h"
 
@@ -18,7 +19,8 @@ template <class T> void Create(T*& global) {
 // The download window, the macro dialogs, the debugger and the IR dialogs take
 // their places in this list as they come: TzrDown after TBtnRename, TDefMacro
 // and TMacroRen before TAboutBox, TDebugForm, TChoiceIRCtrl, TIRLearnForm,
-// TIRMacroDef and TIRCodeEdit after TMarn.
+// TIRMacroDef and TIRCodeEdit after TMarn (TChoiceIRCtrl between TDebugForm and
+// TIRLearnForm).
 const std::vector<ScriptStartupForm>& ScriptStartupForms() {
     static const std::vector<ScriptStartupForm> forms = {
         {"TMainForm", [] { Create(MainForm); }},
@@ -27,6 +29,7 @@ const std::vector<ScriptStartupForm>& ScriptStartupForms() {
         {"TAboutBox", [] { Create(AboutBox); }},
         {"TMarn", [] { Create(Marn); }},
         {"TDebugForm", [] { Create(DebugForm); }},
+        {"TIRLearnForm", [] { Create(IRLearnForm); }},
     };
     return forms;
 }

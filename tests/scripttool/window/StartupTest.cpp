@@ -1,5 +1,6 @@
 #include "Debug.h"
 #include "Down.h"
+#include "IrSerialLearn.h"
 #include "ScriptStartup.h"
 #include "WindowFixture.h"
 
@@ -9,7 +10,7 @@ TEST(ScriptStartupTest, CreatesTheFormsInOrderIntoTheirGlobals) {
     for (const ScriptStartupForm& f : forms)
         names.push_back(f.ClassName);
     EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TBtnRename", "TzrDown", "TAboutBox",
-                                               "TMarn", "TDebugForm"}));
+                                               "TMarn", "TDebugForm", "TIRLearnForm"}));
 
     CreateScriptForms();
     ASSERT_NE(MainForm, nullptr);
@@ -18,6 +19,8 @@ TEST(ScriptStartupTest, CreatesTheFormsInOrderIntoTheirGlobals) {
     ASSERT_NE(Marn, nullptr);
     ASSERT_NE(zrDown, nullptr);
     ASSERT_NE(DebugForm, nullptr);
+    ASSERT_NE(IRLearnForm, nullptr);
+    EXPECT_EQ(IRLearnForm->Caption(), "红外码学习");
     EXPECT_EQ(zrDown->Caption(), "下载数据");
     EXPECT_EQ(DebugForm->Caption(), "oGren Script Debugger V1.0");
     EXPECT_FALSE(DebugForm->Visible());
@@ -30,6 +33,8 @@ TEST(ScriptStartupTest, CreatesTheFormsInOrderIntoTheirGlobals) {
     EXPECT_EQ(AboutBox->OKButton->Caption(), "确   认");
     EXPECT_EQ(AboutBox->OKButton->ModalResult(), mrOk);
     EXPECT_EQ(Marn->Caption(), "Marn");
+    delete IRLearnForm;
+    IRLearnForm = nullptr;
     delete DebugForm;
     delete zrDown;
     delete Marn;

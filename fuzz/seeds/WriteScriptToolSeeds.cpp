@@ -2,12 +2,14 @@
 //   fuzz_script_seeds OUTPUT_FOLDER
 // makes OUTPUT_FOLDER/dsc_file/<name> (saved projects, and one file of the older
 // magic) and OUTPUT_FOLDER/pdc_body/<name> (compiled bodies and a body of the
-// layout the read-back takes).
+// layout the read-back takes) and OUTPUT_FOLDER/ir_library_file/<name> (IR library
+// files of both code lengths).
 #include "FuzzSupport.h"
 
 #include "CodeText.h"
 #include "DeviceData.h"
 #include "IrHexText.h"
+#include "IrLibraryFile.h"
 #include "PrjData.h"
 #include "PrjFile.h"
 
@@ -217,6 +219,13 @@ int main(int argc, char** argv) {
     Put("pdc_body", "project.body", body);
     Put("dsc_file", "old-magic.DSC", OldMagicFile());
     Put("pdc_body", "read-back.body", ReadBackBody());
+    for (int length : {230, 614}) {
+        Bytes code(length);
+        for (int i = 0; i < length; ++i)
+            code[i] = static_cast<uint8_t>(i == 0 ? 0xE0 + (length > 230 ? 3 : 0) : i * 5);
+        Put("ir_library_file", "code" + std::to_string(length) + ".IR",
+            MakeIrLibraryFile("学习码", length, code.data()));
+    }
     std::printf("%d seeds written to %s\n", g_written, argv[1]);
     std::fflush(stdout);
     std::_Exit(0);

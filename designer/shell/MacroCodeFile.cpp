@@ -38,15 +38,6 @@ uint32_t U32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The first "." anywhere in the name starts the extension.
-AnsiString MacroCodeFileName(const AnsiString& chosen) {
-    const std::string& s = chosen.str();
-    const size_t dot = s.find('.');
-    if (dot == std::string::npos)
-        return chosen + ".MCF";
-    return AnsiString(s.substr(0, dot + 1) + "MCF");
-}
-
 } // namespace
 
 int StorableMacroCodeRows(uint16_t count, const EditCtlCode* rows) {
@@ -141,7 +132,7 @@ void TMainForm::SaveMacroCodeFile(uint16_t count, const EditCtlCode* rows) {
     SaveDialog->SetFilter(kFilter);
     if (!SaveDialog->Execute())
         return;
-    const AnsiString name = MacroCodeFileName(SaveDialog->FileName());
+    const AnsiString name = ForceFileExtension(SaveDialog->FileName(), "MCF");
     if (FileExists(name) && Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !",
                                                     kWarningCaption, MB_YESNO) != IDYES)
         return;

@@ -11,6 +11,7 @@
 #include "Forms.h"
 #include "GraphicControls.h"
 #include "Kqopenpicturedialog.h"
+#include "LibraryChanges.h"
 #include "Menus.h"
 #include "PageControls.h"
 #include "Splitters.h"
@@ -361,6 +362,23 @@ public:
     void K1Click(TObject* Sender);
     void AlignButtonClick(TObject* Sender);
     void SpacingButtonClick(TObject* Sender);
+
+    // --- Library changes and deletion services ----------------------------
+    // Appends the object and everything a delete removes with it: a page's
+    // objects and the keys of its fixed devices; a device's children, the keys
+    // of its system device and the contents of its pages.
+    void CollectSubtreeHandles(AllProjectObjectBaseClassV0100* object, DeletionList& list);
+    // Clears every page switch and key-code link that names a listed object,
+    // recording each change in the pending undo record.
+    void ClearLinksToDeleted(const DeletionList& list);
+    // Deletes the first object-list node from start1 with the text, and for a
+    // container type the first such project-tree node from start2.
+    void DeleteTreeNodesByText(int start1, int start2, uint16_t type, const AnsiString& text);
+    // The library editors' changes, inside the editor's own library undo record.
+    void DeleteLibraryItems(const LibraryItemState* states, int n);
+    void AddLibraryItems(AllProjectObjectBaseClassV0100* const* objects, int n);
+    void UpdateIconItems(AllProjectObjectBaseClassV0100* const* icons, int n);
+    void UpdateMacroItems(AllProjectObjectBaseClassV0100* const* macros, int n);
 
     // --- State ---------------------------------------------------------------
     ToolTableRow ToolEntry;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -73,8 +74,6 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         ASSERT_TRUE(dir_.isValid());
-        // The file name rule cuts at the first "." of the whole path.
-        ASSERT_FALSE(dir_.path().contains('.')) << dir_.path().toStdString();
     }
     AnsiString Path(const QString& name) const {
         return vcl::FromNativePath((dir_.path() + "/" + name).toStdString());
@@ -290,20 +289,21 @@ TEST_F(MacroCodeFileTest, MoreThan255StorableRowsAreNotSaved) {
     EXPECT_EQ(count, 255);
 }
 
-TEST_F(MacroCodeFileTest, TheFirstDotOfTheChosenPathStartsTheExtension) {
+TEST_F(MacroCodeFileTest, TheExtensionReplacesTheLastDotOfTheFileNameOnly) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("f.d"));
     struct Case {
         QString chosen;
         QString written;
     } cases[] = {{"plain", "plain.MCF"},
                  {"codes.txt", "codes.MCF"},
-                 {"a.b.c", "a.MCF"},
-                 {"f.d/inner", "f.MCF"}};
+                 {"a.b.c", "a.b.MCF"},
+                 {"f.d/inner", "f.d/inner.MCF"}};
     for (const Case& c : cases) {
         Save(c.chosen, {Row(0, "abc", "01")});
         EXPECT_EQ(ReadBytes(c.written).size(), 58u) << c.chosen.toStdString();
     }
-    EXPECT_TRUE(QDir(dir_.path() + "/f.d").entryList(QDir::Files).isEmpty());
+    // Nothing is written beside the folder whose name holds the dot.
+    EXPECT_FALSE(QFileInfo::exists(dir_.path() + "/f.MCF"));
 }
 
 TEST_F(MacroCodeFileTest, AnExistingFileIsReplacedOnlyOnYes) {

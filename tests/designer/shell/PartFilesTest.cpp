@@ -221,9 +221,15 @@ TEST_F(PartFiles, APageSavedAndMergedTwiceGivesTwoPagesWithTheirOwnIconsAndMacro
     EXPECT_EQ(Icons()->ItemCount, 2);
     EXPECT_EQ(Macros()->ItemCount, 3);
     ASSERT_TRUE(Project()->Redo());
-    EXPECT_EQ(ChildrenOf(s.device).size(), 4u);
+    pages = ChildrenOf(s.device);
+    ASSERT_EQ(pages.size(), 4u);
     EXPECT_EQ(Icons()->ItemCount, 3);
     EXPECT_EQ(Macros()->ItemCount, 4);
+    // The key shows the picture of the icon made again with it.
+    auto* icon = static_cast<IconImageObjectBaseClassV0100*>(ChildrenOf(Icons())[2]);
+    Object* key = ChildrenOf(pages[3])[0];
+    EXPECT_EQ(key->IconHandle, icon->Handle);
+    EXPECT_EQ(key->IconPicture, icon->Picture);
 }
 
 TEST_F(PartFiles, TheSystemPageIsSavedWhenItIsActive) {

@@ -517,3 +517,30 @@ TEST_F(PartFileFixtures, ARefusedDeviceStillRecordsWhatCameBefore) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PartFiles, TheFileMenuRunsTheCommands) {
+    AddIcon(0xFF00FF00);
+    Add<MacroButtonObjectBaseClassV0100>(Macros());
+    dialogs.AnswerFileDialog(Path("menu"));
+    Choose(Find<TMenuItem>("N34"));
+    dialogs.AnswerFileDialog(Path("menu"));
+    Choose(Find<TMenuItem>("N35"));
+    ASSERT_TRUE(Exists("menu.ILF"));
+    ASSERT_TRUE(Exists("menu.MDV"));
+    dialogs.AnswerFileDialog(Path("menu.ILF"));
+    Choose(Find<TMenuItem>("N37"));
+    dialogs.AnswerFileDialog(Path("menu.MDV"));
+    Choose(Find<TMenuItem>("E5"));
+    EXPECT_EQ(Icons()->ItemCount, 2);
+    EXPECT_EQ(Macros()->ItemCount, 2);
+    std::vector<vcl::FileDialogRequest> requests = dialogs.FileDialogs();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].Filter, "Icon lib file (*.ILF)|*.ILF");
+    EXPECT_EQ(requests[1].Filter, "Macro Device file (*.MDV)|*.MDV");
+    EXPECT_TRUE(requests[1].Save);
+    EXPECT_FALSE(requests[3].Save);
+}
+
+} // namespace

@@ -477,6 +477,38 @@ TEST_F(PartFileFixtures, ASecondPageRecordEndsTheMerge) {
     ExpectUndone(1, 2, 1, 2);
 }
 
+TEST_F(PartFileFixtures, ASecondDeviceRecordEndsTheMerge) {
+    Sample s = BuildSample();
+    TMemoryStream image;
+    ASSERT_EQ(static_cast<DeviceObjectBaseClassV0100*>(s.device)->WriteBinaryFileHead(&image), 48u);
+    Put(image, s.device);
+    Put(image, s.device);
+    WriteImage("two.XDC", image);
+
+    OpenDevice("two.XDC");
+    std::vector<Object*> devices = Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(ChildrenOf(devices[1]).size(), 2u);
+    ExpectUndone(1, 2, 1, 2);
+}
+
+TEST_F(PartFileFixtures, AnObjectBeforeItsPageIsPassedOver) {
+    Sample s = BuildSample();
+    TMemoryStream image;
+    Head(image, s.page);
+    Put(image, s.otherKey);
+    Put(image, s.page);
+    WriteImage("early.XPG", image);
+
+    OpenPage("early.XPG");
+    std::vector<Object*> pages = ChildrenOf(s.device);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(ChildrenOf(pages[2]).size(), 2u);
+    // Nothing landed in the object that was selected before.
+    EXPECT_EQ(ChildrenOf(s.page).size(), 2u);
+    ExpectUndone(1, 2, 1, 2);
+}
+
 TEST_F(PartFileFixtures, ATruncatedRecordEndsTheMergeWithWhatWasAdded) {
     Sample s = BuildSample();
     SavePage("whole");

@@ -1,13 +1,15 @@
 // Page, device, macro-device and icon-library files (*.XPG, *.XDC, *.MDV, *.ILF): the
 // head test of the kind the type text names, then every record twice: through the
 // record readers into detached objects, and through the import path into an open
-// project, which is then saved.
+// project, which is then saved; and through the main window's merge commands.
 #include "FuzzSupport.h"
 
 #include "Classes.h"
 #include "DeviceObjectBaseClassV0100.h"
 #include "FileHead.h"
 #include "FormObjectBaseClassV0100.h"
+#include "Gbk.h"
+#include "Hooks.h"
 #include "IconObjects.h"
 #include "MacroObjects.h"
 #include "MainForm.h"
@@ -38,11 +40,11 @@ bool PeekDescription(TStream* stream, AnsiString& description) {
 }
 
 // The head test of the file's kind; the version of the file or 0.
-uint16_t TestHead(TStream* stream, const std::vector<uint8_t>& image) {
+uint16_t TestHead(TStream* stream, const std::vector<uint8_t>& image, uint16_t& type_id) {
     const FileHead head = ParseFileHead(image.data(), image.size());
     const std::string type = head.TypeText.str();
     auto starts = [&](const AnsiString& magic) { return type.rfind(magic.str(), 0) == 0; };
-    uint16_t type_id = 0;
+    type_id = 0;
     if (starts(PageFileTypeText))
         type_id = otForm;
     else if (starts(DeviceFileTypeText))
@@ -74,6 +76,43 @@ uint16_t TestHead(TStream* stream, const std::vector<uint8_t>& image) {
     return passed == 48 ? (head.Version == 0 ? 1 : head.Version) : 0;
 }
 
+// The file merged by the main window's command for its kind into a new project with
+// a device, as a person opens it.
+void MergeThroughCommands(const std::vector<uint8_t>& image, uint16_t type_id) {
+    MainForm->NewPrjClick(MainForm);
+    ProjectObjectBaseClassV0100* project = MainForm->Project;
+    if (project == nullptr)
+        return;
+    auto* device = new DeviceObjectBaseClassV0100();
+    if (project->AddItem(device))
+        project->ActivationItem(device);
+    const AnsiString name =
+        vcl::FromNativePath(fuzz::WriteScratchFile("merged.part", image.data(), image.size()));
+    vcl::FileDialogHook previous = vcl::SetFileDialogHook([name](vcl::FileDialogRequest& request) {
+        request.FileName = name;
+        return true;
+    });
+    switch (type_id) {
+    case otForm:
+        MainForm->L1Click(MainForm);
+        break;
+    case otDevice:
+        MainForm->R2Click(MainForm);
+        break;
+    case otIconLib:
+        MainForm->OpenIconLibraryFile(name);
+        break;
+    default:
+        MainForm->OpenMacroDeviceFile(name);
+        break;
+    }
+    vcl::SetFileDialogHook(previous);
+    if (MainForm->Project != nullptr) {
+        MainForm->Project->Modified = 0;
+        MainForm->MMCloseProjectClick(nullptr);
+    }
+}
+
 } // namespace
 
 // The main window is made once, before the first input and its time limit.
@@ -88,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream stream;
     stream.Write(image.data(), static_cast<int>(image.size()));
     stream.SetPosition(0);
-    const uint16_t version = TestHead(&stream, image);
+    uint16_t type_id = 0;
+    const uint16_t version = TestHead(&stream, image, type_id);
     if (version == 0)
         return 0;
 
@@ -122,6 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!whole) {
         project->Modified = 0;
         MainForm->MMCloseProjectClick(nullptr);
+        // The merge commands end at the record that fails.
+        MergeThroughCommands(image, type_id);
         return 0;
     }
 
@@ -139,5 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     project->WriteToBinaryFile(&saved);
     project->Modified = 0;
     MainForm->MMCloseProjectClick(nullptr);
+
+    MergeThroughCommands(image, type_id);
     return 0;
 }

@@ -106,6 +106,22 @@ void DoReplay::Activate(Object* container) {
         container->ParentItem->ActivationItem(container);
 }
 
+// Every object of the subtree that shows the icon, released or pressed, gets the picture.
+void ShareIconPicture(Object* container, uint32_t iconHandle, KQBitmap* picture) {
+    Object* child = container->FirstItem;
+    for (int i = 0; i < container->ItemCount && child != nullptr; ++i, child = child->NextItem) {
+        if (child->IconHandle == iconHandle) {
+            child->IconPicture = picture;
+            Object::InvalidatePage(child);
+        }
+        if (child->PressedIconHandle == iconHandle) {
+            child->PressedIconPicture = picture;
+            Object::InvalidatePage(child);
+        }
+        ShareIconPicture(child, iconHandle, picture);
+    }
+}
+
 void DoReplay::RelinkIcons(Object* object) {
     auto picture = [this](uint32_t& handle) -> KQBitmap* {
         if (handle == 0)
@@ -150,6 +166,9 @@ Object* DoReplay::ReCreate(Object* snapshot) {
         return nullptr;
     object->PageWindow = nullptr; // a new object has no window yet
     RelinkIcons(object);
+    if (object->ItemType == otIconImage)
+        ShareIconPicture(&project_, object->Handle,
+                         static_cast<IconImageObjectBaseClassV0100*>(object)->Picture);
     return object;
 }
 
@@ -175,6 +194,9 @@ Object* DoReplay::Remove(Object* object) {
     if (container == nullptr)
         return nullptr;
     ClosePageWindows(object);
+    // The users of a removed icon keep its handle but not the picture that goes with it.
+    if (object->ItemType == otIconImage)
+        ShareIconPicture(&project_, object->Handle, nullptr);
     project_.DeleteTreeNodes(object->Handle, object->IsContainer != 0);
     // The main window keeps no pointer into the removed subtree.
     if (MainForm != nullptr) {

@@ -325,16 +325,32 @@ public:
     void N18Click(TObject* Sender);
     void L3Click(TObject* Sender);
     void G1Click(TObject* Sender);
-    void N32Click(TObject* Sender);
-    void N33Click(TObject* Sender);
-    void N34Click(TObject* Sender);
+    // Part files: save and merge a page (*.XPG), a device (*.XDC), the icon
+    // library (*.ILF) and the macro device (*.MDV).
+    void SaveFormClick(TObject* Sender);
+    void L1Click(TObject* Sender);
+    void D3Click(TObject* Sender);
+    void R2Click(TObject* Sender);
+    void I2Click(TObject* Sender);
+    void N27Click(TObject* Sender);
     void N35Click(TObject* Sender);
-    void N36Click(TObject* Sender);
-    void R3Click(TObject* Sender);
-    void N37Click(TObject* Sender);
     void E5Click(TObject* Sender);
     void OpenIconLibraryFile(const AnsiString& fileName);
     void OpenMacroDeviceFile(const AnsiString& fileName);
+    // The project's active item is a page, or that item's active child is.
+    bool HasActivePage() const;
+    // The library's icon of an equal picture; none, so every merged icon is added.
+    AllProjectObjectBaseClassV0100* FindIconByPicture(KQBitmap* picture);
+    // Adds a copy of an icon read from a file to the icon library; its new handle,
+    // 0 when it has no picture or is not added.
+    uint32_t MergeIconImage(AllProjectObjectBaseClassV0100* icon,
+                            std::vector<AllProjectObjectBaseClassV0100*>& added);
+    // Reads a macro record and adds it to the macro device; without one the record is
+    // passed over. False when the record cannot be read.
+    bool MergeMacroButton(TStream* stream, uint16_t version,
+                          std::vector<AllProjectObjectBaseClassV0100*>& added);
+    // One add-objects undo record of the objects, in order.
+    void RecordAddedObjects(const std::vector<AllProjectObjectBaseClassV0100*>& added);
     // Macro code files (*.MCF): the rows of a code list apart from any project.
     // Link rows (kind 4) are not stored.
     void SaveMacroCodeFile(uint16_t count, const EditCtlCode* rows);

@@ -169,14 +169,14 @@ void TMainForm::BuildMenus() {
     MMCloseProject = item(N1, "MMCloseProject", "关闭工程(&C)", 2, &TMainForm::MMCloseProjectClick);
     N2 = item(N1, "N2", "-");
     N30 = item(N1, "N30", "保存其它文件");
-    N32 = item(N30, "N32", "页面文件(&O)", 3, &TMainForm::N32Click);
-    N33 = item(N30, "N33", "设备文件(&D)", 21, &TMainForm::N33Click);
-    N34 = item(N30, "N34", "图标库文件(&I)", 2, &TMainForm::N34Click);
+    N32 = item(N30, "N32", "页面文件(&O)", 3, &TMainForm::SaveFormClick);
+    N33 = item(N30, "N33", "设备文件(&D)", 21, &TMainForm::D3Click);
+    N34 = item(N30, "N34", "图标库文件(&I)", 2, &TMainForm::I2Click);
     N35 = item(N30, "N35", "宏文件(&M)", 2, &TMainForm::N35Click);
     N31 = item(N1, "N31", "打开其它文件");
-    N36 = item(N31, "N36", "页面文件(&L)", 5, &TMainForm::N36Click);
-    R3 = item(N31, "R3", "设备文件(&R)", 16, &TMainForm::R3Click);
-    N37 = item(N31, "N37", "图标库文件(&N)", 2, &TMainForm::N37Click);
+    N36 = item(N31, "N36", "页面文件(&L)", 5, &TMainForm::L1Click);
+    R3 = item(N31, "R3", "设备文件(&R)", 16, &TMainForm::R2Click);
+    N37 = item(N31, "N37", "图标库文件(&N)", 2, &TMainForm::N27Click);
     E5 = item(N31, "E5", "宏文件(&E)", 2, &TMainForm::E5Click);
     N11 = item(N1, "N11", "-");
     X1 = item(N1, "X1", "退出(&X)", 0, &TMainForm::X1Click);
@@ -335,14 +335,14 @@ void TMainForm::BuildToolBars() {
 
     ToolBar3 = bar("ToolBar3");
     ToolButton7 =
-        button(ToolBar3, "ToolButton7", "打开设备", 16, &TMainForm::R3Click, cgOpenDevice);
+        button(ToolBar3, "ToolButton7", "打开设备", 16, &TMainForm::R2Click, cgOpenDevice);
     ToolButton8 =
-        button(ToolBar3, "ToolButton8", "保存设备", 21, &TMainForm::N33Click, cgSaveDevice);
+        button(ToolBar3, "ToolButton8", "保存设备", 21, &TMainForm::D3Click, cgSaveDevice);
     ToolButton9 = separator(ToolBar3, "ToolButton9");
     ToolButton18 =
-        button(ToolBar3, "ToolButton18", "打开页面", 5, &TMainForm::N36Click, cgOpenPage);
+        button(ToolBar3, "ToolButton18", "打开页面", 5, &TMainForm::L1Click, cgOpenPage);
     ToolButton17 =
-        button(ToolBar3, "ToolButton17", "保存页面", 3, &TMainForm::N32Click, cgSavePage);
+        button(ToolBar3, "ToolButton17", "保存页面", 3, &TMainForm::SaveFormClick, cgSavePage);
     fit(ToolBar3);
 
     ToolBar1 = bar("ToolBar1");

@@ -1,5 +1,5 @@
 // Handlers of the main window's commands that the compile, object, tree,
-// part-file, design-tool and alignment commands fill. Until then a command
+// design-tool and alignment commands fill. Until then a command
 // does nothing.
 #include "MainForm.h"
 
@@ -32,18 +32,6 @@ void TMainForm::E3Click(TObject*) {}
 void TMainForm::N4Click(TObject*) {}
 void TMainForm::N17Click(TObject*) {}
 void TMainForm::N18Click(TObject*) {}
-
-// Part files and libraries.
-void TMainForm::N32Click(TObject*) {}
-void TMainForm::N33Click(TObject*) {}
-void TMainForm::N34Click(TObject*) {}
-void TMainForm::N35Click(TObject*) {}
-void TMainForm::N36Click(TObject*) {}
-void TMainForm::R3Click(TObject*) {}
-void TMainForm::N37Click(TObject*) {}
-void TMainForm::E5Click(TObject*) {}
-void TMainForm::OpenIconLibraryFile(const AnsiString&) {}
-void TMainForm::OpenMacroDeviceFile(const AnsiString&) {}
 
 // Design tools.
 void TMainForm::S2Click(TObject*) {}

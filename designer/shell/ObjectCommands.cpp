@@ -470,6 +470,8 @@ void TMainForm::SelectAllObjects() {
     MultiStruct.LastSelected = nullptr;
     CurrentObject = nullptr;
     SetCurrentObject(page);
+    // The page's node is selected now, so that the selection below stays.
+    Project->RefreshView();
 
     // The band over the whole page, as dragged from its top-left to its bottom-right.
     const int right = ScreenWidth, bottom = ScreenHeight;

@@ -494,7 +494,8 @@ TEST_F(ObjectCommands, SelectAllSelectsEveryObjectButAFullPageLabelAtEveryZoom) 
             SCOPED_TRACE(std::string(target == page ? "page" : "system page") + " zoom " +
                          std::to_string(zoom));
             user::Choose(MainForm->ComboBox2, zoom);
-            Select(target);
+            // The object list shows one of the objects, as after a click on it.
+            Select(c);
             MainForm->A2Click(MainForm);
             EXPECT_EQ(full->MultiSelected, 0);
             EXPECT_EQ(a->MultiSelected, 1);

@@ -49,17 +49,39 @@ protected:
 // ---------------------------------------------------------------------------
 // Alignment
 
+TEST_F(Arrangement, TheButtonsStandInTheirBarsWithTheirHints) {
+    auto bar = [](TToolBar* t) {
+        std::string s;
+        for (int i = 0; i < t->ButtonCount(); ++i)
+            s += t->Buttons(i)->Name().str() + ":" + t->Buttons(i)->Hint().str() + " ";
+        return s;
+    };
+    EXPECT_EQ(bar(MainForm->ToolBar8),
+              "ToolButton45:向左对齐 ToolButton46:水平中心对齐 ToolButton47:向右对齐 ToolButton56: "
+              "ToolButton48:向上对齐 ToolButton49:垂直中心对齐 ToolButton50:向下对齐 ");
+    EXPECT_EQ(bar(MainForm->ToolBar9),
+              "ToolButton51:平均水平距离 ToolButton52:增加水平距离 ToolButton53:减小水平距离 "
+              "ToolButton54:移去水平距离 ToolButton55: ToolButton57:平均垂直距离 "
+              "ToolButton58:增加垂直距离 ToolButton59:减小垂直距离 ToolButton60:移去垂直距离 ");
+    const std::string seven = bar(MainForm->ToolBar7);
+    EXPECT_NE(seven.find("ToolButton41:纵向居中 ToolButton42:横向居中 ToolButton13:水平对齐 "
+                         "ToolButton14:垂直对齐 ToolButton15:对齐网格 "),
+              std::string::npos)
+        << seven;
+}
+
 TEST_F(Arrangement, AlignsToTheReference) {
+    // The buttons of ToolBar8 as a person clicks them.
     struct Case {
-        void (TMainForm::*command)(TObject*);
+        TToolButton* TMainForm::*button;
         int left, top;
     } cases[] = {
-        {&TMainForm::ToolButton45Click, 20, 100},            // left
-        {&TMainForm::ToolButton47Click, 20 + 100 - 40, 100}, // right: 80
-        {&TMainForm::ToolButton46Click, 20 + 60 / 2, 100},   // centres
-        {&TMainForm::ToolButton48Click, 150, 30},            // top
-        {&TMainForm::ToolButton50Click, 150, 30 + 50 - 20},  // bottom
-        {&TMainForm::ToolButton49Click, 150, 30 + 30 / 2},   // middles
+        {&TMainForm::ToolButton45, 20, 100},            // left
+        {&TMainForm::ToolButton47, 20 + 100 - 40, 100}, // right: 80
+        {&TMainForm::ToolButton46, 20 + 60 / 2, 100},   // centres
+        {&TMainForm::ToolButton48, 150, 30},            // top
+        {&TMainForm::ToolButton50, 150, 30 + 50 - 20},  // bottom
+        {&TMainForm::ToolButton49, 150, 30 + 30 / 2},   // middles
     };
     Object* reference = Place(page, 20, 30, 100, 50);
     Object* other = Place(page, 150, 100, 40, 20);
@@ -68,7 +90,7 @@ TEST_F(Arrangement, AlignsToTheReference) {
     for (const Case& c : cases) {
         SelectGroup({reference, other});
         reference->SelectionAnchor = 1;
-        (MainForm->*c.command)(MainForm);
+        (MainForm->*c.button)->Click();
         EXPECT_EQ(other->Left, c.left);
         EXPECT_EQ(other->Top, c.top);
         EXPECT_EQ(reference->Left, 20);

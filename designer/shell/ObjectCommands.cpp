@@ -217,6 +217,12 @@ void TMainForm::ForgetRemovedObjects() {
     for (Object** kept : {&CurrentObject, &MultiStruct.LastSelected, &MacroDevice, &IconLibrary})
         if (*kept != nullptr && !InTree(root, *kept))
             *kept = nullptr;
+    // The page windows remember objects between gestures too.
+    for (int i = 0; i < MDIChildCount(); ++i)
+        if (auto* window = dynamic_cast<TSubForm*>(MDIChildren(i)))
+            for (Object** kept : {&window->FullPageLabel, &window->PopupObject})
+                if (*kept != nullptr && !InTree(root, *kept))
+                    *kept = nullptr;
     if (root == nullptr)
         return;
     if (MacroDevice == nullptr)

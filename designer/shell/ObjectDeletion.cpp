@@ -92,6 +92,7 @@ bool TMainForm::DeleteSelectedObjects() {
     MultiStruct.ObjectsCopied = 0;
     ClearLinksToDeleted(deleted);
     Project->CommitDoRecord();
+    ForgetRemovedObjects();
     RefreshUndoRedo();
     Project->RefreshView();
     PageCopied = 0;

@@ -407,6 +407,35 @@ TEST_F(ObjectCommands, OneSelectedObjectDeletesTheObjectListSelectionAndKeepsThe
     EXPECT_EQ(ChildrenOf(page)[1]->Left, 60);
 }
 
+TEST_F(ObjectCommands, DeletedObjectsAreForgottenByTheWindows) {
+    Object* full = Place(page, 0, 0, ScreenWidth, ScreenHeight);
+    Object* a = Place(page, 10, 20, 40, 30);
+    Object* b = Place(page, 60, 20, 40, 30);
+    TSubForm* window = page->PageWindow;
+    ASSERT_NE(window, nullptr);
+    window->FullPageLabel = full;
+    window->PopupObject = a;
+    MainForm->MultiStruct.LastSelected = b;
+    MainForm->CurrentObject = b;
+    Select(page);
+    SelectGroup({full, a, b});
+    dialogs.AnswerMessageBox(IDYES);
+    MainForm->E3Click(MainForm);
+    ASSERT_EQ(page->ItemCount, 0);
+    EXPECT_EQ(window->FullPageLabel, nullptr);
+    EXPECT_EQ(window->PopupObject, nullptr);
+    EXPECT_EQ(MainForm->MultiStruct.LastSelected, nullptr);
+    EXPECT_EQ(MainForm->CurrentObject, nullptr);
+    // Undo and redo take them away again the same way.
+    MainForm->U1Click(MainForm);
+    ASSERT_EQ(page->ItemCount, 3);
+    window->FullPageLabel = page->FirstItem;
+    MainForm->MultiStruct.LastSelected = page->FirstItem->NextItem;
+    MainForm->O1Click(MainForm);
+    EXPECT_EQ(window->FullPageLabel, nullptr);
+    EXPECT_EQ(MainForm->MultiStruct.LastSelected, nullptr);
+}
+
 TEST_F(ObjectCommands, ADeleteAnsweredNoChangesNothing) {
     Object* a = Place(page, 10, 20, 40, 30);
     Object* b = Place(page, 60, 20, 40, 30);

@@ -145,11 +145,11 @@ public:
     // ToolBar7
     TToolButton *ToolButton16, *ToolButton38, *ToolButton39, *ToolButton44, *ToolButton13,
         *ToolButton14, *ToolButton15, *ToolButton41, *ToolButton42;
-    // ToolBar8 and ToolBar9
-    TToolButton *ToolButton68, *ToolButton69, *ToolButton70, *ToolButton71, *ToolButton72,
-        *ToolButton73, *ToolButton74;
-    TToolButton *ToolButton75, *ToolButton76, *ToolButton77, *ToolButton78, *ToolButton79,
-        *ToolButton80, *ToolButton81, *ToolButton82, *ToolButton83;
+    // ToolBar8 (alignment, divider ToolButton56) and ToolBar9 (spacing, divider ToolButton55)
+    TToolButton *ToolButton45, *ToolButton46, *ToolButton47, *ToolButton56, *ToolButton48,
+        *ToolButton49, *ToolButton50;
+    TToolButton *ToolButton51, *ToolButton52, *ToolButton53, *ToolButton54, *ToolButton55,
+        *ToolButton57, *ToolButton58, *ToolButton59, *ToolButton60;
     TComboBox* ComboBox1; // button style of new objects
     TComboBox* ComboBox2; // zoom
 
@@ -376,8 +376,55 @@ public:
     void S1Click(TObject* Sender);
     void Z1Click(TObject* Sender);
     void K1Click(TObject* Sender);
-    void AlignButtonClick(TObject* Sender);
-    void SpacingButtonClick(TObject* Sender);
+    void ToolButton45Click(TObject* Sender);
+    void ToolButton46Click(TObject* Sender);
+    void ToolButton47Click(TObject* Sender);
+    void ToolButton48Click(TObject* Sender);
+    void ToolButton49Click(TObject* Sender);
+    void ToolButton50Click(TObject* Sender);
+    void ToolButton51Click(TObject* Sender);
+    void ToolButton52Click(TObject* Sender);
+    void ToolButton53Click(TObject* Sender);
+    void ToolButton54Click(TObject* Sender);
+    void ToolButton57Click(TObject* Sender);
+    void ToolButton58Click(TObject* Sender);
+    void ToolButton59Click(TObject* Sender);
+    void ToolButton60Click(TObject* Sender);
+
+    // --- Object commands -----------------------------------------------------
+    // The common end of adding a panel object: style, undo step, nodes, selection.
+    void FinishAddObject(AllProjectObjectBaseClassV0100* object);
+    // Paste, the page paste and select all follow the copy lists and the selection.
+    void RefreshClipboardCommands();
+    void PasteObjects();
+    void CopyPage();
+    void PastePage();
+    // Deletes two or more selected objects of the active page; false when it did not act.
+    bool DeleteSelectedObjects();
+    // Deletes the object of the object list's selected node with its contents.
+    void DeleteTreeObject();
+    // Selects every object of the active page as a band over the whole page does.
+    void SelectAllObjects();
+    // Drops the window's pointers to objects that are no longer in the project and
+    // finds a restored macro device or icon library again.
+    void ForgetRemovedObjects();
+
+    // --- Alignment, spacing and centring -------------------------------------
+    // Aligns the selected objects to the reference: 0 left, 1 right, 2 horizontal
+    // centres, 3 top, 4 bottom, 5 vertical centres.
+    void AlignSelection(int mode);
+    // Spacing of the selected objects: 0 equal, 1 more, 2 less, 3 none horizontally;
+    // 4 to 7 the same vertically.
+    void SpaceSelection(int mode);
+    // The box of the active page's selected objects and their number; false without
+    // a selected object or an active page.
+    bool GetSelectionBounds(TRect& bounds, int& count);
+    void CentreHorizontally();
+    void CentreVertically();
+    // First column of the top row, and first row of the left (or right) column, of the
+    // object's shown icon that differs from its icon background; 0 without one.
+    int MeasureIconLeftInset(AllProjectObjectBaseClassV0100* object);
+    int MeasureIconTopInset(AllProjectObjectBaseClassV0100* object, bool rightColumn);
 
     // --- Library changes and deletion services ----------------------------
     // Appends the object and everything a delete removes with it: a page's

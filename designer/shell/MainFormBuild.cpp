@@ -430,40 +430,52 @@ void TMainForm::BuildToolBars() {
     ComboBox2->SetTag(23);
     ComboBox2->OnChange = [this](TObject* s) { ComboBox2Change(s); };
     ComboBox2->SetParent(ToolBar7);
-    ToolButton13 =
-        button(ToolBar7, "ToolButton13", "纵向居中", 23, &TMainForm::N23Click, cgCentreVertical);
-    ToolButton14 =
-        button(ToolBar7, "ToolButton14", "横向居中", 23, &TMainForm::N22Click, cgCentreHorizontal);
-    ToolButton15 =
-        button(ToolBar7, "ToolButton15", "水平对齐", 23, &TMainForm::S1Click, cgAlignHorizontal);
     ToolButton41 =
-        button(ToolBar7, "ToolButton41", "垂直对齐", 23, &TMainForm::Z1Click, cgAlignVertical);
+        button(ToolBar7, "ToolButton41", "纵向居中", 23, &TMainForm::N23Click, cgCentreVertical);
     ToolButton42 =
-        button(ToolBar7, "ToolButton42", "对齐网格", 23, &TMainForm::N26Click, cgSnapToGrid);
+        button(ToolBar7, "ToolButton42", "横向居中", 23, &TMainForm::N22Click, cgCentreHorizontal);
+    ToolButton13 =
+        button(ToolBar7, "ToolButton13", "水平对齐", 23, &TMainForm::S1Click, cgAlignHorizontal);
+    ToolButton14 =
+        button(ToolBar7, "ToolButton14", "垂直对齐", 23, &TMainForm::Z1Click, cgAlignVertical);
+    ToolButton15 =
+        button(ToolBar7, "ToolButton15", "对齐网格", 23, &TMainForm::N26Click, cgSnapToGrid);
     fit(ToolBar7);
 
     ToolBar8 = bar("ToolBar8");
-    const Handler align = &TMainForm::AlignButtonClick;
-    ToolButton68 = button(ToolBar8, "ToolButton68", "向左对齐", 23, align, cgAlignLeft);
-    ToolButton69 = button(ToolBar8, "ToolButton69", "水平中心对齐", 23, align, cgAlignCentre);
-    ToolButton70 = button(ToolBar8, "ToolButton70", "向右对齐", 23, align, cgAlignRight);
-    ToolButton71 = separator(ToolBar8, "ToolButton71", 23, tbsDivider);
-    ToolButton72 = button(ToolBar8, "ToolButton72", "向上对齐", 23, align, cgAlignTop);
-    ToolButton73 = button(ToolBar8, "ToolButton73", "垂直中心对齐", 23, align, cgAlignMiddle);
-    ToolButton74 = button(ToolBar8, "ToolButton74", "向下对齐", 23, align, cgAlignBottom);
+    ToolButton45 = button(ToolBar8, "ToolButton45", "向左对齐", 23, &TMainForm::ToolButton45Click,
+                          cgAlignLeft);
+    ToolButton46 = button(ToolBar8, "ToolButton46", "水平中心对齐", 23,
+                          &TMainForm::ToolButton46Click, cgAlignCentre);
+    ToolButton47 = button(ToolBar8, "ToolButton47", "向右对齐", 23, &TMainForm::ToolButton47Click,
+                          cgAlignRight);
+    ToolButton56 = separator(ToolBar8, "ToolButton56", 23, tbsDivider);
+    ToolButton48 =
+        button(ToolBar8, "ToolButton48", "向上对齐", 23, &TMainForm::ToolButton48Click, cgAlignTop);
+    ToolButton49 = button(ToolBar8, "ToolButton49", "垂直中心对齐", 23,
+                          &TMainForm::ToolButton49Click, cgAlignMiddle);
+    ToolButton50 = button(ToolBar8, "ToolButton50", "向下对齐", 23, &TMainForm::ToolButton50Click,
+                          cgAlignBottom);
     fit(ToolBar8);
 
     ToolBar9 = bar("ToolBar9");
-    const Handler spacing = &TMainForm::SpacingButtonClick;
-    ToolButton75 = button(ToolBar9, "ToolButton75", "平均水平距离", 23, spacing, cgSpaceEqualH);
-    ToolButton76 = button(ToolBar9, "ToolButton76", "增加水平距离", 23, spacing, cgSpaceMoreH);
-    ToolButton77 = button(ToolBar9, "ToolButton77", "减小水平距离", 23, spacing, cgSpaceLessH);
-    ToolButton78 = button(ToolBar9, "ToolButton78", "移去水平距离", 23, spacing, cgSpaceNoneH);
-    ToolButton79 = separator(ToolBar9, "ToolButton79", 23, tbsDivider);
-    ToolButton80 = button(ToolBar9, "ToolButton80", "平均垂直距离", 23, spacing, cgSpaceEqualV);
-    ToolButton81 = button(ToolBar9, "ToolButton81", "增加垂直距离", 23, spacing, cgSpaceMoreV);
-    ToolButton82 = button(ToolBar9, "ToolButton82", "减小垂直距离", 23, spacing, cgSpaceLessV);
-    ToolButton83 = button(ToolBar9, "ToolButton83", "移去垂直距离", 23, spacing, cgSpaceNoneV);
+    ToolButton51 = button(ToolBar9, "ToolButton51", "平均水平距离", 23,
+                          &TMainForm::ToolButton51Click, cgSpaceEqualH);
+    ToolButton52 = button(ToolBar9, "ToolButton52", "增加水平距离", 23,
+                          &TMainForm::ToolButton52Click, cgSpaceMoreH);
+    ToolButton53 = button(ToolBar9, "ToolButton53", "减小水平距离", 23,
+                          &TMainForm::ToolButton53Click, cgSpaceLessH);
+    ToolButton54 = button(ToolBar9, "ToolButton54", "移去水平距离", 23,
+                          &TMainForm::ToolButton54Click, cgSpaceNoneH);
+    ToolButton55 = separator(ToolBar9, "ToolButton55", 23, tbsDivider);
+    ToolButton57 = button(ToolBar9, "ToolButton57", "平均垂直距离", 23,
+                          &TMainForm::ToolButton57Click, cgSpaceEqualV);
+    ToolButton58 = button(ToolBar9, "ToolButton58", "增加垂直距离", 23,
+                          &TMainForm::ToolButton58Click, cgSpaceMoreV);
+    ToolButton59 = button(ToolBar9, "ToolButton59", "减小垂直距离", 23,
+                          &TMainForm::ToolButton59Click, cgSpaceLessV);
+    ToolButton60 = button(ToolBar9, "ToolButton60", "移去垂直距离", 23,
+                          &TMainForm::ToolButton60Click, cgSpaceNoneV);
     fit(ToolBar9);
 }
 

@@ -7,31 +7,6 @@
 #include "Menus.h"
 #include "Screen.h"
 
-// Object commands.
-void TMainForm::D2Click(TObject*) {}
-void TMainForm::MMNewFormClick(TObject*) {}
-void TMainForm::MMNewKeyStokeClick(TObject*) {}
-void TMainForm::MMNewLabelClick(TObject*) {}
-void TMainForm::MMNewTimeClick(TObject*) {}
-void TMainForm::MMNewTimingClick(TObject*) {}
-void TMainForm::MMNewLockClick(TObject*) {}
-void TMainForm::V2Click(TObject*) {}
-void TMainForm::AddVolumnBarClick(TObject*) {}
-void TMainForm::S4Click(TObject*) {}
-void TMainForm::ToolButton61Click(TObject*) {}
-void TMainForm::ToolButton62Click(TObject*) {}
-void TMainForm::ToolButton63Click(TObject*) {}
-void TMainForm::U1Click(TObject*) {}
-void TMainForm::O1Click(TObject*) {}
-void TMainForm::C2Click(TObject*) {}
-void TMainForm::P1Click(TObject*) {}
-void TMainForm::A2Click(TObject*) {}
-void TMainForm::E3Click(TObject*) {}
-
-// Project tree and page windows.
-void TMainForm::N4Click(TObject*) {}
-void TMainForm::N17Click(TObject*) {}
-void TMainForm::N18Click(TObject*) {}
 
 // Design tools.
 void TMainForm::S2Click(TObject*) {}
@@ -63,13 +38,3 @@ void TMainForm::M1Click(TObject*) {
     MultiStruct.ToolId = 10;
 }
 void TMainForm::ToolButton43Click(TObject*) {}
-
-// Alignment, spacing and centring.
-void TMainForm::N26Click(TObject*) {}
-void TMainForm::N22Click(TObject*) {}
-void TMainForm::N23Click(TObject*) {}
-void TMainForm::S1Click(TObject*) {}
-void TMainForm::Z1Click(TObject*) {}
-void TMainForm::K1Click(TObject*) {}
-void TMainForm::AlignButtonClick(TObject*) {}
-void TMainForm::SpacingButtonClick(TObject*) {}

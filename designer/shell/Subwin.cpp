@@ -65,9 +65,9 @@ TSubForm::TSubForm(TComponent* AOwner) : TForm(AOwner) {
     N6 = item("N6", "显示在后面(&B)", 9, 0, &TSubForm::N6Click);
     N4 = item("N4", "-", 0, 0, nullptr);
     // Copy, paste and delete act through the main window's clipboard commands.
-    N1 = item("N1", "复制(&C)", 9, ShortCut('C', TShiftState() << ssCtrl), nullptr);
-    N2 = item("N2", "粘贴(&P)", 10, ShortCut('V', TShiftState() << ssCtrl), nullptr);
-    N3 = item("N3", "删除(&E)", 9, ShortCut(VK_DELETE, TShiftState()), nullptr);
+    N1 = item("N1", "复制(&C)", 9, ShortCut('C', TShiftState() << ssCtrl), &TSubForm::N1Click);
+    N2 = item("N2", "粘贴(&P)", 10, ShortCut('V', TShiftState() << ssCtrl), &TSubForm::N2Click);
+    N3 = item("N3", "删除(&E)", 9, ShortCut(VK_DELETE, TShiftState()), &TSubForm::N3Click);
     N8 = item("N8", "-", 0, 0, nullptr);
     DeselectD1 = item("DeselectD1", "Deselect(&D)", 0, 0, &TSubForm::DeselectD1Click);
     // Nothing is selected in a new window: the selection commands start off.

@@ -43,6 +43,9 @@ public:
     void N5Click(TObject* Sender);
     void N7Click(TObject* Sender);
     void N6Click(TObject* Sender);
+    void N1Click(TObject* Sender);
+    void N2Click(TObject* Sender);
+    void N3Click(TObject* Sender);
     void DeselectD1Click(TObject* Sender);
 
     // The window shows the main window's active page.
@@ -60,6 +63,10 @@ public:
     // else the active child of the project's active item; none without a project or
     // without an active child.
     static AllProjectObjectBaseClassV0100* ShownContainer();
+    // A label as large as the page: clicks pass through it and bands never select it.
+    static bool IsFullPageLabel(const AllProjectObjectBaseClassV0100* object);
+    // Makes the object the selected one and active along its chain of containers.
+    static void Activate(AllProjectObjectBaseClassV0100* object);
 
     AllProjectObjectBaseClassV0100* PopupObject = nullptr;
     // The page's field that holds this window, and the page shown.
@@ -80,9 +87,6 @@ private:
     // The object under a point, in front first, then normal, then behind.
     static AllProjectObjectBaseClassV0100* ObjectAt(AllProjectObjectBaseClassV0100* container,
                                                     int x, int y);
-    static bool IsFullPageLabel(const AllProjectObjectBaseClassV0100* object);
-    // Makes the object the selected one and active along its chain of containers.
-    static void Activate(AllProjectObjectBaseClassV0100* object);
     // After Shift-adding: one selected object becomes the single selection.
     void RecountSelection();
     // Recomputes the use of the object's icons after its size changed.

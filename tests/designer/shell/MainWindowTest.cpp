@@ -67,10 +67,10 @@ const std::vector<CommandCase> kCommands = {
     {21, {"N33", "ToolButton8"}},
     {23, {"N26",          "N22",          "N23",          "S1",           "Z1",
           "K1",           "ComboBox2",    "ToolButton13", "ToolButton14", "ToolButton15",
-          "ToolButton41", "ToolButton42", "ToolButton68", "ToolButton69", "ToolButton70",
-          "ToolButton72", "ToolButton73", "ToolButton74", "ToolButton75", "ToolButton76",
-          "ToolButton77", "ToolButton78", "ToolButton80", "ToolButton81", "ToolButton82",
-          "ToolButton83"}},
+          "ToolButton41", "ToolButton42", "ToolButton45", "ToolButton46", "ToolButton47",
+          "ToolButton48", "ToolButton49", "ToolButton50", "ToolButton51", "ToolButton52",
+          "ToolButton53", "ToolButton54", "ToolButton57", "ToolButton58", "ToolButton59",
+          "ToolButton60"}},
 };
 
 // A page window stand-in: an MDI child with a popup menu of tagged items.
@@ -232,7 +232,7 @@ TEST_F(ShellFixture, MenusCarryTheirCaptionsShortcutsAndHiddenItems) {
     EXPECT_EQ(MainForm->ToolButton61->Hint(), AnsiString("添加系统状态"));
     EXPECT_EQ(MainForm->ToolButton43->Hint(), AnsiString("按键ID"));
     EXPECT_EQ(MainForm->ToolButton37->Hint(), AnsiString("按钮按下/弹起"));
-    EXPECT_EQ(MainForm->ToolButton83->Hint(), AnsiString("移去垂直距离"));
+    EXPECT_EQ(MainForm->ToolButton60->Hint(), AnsiString("移去垂直距离"));
     // ToolBar1 became 24 pixels narrower for each hidden button and fits its row.
     int width = 0;
     for (int i = 0; i < MainForm->ToolBar1->ControlCount(); ++i)
@@ -311,7 +311,7 @@ TEST_F(ShellFixture, CommandsReachThePopupOfTheActivePageWindow) {
     EXPECT_TRUE(front->Enabled());
     EXPECT_FALSE(paste->Enabled());
     EXPECT_TRUE(MainForm->ComboBox2->Enabled());
-    EXPECT_TRUE(MainForm->ToolButton83->Enabled());
+    EXPECT_TRUE(MainForm->ToolButton60->Enabled());
     EXPECT_FALSE(MainForm->U1->Enabled());
     delete page;
 }

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -139,6 +140,19 @@ void TImageList::GetBitmap(int index, TBitmap* image) const {
         return;
     QPainter painter(&image->Surface());
     painter.drawPixmap(0, 0, images_[static_cast<size_t>(index)]);
+}
+
+void TImageList::Draw(TCanvas* canvas, int x, int y, int index) const {
+    if (canvas == nullptr || index < 0 || index >= Count())
+        return;
+    QImage* surface = canvas->Surface();
+    if (surface == nullptr || surface->isNull())
+        return;
+    {
+        QPainter painter(surface);
+        painter.drawPixmap(x, y, images_[static_cast<size_t>(index)]);
+    }
+    canvas->Changed();
 }
 
 QIcon TImageList::Icon(int index) const {
@@ -603,6 +617,15 @@ void TTreeView::CurrentChanged(QTreeWidgetItem* current) {
         return;
     TTreeNode* node = items_->NodeOf(current);
     vcl::Dispatch([&] { OnChange(this, node); });
+}
+
+bool TTreeView::WidgetEvent(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove &&
+        static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) {
+        TWinControl::WidgetEvent(watched, event);
+        return true;
+    }
+    return TWinControl::WidgetEvent(watched, event);
 }
 
 void TTreeView::ApplyColor() {

@@ -619,13 +619,18 @@ void TTreeView::CurrentChanged(QTreeWidgetItem* current) {
     vcl::Dispatch([&] { OnChange(this, node); });
 }
 
+namespace {
+// A mouse move with a button held.
+bool IsHeldMove(const QEvent* event) {
+    return event->type() == QEvent::MouseMove &&
+           static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
+}
+} // namespace
+
 bool TTreeView::WidgetEvent(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove &&
-        static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) {
-        TWinControl::WidgetEvent(watched, event);
-        return true;
-    }
-    return TWinControl::WidgetEvent(watched, event);
+    const bool held = IsHeldMove(event);
+    const bool dropped = TWinControl::WidgetEvent(watched, event);
+    return held || dropped;
 }
 
 void TTreeView::ApplyColor() {
@@ -866,6 +871,12 @@ TListItem* TListView::Selected() const {
         if (items_->Item(i)->Selected())
             return items_->Item(i);
     return nullptr;
+}
+
+bool TListView::WidgetEvent(QObject* watched, QEvent* event) {
+    const bool held = IsHeldMove(event);
+    const bool dropped = TWinControl::WidgetEvent(watched, event);
+    return held || dropped;
 }
 
 TListItem* TListView::GetItemAt(int x, int y) const {

@@ -359,6 +359,9 @@ public:
 protected:
     // A colour of its own (ParentColor off) is the background of the items too.
     void ApplyColor() override;
+    // A moving mouse with a button held reaches OnMouseMove only: the selection stays
+    // on the item where the button went down, as in the system's list view.
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
     friend class TListItem;

@@ -292,7 +292,7 @@ TEST_F(SidePanelDrag, ThreePixelsStartNoDragAndFourDoInEitherDirection) {
     EXPECT_EQ(ChildrenOf(d1), (std::vector<Object*>{p[0], p[1], p[2]}));
 }
 
-TEST_F(SidePanelDrag, AHeldShiftOrASecondButtonHidesThePictureAndDropsNothing) {
+TEST_F(SidePanelDrag, AHeldShiftCtrlOrTheMiddleButtonShowNoPictureAndDropNothing) {
     BuildDevices();
     const int records = Records();
     for (Qt::KeyboardModifiers modifiers :
@@ -308,6 +308,17 @@ TEST_F(SidePanelDrag, AHeldShiftOrASecondButtonHidesThePictureAndDropsNothing) {
         EXPECT_EQ(ChildrenOf(d1), (std::vector<Object*>{p[0], p[1], p[2]}));
         EXPECT_EQ(Records(), records);
     }
+    // The middle button arms the drag but moves no picture.
+    Press(TreeArea(), On(p[0]), Qt::MiddleButton);
+    EXPECT_EQ(CursorForm->Armed, 1);
+    Send(TreeArea(), QEvent::MouseMove, On(p[1], Lower), Qt::NoButton, Qt::MiddleButton);
+    EXPECT_FALSE(CursorForm->Visible());
+    EXPECT_EQ(CursorForm->Dragging, 0);
+    Release(TreeArea(), On(p[1], Lower), Qt::MiddleButton);
+    EXPECT_EQ(CursorForm->Armed, 0);
+    EXPECT_EQ(ChildrenOf(d1), (std::vector<Object*>{p[0], p[1], p[2]}));
+    EXPECT_EQ(Records(), records);
+
     // Let go of Shift: the picture comes back and the drop happens.
     Press(TreeArea(), On(p[0]));
     Drag(TreeArea(), On(p[1]), Qt::ShiftModifier);

@@ -1,7 +1,11 @@
 #include "Cursorwin.h"
 
+#include "FormObjectBaseClassV0100.h"
+#include "IconObjects.h"
 #include "KQBitmap.h"
 #include "MainForm.h"
+#include "ObjectTypes.h"
+#include "ProjectObjectBaseClassV0100.h"
 #include "MdiClient.h"
 #include "Screen.h"
 #include "Subwin.h"
@@ -13,6 +17,17 @@ TCursorForm* CursorForm = nullptr;
 namespace {
 // Pure blue, the background of every drag picture.
 constexpr TColor DragBackground = 0xFF0000;
+
+// Objects that take no icon from the icon list.
+bool RefusesIcon(uint16_t type) {
+    return type == otVolumeBar || type == otSystemItem || type == otFixedDevice;
+}
+
+// The point in page units of the window's page.
+TPoint PagePoint(TSubForm* window, int screenX, int screenY) {
+    const TPoint c = window->ScreenToClient(TPoint(screenX, screenY));
+    return TPoint(MainForm->ScreenToPage(c.x), MainForm->ScreenToPage(c.y));
+}
 } // namespace
 
 TCursorForm::TCursorForm(TComponent* AOwner) : TForm(AOwner) {
@@ -163,9 +178,136 @@ void TCursorForm::TrackCursor() {
         return;
     }
     SetBounds(p.x - HotSpotX, p.y - HotSpotY, Width(), Height());
+    if (Mode == 1)
+        IconFeedback(p.x, p.y);
+    else if (Mode == 2)
+        TreeFeedback(p.x, p.y);
+}
+
+void TCursorForm::TreeFeedback(int screenX, int screenY) {
+    TTreeView* tree = MainForm != nullptr ? MainForm->TreeView2 : nullptr;
+    AllProjectObjectBaseClassV0100* object = nullptr;
+    TTreeNode* node = nullptr;
+    if (tree != nullptr && MainForm->Project != nullptr) {
+        const TPoint p = tree->ScreenToClient(TPoint(screenX, screenY));
+        const THitTests hit = tree->GetHitTestInfoAt(p.x, p.y);
+        if (hit.Contains(htOnItem) || hit.Contains(htOnLabel) || hit.Contains(htOnIcon) ||
+            hit.Contains(htOnStateIcon) || hit.Contains(htOnButton))
+            node = tree->GetNodeAt(p.x, p.y);
+        if (node != nullptr)
+            object = MainForm->Project->FindObjectByHandle(
+                MakeFormProjectMethodsBaseClassV0100::GetTitleObjectHandle(node->Text()));
+    }
+    if (object != nullptr && (object->ItemType == otDevice || object->ItemType == otForm)) {
+        Screen->SetCursor(HandCursor);
+        DropNodeText = node->Text();
+        DropState = 2;
+        return;
+    }
+    Screen->SetCursor(NoCursor);
+    DropState = 1;
+}
+
+void TCursorForm::IconFeedback(int screenX, int screenY) {
+    if (MainForm == nullptr)
+        return;
+    TListView* list = MainForm->IconListView;
+    const TPoint p = list->ScreenToClient(TPoint(screenX, screenY));
+    if (p.x < 0 || p.y < 0) {
+        Screen->SetCursor(NoCursor);
+        DropState = 0;
+        return;
+    }
+    if (p.x < list->Width() && p.y < list->Height()) {
+        Screen->SetCursor(ArrowCursor);
+        DropState = 1;
+        return;
+    }
+    TSubForm* target = FindTargetAt(screenX, screenY);
+    AllProjectObjectBaseClassV0100* page = target != nullptr ? target->ShownPage : nullptr;
+    if (page != nullptr) {
+        const TPoint at = PagePoint(target, screenX, screenY);
+        AllProjectObjectBaseClassV0100* c = page->FirstItem;
+        for (int i = 0; i < page->ItemCount && c != nullptr; ++i, c = c->NextItem) {
+            if (RefusesIcon(c->ItemType))
+                continue;
+            if (c->Left <= at.x && at.x < c->Left + c->Width && c->Top <= at.y &&
+                at.y < c->Top + c->Height) {
+                Screen->SetCursor(HandCursor);
+                DropState = 2;
+                return;
+            }
+        }
+    }
+    Screen->SetCursor(NoCursor);
+    DropState = 0;
+}
+
+AllProjectObjectBaseClassV0100* TCursorForm::DropObjectAt(TSubForm* window, int screenX,
+                                                          int screenY) {
+    AllProjectObjectBaseClassV0100* page = window != nullptr ? window->ShownPage : nullptr;
+    if (page == nullptr || MainForm == nullptr)
+        return nullptr;
+    const TPoint at = PagePoint(window, screenX, screenY);
+    AllProjectObjectBaseClassV0100* object = nullptr;
+    for (int layer : {1, 0, 2}) {
+        object = AllProjectObjectBaseClassV0100::FindObjectAtPoint(
+            page, static_cast<uint8_t>(layer), at.x, at.y);
+        if (object != nullptr)
+            break;
+    }
+    if (object == nullptr || RefusesIcon(object->ItemType))
+        return nullptr;
+    return object;
+}
+
+void TCursorForm::DropIcon(int screenX, int screenY) {
+    ProjectObjectBaseClassV0100* project = MainForm != nullptr ? MainForm->Project : nullptr;
+    auto* icon = dynamic_cast<IconImageObjectBaseClassV0100*>(DragIcon);
+    TSubForm* target = FindTargetAt(screenX, screenY);
+    if (project == nullptr || icon == nullptr || target == nullptr)
+        return;
+    AllProjectObjectBaseClassV0100* object = DropObjectAt(target, screenX, screenY);
+    if (object == nullptr)
+        return;
+    Hide();
+
+    // A key showing its pressed look takes the icon as its pressed icon.
+    const uint16_t type = object->ItemType;
+    const bool pressed =
+        (type == otKeystoke || type == otTiming || type == otLock) && object->PressedState != 0;
+    KQBitmap*& picture = pressed ? object->PressedIconPicture : object->IconPicture;
+    uint32_t& handle = pressed ? object->PressedIconHandle : object->IconHandle;
+    uint32_t& baseColor = pressed ? object->PressedIconBaseColor : object->IconBaseColor;
+
+    project->BeginDoRecord(DoChangeObjects);
+    project->AddDoBefore(object);
+    picture = nullptr;
+    const uint32_t oldHandle = handle;
+    handle = 0;
+    project->UpdateIconUsage(oldHandle);
+    handle = icon->Handle;
+    if (icon->Picture != nullptr) {
+        picture = icon->Picture;
+        baseColor = icon->BaseColor;
+        icon->MarkUsed(static_cast<uint32_t>(std::max<int>(0, object->Width)),
+                       static_cast<uint32_t>(std::max<int>(0, object->Height)));
+    }
+    FormObjectBaseClassV0100* page = target->ShownPage;
+    page->NeedRedraw = 1;
+    page->RefreshView();
+    project->SetDoAfter(object);
+    project->CommitDoRecord();
+    project->Modified = 1;
+    MainForm->RefreshUndoRedo();
 }
 
 void TCursorForm::EndDrag() {
+    if (Dragging && Mode == 1 && DropState == 2) {
+        const TPoint p = Mouse->CursorPos();
+        DropIcon(p.x, p.y);
+    }
+    Armed = 0;
     Dragging = 0;
     Hide();
     Screen->SetCursor(crDefault);

@@ -66,6 +66,9 @@ public:
     TCursor ArrowCursor = crArrow;
     int32_t TargetCount = 0;
     std::vector<DropTarget> Targets;
+    // A drag source went down on something draggable; the drag starts when the mouse
+    // has moved far enough.
+    uint8_t Armed = 0;
     uint8_t Dragging = 0;
     uint8_t Mode = 0;
     AnsiString DropNodeText;
@@ -73,6 +76,17 @@ public:
     AllProjectObjectBaseClassV0100* DragIcon = nullptr;
     int32_t GridStepX = 1;
     int32_t GridStepY = 1;
+
+    // Mode 2: the project-tree node under the screen point.
+    void TreeFeedback(int screenX, int screenY);
+    // Mode 1: the icon list or the page object under the screen point.
+    void IconFeedback(int screenX, int screenY);
+    // The page object a dropped icon lands on: the one FindObjectAtPoint gives in
+    // front, then normal, then behind, unless it is a value bar, a status item or a
+    // fixed device; none otherwise.
+    static AllProjectObjectBaseClassV0100* DropObjectAt(TSubForm* window, int screenX, int screenY);
+    // Gives the object at the screen point the dragged icon, as one undo step.
+    void DropIcon(int screenX, int screenY);
 
 private:
     void CollectTargets();

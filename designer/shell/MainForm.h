@@ -25,6 +25,7 @@
 
 class AllProjectObjectBaseClassV0100;
 class EditCtlCode;
+class IconImageObjectBaseClassV0100;
 class KQBitmap;
 class ProjectObjectBaseClassV0100;
 class TStream;
@@ -262,6 +263,18 @@ public:
     void TreeView2DblClick(TObject* Sender);
     void TreeView2Collapsing(TObject* Sender, TTreeNode* Node, bool& AllowCollapse);
     void TreeView2MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Dragging pages and devices in the project tree.
+    void TreeView2MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void TreeView2MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The picture of a project-tree drag: the node's image and text on blue, handed to
+    // the drag cursor window.
+    void BuildTreeDragImage(const AnsiString& text);
+    // Dragging an icon from the icon list onto a page; the drag cursor window drops it.
+    void IconListViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                               int Y);
+    void IconListViewMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void IconListViewDblClick(TObject* Sender);
     // Switches the commands by the kind of the project's selected object.
     void UpdateCommandStates();
@@ -486,6 +499,17 @@ private:
     static uint32_t HandleOfNode(const TTreeNode* node);
     // Whether the mouse cursor is on a node's icon, label or state icon.
     bool CursorOnTreeNode() const;
+    // The left or middle button went down at a project-tree point: arms a drag of a
+    // page or device node.
+    void ArmTreeDrag(int X, int Y);
+    // The mouse went up at a project-tree point over the node the drag cursor window
+    // accepted: moves the dragged page there as one undo step.
+    void DropTreeNode(int X, int Y);
+    // Whether the mouse has moved at least 4 pixels from TreeDragStart in a direction.
+    bool LeftDragStart() const;
+    // The icon image an icon-list item stands for, by the handle in its caption; none
+    // when the icon library lacks it.
+    IconImageObjectBaseClassV0100* IconOfListItem(const TListItem* item) const;
     // Draws an icon's picture into a white cell of the icon list's size.
     void DrawIconCell(TBitmap* cell, KQBitmap* picture);
     // Pictures of the project tree's nodes by object type.

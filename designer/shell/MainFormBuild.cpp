@@ -111,6 +111,12 @@ void TMainForm::BuildPanels() {
     TreeView2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         TreeView2MouseDown(s, b, sh, x, y);
     };
+    TreeView2->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+        TreeView2MouseMove(s, sh, x, y);
+    };
+    TreeView2->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        TreeView2MouseUp(s, b, sh, x, y);
+    };
 
     IconListView = new TListView(this);
     IconListView->SetName("IconListView");
@@ -120,6 +126,19 @@ void TMainForm::BuildPanels() {
     IconListView->SetReadOnly(true);
     IconListView->SetLargeImages(MoveListViewIist);
     IconListView->OnDblClick = [this](TObject* s) { IconListViewDblClick(s); };
+    IconListView->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        IconListViewMouseDown(s, b, sh, x, y);
+    };
+    IconListView->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+        IconListViewMouseMove(s, sh, x, y);
+    };
+    IconListView->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        FormMouseUp(s, b, sh, x, y);
+    };
+    OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
+    OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        FormMouseUp(s, b, sh, x, y);
+    };
 
     TreeView1 = new TTreeView(this);
     TreeView1->SetName("TreeView1");

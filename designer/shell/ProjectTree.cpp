@@ -3,6 +3,7 @@
 // selected object, and the move of a selection to another page window.
 #include "MainForm.h"
 
+#include "Cursorwin.h"
 #include "FormObjectBaseClassV0100.h"
 #include "Icondraw.h"
 #include "IconObjects.h"
@@ -128,6 +129,11 @@ void TMainForm::TreeView2Change(TObject*, TTreeNode*) {
 }
 
 void TMainForm::TreeView2Click(TObject*) {
+    // The drop state stays for the mouse-up that ends a drag.
+    if (CursorForm != nullptr) {
+        CursorForm->Armed = 0;
+        CursorForm->Hide();
+    }
     if (Project == nullptr || !CursorOnTreeNode())
         return;
     TTreeNode* node = TreeView2->Selected();
@@ -149,6 +155,10 @@ void TMainForm::ComboBox1Enter(TObject*) {
 }
 
 void TMainForm::TreeView2DblClick(TObject*) {
+    if (CursorForm != nullptr) {
+        CursorForm->Armed = 0;
+        CursorForm->Hide();
+    }
     if (!CursorOnTreeNode() || Project == nullptr)
         return;
     Object* selected = Project->CurrentItem;
@@ -170,8 +180,10 @@ void TMainForm::TreeView2Collapsing(TObject*, TTreeNode*, bool& AllowCollapse) {
 }
 
 void TMainForm::TreeView2MouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
-    if (Button != mbRight)
+    if (Button != mbRight) {
+        ArmTreeDrag(X, Y);
         return;
+    }
     if (TreeView2->CanFocus())
         TreeView2->SetFocus();
     if (!OnNode(TreeView2->GetHitTestInfoAt(X, Y)))
@@ -322,16 +334,17 @@ void TMainForm::RefreshIconList() {
 }
 
 void TMainForm::IconListViewDblClick(TObject*) {
+    if (CursorForm != nullptr) {
+        CursorForm->Armed = 0;
+        CursorForm->Hide();
+    }
     if (Project == nullptr || IconLibrary == nullptr)
         return;
     TPoint p = IconListView->ScreenToClient(Mouse->CursorPos());
     TListItem* item = IconListView->GetItemAt(p.x, p.y);
     if (item == nullptr)
         return;
-    auto* icon =
-        dynamic_cast<IconImageObjectBaseClassV0100*>(ProjectObjectBaseClassV0100::FindChildByHandle(
-            IconLibrary,
-            MakeFormProjectMethodsBaseClassV0100::GetTitleObjectHandle(item->Caption())));
+    IconImageObjectBaseClassV0100* icon = IconOfListItem(item);
     if (icon == nullptr || icon->Picture == nullptr || IconDrawForm == nullptr)
         return;
     IconDrawForm->Picture = icon->Picture;

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -139,6 +140,19 @@ void TImageList::GetBitmap(int index, TBitmap* image) const {
         return;
     QPainter painter(&image->Surface());
     painter.drawPixmap(0, 0, images_[static_cast<size_t>(index)]);
+}
+
+void TImageList::Draw(TCanvas* canvas, int x, int y, int index) const {
+    if (canvas == nullptr || index < 0 || index >= Count())
+        return;
+    QImage* surface = canvas->Surface();
+    if (surface == nullptr || surface->isNull())
+        return;
+    {
+        QPainter painter(surface);
+        painter.drawPixmap(x, y, images_[static_cast<size_t>(index)]);
+    }
+    canvas->Changed();
 }
 
 QIcon TImageList::Icon(int index) const {
@@ -605,6 +619,20 @@ void TTreeView::CurrentChanged(QTreeWidgetItem* current) {
     vcl::Dispatch([&] { OnChange(this, node); });
 }
 
+namespace {
+// A mouse move with a button held.
+bool IsHeldMove(const QEvent* event) {
+    return event->type() == QEvent::MouseMove &&
+           static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
+}
+} // namespace
+
+bool TTreeView::WidgetEvent(QObject* watched, QEvent* event) {
+    const bool held = IsHeldMove(event);
+    const bool dropped = TWinControl::WidgetEvent(watched, event);
+    return held || dropped;
+}
+
 void TTreeView::ApplyColor() {
     TWinControl::ApplyColor();
     if (ParentColor())
@@ -843,6 +871,12 @@ TListItem* TListView::Selected() const {
         if (items_->Item(i)->Selected())
             return items_->Item(i);
     return nullptr;
+}
+
+bool TListView::WidgetEvent(QObject* watched, QEvent* event) {
+    const bool held = IsHeldMove(event);
+    const bool dropped = TWinControl::WidgetEvent(watched, event);
+    return held || dropped;
 }
 
 TListItem* TListView::GetItemAt(int x, int y) const {

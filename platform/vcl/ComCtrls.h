@@ -18,6 +18,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 class TBitmap;
+class TCanvas;
 class TTreeNodes;
 class TTreeView;
 
@@ -53,6 +54,9 @@ public:
     // over it (transparent pixels keep what the bitmap held); outside the list
     // nothing happens.
     void GetBitmap(int index, TBitmap* image) const;
+    // Draws the picture at the index onto the canvas with its top-left at (x, y);
+    // its transparent pixels leave the canvas as it was. Nothing outside the list.
+    void Draw(TCanvas* canvas, int x, int y, int index) const;
     // The picture as an icon, made once per picture; a null icon outside the list.
     QIcon Icon(int index) const;
     // Fired after every change of the pictures.
@@ -251,6 +255,9 @@ public:
 protected:
     // A colour of its own (ParentColor off) is the background of the rows too.
     void ApplyColor() override;
+    // A moving mouse with a button held reaches OnMouseMove only: the selection stays
+    // on the node where the button went down, as in the system's tree.
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
     friend class TTreeNode;
@@ -352,6 +359,9 @@ public:
 protected:
     // A colour of its own (ParentColor off) is the background of the items too.
     void ApplyColor() override;
+    // A moving mouse with a button held reaches OnMouseMove only: the selection stays
+    // on the item where the button went down, as in the system's list view.
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
     friend class TListItem;

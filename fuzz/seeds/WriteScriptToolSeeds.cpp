@@ -1,8 +1,9 @@
 // Writes the seed corpus of the script tool's file readers with its own writers:
 //   fuzz_script_seeds OUTPUT_FOLDER
 // makes OUTPUT_FOLDER/dsc_file/<name> (saved projects, and one file of the older
-// magic) and OUTPUT_FOLDER/pdc_body/<name> (compiled bodies and a body of the
-// layout the read-back takes).
+// magic), OUTPUT_FOLDER/pdc_body/<name> (compiled bodies and a body of the
+// layout the read-back takes) and OUTPUT_FOLDER/macro_file/<name> (a macro file
+// with a control-code key, an IR key and an icon).
 #include "FuzzSupport.h"
 
 #include "CodeText.h"
@@ -10,6 +11,7 @@
 #include "IrHexText.h"
 #include "PrjData.h"
 #include "PrjFile.h"
+#include "PrjMacro.h"
 
 #include <cstdio>
 #include <cstring>
@@ -191,6 +193,36 @@ Bytes ReadBackBody() {
     return b;
 }
 
+// A macro file of two keys, the first with a 16 x 16 icon image.
+Bytes MacroFile() {
+    MyPrjMacro.ResetPrjMacro();
+    MyPrjMacro.WorkingValid = 1;
+    MyPrjMacro.ProjectName = "seed";
+    MacroDef& code = MyPrjMacro.Keys[0];
+    code.State = MacroUsed;
+    code.Type = MacroControlCode;
+    code.Name = "on\r\noff";
+    code.Code = "01 02 \"AT\"";
+    Bytes icon(40, 0);
+    icon[0] = 40;
+    icon[4] = 16;
+    icon[8] = 32;
+    icon[12] = 1;
+    icon[14] = 32;
+    icon.resize(40 + 16 * 16 * 4 + 16 * 4, 0x80);
+    code.IconData = icon;
+    MacroDef& ir = MyPrjMacro.Keys[1];
+    ir.State = MacroUsed;
+    ir.Type = MacroIrCode;
+    ir.Name = "ir";
+    ir.Code = ExpandIrHexText(AnsiString("E0 ") + AnsiString::StringOfChar('1', 687));
+    MyPrjMacro.KeyCount = 2;
+    Bytes file;
+    MyPrjMacro.BuildMacroFile(file);
+    MyPrjMacro.ResetPrjMacro();
+    return file;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +249,7 @@ int main(int argc, char** argv) {
     Put("pdc_body", "project.body", body);
     Put("dsc_file", "old-magic.DSC", OldMagicFile());
     Put("pdc_body", "read-back.body", ReadBackBody());
+    Put("macro_file", "keys.PRT", MacroFile());
     std::printf("%d seeds written to %s\n", g_written, argv[1]);
     std::fflush(stdout);
     std::_Exit(0);

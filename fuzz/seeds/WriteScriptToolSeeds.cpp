@@ -193,6 +193,14 @@ Bytes ReadBackBody() {
     return b;
 }
 
+// One E0 code in the short form: 230 groups.
+AnsiString ShortIrCode() {
+    AnsiString text = "E0 ";
+    for (int i = 1; i < 230; ++i)
+        text += "11 ";
+    return text;
+}
+
 // A macro file of two keys, the first with a 16 x 16 icon image.
 Bytes MacroFile() {
     MyPrjMacro.ResetPrjMacro();
@@ -215,7 +223,7 @@ Bytes MacroFile() {
     ir.State = MacroUsed;
     ir.Type = MacroIrCode;
     ir.Name = "ir";
-    ir.Code = ExpandIrHexText(AnsiString("E0 ") + AnsiString::StringOfChar('1', 687));
+    ir.Code = ExpandIrHexText(ShortIrCode());
     MyPrjMacro.KeyCount = 2;
     Bytes file;
     MyPrjMacro.BuildMacroFile(file);

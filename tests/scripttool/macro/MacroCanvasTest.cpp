@@ -28,6 +28,8 @@ TPoint CanvasPointOfCell(int col, int row) {
 }
 } // namespace
 
+using namespace macrotest;
+
 using MacroCanvasTest = MacroFixture;
 
 TEST_F(MacroCanvasTest, ColumnsByTheScrollBoxWidth) {
@@ -196,7 +198,7 @@ TEST_F(MacroDropTest, ACodeKeyOnASerialRowIsOneUndoStep) {
 TEST_F(MacroDropTest, MismatchedKeysAndDedicatedModeChangeNothing) {
     NewProjectWithKeys({{"code", "01"}, {"ir", ""}});
     M().Keys[1].Type = MacroIrCode;
-    M().Keys[1].Code = ExpandIrHexText(AnsiString("E0 ") + AnsiString::StringOfChar('0', 687));
+    M().Keys[1].Code = ExpandIrHexText(ShortIrCode());
     const AnsiString content = Row2().Content, name = Row2().Name;
     // An IR key over a serial row: the no-drop cursor, nothing dropped.
     const MacroDef& ir = M().Keys[1];

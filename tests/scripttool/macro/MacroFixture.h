@@ -99,6 +99,14 @@ inline Bytes Header(int version, uint16_t records, const std::string& name) {
     return b;
 }
 
+// One E0 code in the short form: 230 groups, 690 characters.
+inline AnsiString ShortIrCode() {
+    AnsiString text = "E0 ";
+    for (int i = 1; i < 230; ++i)
+        text += "11 ";
+    return text;
+}
+
 // Size and checksum: every byte with 28-31 taken as 0.
 inline void Finish(Bytes& b) {
     Put32(b, 24, static_cast<uint32_t>(b.size()));

@@ -29,7 +29,7 @@ TEST_F(MacroScreenshotTest, TheMacroCanvas) {
     NewProjectWithKeys(
         {{"电视\r\n开机", "01 02"}, {"空调", ""}, {"未定义", ""}, {"音量+", "\"VOL\""}});
     M().Keys[1].Type = MacroIrCode;
-    M().Keys[1].Code = ExpandIrHexText(AnsiString("E0 ") + AnsiString::StringOfChar('1', 687));
+    M().Keys[1].Code = ExpandIrHexText(ShortIrCode());
     M().Keys[2].Type = MacroNoType;
     M().Keys[3].IconData = IconImage();
     M().Keys[3].Icon = PrjMacro::MakeIcon(M().Keys[3].IconData);
@@ -56,13 +56,14 @@ TEST_F(MacroScreenshotTest, TheIrMacroDialog) {
     M().Keys[0].Icon = PrjMacro::MakeIcon(M().Keys[0].IconData);
     TIRMacroDef* d = IRMacroDef;
     d->IRName->SetText("电视");
-    d->SlotText = ExpandIrHexText(AnsiString("E0 ") + AnsiString::StringOfChar('1', 687));
+    d->SlotText = ExpandIrHexText(ShortIrCode());
     ShowIrCodeStatus(d->SlotText);
     d->Show();
     QCoreApplication::processEvents();
     QImage shot = d->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(DistinctColours(shot), 3);
+    EXPECT_EQ(d->IRFileName->Text(), "A_Code 红外码有效");
     EXPECT_TRUE(shot.save(ShotPath("ir-macro-dialog.png")));
     d->Hide();
 }

@@ -51,25 +51,50 @@ void Put16(QByteArray& a, int at, unsigned v) {
 
 // The image's own size from its PNG header or its bitmap header (whose height
 // counts the colour rows and the mask rows).
-bool ImageSide(const BYTE* bits, DWORD size, int& width, int& height) {
+bool ImageSide(const BYTE* bits, DWORD size, int& width, int& height, int& bitCount) {
     static const BYTE png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size >= 24 && std::memcmp(bits, png, 8) == 0) {
         width = static_cast<int>(Get32Big(bits + 16));
         height = static_cast<int>(Get32Big(bits + 20));
+        bitCount = 32;
     } else if (size >= 40 && Get32(bits) >= 40) {
         width = static_cast<int32_t>(Get32(bits + 4));
         height = static_cast<int32_t>(Get32(bits + 8)) / 2;
+        bitCount = bits[14] | (bits[15] << 8);
     } else {
         return false;
     }
     return width > 0 && height > 0 && width <= MaxIconSide && height <= MaxIconSide;
 }
 
+// Pixels whose AND-mask bit is set become transparent (a DIB without alpha).
+void ApplyMask(QImage& image, const BYTE* bits, DWORD size, int bitCount) {
+    const uint64_t w = static_cast<uint64_t>(image.width());
+    const uint64_t h = static_cast<uint64_t>(image.height());
+    const uint32_t header = Get32(bits);
+    const uint32_t compression = Get32(bits + 16);
+    const uint32_t used = Get32(bits + 32);
+    const uint64_t palette = bitCount <= 8 ? (used != 0 ? used : 1u << bitCount) : 0;
+    const uint64_t masks = compression == 3 && header == 40 ? 12 : 0;
+    const uint64_t colourStride = (w * static_cast<uint64_t>(bitCount) + 31) / 32 * 4;
+    const uint64_t maskStride = (w + 31) / 32 * 4;
+    const uint64_t maskOffset = header + masks + palette * 4 + colourStride * h;
+    if (maskOffset + maskStride * h > size)
+        return;
+    for (uint64_t r = 0; r < h; ++r) {
+        const BYTE* row = bits + maskOffset + maskStride * r;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(h - 1 - r)));
+        for (uint64_t x = 0; x < w; ++x)
+            if (row[x / 8] & (0x80 >> (x % 8)))
+                line[x] = 0;
+    }
+}
+
 // The bytes as a one-image .ico file, which Qt's icon reader decodes.
 QImage DecodeIconImage(const BYTE* bits, DWORD size) {
-    int width = 0, height = 0;
+    int width = 0, height = 0, bitCount = 0;
     if (bits == nullptr || size == 0 || size > MaxIconBytes ||
-        !ImageSide(bits, size, width, height))
+        !ImageSide(bits, size, width, height, bitCount))
         return QImage();
     QByteArray file(22, '\0');
     Put16(file, 2, 1);
@@ -77,7 +102,8 @@ QImage DecodeIconImage(const BYTE* bits, DWORD size) {
     file[6] = static_cast<char>(width & 0xFF);
     file[7] = static_cast<char>(height & 0xFF);
     Put16(file, 10, 1);
-    Put16(file, 12, 32);
+    // The reader takes the AND mask by the entry's bit count.
+    Put16(file, 12, static_cast<unsigned>(bitCount));
     Put16(file, 14, size & 0xFFFF);
     Put16(file, 16, size >> 16);
     Put16(file, 18, 22);
@@ -88,7 +114,11 @@ QImage DecodeIconImage(const BYTE* bits, DWORD size) {
     QImage image = reader.read();
     if (image.isNull())
         return QImage();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    // A DIB without an alpha channel: its AND mask gives the transparency.
+    if (bitCount < 32 && image.width() == width && image.height() == height)
+        ApplyMask(image, bits, size, bitCount);
+    return image;
 }
 } // namespace
 

@@ -21,14 +21,15 @@ namespace {
 constexpr DWORD MaxIconBytes = 4u << 20;
 constexpr int MaxIconSide = 256;
 
+// Never destroyed: icons held by static objects are destroyed after these.
 std::mutex& LiveMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::set<HICON>& LiveIcons() {
-    static std::set<HICON> icons;
-    return icons;
+    static auto* icons = new std::set<HICON>;
+    return *icons;
 }
 
 HICON Live(HICON icon) {

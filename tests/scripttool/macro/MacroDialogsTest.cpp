@@ -218,6 +218,18 @@ TEST_F(MacroDialogsTest, ACodeFromAnIrFile) {
     EXPECT_EQ(Boxes(), 1);
     EXPECT_EQ(d->SlotText, before);
     EXPECT_EQ(d->IRName->Text(), "电视");
+    // A length the file does not hold is refused before the code is read.
+    uint8_t full[614];
+    std::memset(full, 0x33, sizeof full);
+    full[0] = 0xE3;
+    Bytes cut = MakeIrLibraryFile("长", 614, full);
+    cut.resize(256 + 230);
+    WriteAll(dir / "cut.IR", cut);
+    dialogs.Clear();
+    dialogs.AnswerFileDialog(Path("cut.IR"));
+    user::Click(d->BIRFile);
+    EXPECT_EQ(Boxes(), 1);
+    EXPECT_EQ(d->SlotText, before);
 }
 
 TEST_F(MacroDialogsTest, TheSettingOfACode) {

@@ -1,9 +1,10 @@
 // Writes the seed corpus of the script tool's file readers with its own writers:
 //   fuzz_script_seeds OUTPUT_FOLDER
 // makes OUTPUT_FOLDER/dsc_file/<name> (saved projects, and one file of the older
-// magic) and OUTPUT_FOLDER/pdc_body/<name> (compiled bodies and a body of the
-// layout the read-back takes) and OUTPUT_FOLDER/ir_library_file/<name> (IR library
-// files of both code lengths).
+// magic), OUTPUT_FOLDER/pdc_body/<name> (compiled bodies and a body of the
+// layout the read-back takes), OUTPUT_FOLDER/ir_library_file/<name> (IR library
+// files of both code lengths) and OUTPUT_FOLDER/macro_file/<name> (a macro file
+// with a control-code key, an IR key and an icon).
 #include "FuzzSupport.h"
 
 #include "CodeText.h"
@@ -12,6 +13,7 @@
 #include "IrLibraryFile.h"
 #include "PrjData.h"
 #include "PrjFile.h"
+#include "PrjMacro.h"
 
 #include <cstdio>
 #include <cstring>
@@ -193,6 +195,44 @@ Bytes ReadBackBody() {
     return b;
 }
 
+// One E0 code in the short form: 230 groups.
+AnsiString ShortIrCode() {
+    AnsiString text = "E0 ";
+    for (int i = 1; i < 230; ++i)
+        text += "11 ";
+    return text;
+}
+
+// A macro file of two keys, the first with a 16 x 16 icon image.
+Bytes MacroFile() {
+    MyPrjMacro.ResetPrjMacro();
+    MyPrjMacro.WorkingValid = 1;
+    MyPrjMacro.ProjectName = "seed";
+    MacroDef& code = MyPrjMacro.Keys[0];
+    code.State = MacroUsed;
+    code.Type = MacroControlCode;
+    code.Name = "on\r\noff";
+    code.Code = "01 02 \"AT\"";
+    Bytes icon(40, 0);
+    icon[0] = 40;
+    icon[4] = 16;
+    icon[8] = 32;
+    icon[12] = 1;
+    icon[14] = 32;
+    icon.resize(40 + 16 * 16 * 4 + 16 * 4, 0x80);
+    code.IconData = icon;
+    MacroDef& ir = MyPrjMacro.Keys[1];
+    ir.State = MacroUsed;
+    ir.Type = MacroIrCode;
+    ir.Name = "ir";
+    ir.Code = ExpandIrHexText(ShortIrCode());
+    MyPrjMacro.KeyCount = 2;
+    Bytes file;
+    MyPrjMacro.BuildMacroFile(file);
+    MyPrjMacro.ResetPrjMacro();
+    return file;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +266,7 @@ int main(int argc, char** argv) {
         Put("ir_library_file", "code" + std::to_string(length) + ".IR",
             MakeIrLibraryFile("学习码", length, code.data()));
     }
+    Put("macro_file", "keys.PRT", MacroFile());
     std::printf("%d seeds written to %s\n", g_written, argv[1]);
     std::fflush(stdout);
     std::_Exit(0);

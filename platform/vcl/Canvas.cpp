@@ -327,6 +327,28 @@ void TCanvas::FrameRect(const TRect& r) {
     Changed();
 }
 
+void TCanvas::DrawFocusRect(const TRect& r) {
+    QImage* img = Surface();
+    if (img == nullptr || r.Right <= r.Left || r.Bottom <= r.Top)
+        return;
+    auto invert = [img](int x, int y) {
+        if (img->valid(x, y) && (x + y) % 2 == 0)
+            img->setPixel(x, y, img->pixel(x, y) ^ 0x00FFFFFFu);
+    };
+    const int right = r.Right - 1, bottom = r.Bottom - 1;
+    for (int x = r.Left; x <= right; ++x) {
+        invert(x, r.Top);
+        if (bottom != r.Top)
+            invert(x, bottom);
+    }
+    for (int y = r.Top + 1; y < bottom; ++y) {
+        invert(r.Left, y);
+        if (right != r.Left)
+            invert(right, y);
+    }
+    Changed();
+}
+
 namespace {
 
 Mask FigureMask(int kind, int l, int t, int r, int b, const int* extra, const QRect& limit) {

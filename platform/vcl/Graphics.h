@@ -286,6 +286,9 @@ public:
     void FillRect(const TRect& rect);
     // A one-pixel frame in the brush colour along the inside of the rectangle.
     void FrameRect(const TRect& rect);
+    // The focus frame: every other pixel along the inside of the rectangle
+    // inverted, so drawing it twice removes it.
+    void DrawFocusRect(const TRect& rect);
     // Figures outlined with the pen and filled with the brush, inside the bounding
     // rectangle (x1, y1) - (x2, y2) less its right column and bottom row.
     void Rectangle(int x1, int y1, int x2, int y2);

@@ -1,9 +1,11 @@
 #include "ScriptStartup.h"
 
 #include "Btnren.h"
+#include "DefMacro.h"
 #include "Debug.h"
 #include "Down.h"
 #include "Forms.h"
+#include "IRMacro.h"
 #include "IrSerialLearn.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -16,20 +18,20 @@ template <class T> void Create(T*& global) {
 }
 } // namespace
 
-// The download window, the macro dialogs, the debugger and the IR dialogs take
-// their places in this list as they come: TzrDown after TBtnRename, TDefMacro
-// and TMacroRen before TAboutBox, TDebugForm, TChoiceIRCtrl, TIRLearnForm,
-// TIRMacroDef and TIRCodeEdit after TMarn (TChoiceIRCtrl between TDebugForm and
-// TIRLearnForm).
 const std::vector<ScriptStartupForm>& ScriptStartupForms() {
     static const std::vector<ScriptStartupForm> forms = {
         {"TMainForm", [] { Create(MainForm); }},
         {"TBtnRename", [] { Create(BtnRename); }},
         {"TzrDown", [] { Create(zrDown); }},
+        {"TDefMacro", [] { Create(DefMacro); }},
+        {"TMacroRen", [] { Create(MacroRen); }},
         {"TAboutBox", [] { Create(AboutBox); }},
         {"TMarn", [] { Create(Marn); }},
         {"TDebugForm", [] { Create(DebugForm); }},
+        {"TChoiceIRCtrl", [] { Create(ChoiceIRCtrl); }},
         {"TIRLearnForm", [] { Create(IRLearnForm); }},
+        {"TIRMacroDef", [] { Create(IRMacroDef); }},
+        {"TIRCodeEdit", [] { Create(IRCodeEdit); }},
     };
     return forms;
 }

@@ -267,6 +267,24 @@ public:
     void DeviceCodeButtonClick(int index);
     void EnableDeviceCodeBar(bool on);
 
+    // Macro projects, macro keys and the macro canvas.
+    void NewMacroPrjClick(TObject* Sender);
+    void OpenMacroPrjClick(TObject* Sender);
+    void SaveMacroPrjClick(TObject* Sender);
+    void SaveAsMacroPrjClick(TObject* Sender);
+    void RenMacroPrjClick(TObject* Sender);
+    void CloseMacroPrjClick(TObject* Sender);
+    void AddMacroClick(TObject* Sender);
+    void DelMacroClick(TObject* Sender);
+    void RenMacroClick(TObject* Sender);
+    void MacroTreeViewChange(TObject* Sender, TTreeNode* Node);
+    void MacroTreeViewDblClick(TObject* Sender);
+    void PaintBoxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void PaintBoxMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void PaintBoxMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void PaintBoxDblClick(TObject* Sender);
+    void ScrollBox1Resize(TObject* Sender);
+
     // The grid after a project reset: 256 rows, columns of 128.
     void ResetCodeGrid();
     // Absolute index and level of the selected tree node; -1 without one.

@@ -28,15 +28,15 @@ void TMainForm::BuildMenus() {
     FileClose = item(N1, "FileClose", "关闭(&C)", &TMainForm::FileCloseClick);
     SystemExit = item(N1, "SystemExit", "退出(&X)");
     M1 = item(root, "M1", "宏定义(&M)");
-    MacroPrjNew = item(M1, "MacroPrjNew", "新建宏(&N)");
-    LoadMacro = item(M1, "LoadMacro", "打开宏(&O)");
-    MacroPrjSave = item(M1, "MacroPrjSave", "保存宏(&S)");
-    MacroPrjSaveAs = item(M1, "MacroPrjSaveAs", "另存为(&A)...");
-    MacroPrjRen = item(M1, "MacroPrjRen", "宏重命名(&R)");
-    MacroPrjClose = item(M1, "MacroPrjClose", "关闭宏(&C)");
-    MacroAdd = item(M1, "MacroAdd", "添加宏按键(&H)");
-    MacroDel = item(M1, "MacroDel", "删除宏按键(&D)");
-    MacroRen = item(M1, "MacroRen", "宏按键属性(&S)");
+    MacroPrjNew = item(M1, "MacroPrjNew", "新建宏(&N)", &TMainForm::NewMacroPrjClick);
+    LoadMacro = item(M1, "LoadMacro", "打开宏(&O)", &TMainForm::OpenMacroPrjClick);
+    MacroPrjSave = item(M1, "MacroPrjSave", "保存宏(&S)", &TMainForm::SaveMacroPrjClick);
+    MacroPrjSaveAs = item(M1, "MacroPrjSaveAs", "另存为(&A)...", &TMainForm::SaveAsMacroPrjClick);
+    MacroPrjRen = item(M1, "MacroPrjRen", "宏重命名(&R)", &TMainForm::RenMacroPrjClick);
+    MacroPrjClose = item(M1, "MacroPrjClose", "关闭宏(&C)", &TMainForm::CloseMacroPrjClick);
+    MacroAdd = item(M1, "MacroAdd", "添加宏按键(&H)", &TMainForm::AddMacroClick);
+    MacroDel = item(M1, "MacroDel", "删除宏按键(&D)", &TMainForm::DelMacroClick);
+    MacroRen = item(M1, "MacroRen", "宏按键属性(&S)", &TMainForm::RenMacroClick);
     E1 = item(root, "E1", "编辑(&E)");
     BtnAdd = item(E1, "BtnAdd", "添加按键(&A)", &TMainForm::BtnAddClick);
     BtnDel = item(E1, "BtnDel", "删除按键(&D)", &TMainForm::BtnDelClick);
@@ -71,19 +71,19 @@ void TMainForm::BuildMenus() {
     Exit1 = item(CopyMenu->Items(), "Exit1", "Exit(&E)");
     PopupMenu2 = new TPopupMenu(this);
     PopupMenu2->SetName("PopupMenu2");
-    AddMacro = item(PopupMenu2->Items(), "AddMacro", "添加宏按键(&A)");
-    DelMacro = item(PopupMenu2->Items(), "DelMacro", "删除宏按键(&D)");
-    RenMacro = item(PopupMenu2->Items(), "RenMacro", "宏按键属性(&S)");
+    AddMacro = item(PopupMenu2->Items(), "AddMacro", "添加宏按键(&A)", &TMainForm::AddMacroClick);
+    DelMacro = item(PopupMenu2->Items(), "DelMacro", "删除宏按键(&D)", &TMainForm::DelMacroClick);
+    RenMacro = item(PopupMenu2->Items(), "RenMacro", "宏按键属性(&S)", &TMainForm::RenMacroClick);
     PopupMenu3 = new TPopupMenu(this);
     PopupMenu3->SetName("PopupMenu3");
     PopupMenu4 = new TPopupMenu(this);
     PopupMenu4->SetName("PopupMenu4");
-    NewMacroPrj = item(PopupMenu4->Items(), "NewMacroPrj", "新建宏(&N)");
-    OpenMacroPrj = item(PopupMenu4->Items(), "OpenMacroPrj", "打开宏(&O)");
-    SaveMacroPrj = item(PopupMenu4->Items(), "SaveMacroPrj", "保存宏(&S)");
-    SaveAsMacroPrj = item(PopupMenu4->Items(), "SaveAsMacroPrj", "另存为(&A)...");
-    CloseMacroPrj = item(PopupMenu4->Items(), "CloseMacroPrj", "关闭宏(&C)");
-    RenMacroPrj = item(PopupMenu4->Items(), "RenMacroPrj", "宏重命名(&R)");
+    NewMacroPrj = item(PopupMenu4->Items(), "NewMacroPrj", "新建宏(&N)", &TMainForm::NewMacroPrjClick);
+    OpenMacroPrj = item(PopupMenu4->Items(), "OpenMacroPrj", "打开宏(&O)", &TMainForm::OpenMacroPrjClick);
+    SaveMacroPrj = item(PopupMenu4->Items(), "SaveMacroPrj", "保存宏(&S)", &TMainForm::SaveMacroPrjClick);
+    SaveAsMacroPrj = item(PopupMenu4->Items(), "SaveAsMacroPrj", "另存为(&A)...", &TMainForm::SaveAsMacroPrjClick);
+    CloseMacroPrj = item(PopupMenu4->Items(), "CloseMacroPrj", "关闭宏(&C)", &TMainForm::CloseMacroPrjClick);
+    RenMacroPrj = item(PopupMenu4->Items(), "RenMacroPrj", "宏重命名(&R)", &TMainForm::RenMacroPrjClick);
 }
 
 void TMainForm::BuildToolBars() {
@@ -128,13 +128,13 @@ void TMainForm::BuildToolBars() {
     ToolButton16 = button(ToolBar4, "ToolButton16", "添加控制代码", &TMainForm::CtlCodeAddClick);
     ToolButton17 = button(ToolBar4, "ToolButton17", "删除延时/控制代码", &TMainForm::CodeDelClick);
     ToolBar5 = bar("ToolBar5");
-    ToolButton14 = button(ToolBar5, "ToolButton14", "新建宏文件");
-    ToolButton10 = button(ToolBar5, "ToolButton10", "打开宏文件");
-    ToolButton11 = button(ToolBar5, "ToolButton11", "保存宏文件");
-    ToolButton18 = button(ToolBar5, "ToolButton18", "关闭宏文件");
+    ToolButton14 = button(ToolBar5, "ToolButton14", "新建宏文件", &TMainForm::NewMacroPrjClick);
+    ToolButton10 = button(ToolBar5, "ToolButton10", "打开宏文件", &TMainForm::OpenMacroPrjClick);
+    ToolButton11 = button(ToolBar5, "ToolButton11", "保存宏文件", &TMainForm::SaveMacroPrjClick);
+    ToolButton18 = button(ToolBar5, "ToolButton18", "关闭宏文件", &TMainForm::CloseMacroPrjClick);
     ToolBar6 = bar("ToolBar6");
-    ToolButton12 = button(ToolBar6, "ToolButton12", "添加宏定义");
-    ToolButton13 = button(ToolBar6, "ToolButton13", "删除宏定义");
+    ToolButton12 = button(ToolBar6, "ToolButton12", "添加宏定义", &TMainForm::AddMacroClick);
+    ToolButton13 = button(ToolBar6, "ToolButton13", "删除宏定义", &TMainForm::DelMacroClick);
     ToolBar1 = bar("ToolBar1");
     ToolButtonAddVar = button(ToolBar1, "ToolButtonAddVar", "添加变量", &TMainForm::VarAddClick);
     ToolButtonDelVar =

@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include "Debug.h"
+#include "PrjMacro.h"
 
 #include "Unit3.h"
 
@@ -40,7 +41,7 @@ void TMainForm::BuildViews() {
     OpenPicture = new TOpenPictureDialog(this);
     OpenPicture->SetName("OpenPicture");
 
-    // The macro area at the bottom; its behaviour belongs to the macro commands.
+    // The macro area at the bottom: the macro tree and the key canvas.
     Panel1 = new TPanel(this);
     Panel1->SetName("Panel1");
     Panel1->SetCaption("");
@@ -61,6 +62,21 @@ void TMainForm::BuildViews() {
     PaintBox->SetName("PaintBox");
     PaintBox->SetParent(ScrollBox1);
     PaintBox->SetBounds(0, 0, 0, 0);
+    MacroTreeView->SetPopupMenu(PopupMenu4);
+    MacroTreeView->OnChange = [this](TObject* s, TTreeNode* n) { MacroTreeViewChange(s, n); };
+    MacroTreeView->OnDblClick = [this](TObject* s) { MacroTreeViewDblClick(s); };
+    PaintBox->SetPopupMenu(PopupMenu2);
+    PaintBox->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        PaintBoxMouseDown(s, b, sh, x, y);
+    };
+    PaintBox->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+        PaintBoxMouseMove(s, sh, x, y);
+    };
+    PaintBox->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        PaintBoxMouseUp(s, b, sh, x, y);
+    };
+    PaintBox->OnDblClick = [this](TObject* s) { PaintBoxDblClick(s); };
+    ScrollBox1->OnResize = [this](TObject* s) { ScrollBox1Resize(s); };
 
     // The right-hand views are placed by Panel2Resize.
     CodeEdit->SetAlign(alNone);
@@ -139,14 +155,17 @@ void TMainForm::BuildViews() {
 
 void TMainForm::FormCreate(TObject*) {
     ResetProject(MyTree);
+    MyPrjMacro.ResetPrjMacro();
     BuildProjectTree(MyTree);
-    // The macro tree is built here once the macro projects exist.
+    MyPrjMacro.BuildMacroTree();
     PaintBox->SetBounds(0, 0, 2048, 1400);
     StaticText1->SetCaption(" 分 ");
     StaticText2->SetCaption(" 秒 ");
     StaticText3->SetCaption(" 毫秒 ");
     ButtonCopyStruct.Valid = 0;
     CodeCopyStruct.Valid = 0;
+    MyPrjMacro.PaintMacroGrid();
+    MyPrjMacro.UpdateMacroCommands();
 }
 
 void TMainForm::Panel2Resize(TObject*) {
@@ -199,7 +218,11 @@ void TMainForm::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = false;
         return;
     }
-    // The macro projects are closed here once they exist.
+    MyPrjMacro.CloseAllMacroProjects();
+    if (MyPrjMacro.CloseCancelled) {
+        CanClose = false;
+        return;
+    }
     MyPrjData.ShutdownCleanup();
     CanClose = true;
 }
@@ -207,6 +230,9 @@ void TMainForm::FormCloseQuery(TObject*, bool& CanClose) {
 void TMainForm::SystemExitClick(TObject*) {
     MyPrjData.CloseProject();
     if (MyPrjData.NewCancelled)
+        return;
+    MyPrjMacro.CloseAllMacroProjects();
+    if (MyPrjMacro.CloseCancelled)
         return;
     MyPrjData.ShutdownCleanup();
     MyPrjData.CloseConfirmed = 1;

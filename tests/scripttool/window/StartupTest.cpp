@@ -1,4 +1,6 @@
 #include "Debug.h"
+#include "DefMacro.h"
+#include "IRMacro.h"
 #include "Down.h"
 #include "IrSerialLearn.h"
 #include "ScriptStartup.h"
@@ -9,8 +11,10 @@ TEST(ScriptStartupTest, CreatesTheFormsInOrderIntoTheirGlobals) {
     std::vector<std::string> names;
     for (const ScriptStartupForm& f : forms)
         names.push_back(f.ClassName);
-    EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TBtnRename", "TzrDown", "TAboutBox",
-                                               "TMarn", "TDebugForm", "TIRLearnForm"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TBtnRename", "TzrDown", "TDefMacro",
+                                               "TMacroRen", "TAboutBox", "TMarn", "TDebugForm",
+                                               "TChoiceIRCtrl", "TIRLearnForm", "TIRMacroDef",
+                                               "TIRCodeEdit"}));
 
     CreateScriptForms();
     ASSERT_NE(MainForm, nullptr);
@@ -21,6 +25,16 @@ TEST(ScriptStartupTest, CreatesTheFormsInOrderIntoTheirGlobals) {
     ASSERT_NE(DebugForm, nullptr);
     ASSERT_NE(IRLearnForm, nullptr);
     EXPECT_EQ(IRLearnForm->Caption(), "红外码学习");
+    ASSERT_NE(DefMacro, nullptr);
+    ASSERT_NE(MacroRen, nullptr);
+    ASSERT_NE(ChoiceIRCtrl, nullptr);
+    ASSERT_NE(IRMacroDef, nullptr);
+    ASSERT_NE(IRCodeEdit, nullptr);
+    EXPECT_EQ(DefMacro->Caption(), "宏定义按键");
+    EXPECT_EQ(MacroRen->Caption(), "宏定义重命名");
+    EXPECT_EQ(ChoiceIRCtrl->Caption(), "宏定义类型");
+    EXPECT_EQ(IRMacroDef->Caption(), "红外码宏定义");
+    EXPECT_EQ(IRCodeEdit->Caption(), "红外码设置");
     EXPECT_EQ(zrDown->Caption(), "下载数据");
     EXPECT_EQ(DebugForm->Caption(), "oGren Script Debugger V1.0");
     EXPECT_FALSE(DebugForm->Visible());
@@ -33,8 +47,18 @@ TEST(ScriptStartupTest, CreatesTheFormsInOrderIntoTheirGlobals) {
     EXPECT_EQ(AboutBox->OKButton->Caption(), "确   认");
     EXPECT_EQ(AboutBox->OKButton->ModalResult(), mrOk);
     EXPECT_EQ(Marn->Caption(), "Marn");
+    delete IRCodeEdit;
+    delete IRMacroDef;
     delete IRLearnForm;
+    delete ChoiceIRCtrl;
+    delete MacroRen;
+    delete DefMacro;
+    IRCodeEdit = nullptr;
+    IRMacroDef = nullptr;
     IRLearnForm = nullptr;
+    ChoiceIRCtrl = nullptr;
+    MacroRen = nullptr;
+    DefMacro = nullptr;
     delete DebugForm;
     delete zrDown;
     delete Marn;

@@ -5,6 +5,8 @@
 #include "ComCtrls.h"
 #include "DoRecords.h"
 #include "Kqopenpicturedialog.h"
+#include "PanelObjects.h"
+#include "Subwin.h"
 
 #include <QColor>
 #include <QFile>
@@ -20,6 +22,13 @@ const TColor Yellow = RGB(0xF8, 0xFC, 0);
 
 QColor Q(TColor c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+bool Shows(TBitmap* bitmap, TColor colour) {
+    for (int y = 0; y < bitmap->Height(); ++y)
+        for (int x = 0; x < bitmap->Width(); ++x)
+            if (static_cast<TColor>(bitmap->Canvas()->Pixels[x][y]) == colour)
+                return true;
+    return false;
 }
 QColor CentreOf(TImageList* list, int index) {
     return QColor(list->Picture(index).toImage().pixel(list->Width() / 2, list->Height() / 2));
@@ -124,8 +133,25 @@ TEST_F(LibraryFixture, IconEditorModifiesTheChosenOfTwoIconsNamedAlike) {
 }
 
 TEST_F(LibraryFixture, IconEditorDeletingTheOnlyIconWarnsAndOkAppliesIt) {
-    IconImageObjectBaseClassV0100* icon = AddIcon("唯一", MakePicture(16, 16, clRed));
+    IconImageObjectBaseClassV0100* icon = AddIcon("唯一", MakePicture(16, 16, Red));
     const uint32_t handle = icon->Handle;
+    // A key on the shown page draws the icon.
+    AllProjectObjectBaseClassV0100* page = nullptr;
+    for (AllProjectObjectBaseClassV0100* c = Project()->FirstItem; c != nullptr; c = c->NextItem)
+        if (c->ItemType == otForm)
+            page = c;
+    ASSERT_NE(page, nullptr);
+    auto* key = new KeystokeObjectBaseClassV0100();
+    ASSERT_TRUE(page->AddItem(key));
+    key->InitNewObjectDefaults();
+    key->IconHandle = icon->Handle;
+    key->IconPicture = icon->Picture;
+    page->NeedRedraw = 1;
+    page->RefreshView();
+    ASSERT_NE(page->PageWindow, nullptr);
+    TBitmap* shown = page->PageWindow->EditImage->Picture()->Bitmap();
+    ASSERT_TRUE(Shows(shown, Red));
+
     Project()->CurrentItem = Library();
     dialogs.AnswerMessageBox(IDYES);
     dialogs.OnModal<TIConSltForm>([](TIConSltForm* f) {
@@ -145,6 +171,9 @@ TEST_F(LibraryFixture, IconEditorDeletingTheOnlyIconWarnsAndOkAppliesIt) {
     EXPECT_EQ(Library()->ItemCount, 0);
     EXPECT_EQ(Project()->FindObjectByHandle(handle), nullptr);
     EXPECT_EQ(Project()->DoBuffer.EditBefore[Project()->DoBuffer.Top].PropertyId, DoLibraryChange);
+    // The key lost the icon and the page was drawn again without it.
+    EXPECT_EQ(key->IconHandle, 0u);
+    EXPECT_FALSE(Shows(page->PageWindow->EditImage->Picture()->Bitmap(), Red));
 }
 
 TEST_F(LibraryFixture, IconEditorModifyReplacesTheImageInBothLists) {

@@ -64,15 +64,18 @@ TEST_F(LibraryFixture, EditorsStartAtTheirSizeAndKeepTheLayoutWhenResized) {
     };
     TMacroEditForm* m = MacroEditForm;
     TIConSltForm* i = IConSltForm;
-    for (const Case& c :
-         {Case{m, Device(),
-               {m->GroupBox1, m->ListView, m->CheckBox1, m->AddBtn, m->DelBtn, m->ModifyBtn,
-                m->BitBtn4, m->BitBtn5},
-               401, 471},
-          Case{i, Library(),
-               {i->GroupBox1, i->ListView, i->CheckBox1, i->AddBtn, i->DelBtn, i->ModifyBtn,
-                i->BitBtn4, i->BitBtn5},
-               528, 565}}) {
+    for (const Case& c : {Case{m,
+                               Device(),
+                               {m->GroupBox1, m->ListView, m->CheckBox1, m->AddBtn, m->DelBtn,
+                                m->ModifyBtn, m->BitBtn4, m->BitBtn5},
+                               401,
+                               471},
+                          Case{i,
+                               Library(),
+                               {i->GroupBox1, i->ListView, i->CheckBox1, i->AddBtn, i->DelBtn,
+                                i->ModifyBtn, i->BitBtn4, i->BitBtn5},
+                               528,
+                               565}}) {
         EXPECT_EQ(c.form->Width(), c.width);
         EXPECT_EQ(c.form->Height(), c.height);
         EXPECT_EQ(c.form->Constraints()->MinWidth(), 355);

@@ -77,6 +77,7 @@ void TIconBaseSet::FillList() {
         TListItem* item = ListView->Items()->Add();
         item->SetCaption(icon->TreeNodeText());
         item->SetImageIndex(i);
+        item->SetData(icon);
     }
 }
 

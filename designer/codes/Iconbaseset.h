@@ -20,7 +20,8 @@ public:
     void AddIconImage(KQBitmap* picture, bool replace, int index);
     // Both lists rebuilt from the container's icons in child order.
     void LoadImages();
-    // The images, then one list item per icon with its node text and image index.
+    // The images, then one list item per icon with its node text, its image index
+    // and the icon as item data.
     void FillList();
     // The position of the first icon with the handle; 0 for handle 0 or none.
     int IndexOfHandle(uint32_t handle) const;

@@ -4,6 +4,9 @@
 #include "Buttonset.h"
 #include "Iconset.h"
 #include "Selecticon.h"
+#include "Iconslt.h"
+#include "Macrobuttonset.h"
+#include "Macroedit.h"
 #include "Clockset.h"
 #include "Deviceset.h"
 #include "Formset.h"
@@ -328,6 +331,9 @@ void TMainForm::CreateProject() {
     Project->SystemItemSetForm = SystemItemSetForm;
     Project->SelectIconForm = SelectIconForm;
     Project->IconSetForm = IconSetForm;
+    Project->MacroButtonForm = MacroButtonForm;
+    Project->MacroEditForm = MacroEditForm;
+    Project->IConSltForm = IConSltForm;
     // A project made here is empty and has nothing to save yet.
     Project->Modified = 0;
 }

@@ -26,10 +26,13 @@
 #include "Iconmaskcolor.h"
 #include "Iconmatch.h"
 #include "Iconset.h"
+#include "Iconslt.h"
 #include "Ircodeslt.h"
 #include "Irlearn.h"
 #include "Irlibexploer.h"
+#include "Macrobuttonset.h"
 #include "Macrodefine.h"
+#include "Macroedit.h"
 #include "MainForm.h"
 #include "Marn.h"
 #include "Option.h"
@@ -72,8 +75,11 @@ const std::vector<StartupForm>& StartupForms() {
         {"TDelayForm", [] { Create(DelayForm); }},
         {"TDeviceForm", [] { Create(DeviceForm); }},
         {"TSysButtonSetForm", [] { Create(SysButtonSetForm); }},
+        {"TMacroButtonForm", [] { Create(MacroButtonForm); }},
         {"TIconSetForm", [] { Create(IconSetForm); }},
+        {"TIConSltForm", [] { Create(IConSltForm); }},
         {"TSelectIconForm", [] { Create(SelectIconForm); }},
+        {"TMacroEditForm", [] { Create(MacroEditForm); }},
         {"TSelectKeyLinkForm", [] { Create(SelectKeyLinkForm); }},
         {"TIconMatchForm", [] { Create(IconMatchForm); }},
         {"TCursorForm", [] { Create(CursorForm); }},

@@ -811,7 +811,8 @@ void TListItems::Clear() {
 }
 
 TListView::TListView(TComponent* AOwner)
-    : TWinControl(AOwner, new QListWidget()), items_(std::make_unique<TListItems>(this)) {
+    : TWinControl(AOwner, new QListWidget()), items_(std::make_unique<TListItems>(this)),
+      iconOptions_(std::make_unique<TIconOptions>(this)) {
     List()->setViewMode(QListView::IconMode);
     List()->setResizeMode(QListView::Adjust);
     List()->setMovement(QListView::Static);
@@ -877,6 +878,28 @@ bool TListView::WidgetEvent(QObject* watched, QEvent* event) {
     const bool held = IsHeldMove(event);
     const bool dropped = TWinControl::WidgetEvent(watched, event);
     return held || dropped;
+}
+
+void TListView::SetMultiSelect(bool v) {
+    multiSelect_ = v;
+    List()->setSelectionMode(v ? QAbstractItemView::ExtendedSelection
+                               : QAbstractItemView::SingleSelection);
+}
+
+int TListView::SelCount() const {
+    int count = 0;
+    for (int i = 0; i < items_->Count(); ++i)
+        if (items_->Item(i)->Selected())
+            ++count;
+    return count;
+}
+
+void TIconOptions::SetAutoArrange(bool v) {
+    autoArrange_ = v;
+    QListWidget* list = owner_->List();
+    list->setResizeMode(v ? QListView::Adjust : QListView::Fixed);
+    if (v)
+        list->doItemsLayout();
 }
 
 TListItem* TListView::GetItemAt(int x, int y) const {

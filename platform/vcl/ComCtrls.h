@@ -337,6 +337,22 @@ private:
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 
+// How the icon views place their items.
+class TIconOptions {
+public:
+    explicit TIconOptions(TListView* owner) : owner_(owner) {}
+    TIconOptions(const TIconOptions&) = delete;
+    TIconOptions& operator=(const TIconOptions&) = delete;
+
+    // Items are placed again whenever the view changes size.
+    bool AutoArrange() const { return autoArrange_; }
+    void SetAutoArrange(bool v);
+
+private:
+    TListView* owner_;
+    bool autoArrange_ = false;
+};
+
 class TListView : public TWinControl {
 public:
     explicit TListView(TComponent* AOwner);
@@ -353,6 +369,12 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     TListItem* Selected() const;
+    // Several items may be selected at once (with Ctrl and Shift).
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool v);
+    // The number of selected items.
+    int SelCount() const;
+    TIconOptions* IconOptions() const { return iconOptions_.get(); }
     // The item at a client point, or null.
     TListItem* GetItemAt(int x, int y) const;
 
@@ -366,6 +388,7 @@ protected:
 private:
     friend class TListItem;
     friend class TListItems;
+    friend class TIconOptions;
     QListWidget* List() const;
     // The image list that the current view style shows.
     TImageList* ShownImages() const;
@@ -376,4 +399,6 @@ private:
     TImageList* smallImages_ = nullptr;
     TViewStyle viewStyle_ = vsIcon;
     bool readOnly_ = false;
+    bool multiSelect_ = false;
+    std::unique_ptr<TIconOptions> iconOptions_;
 };

@@ -100,7 +100,12 @@ bool TOpenDialog::Execute() {
             if (!defaultExt_.IsEmpty() && !request.FileName.IsEmpty() &&
                 ExtractFileExt(request.FileName).IsEmpty())
                 request.FileName += "." + defaultExt_;
-            files.push_back(request.FileName);
+            if (request.AllowMultiSelect && !request.Files.empty())
+                files = request.Files;
+            else
+                files.push_back(request.FileName);
+            // A scripted answer replaces whatever an earlier showing chose.
+            files_.clear();
         }
     } else {
         ok = RealExecute(request);

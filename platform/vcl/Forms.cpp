@@ -187,7 +187,8 @@ void vcl::Dispatch(const std::function<void()>& fn) {
 // TForm
 
 TForm::TForm(TComponent* AOwner)
-    : TWinControl(AOwner, new vcl::PaintHost<QWidget>()), alive_(std::make_shared<bool>(true)) {
+    : TWinControl(AOwner, new vcl::PaintHost<QWidget>()), alive_(std::make_shared<bool>(true)),
+      constraints_(std::make_unique<TSizeConstraints>(this)) {
     borderIcons_ << biSystemMenu << biMinimize << biMaximize;
     Widget()->setAttribute(Qt::WA_DeleteOnClose, false);
     Widget()->setFocusPolicy(Qt::NoFocus);
@@ -205,6 +206,35 @@ TForm::~TForm() {
     DetachFromMDIClient();
     ReleaseMDIClient();
     Widget()->hide();
+}
+
+void TSizeConstraints::SetMinWidth(int v) {
+    minWidth_ = std::max(0, v);
+    Apply();
+}
+
+void TSizeConstraints::SetMinHeight(int v) {
+    minHeight_ = std::max(0, v);
+    Apply();
+}
+
+void TSizeConstraints::SetMaxWidth(int v) {
+    maxWidth_ = std::max(0, v);
+    Apply();
+}
+
+void TSizeConstraints::SetMaxHeight(int v) {
+    maxHeight_ = std::max(0, v);
+    Apply();
+}
+
+void TSizeConstraints::Apply() {
+    // The widget is the client area; the limits count the frame.
+    QWidget* widget = owner_->Widget();
+    const int frameW = owner_->NonClientWidth(), frameH = owner_->NonClientHeight();
+    widget->setMinimumSize(std::max(0, minWidth_ - frameW), std::max(0, minHeight_ - frameH));
+    widget->setMaximumSize(maxWidth_ > 0 ? std::max(0, maxWidth_ - frameW) : QWIDGETSIZE_MAX,
+                           maxHeight_ > 0 ? std::max(0, maxHeight_ - frameH) : QWIDGETSIZE_MAX);
 }
 
 bool TForm::Visible() const {

@@ -35,6 +35,34 @@ typedef Set<TBorderIcon, biSystemMenu, biHelp> TBorderIcons;
 typedef std::function<void(TObject* Sender, TCloseAction& Action)> TCloseEvent;
 typedef std::function<void(TObject* Sender, bool& CanClose)> TCloseQueryEvent;
 
+class TForm;
+
+// The smallest and largest outer size a form may take; 0 means no limit.
+class TSizeConstraints {
+public:
+    explicit TSizeConstraints(TForm* owner) : owner_(owner) {}
+    TSizeConstraints(const TSizeConstraints&) = delete;
+    TSizeConstraints& operator=(const TSizeConstraints&) = delete;
+
+    int MinWidth() const { return minWidth_; }
+    void SetMinWidth(int v);
+    int MinHeight() const { return minHeight_; }
+    void SetMinHeight(int v);
+    int MaxWidth() const { return maxWidth_; }
+    void SetMaxWidth(int v);
+    int MaxHeight() const { return maxHeight_; }
+    void SetMaxHeight(int v);
+
+private:
+    void Apply();
+
+    TForm* owner_;
+    int minWidth_ = 0;
+    int minHeight_ = 0;
+    int maxWidth_ = 0;
+    int maxHeight_ = 0;
+};
+
 // A window. A form class builds its controls in its constructor (the published
 // control names are members), wires its handlers by name, and is created with
 // Application->CreateForm or new; CreateForm fires OnCreate once the
@@ -73,6 +101,8 @@ public:
     void SetWindowState(TWindowState v);
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool v) { keyPreview_ = v; }
+    // Limits of the outer size; a size set outside them is brought inside.
+    TSizeConstraints* Constraints() const { return constraints_.get(); }
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
     bool Active() const;
@@ -151,6 +181,7 @@ protected:
 private:
     friend struct vcl_ModalAccess;
     friend class TMDIClient;
+    friend class TSizeConstraints;
     // The sub-window of an MDI child, else the form's own widget.
     QWidget* WindowWidget() const;
     void AttachToMDIClient();
@@ -194,6 +225,7 @@ private:
     TColor transparentColorValue_ = clBlack;
     bool noActivate_ = false;
     std::vector<TRect> shape_;
+    std::unique_ptr<TSizeConstraints> constraints_;
 };
 
 // The form a control sits on, or null.

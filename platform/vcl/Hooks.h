@@ -7,6 +7,7 @@
 #include "Graphics.h"
 
 #include <functional>
+#include <vector>
 
 class TForm;
 
@@ -28,6 +29,8 @@ struct FileDialogRequest {
     AnsiString DefaultExt;
     AnsiString FileName;
     bool AllowMultiSelect = false;
+    // With AllowMultiSelect the hook may answer several names here, in order.
+    std::vector<AnsiString> Files;
 };
 using FileDialogHook = std::function<bool(FileDialogRequest& request)>;
 FileDialogHook SetFileDialogHook(FileDialogHook hook);

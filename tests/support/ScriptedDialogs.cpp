@@ -68,9 +68,10 @@ ScriptedDialogs::ScriptedDialogs() {
         fileAnswers_.pop_front();
         if (!answer)
             return false;
-        request.FileName = answer->first;
-        if (answer->second != 0)
-            request.FilterIndex = answer->second;
+        request.FileName = answer->FileName;
+        if (answer->FilterIndex != 0)
+            request.FilterIndex = answer->FilterIndex;
+        request.Files = answer->Files;
         return true;
     });
     previousColor_ = vcl::SetColorDialogHook([this](TColor& color) {
@@ -114,7 +115,12 @@ ScriptedDialogs::~ScriptedDialogs() {
 }
 
 void ScriptedDialogs::AnswerFileDialog(const AnsiString& fileName, int filterIndex) {
-    fileAnswers_.emplace_back(std::make_pair(fileName, filterIndex));
+    fileAnswers_.emplace_back(FileAnswer{fileName, filterIndex, {}});
+}
+
+void ScriptedDialogs::AnswerFileDialogFiles(const std::vector<AnsiString>& fileNames) {
+    fileAnswers_.emplace_back(
+        FileAnswer{fileNames.empty() ? AnsiString() : fileNames.front(), 0, fileNames});
 }
 
 void ScriptedDialogs::CancelFileDialog() {

@@ -46,6 +46,8 @@ public:
     // The name the next file dialog returns (with a filter index when not 0);
     // without an answer a file dialog is cancelled.
     void AnswerFileDialog(const AnsiString& fileName, int filterIndex = 0);
+    // Several names at once, for a dialog that allows choosing several.
+    void AnswerFileDialogFiles(const std::vector<AnsiString>& fileNames);
     void CancelFileDialog();
     const std::vector<vcl::FileDialogRequest>& FileDialogs() const { return fileDialogs_; }
 
@@ -77,7 +79,12 @@ public:
 private:
     std::vector<RecordedMessageBox> boxes_;
     std::deque<int> answers_;
-    std::deque<std::optional<std::pair<AnsiString, int>>> fileAnswers_;
+    struct FileAnswer {
+        AnsiString FileName;
+        int FilterIndex = 0;
+        std::vector<AnsiString> Files;
+    };
+    std::deque<std::optional<FileAnswer>> fileAnswers_;
     std::vector<vcl::FileDialogRequest> fileDialogs_;
     std::deque<std::optional<TColor>> colorAnswers_;
     std::vector<TColor> colorDialogs_;

@@ -130,7 +130,8 @@ TEST_F(ShellFixture, FormsAreCreatedInTheFixedOrderMainWindowFirst) {
           "TPrjSetForm", "TFormSetForm", "TDeviceForm", "TSysButtonSetForm",
           "TTimingSetForm", "TLockSetForm", "TDataObjForm", "TVolumnBarlForm", "TzrShortCutID",
           "TSystemItemSetForm", "TLampForm", "TCursorForm", "TIconSetForm", "TSelectIconForm",
-          "TIconMatchForm", "TIcomMaskColorForm"})
+          "TIconMatchForm", "TIcomMaskColorForm", "TMacroButtonForm", "TIConSltForm",
+          "TMacroEditForm"})
         EXPECT_NE(std::find(names.begin(), names.end(), built), names.end()) << built;
     EXPECT_EQ(Application->MainForm(), MainForm);
     EXPECT_EQ(Application->Components(Application->ComponentCount() - 1), LampForm);

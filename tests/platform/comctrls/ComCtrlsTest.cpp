@@ -430,3 +430,26 @@ TEST_F(TreeViewTest, FindDataFindsTheFirstNodeInItemOrder) {
     items->Clear();
     EXPECT_EQ(items->FindData(&one), nullptr);
 }
+
+TEST(ListView, MultiSelectCountsTheSelectedItems) {
+    TForm form(nullptr);
+    auto* list = new TListView(&form);
+    list->SetParent(&form);
+    EXPECT_FALSE(list->MultiSelect());
+    EXPECT_FALSE(list->IconOptions()->AutoArrange());
+    list->SetMultiSelect(true);
+    list->IconOptions()->SetAutoArrange(true);
+    EXPECT_TRUE(list->MultiSelect());
+    EXPECT_TRUE(list->IconOptions()->AutoArrange());
+    for (int i = 0; i < 4; ++i)
+        list->Items()->Add()->SetCaption(AnsiString("item") + AnsiString(std::to_string(i)));
+    EXPECT_EQ(list->SelCount(), 0);
+    list->Items()->Item(1)->SetSelected(true);
+    list->Items()->Item(3)->SetSelected(true);
+    EXPECT_EQ(list->SelCount(), 2);
+    EXPECT_EQ(list->Selected(), list->Items()->Item(1));
+    list->Items()->Item(1)->SetSelected(false);
+    EXPECT_EQ(list->SelCount(), 1);
+    list->Items()->Clear();
+    EXPECT_EQ(list->SelCount(), 0);
+}

@@ -106,3 +106,19 @@ TEST(FontDialog, ExecuteThroughTheHook) {
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialogs.FontDialogs().size(), 2u);
 }
+
+TEST(FileDialog, AScriptedAnswerOfSeveralNamesListsThemInOrder) {
+    ScriptedDialogs dialogs;
+    TOpenDialog dialog(nullptr);
+    dialog.SetOptions(TOpenOptions() << ofAllowMultiSelect << ofFileMustExist);
+    dialogs.AnswerFileDialogFiles({"a.bmp", "b.bmp", "c.bmp"});
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Files(), (std::vector<AnsiString>{"a.bmp", "b.bmp", "c.bmp"}));
+    EXPECT_EQ(dialog.FileName(), AnsiString("a.bmp"));
+    ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
+    EXPECT_TRUE(dialogs.FileDialogs()[0].AllowMultiSelect);
+    // A later single answer replaces the earlier list.
+    dialogs.AnswerFileDialog("d.bmp");
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Files(), (std::vector<AnsiString>{"d.bmp"}));
+}

@@ -402,3 +402,27 @@ TEST(Form, AHandlerMayFreeTheFormItRunsIn) {
     user::Key(form->Edit1, Qt::Key_A, Qt::NoModifier, "a");
     EXPECT_EQ(form, nullptr);
 }
+
+TEST(Form, ConstraintsKeepAShownFormInsideItsLimits) {
+    TForm form(nullptr);
+    form.SetBounds(10, 10, 400, 300);
+    form.Constraints()->SetMinWidth(355);
+    form.Constraints()->SetMinHeight(202);
+    form.Show();
+    struct Case {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    for (const Case& c : {Case{500, 400, 500, 400}, Case{100, 100, 355, 202},
+                          Case{355, 202, 355, 202}, Case{200, 600, 355, 600}}) {
+        form.SetBounds(10, 10, c.width, c.height);
+        EXPECT_EQ(form.Width(), c.expectedWidth) << c.width;
+        EXPECT_EQ(form.Height(), c.expectedHeight) << c.height;
+    }
+    form.Constraints()->SetMaxWidth(420);
+    form.SetBounds(10, 10, 800, 300);
+    EXPECT_EQ(form.Width(), 420);
+    form.Constraints()->SetMaxWidth(0);
+    form.SetBounds(10, 10, 800, 300);
+    EXPECT_EQ(form.Width(), 800);
+    form.Hide();
+}

@@ -8,6 +8,11 @@ function(m63_use_unity target)
   if(M63_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                                                UNITY_BUILD_BATCH_SIZE ${M63_UNITY_BATCH})
+    # GCC takes the batched files for headers and would warn about every fixture
+    # in an anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

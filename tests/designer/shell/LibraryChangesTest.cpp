@@ -9,6 +9,7 @@
 #include "PanelObjects.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "ShellFixture.h"
+#include "ShellHelpers.h"
 #include "TreeNodeSearch.h"
 
 #include <vector>
@@ -16,21 +17,6 @@
 namespace {
 
 using Object = AllProjectObjectBaseClassV0100;
-
-KQBitmap* Picture(Gdiplus::ARGB color) {
-    auto* picture = new KQBitmap(4, 4, Gdiplus::PixelFormat32bppARGB);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            Gdiplus::GdipBitmapSetPixel(picture->GdiImage, x, y, color);
-    picture->CopyFromGdiPlusImage();
-    return picture;
-}
-
-Gdiplus::ARGB PixelOf(KQBitmap* picture) {
-    Gdiplus::ARGB color = 0;
-    Gdiplus::GdipBitmapGetPixel(picture->GdiImage, 1, 1, &color);
-    return color;
-}
 
 int LinksTo(Object* key, uint32_t handle) {
     int n = 0;
@@ -79,7 +65,7 @@ protected:
     }
     IconImageObjectBaseClassV0100* AddIcon(Gdiplus::ARGB color) {
         auto* icon = Add<IconImageObjectBaseClassV0100>(MainForm->IconLibrary);
-        icon->Picture = Picture(color);
+        icon->Picture = SolidPicture(color);
         return icon;
     }
     static void ShowIcon(Object* object, IconImageObjectBaseClassV0100* icon) {
@@ -313,7 +299,7 @@ TEST_F(LibraryChanges, UpdatedIconTakesPictureAndNameWithUndoAndRedo) {
     IconImageObjectBaseClassV0100 edited;
     edited.Handle = icon->Handle;
     edited.ItemName = "新图标";
-    edited.Picture = Picture(0xFF0000FF);
+    edited.Picture = SolidPicture(0xFF0000FF);
     Object* list[] = {&edited};
     Project()->BeginLibraryDoRecord();
     MainForm->UpdateIconItems(list, 1);

@@ -1,5 +1,6 @@
 #include "Baseset.h"
 
+#include "Color.h"
 #include "AllProjectObjectBaseClassV0100.h"
 #include "IconObjects.h"
 #include "Iconmaskcolor.h"
@@ -382,6 +383,9 @@ void TBaseSet::PickColor(TPanel* panel, const AnsiString& title, bool pressed) {
     auto* picker = dynamic_cast<TForm*>(WorkCopy->ColorDialog);
     if (picker == nullptr)
         return;
+    // No transparent choice for a property of a dialog.
+    if (auto* palette = dynamic_cast<TzrColorDialog*>(picker))
+        palette->ShowTransparent = 0;
     WorkCopy->EditTypeSelect(title);
     picker->ShowModal();
     const AnsiString value = WorkCopy->ProjectEditData().ValueText;

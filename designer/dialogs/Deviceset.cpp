@@ -1,5 +1,6 @@
 #include "Deviceset.h"
 
+#include "Color.h"
 #include "ContainerDialogs.h"
 #include "MainForm.h"
 #include "ObjectTypes.h"
@@ -199,6 +200,9 @@ void TDeviceForm::Panel2DblClick(TObject*) {
     auto* picker = dynamic_cast<TForm*>(Device->ColorDialog);
     if (picker == nullptr)
         return;
+    // No transparent choice for a property of a dialog.
+    if (auto* palette = dynamic_cast<TzrColorDialog*>(picker))
+        palette->ShowTransparent = 0;
     Device->EditTypeSelect(Label3->Caption());
     picker->ShowModal();
     ColorValue = static_cast<uint32_t>(StrToIntDef(Device->ProjectEditData().ValueText, 0));

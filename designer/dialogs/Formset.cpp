@@ -1,5 +1,6 @@
 #include "Formset.h"
 
+#include "Color.h"
 #include "ContainerDialogs.h"
 #include "FormObjectBaseClassV0100.h"
 #include "KQBitmap.h"
@@ -449,6 +450,9 @@ void TFormSetForm::Panel1DblClick(TObject*) {
     auto* picker = dynamic_cast<TForm*>(WorkCopy->ColorDialog);
     if (picker == nullptr)
         return;
+    // No transparent choice for a property of a dialog.
+    if (auto* palette = dynamic_cast<TzrColorDialog*>(picker))
+        palette->ShowTransparent = 0;
     WorkCopy->EditTypeSelect(Label10->Caption());
     picker->ShowModal();
     const AnsiString value = WorkCopy->ProjectEditData().ValueText;

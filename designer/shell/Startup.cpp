@@ -19,6 +19,7 @@
 #include "Volumnbarset.h"
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
+#include "Color.h"
 #include "Cursorwin.h"
 #include "Delayinput.h"
 #include "Forms.h"
@@ -26,6 +27,7 @@
 #include "Iconmaskcolor.h"
 #include "Iconmatch.h"
 #include "Iconset.h"
+#include "Kq_color64k.h"
 #include "Ircodeslt.h"
 #include "Irlearn.h"
 #include "Irlibexploer.h"
@@ -36,6 +38,7 @@
 #include "Prontoccf.h"
 #include "Selecticon.h"
 #include "Selectkeylink.h"
+#include "Shortcut.h"
 #include "X10codeslt.h"
 #include "Zrdown.h"
 
@@ -78,6 +81,8 @@ const std::vector<StartupForm>& StartupForms() {
         {"TIconMatchForm", [] { Create(IconMatchForm); }},
         {"TCursorForm", [] { Create(CursorForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
+        {"TzrColorDialog", [] { Create(zrColorDialog); }},
+        {"Tzrshortcut", [] { Create(zrshortcut); }},
         {"TIcomMaskColorForm", [] { Create(IcomMaskColorForm); }},
         {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
@@ -85,6 +90,7 @@ const std::vector<StartupForm>& StartupForms() {
         {"TLibExploerForm", [] { Create(LibExploerForm); }},
         {"TDataObjForm", [] { Create(DataObjForm); }},
         {"TVolumnBarlForm", [] { Create(VolumnBarlForm); }},
+        {"TKQ_Color64K_Dialog", [] { Create(KQ_Color64K_Dialog); }},
         {"TMarnForm", [] { Create(MarnForm); }},
         {"TzrShortCutID", [] { Create(zrShortCutID); }},
         {"TSystemItemSetForm", [] { Create(SystemItemSetForm); }},

@@ -387,6 +387,11 @@ void TBaseSet::PickColor(TPanel* panel, const AnsiString& title, bool pressed) {
     if (auto* palette = dynamic_cast<TzrColorDialog*>(picker))
         palette->ShowTransparent = 0;
     WorkCopy->EditTypeSelect(title);
+    // The picker starts from the current colour and a cancel leaves it as it is.
+    PropertiyEditDataStruct& edit = WorkCopy->ProjectEditData();
+    AnsiString current;
+    if (WorkCopy->ShowVisiblePropertiesResultString(edit.PropertyId, current))
+        edit.ValueText = current;
     picker->ShowModal();
     const AnsiString value = WorkCopy->ProjectEditData().ValueText;
     WorkCopy->SetPropertiy(title, value);

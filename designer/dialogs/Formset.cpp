@@ -454,6 +454,11 @@ void TFormSetForm::Panel1DblClick(TObject*) {
     if (auto* palette = dynamic_cast<TzrColorDialog*>(picker))
         palette->ShowTransparent = 0;
     WorkCopy->EditTypeSelect(Label10->Caption());
+    // The picker starts from the current colour and a cancel leaves it as it is.
+    PropertiyEditDataStruct& edit = WorkCopy->ProjectEditData();
+    AnsiString current;
+    if (WorkCopy->ShowVisiblePropertiesResultString(edit.PropertyId, current))
+        edit.ValueText = current;
     picker->ShowModal();
     const AnsiString value = WorkCopy->ProjectEditData().ValueText;
     WorkCopy->SetPropertiy(Label10->Caption(), value);

@@ -6,6 +6,7 @@
 #include "Clockset.h"
 #include "Color.h"
 #include "Dataobjset.h"
+#include "Kq_color64k.h"
 #include "Labelset.h"
 #include "Lockset.h"
 #include "MainForm.h"
@@ -21,6 +22,8 @@ protected:
     void TearDown() override {
         delete zrColorDialog;
         zrColorDialog = nullptr;
+        delete KQ_Color64K_Dialog;
+        KQ_Color64K_Dialog = nullptr;
         DialogsTest::TearDown();
     }
     static TColor At(TImage* image, int x, int y) { return image->Canvas()->Pixels[x][y]; }
@@ -69,6 +72,49 @@ TEST_F(PickerWiring, APropertyColourOfAMonochromeProjectHasNoTransparentRow) {
     ASSERT_EQ(dialogs.ModalForms().size(), 1u);
     EXPECT_EQ(static_cast<VisibleObjectBaseClassV0100*>(workCopy)->BackColor, 3u);
     EXPECT_EQ(helper->Modified, 1);
+}
+
+TEST_F(PickerWiring, ThePickerStartsFromTheCurrentColourAndACancelKeepsIt) {
+    ASSERT_EQ(ProjectType, 6);
+    KQ_Color64K_Dialog = new TKQ_Color64K_Dialog(nullptr);
+    zrColorDialog = new TzrColorDialog(nullptr);
+    Begin(otKeystoke, true);
+    auto* visible = static_cast<VisibleObjectBaseClassV0100*>(workCopy);
+    visible->BackColor = 1234;
+    workCopy->ColorDialog = KQ_Color64K_Dialog;
+    AnsiString opened;
+    dialogs.OnModal<TKQ_Color64K_Dialog>([&](TKQ_Color64K_Dialog* d) {
+        opened = MainForm->Project->EditData.ValueText;
+        d->Button3Click(d->Button3);
+    });
+    helper->PickColor(form->Panel5, form->Label10->Caption(), false);
+    EXPECT_EQ(opened, "1234");
+    EXPECT_EQ(visible->BackColor, 1234u);
+    // Ok takes the chosen colour.
+    dialogs.OnModal<TKQ_Color64K_Dialog>([](TKQ_Color64K_Dialog* d) {
+        d->Image3MouseMove(d->Image3, TShiftState(), 24 * 3 + 2, 2); // green
+        d->Image3Click(d->Image3);
+        d->Button1Click(d->Button1);
+    });
+    helper->PickColor(form->Panel5, form->Label10->Caption(), false);
+    EXPECT_EQ(visible->BackColor, 0x00FF00u);
+}
+
+TEST_F(PickerWiring, AClosedPalettePickerKeepsTheIndex) {
+    UseModel(13);
+    zrColorDialog = new TzrColorDialog(nullptr);
+    Begin(otLabel, false);
+    auto* visible = static_cast<VisibleObjectBaseClassV0100*>(workCopy);
+    AnsiString opened;
+    visible->BackColor = 2;
+    workCopy->ColorDialog = zrColorDialog;
+    dialogs.OnModal<TzrColorDialog>([&](TzrColorDialog* d) {
+        opened = MainForm->Project->EditData.ValueText;
+        d->Image1DblClick(d->Image1);
+    });
+    helper->PickColor(form->Panel5, form->Label10->Caption(), false);
+    EXPECT_EQ(opened, "2");
+    EXPECT_EQ(visible->BackColor, 2u);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ TzrColorDialog::TzrColorDialog(TComponent* AOwner) : TForm(AOwner) {
     Font()->SetName("宋体");
     Font()->SetHeight(-13);
     Font()->SetStyle(TFontStyles() << fsBold);
+    Font()->SetCharset(GB2312_CHARSET);
 
     Panel1 = new TPanel(this);
     Panel1->SetName("Panel1");

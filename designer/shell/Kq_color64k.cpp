@@ -56,6 +56,7 @@ TKQ_Color64K_Dialog::TKQ_Color64K_Dialog(TComponent* AOwner) : TForm(AOwner) {
     SetBorderStyle(bsSingle);
     SetBorderIcons(TBorderIcons() << biSystemMenu);
     SetCaption("KQ_Color64K_Dialog");
+    SetPosition(poScreenCenter);
     SetClientWidth(372);
     SetClientHeight(197);
     SetColor(clInactiveCaptionText);

@@ -102,6 +102,9 @@ const std::vector<StartupForm>& StartupForms() {
 void CreateStartupForms() {
     for (const StartupForm& form : StartupForms())
         form.Create();
+    // The model gives projects their colour dialog by type from these.
+    if (MainForm != nullptr)
+        MainForm->FillColorDialogSlots();
 }
 
 bool LoadQtTranslations() {

@@ -401,6 +401,28 @@ TEST_F(ProjectTree, ANodeCollapsesOnItsButtonOnlyAndHitTestsTellTheParts) {
     EXPECT_FALSE(root->Expanded());
 }
 
+TEST_F(ProjectTree, TheMacroDeviceHasANodeWhoseDoubleClickOpensItsDialog) {
+    ShowMainWindow();
+    MainForm->NewPrjClick(MainForm);
+    Object* macros = ChildOfType(Project(), otMacroDevice);
+    ASSERT_NE(macros, nullptr);
+    QTreeWidgetItem* item = ItemOf(macros);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->parent(), ItemOf(Project()));
+
+    TForm dialog(nullptr);
+    dialog.SetCaption("macro editor");
+    TForm* const saved = macros->PropertyForm;
+    macros->PropertyForm = &dialog;
+    MoveCursorTo(Tree()->viewport(), LabelPoint(item));
+    dialogs.OnModalForm([](TForm* f) { f->SetModalResult(2); });
+    MainForm->TreeView2DblClick(MainForm->TreeView2);
+    ASSERT_EQ(dialogs.ModalForms().size(), 1u);
+    EXPECT_EQ(dialogs.ModalForms()[0].Caption, AnsiString("macro editor"));
+    EXPECT_EQ(Project()->CurrentItem, macros);
+    macros->PropertyForm = saved;
+}
+
 TEST_F(ProjectTree, ADoubleClickShowsThePropertyDialogAndResultOneMarksTheProject) {
     ShowMainWindow();
     MainForm->NewPrjClick(MainForm);

@@ -389,8 +389,15 @@ TEST_F(ProjectTree, AfterOpenAPageWindowDrawsItsOwnPage) {
             dynamic_cast<FormObjectBaseClassV0100*>(Project()->FindObjectByHandle(pages[0]));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->ItemCount, 0);
-        ASSERT_TRUE(Project()->SelectTreeNode(page->Handle, 1));
-        MainForm->TreeView2Change(MainForm->TreeView2, MainForm->TreeView2->Selected());
+        // A click on the page's node in the project tree.
+        Tree()->expandAll();
+        QCoreApplication::processEvents();
+        QTreeWidgetItem* item = ItemOf(page);
+        ASSERT_NE(item, nullptr);
+        const QPoint p = LabelPoint(item);
+        MoveCursorTo(Tree()->viewport(), p);
+        Send(Tree()->viewport(), QEvent::MouseButtonPress, p);
+        Send(Tree()->viewport(), QEvent::MouseButtonRelease, p);
         EXPECT_EQ(Project()->CurrentItem, page);
         ASSERT_NE(page->PageWindow, nullptr);
         EXPECT_EQ(page->PageWindow->ShownPage, page);

@@ -1,5 +1,6 @@
 #include "Baseset.h"
 
+#include "Color.h"
 #include "AllProjectObjectBaseClassV0100.h"
 #include "IconObjects.h"
 #include "Iconmaskcolor.h"
@@ -382,7 +383,15 @@ void TBaseSet::PickColor(TPanel* panel, const AnsiString& title, bool pressed) {
     auto* picker = dynamic_cast<TForm*>(WorkCopy->ColorDialog);
     if (picker == nullptr)
         return;
+    // No transparent choice for a property of a dialog.
+    if (auto* palette = dynamic_cast<TzrColorDialog*>(picker))
+        palette->ShowTransparent = 0;
     WorkCopy->EditTypeSelect(title);
+    // The picker starts from the current colour and a cancel leaves it as it is.
+    PropertiyEditDataStruct& edit = WorkCopy->ProjectEditData();
+    AnsiString current;
+    if (WorkCopy->ShowVisiblePropertiesResultString(edit.PropertyId, current))
+        edit.ValueText = current;
     picker->ShowModal();
     const AnsiString value = WorkCopy->ProjectEditData().ValueText;
     WorkCopy->SetPropertiy(title, value);

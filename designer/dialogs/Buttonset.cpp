@@ -1,5 +1,6 @@
 #include "Buttonset.h"
 
+#include "MainForm.h"
 #include "PanelObjects.h"
 
 #include "SysUtils.h"
@@ -66,6 +67,8 @@ TButtonForm::~TButtonForm() {
 
 void TButtonForm::FormCreate(TObject*) {
     SetLookTexts();
+    if (MainForm != nullptr)
+        MainForm->DrawPositionSizeDiagrams(PositionImage, SizeImage);
     for (TControl* c : {static_cast<TControl*>(Label37), static_cast<TControl*>(ComboBox10),
                         static_cast<TControl*>(Label38), static_cast<TControl*>(ComboBox11)})
         c->SetVisible(true);

@@ -1,5 +1,6 @@
 #include "Deviceset.h"
 
+#include "Color.h"
 #include "ContainerDialogs.h"
 #include "MainForm.h"
 #include "ObjectTypes.h"
@@ -199,7 +200,12 @@ void TDeviceForm::Panel2DblClick(TObject*) {
     auto* picker = dynamic_cast<TForm*>(Device->ColorDialog);
     if (picker == nullptr)
         return;
+    // No transparent choice for a property of a dialog.
+    if (auto* palette = dynamic_cast<TzrColorDialog*>(picker))
+        palette->ShowTransparent = 0;
     Device->EditTypeSelect(Label3->Caption());
+    // The picker starts from the dialog's colour and a cancel leaves it as it is.
+    Device->ProjectEditData().ValueText = IntToStr(static_cast<long long>(ColorValue));
     picker->ShowModal();
     ColorValue = static_cast<uint32_t>(StrToIntDef(Device->ProjectEditData().ValueText, 0));
     Panel2->SetColor(static_cast<TColor>(Device->GetDrawColor(ColorValue) & 0xFFFFFF));

@@ -1,5 +1,6 @@
 #include "Formset.h"
 
+#include "Color.h"
 #include "ContainerDialogs.h"
 #include "FormObjectBaseClassV0100.h"
 #include "KQBitmap.h"
@@ -449,7 +450,15 @@ void TFormSetForm::Panel1DblClick(TObject*) {
     auto* picker = dynamic_cast<TForm*>(WorkCopy->ColorDialog);
     if (picker == nullptr)
         return;
+    // No transparent choice for a property of a dialog.
+    if (auto* palette = dynamic_cast<TzrColorDialog*>(picker))
+        palette->ShowTransparent = 0;
     WorkCopy->EditTypeSelect(Label10->Caption());
+    // The picker starts from the current colour and a cancel leaves it as it is.
+    PropertiyEditDataStruct& edit = WorkCopy->ProjectEditData();
+    AnsiString current;
+    if (WorkCopy->ShowVisiblePropertiesResultString(edit.PropertyId, current))
+        edit.ValueText = current;
     picker->ShowModal();
     const AnsiString value = WorkCopy->ProjectEditData().ValueText;
     WorkCopy->SetPropertiy(Label10->Caption(), value);

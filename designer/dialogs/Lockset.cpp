@@ -1,5 +1,6 @@
 #include "Lockset.h"
 
+#include "MainForm.h"
 #include "BatchCode.h"
 #include "PanelObjects.h"
 
@@ -47,6 +48,8 @@ TLockSetForm::~TLockSetForm() {
 
 void TLockSetForm::FormCreate(TObject*) {
     SetLookTexts();
+    if (MainForm != nullptr)
+        MainForm->DrawPositionSizeDiagrams(PositionImage, SizeImage);
     SetCaption("密码锁设置");
 }
 

@@ -221,6 +221,8 @@ void TPlainObjectSetForm::SetTexts() {
 
 void TPlainObjectSetForm::FormCreate(TObject*) {
     SetTexts();
+    if (MainForm != nullptr)
+        MainForm->DrawPositionSizeDiagrams(PositionImage, SizeImage);
 }
 
 void TPlainObjectSetForm::FormShow(TObject*) {

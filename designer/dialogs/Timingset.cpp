@@ -1,5 +1,6 @@
 #include "Timingset.h"
 
+#include "MainForm.h"
 #include "PanelObjects.h"
 
 TTimingSetForm* TimingSetForm = nullptr;
@@ -34,6 +35,8 @@ TTimingSetForm::~TTimingSetForm() {
 
 void TTimingSetForm::FormCreate(TObject*) {
     SetLookTexts();
+    if (MainForm != nullptr)
+        MainForm->DrawPositionSizeDiagrams(PositionImage, SizeImage);
     TabSheet2->SetCaption("控制码");
     BitBtn5->SetCaption("照明码");
     BitBtn6->SetCaption("红外学习");

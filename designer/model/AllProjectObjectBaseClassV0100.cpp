@@ -692,7 +692,8 @@ bool AllProjectObjectBaseClassV0100::AddToObjectTree(TTreeNode* parentNode) {
         if (ItemType == otDevice) {
             node = projectTree->Items()->Add(projectTree->Items()->GetFirstNode(), text);
         } else if (ItemType == otProject || ItemType == otForm || ItemType == otSysDevice ||
-                   ItemType == otFixedDevice || ItemType == otIconLib) {
+                   ItemType == otFixedDevice || ItemType == otMacroDevice ||
+                   ItemType == otIconLib) {
             TTreeNode* parent = nullptr;
             if (parentNode != nullptr)
                 parent = parentNode->Data() != nullptr

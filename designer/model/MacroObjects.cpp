@@ -92,6 +92,17 @@ MacroButtonObjectBaseClassV0100::MacroButtonObjectBaseClassV0100() {
     CreateKeyCodes();
 }
 
+// The key settings of the code text include the key value and the semaphore; a copy
+// without them (an undo snapshot, the library editor's working copy) would lose them.
+bool MacroButtonObjectBaseClassV0100::CopyFrom(AllProjectObjectBaseClassV0100* source) {
+    if (source == nullptr || source->ItemType != otMacroButton)
+        return false;
+    CopyCommonProperties(source);
+    KeyValue = source->KeyValue;
+    Semaphore = source->Semaphore;
+    return true;
+}
+
 void MacroButtonObjectBaseClassV0100::InitNewObjectDefaults() {
     InitCommonDefaults();
     PropertyForm = MacroButtonForm;

@@ -34,6 +34,7 @@ public:
 class MacroButtonObjectBaseClassV0100 : public AllProjectObjectBaseClassV0100 {
 public:
     MacroButtonObjectBaseClassV0100();
+    bool CopyFrom(AllProjectObjectBaseClassV0100* source) override;
     void InitNewObjectDefaults() override;
     AnsiString GetPropertiesList() override;
     bool SetPropertiy(AnsiString asItem, AnsiString asValue) override;

@@ -4,6 +4,7 @@
 
 #include "AtomicFile.h"
 #include "Classes.h"
+#include "ColorDialogSlots.h"
 #include "FileHead.h"
 #include "Gbk.h"
 #include "ObjectTypes.h"
@@ -178,6 +179,8 @@ uint32_t ProjectObjectBaseClassV0100::ReadForBinaryFile(TStream* stream) {
         Height = static_cast<int16_t>(ScreenHeight);
         Width = static_cast<int16_t>(ScreenWidth);
         SetupPalette();
+        if (TComponent* dialog = ColorDialogOfType(ProjectType))
+            ColorDialog = dialog;
     }
     if (model == 0 || head.FileSize != image.size() ||
         head.CheckSum != FileImageCheckSum(image.data(), image.size())) {

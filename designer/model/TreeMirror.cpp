@@ -64,6 +64,7 @@ void ProjectObjectBaseClassV0100::InsertTreeNodes(AllProjectObjectBaseClassV0100
         if (projectTree != nullptr)
             projectNode = AddByRuleA(projectTree, text);
         break;
+    case otMacroDevice:
     case otIconLib:
         if (objectTree != nullptr)
             AddByRuleB(objectTree, text);

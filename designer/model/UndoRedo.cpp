@@ -313,6 +313,10 @@ void DoReplay::RestoreObjects(DoNodeStruct& head) {
             RestorePageSwitch(dynamic_cast<const DoPageSwitchStruct*>(node->Before), true);
         } else if (node->Kind == dnCodeLink) {
             codeLinks.push_back(dynamic_cast<const DoCodeLinkStruct*>(node->Before));
+        } else if (node->Kind == dnIconLink) {
+            // Recorded after the icon image's snapshot, so the icon exists again here.
+            if (const auto* link = dynamic_cast<const DoIconLinkStruct*>(node->Before))
+                ApplyIconLink(link, link->OldIcon);
         } else if (Object* snapshot = SnapshotOf(node->Before)) {
             Object* object = ReCreate(snapshot);
             if (object == nullptr)
@@ -338,6 +342,9 @@ void DoReplay::RemoveObjects(DoNodeStruct& head) {
             RestorePageSwitch(dynamic_cast<const DoPageSwitchStruct*>(node->Before), false);
         } else if (node->Kind == dnCodeLink) {
             RemoveCodeLink(dynamic_cast<const DoCodeLinkStruct*>(node->Before));
+        } else if (node->Kind == dnIconLink) {
+            if (const auto* link = dynamic_cast<const DoIconLinkStruct*>(node->Before))
+                ApplyIconLink(link, link->NewIcon);
         } else if (Object* snapshot = SnapshotOf(node->Before)) {
             Object* object = Find(snapshot->Handle);
             if (object == nullptr)

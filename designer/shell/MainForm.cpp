@@ -18,6 +18,7 @@
 #include "FormObjectBaseClassV0100.h"
 #include "KQBitmap.h"
 #include "Kj.h"
+#include "Kq_color64k.h"
 #include "Labelset.h"
 #include "Lockset.h"
 #include "Systemitemset.h"
@@ -303,8 +304,10 @@ void TMainForm::PaintClientBackground(TCanvas* canvas) {
 
 void TMainForm::CreateProject() {
     Project = new ProjectObjectBaseClassV0100();
+    FillColorDialogSlots();
     Project->FontDialog = FontDialog;
-    Project->ColorDialog = ColorDialog;
+    // A new project takes the 65536-colour picker; the file reader picks by type.
+    Project->ColorDialog = KQ_Color64K_Dialog;
     Project->OpenPictureDialog = OpenPictureDialog;
     Project->OpenDialog = OpenDialog;
     Project->SaveDialog = SaveDialog;

@@ -20,6 +20,7 @@
 #include "ToolBars.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -383,6 +384,17 @@ public:
     void P2Click(TObject* Sender);
     void M1Click(TObject* Sender);
     void ToolButton43Click(TObject* Sender);
+    // The design tools: the icon-match command by its table row, arming the row in
+    // ToolEntry, and the armed tool applied to an object clicked in a page window.
+    void RunToolEntry(TMenuItem* item);
+    void ArmTool();
+    void ApplyDesignTool(AllProjectObjectBaseClassV0100* object);
+    // The legend pictures of the panel-object dialogs' position and size fields.
+    void DrawPositionSizeDiagrams(TImage* positionImage, TImage* sizeImage);
+    void DrawPositionDiagram(TCanvas* canvas, TColor colour, int width, int height);
+    void DrawSizeDiagram(TCanvas* canvas, TColor colour, int width, int height);
+    // Hands the model the colour dialogs it gives projects by type.
+    void FillColorDialogSlots();
     void N26Click(TObject* Sender);
     void N22Click(TObject* Sender);
     void N23Click(TObject* Sender);
@@ -520,6 +532,20 @@ private:
     // Handle of the project's selected object, 0 without one.
     uint32_t SelectedHandle() const;
     void RedrawAllPages();
+    // Design tools.
+    // The window of the active page (of the page of an active panel object).
+    TSubForm* ActivePageWindow() const;
+    // The twelve rows of the design-tool table, the end row last.
+    void BuildDesignToolTable(ToolTableRow (&table)[12]);
+    void RestoreToolCursor();
+    // The arm and disarm pattern of a tool command; choose picks the value.
+    void RunDesignTool(uint8_t id, TMenuItem* item, TToolButton* button,
+                       const std::function<void()>& choose);
+    void ChooseToolColor();
+    void ChooseToolChoice(uint16_t propertyId, AnsiString& value);
+    void ApplyToolProperty(AllProjectObjectBaseClassV0100* object, const AnsiString& title,
+                           const AnsiString& value, bool font = false);
+    void ApplyIconMatch(AllProjectObjectBaseClassV0100* object);
 
     bool gdiplusStarted_ = false;
     // Set while the object list's change selects the node in the project tree:

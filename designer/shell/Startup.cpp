@@ -19,6 +19,7 @@
 #include "Volumnbarset.h"
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
+#include "Color.h"
 #include "Cursorwin.h"
 #include "Delayinput.h"
 #include "Forms.h"
@@ -27,6 +28,7 @@
 #include "Iconmatch.h"
 #include "Iconset.h"
 #include "Iconslt.h"
+#include "Kq_color64k.h"
 #include "Ircodeslt.h"
 #include "Irlearn.h"
 #include "Irlibexploer.h"
@@ -39,6 +41,7 @@
 #include "Prontoccf.h"
 #include "Selecticon.h"
 #include "Selectkeylink.h"
+#include "Shortcut.h"
 #include "X10codeslt.h"
 #include "Zrdown.h"
 
@@ -84,6 +87,8 @@ const std::vector<StartupForm>& StartupForms() {
         {"TIconMatchForm", [] { Create(IconMatchForm); }},
         {"TCursorForm", [] { Create(CursorForm); }},
         {"TOptionForm", [] { Create(OptionForm); }},
+        {"TzrColorDialog", [] { Create(zrColorDialog); }},
+        {"Tzrshortcut", [] { Create(zrshortcut); }},
         {"TIcomMaskColorForm", [] { Create(IcomMaskColorForm); }},
         {"TProntoCCFForm", [] { Create(ProntoCCFForm); }},
         {"TAboutBox", [] { Create(AboutBox); }},
@@ -91,6 +96,7 @@ const std::vector<StartupForm>& StartupForms() {
         {"TLibExploerForm", [] { Create(LibExploerForm); }},
         {"TDataObjForm", [] { Create(DataObjForm); }},
         {"TVolumnBarlForm", [] { Create(VolumnBarlForm); }},
+        {"TKQ_Color64K_Dialog", [] { Create(KQ_Color64K_Dialog); }},
         {"TMarnForm", [] { Create(MarnForm); }},
         {"TzrShortCutID", [] { Create(zrShortCutID); }},
         {"TSystemItemSetForm", [] { Create(SystemItemSetForm); }},
@@ -102,6 +108,9 @@ const std::vector<StartupForm>& StartupForms() {
 void CreateStartupForms() {
     for (const StartupForm& form : StartupForms())
         form.Create();
+    // The model gives projects their colour dialog by type from these.
+    if (MainForm != nullptr)
+        MainForm->FillColorDialogSlots();
 }
 
 bool LoadQtTranslations() {

@@ -311,11 +311,12 @@ void TSubForm::EditImageMouseDown(TObject*, TMouseButton Button, TShiftState Shi
         return;
     TMultiStruct& ms = MainForm->MultiStruct;
     if (ms.ToolActive) {
-        // The armed design tool is applied by the main window's tool commands.
         Object* container = ShownContainer();
         if (container != nullptr && container->FirstItem != nullptr)
-            if (Object* o = ObjectAt(container, x, y))
+            if (Object* o = ObjectAt(container, x, y)) {
                 Object::InvalidatePage(o);
+                MainForm->ApplyDesignTool(o);
+            }
         project->RefreshView();
         return;
     }

@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 
+#include "ColorDialogSlots.h"
+
 AllProjectObjectBaseClassV0100* NewObject(uint16_t type) {
     return ProjectObjectBaseClassV0100::CreateObjectByType(type);
 }
@@ -57,6 +59,9 @@ void ModelTest::OpenProject(uint16_t model) {
     ProjectType = ProjectObjectBaseClassV0100::GetProjectType(model);
     MainForm->CreateProject();
     MainForm->Project->ModelNumber = model;
+    // The colour dialog of the type, as the project file reader gives it.
+    if (TComponent* dialog = ColorDialogOfType(ProjectType))
+        MainForm->Project->ColorDialog = dialog;
 }
 
 void ModelTest::TearDown() {

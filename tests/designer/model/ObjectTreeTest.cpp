@@ -77,8 +77,8 @@ TEST_F(ObjectTreeTest, BuildsBothTreesFromTheProject) {
     EXPECT_EQ(Nodes(MainForm->TreeView1), objectTree);
 
     const std::vector<Node> projectTree = {
-        {T(Project()), 0, 1}, {T(sysDevice), 1, 0},  {T(iconLib), 1, 6}, {T(systemPage), 1, 2},
-        {T(device), 0, 3},    {T(deviceKeys), 1, 0}, {T(page1), 1, 2},   {T(page2), 1, 2},
+        {T(Project()), 0, 1}, {T(sysDevice), 1, 0},  {T(iconLib), 1, 6}, {T(macroDevice), 1, 4},
+        {T(systemPage), 1, 2}, {T(device), 0, 3},    {T(deviceKeys), 1, 0}, {T(page1), 1, 2},   {T(page2), 1, 2},
         {T(fixed), 1, 0},     {T(device2), 0, 3},
     };
     EXPECT_EQ(Nodes(MainForm->TreeView2), projectTree);
@@ -122,10 +122,10 @@ TEST_F(ObjectTreeTest, SubtreeUnderAGivenNode) {
     EXPECT_EQ(items->Item(17)->Level(), 1);
     EXPECT_EQ(items->Item(18)->Level(), 2);
     TTreeNodes* projectItems = MainForm->TreeView2->Items();
-    ASSERT_EQ(projectItems->Count(), 11);
-    EXPECT_EQ(projectItems->Item(10)->Text(), page->TreeNodeText());
-    EXPECT_EQ(projectItems->Item(10)->Parent()->Text(), device2->TreeNodeText());
-    EXPECT_EQ(projectItems->Item(10)->ImageIndex(), 2);
+    ASSERT_EQ(projectItems->Count(), 12);
+    EXPECT_EQ(projectItems->Item(11)->Text(), page->TreeNodeText());
+    EXPECT_EQ(projectItems->Item(11)->Parent()->Text(), device2->TreeNodeText());
+    EXPECT_EQ(projectItems->Item(11)->ImageIndex(), 2);
 }
 
 TEST_F(ObjectTreeTest, TreeNodeImages) {

@@ -10,6 +10,7 @@
 #include "ProjectObjectBaseClassV0100.h"
 #include "ShellFixture.h"
 #include "ShellHelpers.h"
+#include "StreamBytes.h"
 #include "TreeNodeSearch.h"
 
 #include <vector>
@@ -17,6 +18,12 @@
 namespace {
 
 using Object = AllProjectObjectBaseClassV0100;
+
+std::vector<uint8_t> RecordOf(Object* object) {
+    TMemoryStream stream;
+    object->WriteToBinaryFile(&stream);
+    return StreamBytes(stream);
+}
 
 int LinksTo(Object* key, uint32_t handle) {
     int n = 0;
@@ -242,6 +249,66 @@ TEST_F(LibraryChanges, DeletingManyMacrosAndIconsClearsEveryLinkAndUse) {
     EXPECT_EQ(MainForm->MacroDevice->ItemCount, 0);
     EXPECT_EQ(keys[0]->BatchCode->Count, 0);
     EXPECT_EQ(keys[0]->IconHandle, 0u);
+}
+
+TEST_F(LibraryChanges, UndoOfAMacroDeleteRestoresTheMacroExactly) {
+    auto* target = Add<MacroButtonObjectBaseClassV0100>(MainForm->MacroDevice);
+    auto* macro = Add<MacroButtonObjectBaseClassV0100>(MainForm->MacroDevice);
+    macro->ItemName = "开机宏";
+    macro->Content = "开机宏";
+    ASSERT_TRUE(macro->InsertLinkEntry(target, 0));
+    macro->KeyValue = 7;
+    macro->Semaphore = 3;
+    macro->GroupOrKind = 2;
+    RebuildTrees();
+    ASSERT_TRUE(Project()->SelectTreeNode(MainForm->MacroDevice->Handle, 0));
+    const uint32_t handle = macro->Handle;
+    const std::vector<uint8_t> before = RecordOf(macro);
+    ASSERT_FALSE(before.empty());
+
+    const LibraryItemState states[] = {{1, 0, handle}};
+    Project()->BeginLibraryDoRecord();
+    MainForm->DeleteLibraryItems(states, 1);
+    Project()->CommitDoRecord();
+    ASSERT_EQ(Project()->FindObjectByHandle(handle), nullptr);
+
+    ASSERT_TRUE(Project()->Undo());
+    Object* restored = Project()->FindObjectByHandle(handle);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->KeyValue, 7);
+    EXPECT_EQ(restored->Semaphore, 3);
+    EXPECT_EQ(LinksTo(restored, target->Handle), 1);
+    // The same record byte for byte, but for the active flag (byte 104): the restored
+    // macro is the one selected.
+    std::vector<uint8_t> after = RecordOf(restored);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[104], 1);
+    after[104] = before[104];
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(LibraryChanges, AnEditedMacrosKeyValueAndSemaphoreReachTheProject) {
+    auto* macro = Add<MacroButtonObjectBaseClassV0100>(MainForm->MacroDevice);
+    macro->KeyValue = 7;
+    macro->Semaphore = 3;
+    RebuildTrees();
+    // The library editor's working copy starts with the macro's values.
+    Object* edited = Project()->CloneObject(macro);
+    EXPECT_EQ(edited->KeyValue, 7);
+    EXPECT_EQ(edited->Semaphore, 3);
+    edited->KeyValue = 9;
+    edited->Semaphore = 4;
+    Object* list[] = {edited};
+    Project()->BeginLibraryDoRecord();
+    MainForm->UpdateMacroItems(list, 1);
+    Project()->CommitDoRecord();
+    Object::DisposeSnapshot(edited);
+    EXPECT_EQ(macro->KeyValue, 9);
+    EXPECT_EQ(macro->Semaphore, 4);
+
+    ASSERT_TRUE(Project()->Undo());
+    EXPECT_EQ(macro->KeyValue, 7);
+    EXPECT_EQ(macro->Semaphore, 3);
 }
 
 TEST_F(LibraryChanges, DeletingStopsAtAMissingItem) {

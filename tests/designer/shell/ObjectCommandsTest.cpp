@@ -510,6 +510,68 @@ TEST_F(ObjectCommands, DeletingAnIconImageTakesItsPictureFromTheObjects) {
     EXPECT_EQ(key->IconPicture, nullptr);
 }
 
+TEST_F(ObjectCommands, UndoOfAnIconImageDeleteBringsBackEveryLinkToIt) {
+    auto* icon = new IconImageObjectBaseClassV0100();
+    ASSERT_TRUE(MainForm->IconLibrary->AddItem(icon));
+    icon->Picture = new KQBitmap(8, 8, Gdiplus::PixelFormat32bppARGB);
+    Project()->InsertTreeNodes(icon);
+    auto* other = new IconImageObjectBaseClassV0100();
+    ASSERT_TRUE(MainForm->IconLibrary->AddItem(other));
+    other->Picture = new KQBitmap(8, 8, Gdiplus::PixelFormat32bppARGB);
+    Project()->InsertTreeNodes(other);
+    const uint32_t handle = icon->Handle;
+    Object* key = Place<KeystokeObjectBaseClassV0100>(page, 10, 20, 40, 30);
+    Object* both = Place<KeystokeObjectBaseClassV0100>(page, 60, 20, 40, 30);
+    Object* pressedOnly = Place<KeystokeObjectBaseClassV0100>(page, 110, 20, 40, 30);
+    key->IconHandle = handle;
+    key->IconPicture = icon->Picture;
+    both->IconHandle = handle;
+    both->IconPicture = icon->Picture;
+    both->PressedIconHandle = handle;
+    both->PressedIconPicture = icon->Picture;
+    pressedOnly->IconHandle = other->Handle;
+    pressedOnly->IconPicture = other->Picture;
+    pressedOnly->PressedIconHandle = handle;
+    pressedOnly->PressedIconPicture = icon->Picture;
+    Project()->CurrentItem = MainForm->IconLibrary;
+    Project()->RefreshView();
+    Select(icon);
+    dialogs.AnswerMessageBox(IDYES);
+    MainForm->E3Click(MainForm);
+    ASSERT_EQ(Project()->FindObjectByHandle(handle), nullptr);
+
+    MainForm->U1Click(MainForm);
+    auto* restored =
+        dynamic_cast<IconImageObjectBaseClassV0100*>(Project()->FindObjectByHandle(handle));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->Picture, nullptr);
+    struct Link {
+        Object* object;
+        uint32_t icon, pressed;
+    };
+    const Link afterUndo[] = {
+        {key, handle, 0}, {both, handle, handle}, {pressedOnly, other->Handle, handle}};
+    for (const Link& l : afterUndo) {
+        SCOPED_TRACE(l.object->ItemName.c_str());
+        EXPECT_EQ(l.object->IconHandle, l.icon);
+        EXPECT_EQ(l.object->PressedIconHandle, l.pressed);
+        EXPECT_EQ(l.object->IconPicture,
+                  l.icon == handle ? restored->Picture : (l.icon == 0 ? nullptr : other->Picture));
+        EXPECT_EQ(l.object->PressedIconPicture, l.pressed == handle ? restored->Picture : nullptr);
+    }
+
+    MainForm->O1Click(MainForm);
+    EXPECT_EQ(Project()->FindObjectByHandle(handle), nullptr);
+    for (Object* o : {key, both, pressedOnly}) {
+        EXPECT_NE(o->IconHandle, handle);
+        EXPECT_NE(o->PressedIconHandle, handle);
+        EXPECT_EQ(o->PressedIconPicture, nullptr);
+    }
+    EXPECT_EQ(key->IconPicture, nullptr);
+    EXPECT_EQ(pressedOnly->IconHandle, other->Handle);
+    EXPECT_EQ(pressedOnly->IconPicture, other->Picture);
+}
+
 // ---------------------------------------------------------------------------
 // Select all
 

@@ -329,6 +329,84 @@ TEST_F(ProjectTree, AfterOpenASelectedPageShowsItsWindow) {
     EXPECT_TRUE(page->PageWindow->Visible());
 }
 
+// Red pixels of a page window's picture (the colour may be reduced to the panel's depth).
+int RedPixels(TSubForm* window) {
+    TBitmap* bitmap = window->EditImage->Picture()->Bitmap();
+    int n = 0;
+    for (int y = 0; y < bitmap->Height(); ++y)
+        for (int x = 0; x < bitmap->Width(); ++x) {
+            const auto c = static_cast<uint32_t>(bitmap->Canvas()->Pixels[x][y]);
+            n += (c & 0xFF) >= 200 && ((c >> 8) & 0xFF) < 60 && ((c >> 16) & 0xFF) < 60;
+        }
+    return n;
+}
+
+// A key on the system page and three empty pages in a device, saved and opened again;
+// the project tree's node of the device's first page is selected.
+TEST_F(ProjectTree, AfterOpenAPageWindowDrawsItsOwnPage) {
+    const TColor red = static_cast<TColor>(RGB(255, 0, 0));
+    for (const char* show : {"否", "是"}) {
+        SCOPED_TRACE(vcl::GbkToUtf8(show));
+        ShowMainWindow();
+        MainForm->NewPrjClick(MainForm);
+        Object* key = new KeystokeObjectBaseClassV0100();
+        ASSERT_TRUE(SystemPage()->AddItem(key));
+        key->Left = 40;
+        key->Top = 40;
+        key->Width = 60;
+        key->Height = 40;
+        key->BackColor = static_cast<uint32_t>(red);
+        key->PressedBackColor = static_cast<uint32_t>(red);
+        auto* device = new DeviceObjectBaseClassV0100();
+        ASSERT_TRUE(Project()->AddItem(device));
+        ASSERT_TRUE(device->SetPropertiy("显示系统页", show));
+        std::vector<uint32_t> pages;
+        for (int i = 0; i < 3; ++i) {
+            auto* page = new FormObjectBaseClassV0100();
+            ASSERT_TRUE(device->AddItem(page));
+            pages.push_back(page->Handle);
+        }
+        RebuildTrees();
+        const AnsiString file = Path(AnsiString(show) == "是" ? "shown.MFP" : "hidden.MFP");
+        dialogs.AnswerFileDialog(file);
+        MainForm->MMSaveAsProjectClick(MainForm);
+        MainForm->MMCloseProjectClick(MainForm);
+        dialogs.AnswerFileDialog(file);
+        MainForm->MMOpenProjectClick(MainForm);
+        ASSERT_NE(Project(), nullptr);
+        QCoreApplication::processEvents();
+
+        Object* system = SystemPage();
+        ASSERT_NE(system, nullptr);
+        ASSERT_EQ(system->ItemCount, 1);
+        auto* page =
+            dynamic_cast<FormObjectBaseClassV0100*>(Project()->FindObjectByHandle(pages[0]));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->ItemCount, 0);
+        // A click on the page's node in the project tree.
+        Tree()->expandAll();
+        QCoreApplication::processEvents();
+        QTreeWidgetItem* item = ItemOf(page);
+        ASSERT_NE(item, nullptr);
+        const QPoint p = LabelPoint(item);
+        MoveCursorTo(Tree()->viewport(), p);
+        Send(Tree()->viewport(), QEvent::MouseButtonPress, p);
+        Send(Tree()->viewport(), QEvent::MouseButtonRelease, p);
+        EXPECT_EQ(Project()->CurrentItem, page);
+        ASSERT_NE(page->PageWindow, nullptr);
+        EXPECT_EQ(page->PageWindow->ShownPage, page);
+        EXPECT_EQ(page->PageWindow->Caption(),
+                  page->ItemName + " - [" + IntToHex(static_cast<int>(page->Handle), 8) + "]");
+        EXPECT_EQ(system->PageWindow, nullptr);
+        // The system page's key shows on the device's page only when the device asks for it.
+        const bool shown = AnsiString(show) == "是";
+        EXPECT_EQ(RedPixels(page->PageWindow) > 0, shown) << RedPixels(page->PageWindow);
+        EXPECT_TRUE(dialogs.MessageBoxes().empty());
+        Project()->Modified = 0;
+        MainForm->MMCloseProjectClick(MainForm);
+    }
+}
+
 TEST_F(ProjectTree, CloseAllPageWindowsAndTheGridCommand) {
     Rich r = NewRichProject();
     Select(r.page);
@@ -393,6 +471,28 @@ TEST_F(ProjectTree, ANodeCollapsesOnItsButtonOnlyAndHitTestsTellTheParts) {
     Send(Tree()->viewport(), QEvent::MouseButtonPress, button);
     Send(Tree()->viewport(), QEvent::MouseButtonRelease, button);
     EXPECT_FALSE(root->Expanded());
+}
+
+TEST_F(ProjectTree, TheMacroDeviceHasANodeWhoseDoubleClickOpensItsDialog) {
+    ShowMainWindow();
+    MainForm->NewPrjClick(MainForm);
+    Object* macros = ChildOfType(Project(), otMacroDevice);
+    ASSERT_NE(macros, nullptr);
+    QTreeWidgetItem* item = ItemOf(macros);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->parent(), ItemOf(Project()));
+
+    TForm dialog(nullptr);
+    dialog.SetCaption("macro editor");
+    TForm* const saved = macros->PropertyForm;
+    macros->PropertyForm = &dialog;
+    MoveCursorTo(Tree()->viewport(), LabelPoint(item));
+    dialogs.OnModalForm([](TForm* f) { f->SetModalResult(2); });
+    MainForm->TreeView2DblClick(MainForm->TreeView2);
+    ASSERT_EQ(dialogs.ModalForms().size(), 1u);
+    EXPECT_EQ(dialogs.ModalForms()[0].Caption, AnsiString("macro editor"));
+    EXPECT_EQ(Project()->CurrentItem, macros);
+    macros->PropertyForm = saved;
 }
 
 TEST_F(ProjectTree, ADoubleClickShowsThePropertyDialogAndResultOneMarksTheProject) {

@@ -343,26 +343,30 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect
         columns[static_cast<size_t>(x - area.left())] =
             srcRect.left() + (scaled ? NearestIndex(i, dstRect.width(), srcRect.width()) : i);
     }
+    const int srcWidth = src->width(), srcHeight = src->height();
+    const ColorKey* key = options.key;
+    const bool blend = options.blend;
+    const int n = area.width();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         int j = y - dstRect.top();
         int sy = srcRect.top() + (scaled ? NearestIndex(j, dstRect.height(), srcRect.height()) : j);
-        if (sy < 0 || sy >= src->height())
+        if (sy < 0 || sy >= srcHeight)
             continue;
         const QRgb* in = reinterpret_cast<const QRgb*>(src->constScanLine(sy));
-        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            int sx = columns[static_cast<size_t>(x - area.left())];
-            if (sx < 0 || sx >= src->width())
+        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y)) + area.left();
+        for (int i = 0; i < n; ++i) {
+            int sx = columns[static_cast<size_t>(i)];
+            if (sx < 0 || sx >= srcWidth)
                 continue;
             QRgb p = in[sx];
             if (!srcHasAlpha)
                 p |= 0xFF000000u;
-            if (options.key != nullptr && options.key->Matches(p))
+            if (key != nullptr && key->Matches(p))
                 continue;
-            if (options.blend)
-                out[x] = BlendOver(out[x], p, dstHasAlpha);
+            if (blend && qAlpha(p) != 255)
+                out[i] = BlendOver(out[i], p, dstHasAlpha);
             else
-                out[x] = dstHasAlpha ? p : (p | 0xFF000000u);
+                out[i] = dstHasAlpha ? p : (p | 0xFF000000u);
         }
     }
 }

@@ -287,12 +287,6 @@ void PaintBlended(QImage& image, const Mask& mask, QRgb argb) {
     }
 }
 
-bool ColorKey::Matches(QRgb p) const {
-    int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return r >= qRed(low) && r <= qRed(high) && g >= qGreen(low) && g <= qGreen(high) &&
-           b >= qBlue(low) && b <= qBlue(high);
-}
-
 void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect& srcRect,
           const BlitOptions& options, const QRect* clip) {
     if (dstRect.width() <= 0 || dstRect.height() <= 0 || srcRect.width() <= 0 ||
@@ -346,7 +340,13 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect
     const int srcWidth = src->width(), srcHeight = src->height();
     const ColorKey* key = options.key;
     const bool blend = options.blend;
-    const int n = area.width();
+    // Columns never decrease: those that sample inside the source form one run.
+    int first = 0, end = area.width();
+    while (first < end && columns[static_cast<size_t>(first)] < 0)
+        ++first;
+    while (end > first && columns[static_cast<size_t>(end - 1)] >= srcWidth)
+        --end;
+    const int* column = columns.data();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         int j = y - dstRect.top();
         int sy = srcRect.top() + (scaled ? NearestIndex(j, dstRect.height(), srcRect.height()) : j);
@@ -354,11 +354,8 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect
             continue;
         const QRgb* in = reinterpret_cast<const QRgb*>(src->constScanLine(sy));
         QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y)) + area.left();
-        for (int i = 0; i < n; ++i) {
-            int sx = columns[static_cast<size_t>(i)];
-            if (sx < 0 || sx >= srcWidth)
-                continue;
-            QRgb p = in[sx];
+        for (int i = first; i < end; ++i) {
+            QRgb p = in[column[i]];
             if (!srcHasAlpha)
                 p |= 0xFF000000u;
             if (key != nullptr && key->Matches(p))

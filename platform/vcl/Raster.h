@@ -87,7 +87,11 @@ QRgb BlendOver(QRgb dst, QRgb src, bool dstHasAlpha);
 struct ColorKey {
     QRgb low = 0;
     QRgb high = 0;
-    bool Matches(QRgb p) const;
+    bool Matches(QRgb p) const {
+        int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        return r >= qRed(low) && r <= qRed(high) && g >= qGreen(low) && g <= qGreen(high) &&
+               b >= qBlue(low) && b <= qBlue(high);
+    }
 };
 
 struct BlitOptions {

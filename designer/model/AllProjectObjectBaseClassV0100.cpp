@@ -61,10 +61,14 @@ uint32_t HandleOf(const AllProjectObjectBaseClassV0100* object) {
 
 // The smallest value from `first` on that no object of the subtree holds. Of n objects
 // at most n hold a value in [first, first + n), so only that window is marked; the walk
-// keeps its own stack and makes no list per container.
+// keeps its own stack and makes no list per container. Every object added asks for a
+// handle, so the work lists are kept between calls rather than grown anew each time.
 uint32_t SmallestFreeHandle(const AllProjectObjectBaseClassV0100* root, uint32_t first) {
-    std::vector<const AllProjectObjectBaseClassV0100*> pending{root};
-    std::vector<uint32_t> handles;
+    thread_local std::vector<const AllProjectObjectBaseClassV0100*> pending;
+    thread_local std::vector<uint32_t> handles;
+    thread_local std::vector<uint8_t> used;
+    pending.assign(1, root);
+    handles.clear();
     while (!pending.empty()) {
         const AllProjectObjectBaseClassV0100* object = pending.back();
         pending.pop_back();
@@ -77,7 +81,7 @@ uint32_t SmallestFreeHandle(const AllProjectObjectBaseClassV0100* root, uint32_t
             child = child->NextItem;
         }
     }
-    std::vector<uint8_t> used(handles.size(), 0);
+    used.assign(handles.size(), 0);
     for (uint32_t h : handles)
         if (h >= first && h - first < used.size())
             used[h - first] = 1;

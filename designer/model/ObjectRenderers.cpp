@@ -60,6 +60,9 @@ void VisibleObjectBaseClassV0100::RenderFrameAndIcon(bool clock, bool withIcon) 
     if (!withIcon || picture == nullptr)
         return;
     const TRect box = Box(IconRect, Left, Top);
+    // An icon box of no size (an inner area cut to nothing) has no pixels to draw on.
+    if (box.Width() <= 0 || box.Height() <= 0)
+        return;
     KQBitmap icon(std::max(box.Width(), 0), std::max(box.Height(), 0), PixelFormat32bppARGB);
     picture->PaintTo(0, 0, static_cast<TObject*>(&icon));
     if (picture->HasAlpha) {
@@ -81,6 +84,11 @@ void VisibleObjectBaseClassV0100::RenderCaption(bool always, uint8_t badgeKind, 
     KQBitmap* work = WorkBitmap;
     if (work == nullptr || (!always && Content.IsEmpty()))
         return;
+    // A work bitmap cut to no size (an object past the page edge) has nothing to compose.
+    if (work->Width() <= 0 || work->Height() <= 0) {
+        CanvasRenderEnabled = 1;
+        return;
+    }
     const uint32_t caption = PressedState ? PressedTitleColor : TitleColor;
     KQBitmap picture(work->Width(), work->Height(), PixelFormat24bppRGB);
     TCanvas* pc = picture.Canvas();
@@ -163,6 +171,10 @@ void VisibleObjectBaseClassV0100::DrawVolumeBar() {
     if (work == nullptr)
         return;
     RenderFrameAndIcon(false, false);
+    if (work->Width() <= 0 || work->Height() <= 0) {
+        RenderCaption(false, 0, 0);
+        return;
+    }
     KQBitmap bar(work->Width(), work->Height(), PixelFormat24bppRGB);
     bar.SetSize(std::max<int>(DrawWidth, 0), std::max<int>(DrawHeight, 0));
     TCanvas* bc = bar.Canvas();
@@ -254,7 +266,8 @@ void AllProjectObjectBaseClassV0100::PaintToComposition() {
     work->SetTransparentColor(C(TransparentKeyColor));
     work->SetTransparentMode(tmFixed);
     work->SetTransparent(true);
-    if (composition != nullptr)
+    // A work bitmap cut to no size has nothing to compose.
+    if (composition != nullptr && work->Width() > 0 && work->Height() > 0)
         work->PaintTo(DrawLeft, DrawTop, static_cast<TObject*>(composition));
 }
 
@@ -274,7 +287,7 @@ void AllProjectObjectBaseClassV0100::DrawOnPage() {
         DrawObjectGdiPlus(0, 0);
     KQBitmap* page = DrawBitmap;
     KQBitmap* work = WorkBitmap;
-    if (work != nullptr && page != nullptr) {
+    if (work != nullptr && page != nullptr && work->Width() > 0 && work->Height() > 0) {
         work->SetTransparentColor(C(TransparentKeyColor));
         work->SetTransparentMode(tmFixed);
         work->SetTransparent(true);

@@ -42,19 +42,11 @@ Mask::Mask(const QRect& box) : box_(box) {
 }
 
 bool Mask::IsEmpty() const {
-    return Count() == 0;
+    return std::find(bits_.begin(), bits_.end(), uint8_t(1)) == bits_.end();
 }
 
-bool Mask::Get(int x, int y) const {
-    if (!box_.contains(x, y))
-        return false;
-    return bits_[static_cast<size_t>(y - box_.top()) * box_.width() + (x - box_.left())] != 0;
-}
-
-void Mask::Set(int x, int y, bool on) {
-    if (!box_.contains(x, y))
-        return;
-    bits_[static_cast<size_t>(y - box_.top()) * box_.width() + (x - box_.left())] = on ? 1 : 0;
+void Mask::Fill(bool on) {
+    std::fill(bits_.begin(), bits_.end(), on ? uint8_t(1) : uint8_t(0));
 }
 
 int Mask::Count() const {
@@ -63,19 +55,39 @@ int Mask::Count() const {
 
 Mask Mask::Boundary() const {
     Mask out(box_);
-    for (int y = box_.top(); y <= box_.bottom(); ++y)
-        for (int x = box_.left(); x <= box_.right(); ++x)
-            if (Get(x, y) && (!Get(x - 1, y) || !Get(x + 1, y) || !Get(x, y - 1) || !Get(x, y + 1)))
-                out.Set(x, y);
+    if (!box_.isValid())
+        return out;
+    const int w = box_.width();
+    for (int y = box_.top(); y <= box_.bottom(); ++y) {
+        const uint8_t* row = Row(y);
+        const uint8_t* above = y > box_.top() ? row - w : nullptr;
+        const uint8_t* below = y < box_.bottom() ? row + w : nullptr;
+        uint8_t* dst = out.Row(y);
+        for (int i = 0; i < w; ++i) {
+            if (row[i] == 0)
+                continue;
+            const bool inner = i > 0 && row[i - 1] != 0 && i + 1 < w && row[i + 1] != 0 &&
+                               above != nullptr && above[i] != 0 && below != nullptr &&
+                               below[i] != 0;
+            if (!inner)
+                dst[i] = 1;
+        }
+    }
     return out;
 }
 
 void Mask::Subtract(const Mask& other) {
     QRect common = box_.intersected(other.box_);
-    for (int y = common.top(); y <= common.bottom(); ++y)
-        for (int x = common.left(); x <= common.right(); ++x)
-            if (other.Get(x, y))
-                Set(x, y, false);
+    if (common.isEmpty())
+        return;
+    const int n = common.width();
+    for (int y = common.top(); y <= common.bottom(); ++y) {
+        uint8_t* dst = Row(y) + (common.left() - box_.left());
+        const uint8_t* src = other.Row(y) + (common.left() - other.box_.left());
+        for (int i = 0; i < n; ++i)
+            if (src[i] != 0)
+                dst[i] = 0;
+    }
 }
 
 void Mask::Unite(const Mask& other) {
@@ -83,24 +95,24 @@ void Mask::Unite(const Mask& other) {
         return;
     if (!box_.contains(other.box_)) {
         Mask grown(box_.isValid() ? box_.united(other.box_) : other.box_);
-        for (int y = box_.top(); y <= box_.bottom(); ++y)
-            for (int x = box_.left(); x <= box_.right(); ++x)
-                if (Get(x, y))
-                    grown.Set(x, y);
+        if (box_.isValid())
+            for (int y = box_.top(); y <= box_.bottom(); ++y)
+                std::copy_n(Row(y), box_.width(), grown.Row(y) + (box_.left() - grown.box_.left()));
         *this = std::move(grown);
     }
-    for (int y = other.box_.top(); y <= other.box_.bottom(); ++y)
-        for (int x = other.box_.left(); x <= other.box_.right(); ++x)
-            if (other.Get(x, y))
-                Set(x, y);
+    const int n = other.box_.width();
+    for (int y = other.box_.top(); y <= other.box_.bottom(); ++y) {
+        uint8_t* dst = Row(y) + (other.box_.left() - box_.left());
+        const uint8_t* src = other.Row(y);
+        for (int i = 0; i < n; ++i)
+            if (src[i] != 0)
+                dst[i] = 1;
+    }
 }
 
 Mask RectMask(int left, int top, int right, int bottom, const QRect& limit) {
     Mask m(WorkBox(left, top, right, bottom, limit));
-    const QRect& b = m.Box();
-    for (int y = b.top(); y <= b.bottom(); ++y)
-        for (int x = b.left(); x <= b.right(); ++x)
-            m.Set(x, y);
+    m.Fill(true);
     return m;
 }
 
@@ -229,10 +241,13 @@ void Paint(QImage& image, const Mask& mask, QRgb color) {
     QRect area = mask.Box().intersected(image.rect());
     if (image.format() == QImage::Format_RGB32)
         color |= 0xFF000000u;
+    if (area.isEmpty())
+        return;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* bits = mask.Row(y) + (area.left() - mask.Box().left());
         for (int x = area.left(); x <= area.right(); ++x)
-            if (mask.Get(x, y))
+            if (bits[x - area.left()] != 0)
                 line[x] = color;
     }
 }
@@ -261,18 +276,15 @@ QRgb BlendOver(QRgb dst, QRgb src, bool dstHasAlpha) {
 void PaintBlended(QImage& image, const Mask& mask, QRgb argb) {
     bool hasAlpha = image.format() == QImage::Format_ARGB32;
     QRect area = mask.Box().intersected(image.rect());
+    if (area.isEmpty())
+        return;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* bits = mask.Row(y) + (area.left() - mask.Box().left());
         for (int x = area.left(); x <= area.right(); ++x)
-            if (mask.Get(x, y))
+            if (bits[x - area.left()] != 0)
                 line[x] = BlendOver(line[x], argb, hasAlpha);
     }
-}
-
-bool ColorKey::Matches(QRgb p) const {
-    int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return r >= qRed(low) && r <= qRed(high) && g >= qGreen(low) && g <= qGreen(high) &&
-           b >= qBlue(low) && b <= qBlue(high);
 }
 
 void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect& srcRect,
@@ -325,26 +337,33 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect
         columns[static_cast<size_t>(x - area.left())] =
             srcRect.left() + (scaled ? NearestIndex(i, dstRect.width(), srcRect.width()) : i);
     }
+    const int srcWidth = src->width(), srcHeight = src->height();
+    const ColorKey* key = options.key;
+    const bool blend = options.blend;
+    // Columns never decrease: those that sample inside the source form one run.
+    int first = 0, end = area.width();
+    while (first < end && columns[static_cast<size_t>(first)] < 0)
+        ++first;
+    while (end > first && columns[static_cast<size_t>(end - 1)] >= srcWidth)
+        --end;
+    const int* column = columns.data();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         int j = y - dstRect.top();
         int sy = srcRect.top() + (scaled ? NearestIndex(j, dstRect.height(), srcRect.height()) : j);
-        if (sy < 0 || sy >= src->height())
+        if (sy < 0 || sy >= srcHeight)
             continue;
         const QRgb* in = reinterpret_cast<const QRgb*>(src->constScanLine(sy));
-        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            int sx = columns[static_cast<size_t>(x - area.left())];
-            if (sx < 0 || sx >= src->width())
-                continue;
-            QRgb p = in[sx];
+        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y)) + area.left();
+        for (int i = first; i < end; ++i) {
+            QRgb p = in[column[i]];
             if (!srcHasAlpha)
                 p |= 0xFF000000u;
-            if (options.key != nullptr && options.key->Matches(p))
+            if (key != nullptr && key->Matches(p))
                 continue;
-            if (options.blend)
-                out[x] = BlendOver(out[x], p, dstHasAlpha);
+            if (blend && qAlpha(p) != 255)
+                out[i] = BlendOver(out[i], p, dstHasAlpha);
             else
-                out[x] = dstHasAlpha ? p : (p | 0xFF000000u);
+                out[i] = dstHasAlpha ? p : (p | 0xFF000000u);
         }
     }
 }

@@ -21,8 +21,24 @@ public:
 
     const QRect& Box() const { return box_; }
     bool IsEmpty() const;
-    bool Get(int x, int y) const;
-    void Set(int x, int y, bool on = true);
+    bool Get(int x, int y) const {
+        const int64_t i = Index(x, y);
+        return i >= 0 && bits_[static_cast<size_t>(i)] != 0;
+    }
+    void Set(int x, int y, bool on = true) {
+        const int64_t i = Index(x, y);
+        if (i >= 0)
+            bits_[static_cast<size_t>(i)] = on ? 1 : 0;
+    }
+    // The cells of row y of the box, one byte (0 or 1) per pixel from Box().left().
+    const uint8_t* Row(int y) const {
+        return bits_.data() + static_cast<size_t>(y - box_.top()) * box_.width();
+    }
+    uint8_t* Row(int y) {
+        return bits_.data() + static_cast<size_t>(y - box_.top()) * box_.width();
+    }
+    // Every pixel of the box in or out of the set.
+    void Fill(bool on);
     // The pixels of the set that have a 4-neighbour outside it: a one-pixel,
     // 8-connected outline of the figure.
     Mask Boundary() const;
@@ -31,6 +47,15 @@ public:
     int Count() const;
 
 private:
+    // The cell of (x, y), or -1 outside the box.
+    int64_t Index(int x, int y) const {
+        const int64_t dx = static_cast<int64_t>(x) - box_.left();
+        const int64_t dy = static_cast<int64_t>(y) - box_.top();
+        if (dx < 0 || dy < 0 || dx >= box_.width() || dy >= box_.height())
+            return -1;
+        return dy * box_.width() + dx;
+    }
+
     QRect box_;
     std::vector<uint8_t> bits_;
 };
@@ -62,7 +87,11 @@ QRgb BlendOver(QRgb dst, QRgb src, bool dstHasAlpha);
 struct ColorKey {
     QRgb low = 0;
     QRgb high = 0;
-    bool Matches(QRgb p) const;
+    bool Matches(QRgb p) const {
+        int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        return r >= qRed(low) && r <= qRed(high) && g >= qGreen(low) && g <= qGreen(high) &&
+               b >= qBlue(low) && b <= qBlue(high);
+    }
 };
 
 struct BlitOptions {

@@ -220,8 +220,7 @@ TEST_F(ProjectTree, EachKindOfSelectionAppliesItsRow) {
          false},
         {"system page", SystemPage(), On({1, 2, 3, 6, 16, 23}), SystemPage(), false},
         {"system device", systemDevice, On({1, 2, 16}), systemDevice, false},
-        // The macro device has no node in the project tree.
-        {"macro device", MainForm->MacroDevice, On({1, 2, 16}), nullptr, false},
+        {"macro device", MainForm->MacroDevice, On({1, 2, 16}), MainForm->MacroDevice, false},
         {"icon library", MainForm->IconLibrary, On({1, 2, 16}), MainForm->IconLibrary, false},
         {"panel object", r.label, On({1, 2, 3, 6, 9, 12, 16, 18, 19, 23}), r.page, true},
         {"status item", r.status, On({1, 2, 3, 6, 9, 16, 18, 19, 23}), r.page, true},
@@ -486,6 +485,7 @@ TEST_F(ProjectTree, TheMacroDeviceHasANodeWhoseDoubleClickOpensItsDialog) {
     dialog.SetCaption("macro editor");
     TForm* const saved = macros->PropertyForm;
     macros->PropertyForm = &dialog;
+    Select(macros);
     MoveCursorTo(Tree()->viewport(), LabelPoint(item));
     dialogs.OnModalForm([](TForm* f) { f->SetModalResult(2); });
     MainForm->TreeView2DblClick(MainForm->TreeView2);
@@ -584,7 +584,8 @@ TEST_F(ProjectTree, ProjectTreeNodesShowAPictureByType) {
         EXPECT_FALSE(MainForm->TreeImageList->Picture(node->ImageIndex()).isNull());
     }
     EXPECT_EQ(images,
-              (std::map<int, int>{{otProject, 1}, {otForm, 2}, {otSysDevice, 0}, {otIconLib, 6}}));
+              (std::map<int, int>{{otProject, 1}, {otForm, 2}, {otSysDevice, 0}, {otMacroDevice, 4},
+                                  {otIconLib, 6}}));
     // The pictures differ from each other.
     for (int a : {0, 1, 2, 3, 4, 6})
         for (int b : {0, 1, 2, 3, 4, 6})

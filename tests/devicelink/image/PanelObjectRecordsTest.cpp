@@ -480,3 +480,40 @@ TEST_F(ImageTest, ARefusedCompileLeavesTheObjectsAsTheyWere) {
     EXPECT_EQ(key->PressedState, 1);
     EXPECT_EQ(key->BackColor, 0x102030u);
 }
+
+// Objects placed past the right edge of the 160-pixel monochrome page are cut to no
+// width: their captions, value bars and icons have no pixels to be drawn on, and the
+// compile goes through without reporting a failure.
+TEST_F(ImageTest, ObjectsOffAMonochromePageCompileWithoutMessages) {
+    KQBitmap icon(8, 8, Gdiplus::PixelFormat24bppRGB);
+    const uint16_t types[] = {otLabel, otKeystoke,  otTiming,    otLock,
+                              otTime,  otData,      otVolumeBar, otSystemItem};
+    for (uint16_t type : types) {
+        SCOPED_TRACE(type);
+        dialogs.Clear();
+        NewProject(13);
+        AllProjectObjectBaseClassV0100* page = Child(Project(), 3);
+        AllProjectObjectBaseClassV0100* object = NewObject(type);
+        ASSERT_TRUE(page->AddItem(object));
+        object->Left = 200;
+        object->Top = 10;
+        object->Width = 46;
+        object->Height = 20;
+        object->Content = "Text";
+        object->IconPicture = &icon;
+        const Bytes record = RecordOf(page);
+        object->IconPicture = nullptr;
+        EXPECT_TRUE(dialogs.MessageBoxes().empty());
+        const size_t at = DeviceLong(record, 0);
+        ASSERT_LT(at + 32, record.size());
+        const Bytes grey =
+            SubRecordBody(Slice(record, at, DeviceLong(record, at)), srReleased);
+        ASSERT_GE(grey.size(), 4u);
+        // A label is painted onto the page (and measured, which cuts its width) before
+        // its record is written; the other kinds are written while they are still whole.
+        const uint8_t greyWidth = type == otLabel ? 0 : 46;
+        EXPECT_EQ((Bytes{grey[0], grey[1], grey[2], grey[3]}), (Bytes{0, greyWidth, 0, 20}));
+        EXPECT_EQ(object->Width, 160 - 200);
+        CloseProject();
+    }
+}

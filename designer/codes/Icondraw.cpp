@@ -7,6 +7,7 @@
 #include "Screen.h"
 
 #include <algorithm>
+#include <vector>
 
 TIconDrawForm* IconDrawForm = nullptr;
 
@@ -445,19 +446,37 @@ void TIconDrawForm::RedrawGrid() {
     TBitmap view;
     view.SetPixelFormat(pf24bit);
     view.SetSize(CanvasWidth * Zoom, CanvasHeight * Zoom);
-    TCanvas* c = view.Canvas();
-    Fill(c, kNavy, TRect(0, 0, view.Width(), view.Height()));
-    for (int y = 0; y < CanvasHeight; ++y)
+    // Written a scan line at a time: a navy border, grey grid lines after the first
+    // row and column of cells, each cell's inside in its pixel's colour (navy when
+    // transparent).
+    auto rgb = [](TColor color) {
+        const int32_t c = ColorToRGB(color);
+        return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    const QRgb navy = rgb(kNavy), grey = rgb(kGridGrey);
+    QImage& surface = view.Surface();
+    std::vector<QRgb> cells(CanvasWidth);
+    for (int y = 0; y < CanvasHeight; ++y) {
         for (int x = 0; x < CanvasWidth; ++x) {
             const TColor p = CanvasPixel(x, y);
-            if (p != Transparent)
-                Fill(c, p, TRect(x * Zoom + 1, y * Zoom + 1, x * Zoom + Zoom, y * Zoom + Zoom));
+            cells[static_cast<size_t>(x)] = p != Transparent ? rgb(p) : navy;
         }
-    c->Brush()->SetColor(kGridGrey);
-    for (int x = Zoom; x < view.Width(); x += Zoom)
-        c->FillRect(TRect(x, 0, x + 1, view.Height()));
-    for (int y = Zoom; y < view.Height(); y += Zoom)
-        c->FillRect(TRect(0, y, view.Width(), y + 1));
+        for (int dy = 0; dy < Zoom; ++dy) {
+            QRgb* line = reinterpret_cast<QRgb*>(surface.scanLine(y * Zoom + dy));
+            if (dy == 0) {
+                std::fill(line, line + view.Width(), y == 0 ? navy : grey);
+                if (y == 0)
+                    for (int x = 1; x < CanvasWidth; ++x)
+                        line[x * Zoom] = grey;
+                continue;
+            }
+            for (int x = 0; x < CanvasWidth; ++x) {
+                QRgb* cell = line + x * Zoom;
+                cell[0] = x == 0 ? navy : grey;
+                std::fill(cell + 1, cell + Zoom, cells[static_cast<size_t>(x)]);
+            }
+        }
+    }
     View()->Draw(0, 0, &view);
 }
 

@@ -1,7 +1,7 @@
-# Unity builds: the test programs compile their files in batches, so the inline and
-# template code they share (GoogleTest, Qt, the stand-ins) is generated once per batch
-# instead of once per file. Every file still compiles on its own (M63_UNITY=OFF).
-option(M63_UNITY "Compile the test programs in batches" OFF)
+# Unity builds: the libraries and test programs compile their files in batches, so the
+# inline and template code they share (GoogleTest, Qt, the stand-ins) is generated once
+# per batch instead of once per file. Every file still compiles on its own (M63_UNITY=OFF).
+option(M63_UNITY "Compile the libraries and test programs in batches" OFF)
 set(M63_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
 
 function(m63_use_unity target)
@@ -68,4 +68,5 @@ function(m63_add_library name)
   target_include_directories(${name} PUBLIC ${L_DIRS})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
   m63_use_pch(${name} LIB)
+  m63_use_unity(${name})
 endfunction()

@@ -13,7 +13,7 @@ const char ControlCodeLibrary::Magic[22] = {'Q', 'u', 'i', 's', 't', 'e', 'r', '
                                             'L', 'B', 'T', 'o', 'l', 'v', 'a', 's', 'k', 'e', 'l'};
 
 namespace {
-const char* const kWarningCaption = "系统警告";
+const char* const kControlCodeLibraryWarningCaption = "系统警告";
 const char* const kReadError = "文件读操作错误，请检查文件的正确性";
 const char* const kBadFile = "非法的代码码库文件";
 const char* const kWriteError = "文件写操作错误，请检查存储介质的正确性";
@@ -22,7 +22,7 @@ constexpr size_t kChecksumOffset = 28;
 constexpr size_t kHeaderRecordSize = 35;
 
 void Warn(const char* text) {
-    Application->MessageBox(text, kWarningCaption, MB_OK);
+    Application->MessageBox(text, kControlCodeLibraryWarningCaption, MB_OK);
 }
 
 uint32_t Get32(const uint8_t* p) {

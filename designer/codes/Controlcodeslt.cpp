@@ -9,12 +9,12 @@
 TCodeSltForm* CodeSltForm = nullptr;
 
 namespace {
-const char* const kWarningCaption = "系统警告";
+const char* const kControlcodesltWarningCaption = "系统警告";
 const char* const kNewLibraryText = "新建代码库";
 const char* const kLibraryFilter = "代码库文件 (*.clb)|*.clb";
 
 int Ask(const AnsiString& text, int flags) {
-    return Application->MessageBox(text, kWarningCaption, flags);
+    return Application->MessageBox(text, kControlcodesltWarningCaption, flags);
 }
 
 // A name or code text the file can hold: not empty, at most 65535 bytes.

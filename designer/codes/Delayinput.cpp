@@ -5,7 +5,7 @@
 TDelayForm* DelayForm = nullptr;
 
 namespace {
-const char* const kWarningCaption = "系统警告";
+const char* const kDelayinputWarningCaption = "系统警告";
 
 // A run of digits as a number; empty counts 0; nothing for another character.
 // Long runs stop growing past 100, which every caller refuses anyway.
@@ -145,7 +145,7 @@ void TDelayForm::Memo1Change(TObject*) {
 
 void TDelayForm::BitBtn1Click(TObject*) {
     if (Memo1->Text().IsEmpty() || CurrentTenths == 0) {
-        Application->MessageBox("输入的延迟时间错误!", kWarningCaption, MB_OK);
+        Application->MessageBox("输入的延迟时间错误!", kDelayinputWarningCaption, MB_OK);
         return;
     }
     if (DelayNewEntry) {
@@ -171,5 +171,5 @@ void TDelayForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (DelayNewEntry || !Modified || CurrentTenths == DelayTenths)
         return;
     CanClose =
-        Application->MessageBox("已经修改了设置！，放弃吗？", kWarningCaption, MB_YESNO) != IDNO;
+        Application->MessageBox("已经修改了设置！，放弃吗？", kDelayinputWarningCaption, MB_YESNO) != IDNO;
 }

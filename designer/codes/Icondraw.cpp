@@ -12,7 +12,7 @@
 TIconDrawForm* IconDrawForm = nullptr;
 
 namespace {
-constexpr const char* kWarning = "系统警告";
+constexpr const char* kIcondrawWarning = "系统警告";
 constexpr int kCursorSlot = 5;
 constexpr TColor kNavy = 0x800000;
 constexpr TColor kGridGrey = 0x808080;
@@ -422,7 +422,7 @@ void TIconDrawForm::ReleaseToolButtons() {
 void TIconDrawForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (!Modified)
         return;
-    CanClose = Application->MessageBox("已经修改了图标!，放弃吗？", kWarning,
+    CanClose = Application->MessageBox("已经修改了图标!，放弃吗？", kIcondrawWarning,
                                        MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
@@ -1060,7 +1060,7 @@ void TIconDrawForm::BitBtn1Click(TObject*) {
         return;
     }
     if (Edit1->Text().IsEmpty()) {
-        Application->MessageBox("必须输入名称!", kWarning, MB_OK);
+        Application->MessageBox("必须输入名称!", kIcondrawWarning, MB_OK);
         return;
     }
     BuildResult();

@@ -11,7 +11,7 @@
 TIconSetForm* IconSetForm = nullptr;
 
 namespace {
-constexpr const char* kWarning = "系统警告";
+constexpr const char* kIconsetWarning = "系统警告";
 } // namespace
 
 TIconSetForm::TIconSetForm(TComponent* AOwner) : TForm(AOwner) {
@@ -189,7 +189,7 @@ bool TIconSetForm::NameDiffers() const {
 
 void TIconSetForm::BitBtn1Click(TObject*) {
     if (Edit1->Text().IsEmpty()) {
-        Application->MessageBox("名称不能为空!", kWarning, MB_OK);
+        Application->MessageBox("名称不能为空!", kIconsetWarning, MB_OK);
         if (Edit1->CanFocus())
             Edit1->SetFocus();
         return;
@@ -220,7 +220,7 @@ void TIconSetForm::BitBtn2Click(TObject*) {
 void TIconSetForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (!Modified && !NameDiffers())
         return;
-    CanClose = Application->MessageBox("图标库已修改，放弃修改吗？", kWarning,
+    CanClose = Application->MessageBox("图标库已修改，放弃修改吗？", kIconsetWarning,
                                        MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 

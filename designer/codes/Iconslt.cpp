@@ -15,9 +15,9 @@
 TIConSltForm* IConSltForm = nullptr;
 
 namespace {
-constexpr const char* kWarning = "系统警告";
+constexpr const char* kIconsltWarning = "系统警告";
 
-ProjectObjectBaseClassV0100* OpenProject() {
+ProjectObjectBaseClassV0100* IconsltOpenProject() {
     return MainForm != nullptr ? MainForm->Project : nullptr;
 }
 } // namespace
@@ -138,7 +138,7 @@ void TIConSltForm::FormShow(TObject*) {
     }
     FreeWork();
     Modified = false;
-    ProjectObjectBaseClassV0100* project = OpenProject();
+    ProjectObjectBaseClassV0100* project = IconsltOpenProject();
     if (project != nullptr && project->CurrentItem != nullptr &&
         project->CurrentItem->ItemType == otIconLib)
         EditedLibrary = project->CurrentItem;
@@ -193,7 +193,7 @@ void TIConSltForm::AddIconFromPicture(KQBitmap* picture) {
     auto* icon = new IconImageObjectBaseClassV0100();
     icon->Picture = picture;
     AppendWorkItem(icon, EditedLibrary);
-    if (ProjectObjectBaseClassV0100* project = OpenProject())
+    if (ProjectObjectBaseClassV0100* project = IconsltOpenProject())
         icon->Handle = project->GetFreeHandle();
     BaseSet->AddIconImage(picture, false, 0);
     TListItem* item = ListView->Items()->Add();
@@ -241,7 +241,7 @@ void TIConSltForm::AddBtnClick(TObject*) {
 void TIConSltForm::DelBtnClick(TObject*) {
     if (WorkLibrary == nullptr || ListView->SelCount() == 0)
         return;
-    if (Application->MessageBox("删除图标将影响已设计的按钮！\r\n\n确认要删除吗？", kWarning,
+    if (Application->MessageBox("删除图标将影响已设计的按钮！\r\n\n确认要删除吗？", kIconsltWarning,
                                 MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     std::vector<AllProjectObjectBaseClassV0100*> chosen;
@@ -256,7 +256,7 @@ void TIConSltForm::DelBtnClick(TObject*) {
 }
 
 void TIConSltForm::ModifyBtnClick(TObject*) {
-    ProjectObjectBaseClassV0100* project = OpenProject();
+    ProjectObjectBaseClassV0100* project = IconsltOpenProject();
     if (project == nullptr || WorkLibrary == nullptr || ListView->SelCount() != 1)
         return;
     TListItem* item = ListView->Selected();
@@ -289,7 +289,7 @@ void TIConSltForm::CheckBox1Click(TObject*) {
 }
 
 void TIConSltForm::ApplyLibrary() {
-    ProjectObjectBaseClassV0100* project = OpenProject();
+    ProjectObjectBaseClassV0100* project = IconsltOpenProject();
     if (project == nullptr || WorkLibrary == nullptr)
         return;
     // The additions go to the selected object, which must be the library.
@@ -331,7 +331,7 @@ void TIConSltForm::BitBtn5Click(TObject*) {
 void TIConSltForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (!Modified)
         return;
-    CanClose = Application->MessageBox("图标库已修改，放弃修改吗？", kWarning,
+    CanClose = Application->MessageBox("图标库已修改，放弃修改吗？", kIconsltWarning,
                                        MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 

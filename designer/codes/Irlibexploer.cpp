@@ -25,7 +25,7 @@ const char* const LibDescribeName = "MyIRLibDescribe.ldt";
 const char* const ArchiveName = "TessarigonIRLib.Zip";
 const char* const RequestName = "Zip.Ini";
 const char* const UnpackName = "tmpZip";
-const char* const WarningCaption = "系统警告";
+const char* const IrlibexploerWarningCaption = "系统警告";
 constexpr size_t LibDescribeRecords = 292;
 
 // Writes a new file owner-only; false when it cannot be written whole.
@@ -315,7 +315,7 @@ void TLibExploerForm::LoadCommandFile(const AnsiString& name) {
         return;
     IRLibrary = LoadIRCodeFile(path);
     if (IRLibrary == nullptr) {
-        Application->MessageBox("非法的红外码库文件", WarningCaption, MB_OK);
+        Application->MessageBox("非法的红外码库文件", IrlibexploerWarningCaption, MB_OK);
         return;
     }
     FillIRCodeTree(TreeView1, *IRLibrary, name);

@@ -15,7 +15,7 @@
 TMacroButtonForm* MacroButtonForm = nullptr;
 
 namespace {
-constexpr const char* kWarning = "系统警告";
+constexpr const char* kMacrobuttonsetWarning = "系统警告";
 } // namespace
 
 TMacroButtonForm::TMacroButtonForm(TComponent* AOwner) : TForm(AOwner) {
@@ -288,7 +288,7 @@ void TMacroButtonForm::BitBtn2Click(TObject*) {
 void TMacroButtonForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (ModalResult() == mrOk || !CheckModified())
         return;
-    CanClose = Application->MessageBox("已经修改了设置！，放弃吗？", kWarning,
+    CanClose = Application->MessageBox("已经修改了设置！，放弃吗？", kMacrobuttonsetWarning,
                                        MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 

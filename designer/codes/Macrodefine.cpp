@@ -7,7 +7,7 @@
 TDefMacro* DefMacro = nullptr;
 
 namespace {
-const char* const kWarningCaption = "系统警告";
+const char* const kMacrodefineWarningCaption = "系统警告";
 const char* const kHexCharacters = "0123456789abcdefABCDEF ";
 } // namespace
 
@@ -166,14 +166,14 @@ void TDefMacro::BitBtn1Click(TObject*) {
         SetModalResult(mrOk);
         return;
     }
-    Application->MessageBox("输入的控制码错误，请按输入规则输入控制码", kWarningCaption, MB_OK);
+    Application->MessageBox("输入的控制码错误，请按输入规则输入控制码", kMacrodefineWarningCaption, MB_OK);
     if (MacroCode->CanFocus())
         MacroCode->SetFocus();
 }
 
 void TDefMacro::BitBtn2Click(TObject*) {
     if (Modified &&
-        Application->MessageBox("已经修改了设置！，放弃吗？", kWarningCaption, MB_YESNO) == IDNO)
+        Application->MessageBox("已经修改了设置！，放弃吗？", kMacrodefineWarningCaption, MB_YESNO) == IDNO)
         return;
     SetModalResult(mrCancel);
 }

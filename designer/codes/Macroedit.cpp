@@ -13,9 +13,9 @@
 TMacroEditForm* MacroEditForm = nullptr;
 
 namespace {
-constexpr const char* kWarning = "系统警告";
+constexpr const char* kMacroeditWarning = "系统警告";
 
-ProjectObjectBaseClassV0100* OpenProject() {
+ProjectObjectBaseClassV0100* MacroeditOpenProject() {
     return MainForm != nullptr ? MainForm->Project : nullptr;
 }
 } // namespace
@@ -161,7 +161,7 @@ void TMacroEditForm::FormShow(TObject*) {
     }
     FreeWork();
     Modified = false;
-    ProjectObjectBaseClassV0100* project = OpenProject();
+    ProjectObjectBaseClassV0100* project = MacroeditOpenProject();
     if (project != nullptr && project->CurrentItem != nullptr &&
         project->CurrentItem->ItemType == otMacroDevice)
         EditedDevice = project->CurrentItem;
@@ -247,7 +247,7 @@ void TMacroEditForm::AddBtnClick(TObject*) {
 void TMacroEditForm::DelBtnClick(TObject*) {
     if (WorkDevice == nullptr || ListView->SelCount() == 0)
         return;
-    if (Application->MessageBox("确实要删除对象吗?", kWarning, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (Application->MessageBox("确实要删除对象吗?", kMacroeditWarning, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     std::vector<AllProjectObjectBaseClassV0100*> chosen;
     for (int i = 0; i < ListView->Items()->Count(); ++i)
@@ -261,7 +261,7 @@ void TMacroEditForm::DelBtnClick(TObject*) {
 }
 
 void TMacroEditForm::ModifyBtnClick(TObject*) {
-    ProjectObjectBaseClassV0100* project = OpenProject();
+    ProjectObjectBaseClassV0100* project = MacroeditOpenProject();
     if (project == nullptr || WorkDevice == nullptr || ListView->SelCount() != 1)
         return;
     TListItem* item = ListView->Selected();
@@ -292,7 +292,7 @@ void TMacroEditForm::CheckBox1Click(TObject*) {
 }
 
 void TMacroEditForm::ApplyLibrary() {
-    ProjectObjectBaseClassV0100* project = OpenProject();
+    ProjectObjectBaseClassV0100* project = MacroeditOpenProject();
     if (project == nullptr || WorkDevice == nullptr)
         return;
     // The additions go to the selected object, which must be the device.
@@ -330,7 +330,7 @@ void TMacroEditForm::BitBtn5Click(TObject*) {
 void TMacroEditForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (!Modified)
         return;
-    CanClose = Application->MessageBox("已修改宏定义，放弃吗?", kWarning,
+    CanClose = Application->MessageBox("已修改宏定义，放弃吗?", kMacroeditWarning,
                                        MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 

@@ -8,9 +8,9 @@
 TProntoCCFForm* ProntoCCFForm = nullptr;
 
 namespace {
-const char* const WarningCaption = "系统警告";
+const char* const ProntoccfWarningCaption = "系统警告";
 
-bool IsHexDigit(char c) {
+bool ProntoccfIsHexDigit(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
@@ -33,7 +33,7 @@ bool ProntoMemoKeyAllowed(char key) {
     case ' ':
         return true;
     default:
-        return IsHexDigit(key);
+        return ProntoccfIsHexDigit(key);
     }
 }
 
@@ -63,7 +63,7 @@ AnsiString NormaliseProntoText(const AnsiString& text) {
         group.clear();
     };
     for (char c : text.str()) {
-        if (IsHexDigit(c))
+        if (ProntoccfIsHexDigit(c))
             group += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         else
             flush();
@@ -83,7 +83,7 @@ bool ReadProntoWord(const AnsiString& text, int& pos, uint16_t& word) {
     }
     unsigned value = 0;
     for (int n = 0; n < 4 && i < s.size() && s[i] != ' '; ++n, ++i)
-        if (IsHexDigit(s[i]))
+        if (ProntoccfIsHexDigit(s[i]))
             value = value * 16 + HexValue(s[i]);
     word = static_cast<uint16_t>(value);
     pos = static_cast<int>(i);
@@ -255,7 +255,7 @@ bool TProntoCCFForm::ParseProntoCode() {
     if (CheckProntoWords(Memo1->Text(), Words, message))
         return true;
     if (!message.IsEmpty())
-        Application->MessageBox(message, WarningCaption, MB_OK);
+        Application->MessageBox(message, ProntoccfWarningCaption, MB_OK);
     return false;
 }
 
@@ -267,7 +267,7 @@ void TProntoCCFForm::BitBtn1Click(TObject*) {
     if (!ParseProntoCode())
         return;
     if (Edit1->Text().IsEmpty()) {
-        Application->MessageBox("必须输入名称!", WarningCaption, MB_OK);
+        Application->MessageBox("必须输入名称!", ProntoccfWarningCaption, MB_OK);
         return;
     }
     if (Edit2->Text().IsEmpty())
@@ -281,7 +281,7 @@ void TProntoCCFForm::BitBtn1Click(TObject*) {
 void TProntoCCFForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (!Modified)
         return;
-    if (Application->MessageBox("已经修改了设置！，放弃吗？", WarningCaption, MB_YESNO) != IDYES) {
+    if (Application->MessageBox("已经修改了设置！，放弃吗？", ProntoccfWarningCaption, MB_YESNO) != IDYES) {
         CanClose = false;
         return;
     }

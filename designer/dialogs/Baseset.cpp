@@ -29,7 +29,7 @@ const ShapeTableRow ShapeTable[ShapeRowCount] = {{0, 0}, {0, 1}, {0, 2}, {0, 4},
 namespace {
 const char* const kWarning = "系统警告";
 
-std::vector<AnsiString> SplitLines(const AnsiString& text) {
+std::vector<AnsiString> BasesetSplitLines(const AnsiString& text) {
     TStringList list;
     list.SetText(text);
     std::vector<AnsiString> lines;
@@ -137,11 +137,11 @@ void TBaseSet::BeginEdit(AllProjectObjectBaseClassV0100* object,
     SavedCaret = 0;
     SavedPressedState = WorkCopy->PressedState;
 
-    const std::vector<AnsiString> titles = SplitLines(object->GetPropertiesList());
+    const std::vector<AnsiString> titles = BasesetSplitLines(object->GetPropertiesList());
     WorkCopy->PressedState = 0;
-    const std::vector<AnsiString> normal = SplitLines(WorkCopy->ShowPropertiesResultString());
+    const std::vector<AnsiString> normal = BasesetSplitLines(WorkCopy->ShowPropertiesResultString());
     WorkCopy->PressedState = 1;
-    const std::vector<AnsiString> pressed = SplitLines(WorkCopy->ShowPropertiesResultString());
+    const std::vector<AnsiString> pressed = BasesetSplitLines(WorkCopy->ShowPropertiesResultString());
     auto at = [](const std::vector<AnsiString>& v, size_t i) { return i < v.size() ? v[i] : ""; };
 
     ControlMapEntry entry, pressedEntry;

@@ -9,7 +9,7 @@
 TPrjSetForm* PrjSetForm = nullptr;
 
 namespace {
-constexpr int MapCount = 13;
+constexpr int ProjectsetMapCount = 13;
 }
 
 TPrjSetForm::TPrjSetForm(TComponent* AOwner) : TForm(AOwner) {
@@ -97,7 +97,7 @@ void TPrjSetForm::FormCreate(TObject*) {
 }
 
 bool TPrjSetForm::GetMapEntry(int index, ControlMapEntry& entry) const {
-    if (index < 0 || index >= MapCount)
+    if (index < 0 || index >= ProjectsetMapCount)
         return false;
     entry = ControlMapEntry();
     switch (index) {

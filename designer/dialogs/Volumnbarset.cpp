@@ -7,7 +7,7 @@
 TVolumnBarlForm* VolumnBarlForm = nullptr;
 
 namespace {
-ControlMapEntry Entry(TLabel* title, TEdit* edit, TComboBox* combo, TPanel* panel) {
+ControlMapEntry VolumnbarsetEntry(TLabel* title, TEdit* edit, TComboBox* combo, TPanel* panel) {
     ControlMapEntry e;
     e.TitleHolder = title;
     e.ValueEdit = edit;
@@ -51,22 +51,22 @@ void TVolumnBarlForm::SetTexts() {
 
 void TVolumnBarlForm::MapControls() {
     const ControlMapEntry map[16] = {
-        Entry(Label16, Edit1, nullptr, nullptr),    // 名称
-        Entry(Label1, nullptr, nullptr, Panel1),    // 内容
-        Entry(Label2, nullptr, ComboBox1, nullptr), // 对齐方式
-        Entry(Label3, nullptr, nullptr, Panel2),    // 字体
-        Entry(Label7, nullptr, nullptr, Panel16),   // 标题颜色
-        Entry(Label19, Edit2, nullptr, nullptr),    // 顶坐标
-        Entry(Label20, Edit3, nullptr, nullptr),    // 左坐标
-        Entry(Label22, Edit4, nullptr, nullptr),    // 高度
-        Entry(Label23, Edit5, nullptr, nullptr),    // 宽度
-        Entry(Label8, nullptr, ComboBox5, nullptr), // 按钮外形
-        Entry(Label10, nullptr, nullptr, Panel5),   // 背景色
-        Entry(Label4, nullptr, nullptr, Panel3),    // 数值条颜色
-        Entry(Label5, nullptr, ComboBox2, nullptr), // 最大值
-        Entry(Label6, nullptr, ComboBox3, nullptr), // 最小值
-        Entry(Label9, nullptr, ComboBox4, nullptr), // 显示方向
-        Entry(Label35, nullptr, ComboBox8, nullptr) // 反馈ID
+        VolumnbarsetEntry(Label16, Edit1, nullptr, nullptr),    // 名称
+        VolumnbarsetEntry(Label1, nullptr, nullptr, Panel1),    // 内容
+        VolumnbarsetEntry(Label2, nullptr, ComboBox1, nullptr), // 对齐方式
+        VolumnbarsetEntry(Label3, nullptr, nullptr, Panel2),    // 字体
+        VolumnbarsetEntry(Label7, nullptr, nullptr, Panel16),   // 标题颜色
+        VolumnbarsetEntry(Label19, Edit2, nullptr, nullptr),    // 顶坐标
+        VolumnbarsetEntry(Label20, Edit3, nullptr, nullptr),    // 左坐标
+        VolumnbarsetEntry(Label22, Edit4, nullptr, nullptr),    // 高度
+        VolumnbarsetEntry(Label23, Edit5, nullptr, nullptr),    // 宽度
+        VolumnbarsetEntry(Label8, nullptr, ComboBox5, nullptr), // 按钮外形
+        VolumnbarsetEntry(Label10, nullptr, nullptr, Panel5),   // 背景色
+        VolumnbarsetEntry(Label4, nullptr, nullptr, Panel3),    // 数值条颜色
+        VolumnbarsetEntry(Label5, nullptr, ComboBox2, nullptr), // 最大值
+        VolumnbarsetEntry(Label6, nullptr, ComboBox3, nullptr), // 最小值
+        VolumnbarsetEntry(Label9, nullptr, ComboBox4, nullptr), // 显示方向
+        VolumnbarsetEntry(Label35, nullptr, ComboBox8, nullptr) // 反馈ID
     };
     BaseSet->AllocControlMap(16, false);
     for (int i = 0; i < 16; ++i)

@@ -16,7 +16,7 @@ using namespace records;
 
 namespace {
 
-uint32_t HandleOf(const AllProjectObjectBaseClassV0100* object) {
+uint32_t ContainerRecordHandleOf(const AllProjectObjectBaseClassV0100* object) {
     return object != nullptr ? object->Handle : 0;
 }
 
@@ -34,11 +34,11 @@ TMemoryStream* AllProjectObjectBaseClassV0100::BuildContainerRecord() {
     const uint32_t length = ContainerRecordSize + static_cast<uint32_t>(textBytes);
     PutU32(b + 32, length);
     PutU32(b + 48, Handle);
-    PutU32(b + 52, HandleOf(ParentItem));
-    PutU32(b + 56, HandleOf(ActiveItem));
-    PutU32(b + 60, HandleOf(FirstItem));
-    PutU32(b + 64, HandleOf(PrevItem));
-    PutU32(b + 68, HandleOf(NextItem));
+    PutU32(b + 52, ContainerRecordHandleOf(ParentItem));
+    PutU32(b + 56, ContainerRecordHandleOf(ActiveItem));
+    PutU32(b + 60, ContainerRecordHandleOf(FirstItem));
+    PutU32(b + 64, ContainerRecordHandleOf(PrevItem));
+    PutU32(b + 68, ContainerRecordHandleOf(NextItem));
     b[72] = ReservedFlag;
     PutU16(b + 74, ItemCount);
     b[76] = Active;

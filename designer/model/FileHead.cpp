@@ -1,4 +1,5 @@
 #include "FileHead.h"
+#include "ObjectRecords.h"
 
 #include "Classes.h"
 #include "Forms.h"
@@ -19,21 +20,11 @@ const AnsiString DeviceFileTypeText = "XDC_160x240MonoDevice100";
 const AnsiString MacroDeviceFileTypeText = "MacroDevice_160x240MonoCV100";
 const AnsiString IconLibFileTypeText = "IconLib_160x240MonoCV100";
 
+using records::GetU32;
+using records::PutU16;
+using records::PutU32;
+
 namespace {
-
-void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool StartsWith(const AnsiString& text, const AnsiString& magic) {
     return text.str().compare(0, magic.str().size(), magic.str()) == 0;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int IconRecordSize = 216;
 
-uint32_t HandleOf(const AllProjectObjectBaseClassV0100* object) {
+uint32_t IconRecordHandleOf(const AllProjectObjectBaseClassV0100* object) {
     return object != nullptr ? object->Handle : 0;
 }
 
@@ -42,10 +42,10 @@ uint32_t IconImageObjectBaseClassV0100::WriteToBinaryFile(TStream* stream) {
     PutU32(b + 32, variable);
     PutU32(b + 44, pictureLength);
     PutU32(b + 48, Handle);
-    PutU32(b + 52, HandleOf(ParentItem));
-    PutU32(b + 56, HandleOf(FirstItem));
-    PutU32(b + 60, HandleOf(PrevItem));
-    PutU32(b + 64, HandleOf(NextItem));
+    PutU32(b + 52, IconRecordHandleOf(ParentItem));
+    PutU32(b + 56, IconRecordHandleOf(FirstItem));
+    PutU32(b + 60, IconRecordHandleOf(PrevItem));
+    PutU32(b + 64, IconRecordHandleOf(NextItem));
     PutU16(b + 68, static_cast<uint16_t>(Width));
     PutU16(b + 70, static_cast<uint16_t>(Height));
     b[72] = Used;

@@ -16,7 +16,7 @@ using namespace records;
 
 namespace {
 
-uint32_t HandleOf(const AllProjectObjectBaseClassV0100* object) {
+uint32_t LeafRecordHandleOf(const AllProjectObjectBaseClassV0100* object) {
     return object != nullptr ? object->Handle : 0;
 }
 
@@ -86,11 +86,11 @@ uint32_t AllProjectObjectBaseClassV0100::WriteLeafRecord(TStream* destination) {
     PutU32(b + 68, IconHandle);
     b[76] = Locked;
     PutU32(b + 80, Handle);
-    PutU32(b + 84, HandleOf(ParentItem));
+    PutU32(b + 84, LeafRecordHandleOf(ParentItem));
     PutU32(b + 88, PageSwitch);
-    PutU32(b + 92, HandleOf(FirstItem));
-    PutU32(b + 96, HandleOf(PrevItem));
-    PutU32(b + 100, HandleOf(NextItem));
+    PutU32(b + 92, LeafRecordHandleOf(FirstItem));
+    PutU32(b + 96, LeafRecordHandleOf(PrevItem));
+    PutU32(b + 100, LeafRecordHandleOf(NextItem));
     b[104] = Active;
     b[105] = MultiSelected;
     b[106] = Enabled;

@@ -11,7 +11,7 @@ void ReportInvalidTitle(const AnsiString& title, const char* caption) {
                             caption, MB_OK);
 }
 
-bool IsHexDigit(char c) {
+bool MakeFormProjectMethodsBaseClassV0100IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 } // namespace
@@ -35,7 +35,7 @@ uint32_t MakeFormProjectMethodsBaseClassV0100::GetTitleObjectHandle(const AnsiSt
     AnsiString digits = AnsiString(s.substr(start, 8)).Trim();
     bool valid = !digits.IsEmpty();
     for (char c : digits.str())
-        valid = valid && IsHexDigit(c);
+        valid = valid && MakeFormProjectMethodsBaseClassV0100IsHexDigit(c);
     if (!valid) {
         ReportInvalidTitle(title, "System\tWarning");
         return 0;

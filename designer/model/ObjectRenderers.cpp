@@ -14,19 +14,19 @@ using namespace Gdiplus;
 
 namespace {
 
-TColor C(uint32_t color) {
+TColor ObjectRenderersC(uint32_t color) {
     return static_cast<TColor>(color & 0xFFFFFF);
 }
 
 void FillSolid(TCanvas* canvas, uint32_t color, const TRect& rect) {
     canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(C(color));
+    canvas->Brush()->SetColor(ObjectRenderersC(color));
     canvas->FillRect(rect);
 }
 
 // A picture filled with the key colour that lands keyed on the work bitmap.
 void ComposeKeyed(KQBitmap& picture, KQBitmap* work) {
-    picture.SetTransparentColor(C(TransparentKeyColor));
+    picture.SetTransparentColor(ObjectRenderersC(TransparentKeyColor));
     picture.SetTransparentMode(tmFixed);
     picture.SetTransparent(true);
     picture.CopyToGdiPlusImage();
@@ -51,7 +51,7 @@ void VisibleObjectBaseClassV0100::RenderFrameAndIcon(bool clock, bool withIcon) 
     TCanvas* canvas = work->Canvas();
     DrawFrame(canvas, TRect(0, 0, Width, Height),
               TRect(DrawLeft - Left, DrawTop - Top, DrawWidth, DrawHeight));
-    canvas->Font()->SetColor(C(GetDrawColor(caption)));
+    canvas->Font()->SetColor(ObjectRenderersC(GetDrawColor(caption)));
     FillSolid(canvas, Shape == 0 ? TransparentKeyColor : GetDrawColor(back),
               Box(CaptionRect, Left, Top));
     if (clock && picture == nullptr && BackColor == TransparentKeyColor)
@@ -94,7 +94,7 @@ void VisibleObjectBaseClassV0100::RenderCaption(bool always, uint8_t badgeKind, 
     TCanvas* pc = picture.Canvas();
     FillSolid(pc, TransparentKeyColor, TRect(0, 0, picture.Width(), picture.Height()));
     pc->SetFont(Font);
-    pc->Font()->SetColor(C(GetDrawColor(caption)));
+    pc->Font()->SetColor(ObjectRenderersC(GetDrawColor(caption)));
     if (!Content.IsEmpty()) {
         const TRect box = Box(CaptionRect, Left, Top);
         work->Canvas()->SetFont(Font);
@@ -215,7 +215,7 @@ void VisibleObjectBaseClassV0100::DrawTextLines() {
     DrawFrame(canvas, TRect(0, 0, Width, Height),
               TRect(DrawLeft - Left, DrawTop - Top, DrawWidth, DrawHeight));
     canvas->SetFont(Font);
-    canvas->Font()->SetColor(C(caption));
+    canvas->Font()->SetColor(ObjectRenderersC(caption));
     const TRect box = Box(CaptionRect, Left, Top);
     FillSolid(canvas, back, box);
     const int lineHeight = canvas->TextHeight(Content);
@@ -245,7 +245,7 @@ void VisibleObjectBaseClassV0100::DrawGlyph(const AnsiString& character) {
         font = 1;
         brush = 0;
     }
-    canvas->Font()->SetColor(C(font));
+    canvas->Font()->SetColor(ObjectRenderersC(font));
     const TRect r(0, 0, CaptionRect.Right, CaptionRect.Bottom);
     FillSolid(canvas, brush, r);
     canvas->TextRect(r, 0, 0, character);
@@ -263,7 +263,7 @@ void AllProjectObjectBaseClassV0100::PaintToComposition() {
         DrawVolumeBar();
     else if (CanvasRenderEnabled)
         DrawObjectCanvas();
-    work->SetTransparentColor(C(TransparentKeyColor));
+    work->SetTransparentColor(ObjectRenderersC(TransparentKeyColor));
     work->SetTransparentMode(tmFixed);
     work->SetTransparent(true);
     // A work bitmap cut to no size has nothing to compose.
@@ -288,7 +288,7 @@ void AllProjectObjectBaseClassV0100::DrawOnPage() {
     KQBitmap* page = DrawBitmap;
     KQBitmap* work = WorkBitmap;
     if (work != nullptr && page != nullptr && work->Width() > 0 && work->Height() > 0) {
-        work->SetTransparentColor(C(TransparentKeyColor));
+        work->SetTransparentColor(ObjectRenderersC(TransparentKeyColor));
         work->SetTransparentMode(tmFixed);
         work->SetTransparent(true);
         work->PaintTo(DrawLeft, DrawTop, static_cast<TObject*>(page));

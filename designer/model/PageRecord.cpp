@@ -14,7 +14,7 @@ using namespace records;
 
 namespace {
 
-uint32_t HandleOf(const AllProjectObjectBaseClassV0100* object) {
+uint32_t PageRecordHandleOf(const AllProjectObjectBaseClassV0100* object) {
     return object != nullptr ? object->Handle : 0;
 }
 
@@ -38,11 +38,11 @@ uint32_t FormObjectBaseClassV0100::WritePageRecord(TStream* destination) {
     PutU32(b + 32, length);
     b[48] = Locked;
     PutU32(b + 52, Handle);
-    PutU32(b + 56, HandleOf(ParentItem));
+    PutU32(b + 56, PageRecordHandleOf(ParentItem));
     PutU32(b + 60, ActiveItem != nullptr ? ActiveItem->Handle : Handle);
-    PutU32(b + 64, HandleOf(FirstItem));
-    PutU32(b + 68, HandleOf(PrevItem));
-    PutU32(b + 72, HandleOf(NextItem));
+    PutU32(b + 64, PageRecordHandleOf(FirstItem));
+    PutU32(b + 68, PageRecordHandleOf(PrevItem));
+    PutU32(b + 72, PageRecordHandleOf(NextItem));
     PutU16(b + 76, GridSpacingX);
     PutU16(b + 78, GridSpacingY);
     b[80] = SnapToGrid;

@@ -17,7 +17,7 @@
 namespace {
 using Object = AllProjectObjectBaseClassV0100;
 
-uint8_t Slot(int value) {
+uint8_t UndoRedoSlot(int value) {
     return static_cast<uint8_t>(((value % DoRingSize) + DoRingSize) % DoRingSize);
 }
 
@@ -809,7 +809,7 @@ bool ProjectObjectBaseClassV0100::Undo() {
     if (!CanUndo())
         return false;
     DoReplay(*this).Replay(DoBuffer.Top, true);
-    DoBuffer.Top = Slot(DoBuffer.Top - 1);
+    DoBuffer.Top = UndoRedoSlot(DoBuffer.Top - 1);
     ++DoBuffer.Undone;
     return true;
 }
@@ -817,7 +817,7 @@ bool ProjectObjectBaseClassV0100::Undo() {
 bool ProjectObjectBaseClassV0100::Redo() {
     if (!CanRedo())
         return false;
-    DoBuffer.Top = Slot(DoBuffer.Top + 1);
+    DoBuffer.Top = UndoRedoSlot(DoBuffer.Top + 1);
     --DoBuffer.Undone;
     DoReplay(*this).Replay(DoBuffer.Top, false);
     return true;

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "ProjectGlobals.h"
 #include "PropertiyEditData.h"
+#include "PropertyVocabulary.h"
 
 #include "Dialogs.h"
 #include "Graphics.h"
@@ -17,12 +18,10 @@ const char* const AlignChoices =
     "居中\r\n向上\r\n向下\r\n向左\r\n向右\r\n左上角\r\n右上角\r\n左下角\r\n右下角";
 
 // Shape texts by value; 3 has none.
-const char* const ShapeNames[11] = {"无外框线", "直角矩形", "圆角矩形", nullptr,
+const char* const ObjectShapeNames[11] = {"无外框线", "直角矩形", "圆角矩形", nullptr,
                                     "椭圆形",   "阴影式",   "三维式",   "半圆形",
                                     "下半圆形", "左半圆形", "右半圆形"};
 const char* const ShapeChoices = "无外框线\r\n直角矩形\r\n圆角矩形\r\n椭圆形\r\n三维式\r\n半圆形";
-
-const char* const YesNoChoices = "是\r\n否";
 
 AnsiString YesNo(uint8_t flag) {
     return flag ? "是" : "否";
@@ -91,9 +90,9 @@ uint8_t VisibleObjectBaseClassV0100::GetAlignKind(const AnsiString& text) {
 }
 
 AnsiString VisibleObjectBaseClassV0100::GetShapeName(int value) {
-    if (value < 0 || value > 10 || ShapeNames[value] == nullptr)
+    if (value < 0 || value > 10 || ObjectShapeNames[value] == nullptr)
         return "";
-    return ShapeNames[value];
+    return ObjectShapeNames[value];
 }
 
 bool VisibleObjectBaseClassV0100::CheckBounds(int32_t left, int32_t top, int32_t width,
@@ -324,7 +323,7 @@ bool VisibleObjectBaseClassV0100::SetVisiblePropertiy(uint16_t id, const AnsiStr
         return true;
     case ptButtonShape:
         for (int value = 0; value <= 10; ++value)
-            if (ShapeNames[value] != nullptr && text == ShapeNames[value]) {
+            if (ObjectShapeNames[value] != nullptr && text == ObjectShapeNames[value]) {
                 Shape = static_cast<int8_t>(value);
                 break;
             }

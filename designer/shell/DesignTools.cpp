@@ -25,19 +25,19 @@ using Object = AllProjectObjectBaseClassV0100;
 constexpr int32_t MaxKeyId = 8000;
 
 // Key strokes, timers and locks have a pressed look with an icon of its own.
-bool HasPressedIcon(const Object* object) {
+bool DesignToolsHasPressedIcon(const Object* object) {
     return object->ItemType == otKeystoke || object->ItemType == otTiming ||
            object->ItemType == otLock;
 }
 
 bool TakesPressedState(const Object* object) {
-    return HasPressedIcon(object) || object->ItemType == otData || object->ItemType == otVolumeBar;
+    return DesignToolsHasPressedIcon(object) || object->ItemType == otData || object->ItemType == otVolumeBar;
 }
 
-const char* const ShapeChoices = "无外框线\r\n直角矩形\r\n圆角矩形\r\n椭圆形\r\n半圆形\r\n三维式";
+const char* const DesignToolsShapeChoices = "无外框线\r\n直角矩形\r\n圆角矩形\r\n椭圆形\r\n半圆形\r\n三维式";
 const char* const StyleChoices = "二维方式\r\n阴影方式";
 const char* const WidthChoices = "无\r\n薄\r\n中\r\n厚";
-const char* const YesNoChoices = "否\r\n是";
+const char* const DesignToolsYesNoChoices = "否\r\n是";
 } // namespace
 
 void TMainForm::FillColorDialogSlots() {
@@ -56,11 +56,11 @@ TSubForm* TMainForm::ActivePageWindow() const {
 void TMainForm::BuildDesignToolTable(ToolTableRow (&table)[12]) {
     TMultiStruct& ms = MultiStruct;
     const ToolTableRow rows[12] = {
-        {1, S2, ToolButton31, ptButtonShape, ShapeChoices, &ms.ToolShape, 5},
+        {1, S2, ToolButton31, ptButtonShape, DesignToolsShapeChoices, &ms.ToolShape, 5},
         {1, S3, ToolButton32, ptShapeStyle, StyleChoices, &ms.ToolStyle, 6},
         {1, T1, ToolButton33, ptBorderWidth, WidthChoices, &ms.ToolBorderWidth, 7},
-        {1, I1, ToolButton36, ptFilterIconBaseColor, YesNoChoices, &ms.ToolFilterIconColor, 8},
-        {1, P2, ToolButton37, ptPressedState, YesNoChoices, &ms.ToolPressedState, 9},
+        {1, I1, ToolButton36, ptFilterIconBaseColor, DesignToolsYesNoChoices, &ms.ToolFilterIconColor, 8},
+        {1, P2, ToolButton37, ptPressedState, DesignToolsYesNoChoices, &ms.ToolPressedState, 9},
         {2, C3, ToolButton26, ptTitleColor, nullptr, &ms.ToolColor, 0},
         {2, B1, ToolButton27, ptBackColor, nullptr, &ms.ToolColor, 1},
         {2, R1, ToolButton28, ptBorderColor, nullptr, &ms.ToolColor, 2},
@@ -249,7 +249,7 @@ void TMainForm::ApplyToolProperty(AllProjectObjectBaseClassV0100* object, const 
 void TMainForm::ApplyIconMatch(AllProjectObjectBaseClassV0100* object) {
     if (object->IconPicture == nullptr && object->PressedIconPicture == nullptr)
         return;
-    const bool pressedLook = HasPressedIcon(object);
+    const bool pressedLook = DesignToolsHasPressedIcon(object);
     KQBitmap* icon = object->IconPicture;
     KQBitmap* pressed = pressedLook ? object->PressedIconPicture : nullptr;
     Project->BeginDoRecord(DoChangeObjects);

@@ -466,7 +466,7 @@ void FillPicture(KQBitmap* picture, Gdiplus::ARGB color) {
 }
 
 // Pure blue, the colour the drag window cuts away.
-constexpr Gdiplus::ARGB DragBackground = 0xFF0000FF;
+constexpr Gdiplus::ARGB KjDragBackground = 0xFF0000FF;
 
 } // namespace
 
@@ -497,7 +497,7 @@ void KJ_Mouse::BeginDragImage() {
         return;
     // 2. and 3. Each object drawn alone, without handles, onto the group picture.
     KQBitmap group(w, h, Gdiplus::PixelFormat32bppARGB);
-    FillPicture(&group, DragBackground);
+    FillPicture(&group, KjDragBackground);
     for (Object* c : dragged) {
         if (c->Width <= 0 || c->Height <= 0)
             continue;
@@ -523,7 +523,7 @@ void KJ_Mouse::BeginDragImage() {
     const int zw = std::max(1, MainForm->PageToScreen(w)),
               zh = std::max(1, MainForm->PageToScreen(h));
     KQBitmap picture(zw, zh, Gdiplus::PixelFormat32bppARGB);
-    FillPicture(&picture, DragBackground);
+    FillPicture(&picture, KjDragBackground);
     group.PaintTo(TRect(0, 0, zw, zh), static_cast<TObject*>(&picture));
     // 5. The hot spot is the mouse-down point inside the picture.
     CursorForm->StartDrag(&picture, 3, MainForm->PageToScreen(DownX - DragBounds.Left),

@@ -14,7 +14,7 @@ const TColor TKQ_Color64K_Dialog::BasicColors[8] = {
     static_cast<TColor>(0xFF00FF), static_cast<TColor>(0x000000)};
 
 namespace {
-constexpr uint32_t TransparentValue = 196867;
+constexpr uint32_t KqColor64kTransparentValue = 196867;
 constexpr int MapWidth = 192;
 constexpr int MapHeight = 128;
 constexpr int ShadeCount = 32;
@@ -313,7 +313,7 @@ void TKQ_Color64K_Dialog::Button1Click(TObject*) {
 }
 
 void TKQ_Color64K_Dialog::Button2Click(TObject*) {
-    Answer(TransparentValue);
+    Answer(KqColor64kTransparentValue);
 }
 
 void TKQ_Color64K_Dialog::Button3Click(TObject*) {

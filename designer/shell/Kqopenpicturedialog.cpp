@@ -14,7 +14,7 @@ using namespace Gdiplus;
 
 namespace {
 const GdiplusStartupInput kStartupInput;
-ULONG_PTR g_token = 0;
+ULONG_PTR g_kqopenpicturedialogToken = 0;
 
 const char* FormatNameOf(const GUID& raw) {
     struct Name {
@@ -36,7 +36,7 @@ const char* FormatNameOf(const GUID& raw) {
 
 KQOpenPictureDialog::KQOpenPictureDialog(TComponent* AOwner) : TOpenPictureDialog(AOwner) {
     FormatName = "";
-    GdiplusStartup(&g_token, &kStartupInput, nullptr);
+    GdiplusStartup(&g_kqopenpicturedialogToken, &kStartupInput, nullptr);
     SetFilter("All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.gif;*.png;*.tif)|*.jpg;*.jpeg;*.bmp;"
               "*.ico;*.emf;*.wmf;*.gif;*.png;*.tif|JPEG Image File (*.jpg)|*.jpg|JPEG Image File "
               "(*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles "
@@ -45,7 +45,7 @@ KQOpenPictureDialog::KQOpenPictureDialog(TComponent* AOwner) : TOpenPictureDialo
 }
 
 KQOpenPictureDialog::~KQOpenPictureDialog() {
-    GdiplusShutdown(g_token);
+    GdiplusShutdown(g_kqopenpicturedialogToken);
 }
 
 void KQOpenPictureDialog::DoSelectionChange() {

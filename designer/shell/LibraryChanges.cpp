@@ -14,7 +14,7 @@ void Append(DeletionList& list, const Object* object) {
     list.push_back({static_cast<uint8_t>(object->ItemType), object->Handle});
 }
 
-template <class Visit> void ForEachChild(Object* container, Visit visit) {
+template <class Visit> void LibraryChangesForEachChild(Object* container, Visit visit) {
     Object* child = container->FirstItem;
     for (int i = 0; i < container->ItemCount && child != nullptr; ++i, child = child->NextItem)
         visit(child);
@@ -22,10 +22,10 @@ template <class Visit> void ForEachChild(Object* container, Visit visit) {
 
 // The children of a page and the keys of its fixed devices.
 void AppendPageContents(Object* page, DeletionList& list) {
-    ForEachChild(page, [&list](Object* child) {
+    LibraryChangesForEachChild(page, [&list](Object* child) {
         Append(list, child);
         if (child->ItemType == otFixedDevice)
-            ForEachChild(child, [&list](Object* key) { Append(list, key); });
+            LibraryChangesForEachChild(child, [&list](Object* key) { Append(list, key); });
     });
 }
 
@@ -41,7 +41,7 @@ int SelectedIndex(TTreeView* tree) {
     return node != nullptr ? node->AbsoluteIndex() : -1;
 }
 
-KQBitmap* CopyOfPicture(KQBitmap* picture) {
+KQBitmap* LibraryChangesCopyOfPicture(KQBitmap* picture) {
     if (picture == nullptr)
         return nullptr;
     auto* copy = new KQBitmap(picture->Width(), picture->Height(), Gdiplus::PixelFormat32bppARGB);
@@ -57,10 +57,10 @@ void TMainForm::CollectSubtreeHandles(AllProjectObjectBaseClassV0100* object, De
     if (object->ItemType == otForm) {
         AppendPageContents(object, list);
     } else if (object->ItemType == otDevice) {
-        ForEachChild(object, [&list](Object* child) {
+        LibraryChangesForEachChild(object, [&list](Object* child) {
             Append(list, child);
             if (child->ItemType == otSysDevice)
-                ForEachChild(child, [&list](Object* key) { Append(list, key); });
+                LibraryChangesForEachChild(child, [&list](Object* key) { Append(list, key); });
             else if (child->ItemType == otForm)
                 AppendPageContents(child, list);
         });
@@ -150,7 +150,7 @@ void TMainForm::UpdateIconItems(AllProjectObjectBaseClassV0100* const* icons, in
                                 icon->Handle);
         icon->ItemName = edited->ItemName;
         KQBitmap* old = icon->Picture;
-        icon->Picture = CopyOfPicture(edited->Picture);
+        icon->Picture = LibraryChangesCopyOfPicture(edited->Picture);
         Project->RenameTreeNodesByText(index1 < 0 ? 0 : index1, index2 < 0 ? 0 : index2, oldText,
                                        icon->TreeNodeText(), icon->ItemType);
         // The users of the old picture move to the new one before it goes.

@@ -14,9 +14,9 @@ namespace {
 using Object = AllProjectObjectBaseClassV0100;
 
 const char* const kDeleteQuestion = "确实要删除对象吗?";
-const char* const kWarningCaption = "系统警告";
+const char* const kObjectDeletionWarningCaption = "系统警告";
 
-std::vector<Object*> ChildrenOf(Object* container) {
+std::vector<Object*> ObjectDeletionChildrenOf(Object* container) {
     std::vector<Object*> children;
     Object* c = container->FirstItem;
     for (int i = 0; i < container->ItemCount && c != nullptr; ++i, c = c->NextItem)
@@ -25,13 +25,13 @@ std::vector<Object*> ChildrenOf(Object* container) {
 }
 
 bool Confirmed() {
-    return Application->MessageBox(kDeleteQuestion, kWarningCaption, MB_YESNO) == IDYES;
+    return Application->MessageBox(kDeleteQuestion, kObjectDeletionWarningCaption, MB_YESNO) == IDYES;
 }
 
 // The object and everything below it, parents before their children.
 void AppendSubtree(std::vector<Object*>& objects, Object* object) {
     objects.push_back(object);
-    for (Object* child : ChildrenOf(object))
+    for (Object* child : ObjectDeletionChildrenOf(object))
         AppendSubtree(objects, child);
 }
 
@@ -59,7 +59,7 @@ bool TMainForm::DeleteSelectedObjects() {
     if (page == nullptr || page->ItemType != otForm)
         return false;
     std::vector<uint32_t> handles;
-    for (Object* child : ChildrenOf(page))
+    for (Object* child : ObjectDeletionChildrenOf(page))
         if (child->MultiSelected && handles.size() < std::size(MultiStruct.CopiedHandles))
             handles.push_back(child->Handle);
     if (handles.size() < 2)
@@ -134,17 +134,17 @@ void TMainForm::DeleteTreeObject() {
     Project->BeginDoRecord(DoDeleteObjects);
     if (object->Description == "设备对象类V1.0") {
         Project->AddDoBefore(object);
-        for (Object* child : ChildrenOf(object)) {
+        for (Object* child : ObjectDeletionChildrenOf(object)) {
             Project->AddDoBefore(child);
             if (child->ItemType == otSysDevice)
-                for (Object* key : ChildrenOf(child))
+                for (Object* key : ObjectDeletionChildrenOf(child))
                     Project->AddDoBefore(key);
             if (child->ItemType != otForm)
                 continue;
-            for (Object* item : ChildrenOf(child)) {
+            for (Object* item : ObjectDeletionChildrenOf(child)) {
                 Project->AddDoBefore(item);
                 if (item->ItemType == otFixedDevice)
-                    for (Object* key : ChildrenOf(item))
+                    for (Object* key : ObjectDeletionChildrenOf(item))
                         Project->AddDoBefore(key);
             }
             closeWindow(child);
@@ -154,10 +154,10 @@ void TMainForm::DeleteTreeObject() {
         removeFromTree();
     } else if (object->Description == "窗体对象类V1.0") {
         Project->AddDoBefore(object);
-        for (Object* child : ChildrenOf(object)) {
+        for (Object* child : ObjectDeletionChildrenOf(object)) {
             Project->AddDoBefore(child);
             if (child->ItemType == otFixedDevice)
-                for (Object* key : ChildrenOf(child))
+                for (Object* key : ObjectDeletionChildrenOf(child))
                     Project->AddDoBefore(key);
         }
         ClearLinksToDeleted(deleted);

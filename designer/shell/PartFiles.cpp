@@ -21,7 +21,7 @@ namespace {
 using Object = AllProjectObjectBaseClassV0100;
 using HandlePair = ProjectObjectBaseClassV0100::HandlePair;
 
-const char* const kWarningCaption = "系统警告";
+const char* const kPartFilesWarningCaption = "系统警告";
 const char* const kPageFilter = "Page file (*.XPG)|*.XPG";
 const char* const kDeviceFilter = "Device file (*.XDC)|*.XDC";
 const char* const kIconLibFilter = "Icon lib file (*.ILF)|*.ILF";
@@ -242,7 +242,7 @@ void TMainForm::L1Click(TObject*) {
     }
     const AnsiString name = OpenDialog->FileName();
     if (!FileExists(name)) {
-        Application->MessageBox("文件不存在 !", kWarningCaption, MB_OKCANCEL);
+        Application->MessageBox("文件不存在 !", kPartFilesWarningCaption, MB_OKCANCEL);
         SelectObjectNode(selected);
         return;
     }
@@ -319,7 +319,7 @@ void TMainForm::R2Click(TObject*) {
     }
     const AnsiString name = OpenDialog->FileName();
     if (!FileExists(name)) {
-        Application->MessageBox("文件不存在 !", kWarningCaption, MB_OKCANCEL);
+        Application->MessageBox("文件不存在 !", kPartFilesWarningCaption, MB_OKCANCEL);
         SelectObjectNode(selected);
         return;
     }
@@ -428,7 +428,7 @@ void TMainForm::OpenIconLibraryFile(const AnsiString& fileName) {
     if (Project == nullptr || IconLibrary == nullptr)
         return;
     if (!FileExists(fileName)) {
-        Application->MessageBox("文件不存在 !", kWarningCaption, MB_OKCANCEL);
+        Application->MessageBox("文件不存在 !", kPartFilesWarningCaption, MB_OKCANCEL);
         return;
     }
     std::unique_ptr<TMemoryStream> stream = LoadFile(fileName);
@@ -459,7 +459,7 @@ void TMainForm::OpenMacroDeviceFile(const AnsiString& fileName) {
     if (Project == nullptr || MacroDevice == nullptr)
         return;
     if (!FileExists(fileName)) {
-        Application->MessageBox("文件不存在 !", kWarningCaption, MB_OKCANCEL);
+        Application->MessageBox("文件不存在 !", kPartFilesWarningCaption, MB_OKCANCEL);
         return;
     }
     std::unique_ptr<TMemoryStream> stream = LoadFile(fileName);
@@ -543,7 +543,7 @@ AnsiString ChoosePartFileName(TMainForm* form, const char* filter, const char* e
     if (refreshView && form->Project != nullptr)
         form->Project->RefreshView();
     if (FileExists(name) && Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !",
-                                                    kWarningCaption, MB_YESNO) != IDYES)
+                                                    kPartFilesWarningCaption, MB_YESNO) != IDYES)
         return AnsiString();
     return name;
 }
@@ -558,7 +558,7 @@ bool StorePartFile(TMemoryStream* image, const AnsiString& fileName) {
                                      static_cast<size_t>(completed.Size())) ==
              vcl::FileWriteResult::Ok;
     if (!ok)
-        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kWarningCaption, MB_OK);
+        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kPartFilesWarningCaption, MB_OK);
     return ok;
 }
 

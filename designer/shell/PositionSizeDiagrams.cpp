@@ -3,7 +3,7 @@
 #include "MainForm.h"
 
 namespace {
-void Line(TCanvas* c, int x1, int y1, int x2, int y2) {
+void PositionSizeDiagramsLine(TCanvas* c, int x1, int y1, int x2, int y2) {
     c->MoveTo(x1, y1);
     c->LineTo(x2, y2);
 }
@@ -48,17 +48,17 @@ void TMainForm::DrawPositionSizeDiagrams(TImage* positionImage, TImage* sizeImag
 void TMainForm::DrawPositionDiagram(TCanvas* c, TColor colour, int w, int h) {
     PreparePen(c, colour);
     // Top: from the page's top edge down to the object.
-    Line(c, w / 2, 3, w / 2, h / 2 - 1);
-    Line(c, w / 2, 3, w / 2 - 4, 7);
-    Line(c, w / 2, 3, w / 2 + 4, 7);
-    Line(c, w / 2, h / 2 - 1, w / 2 - 4, h / 2 - 5);
-    Line(c, w / 2, h / 2 - 1, w / 2 + 4, h / 2 - 5);
+    PositionSizeDiagramsLine(c, w / 2, 3, w / 2, h / 2 - 1);
+    PositionSizeDiagramsLine(c, w / 2, 3, w / 2 - 4, 7);
+    PositionSizeDiagramsLine(c, w / 2, 3, w / 2 + 4, 7);
+    PositionSizeDiagramsLine(c, w / 2, h / 2 - 1, w / 2 - 4, h / 2 - 5);
+    PositionSizeDiagramsLine(c, w / 2, h / 2 - 1, w / 2 + 4, h / 2 - 5);
     // Left: from the page's left edge to the object.
-    Line(c, 3, h / 2 + 4, w / 3 - 1, h / 2 + 4);
-    Line(c, 3, h / 2 + 4, 7, h / 2 + 8);
-    Line(c, 3, h / 2 + 4, 7, h / 2);
-    Line(c, w / 3 - 1, h / 2 + 4, w / 3 - 5, h / 2);
-    Line(c, w / 3 - 1, h / 2 + 4, w / 3 - 5, h / 2 + 8);
+    PositionSizeDiagramsLine(c, 3, h / 2 + 4, w / 3 - 1, h / 2 + 4);
+    PositionSizeDiagramsLine(c, 3, h / 2 + 4, 7, h / 2 + 8);
+    PositionSizeDiagramsLine(c, 3, h / 2 + 4, 7, h / 2);
+    PositionSizeDiagramsLine(c, w / 3 - 1, h / 2 + 4, w / 3 - 5, h / 2);
+    PositionSizeDiagramsLine(c, w / 3 - 1, h / 2 + 4, w / 3 - 5, h / 2 + 8);
     PrepareLabels(c, colour);
     const int th = c->TextHeight("顶");
     c->TextOut(w / 2 + 4, (h / 2 - th) / 2 + 2, "顶");
@@ -69,17 +69,17 @@ void TMainForm::DrawPositionDiagram(TCanvas* c, TColor colour, int w, int h) {
 void TMainForm::DrawSizeDiagram(TCanvas* c, TColor colour, int w, int h) {
     PreparePen(c, colour);
     // Width: along the object's top, the right head short of the shaft's end.
-    Line(c, w / 3, h / 2 - 6, w - 6, h / 2 - 6);
-    Line(c, w / 3, h / 2 - 6, w / 3 + 4, h / 2 - 10);
-    Line(c, w / 3, h / 2 - 6, w / 3 + 4, h / 2 - 2);
-    Line(c, w - 8, h / 2 - 6, w - 12, h / 2 - 10);
-    Line(c, w - 8, h / 2 - 6, w - 12, h / 2 - 2);
+    PositionSizeDiagramsLine(c, w / 3, h / 2 - 6, w - 6, h / 2 - 6);
+    PositionSizeDiagramsLine(c, w / 3, h / 2 - 6, w / 3 + 4, h / 2 - 10);
+    PositionSizeDiagramsLine(c, w / 3, h / 2 - 6, w / 3 + 4, h / 2 - 2);
+    PositionSizeDiagramsLine(c, w - 8, h / 2 - 6, w - 12, h / 2 - 10);
+    PositionSizeDiagramsLine(c, w - 8, h / 2 - 6, w - 12, h / 2 - 2);
     // Height: along the object's left side.
-    Line(c, w / 3 - 6, h / 2, w / 3 - 6, h - 8);
-    Line(c, w / 3 - 6, h / 2, w / 3 - 2, h / 2 + 4);
-    Line(c, w / 3 - 6, h / 2, w / 3 - 10, h / 2 + 4);
-    Line(c, w / 3 - 6, h - 8, w / 3 - 10, h - 12);
-    Line(c, w / 3 - 6, h - 8, w / 3 - 2, h - 12);
+    PositionSizeDiagramsLine(c, w / 3 - 6, h / 2, w / 3 - 6, h - 8);
+    PositionSizeDiagramsLine(c, w / 3 - 6, h / 2, w / 3 - 2, h / 2 + 4);
+    PositionSizeDiagramsLine(c, w / 3 - 6, h / 2, w / 3 - 10, h / 2 + 4);
+    PositionSizeDiagramsLine(c, w / 3 - 6, h - 8, w / 3 - 10, h - 12);
+    PositionSizeDiagramsLine(c, w / 3 - 6, h - 8, w / 3 - 2, h - 12);
     PrepareLabels(c, colour);
     const int tw = c->TextWidth("宽");
     c->TextOut(((w + w) / 3 - tw) / 2 + w / 3 + 2, h / 4 - 6, "宽");

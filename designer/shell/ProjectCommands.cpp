@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const kWarningCaption = "系统警告";
+const char* const kProjectCommandsWarningCaption = "系统警告";
 const char* const kProjectFilter = "Project file (*.MFP)|*.MFP";
 const char* const kSystemPageName = "System Page";
 // The screen model of a new project: 320 x 240, 65536 colours.
@@ -112,7 +112,7 @@ void TMainForm::MMOpenProjectClick(TObject*) {
     if (OpenDialog->Execute()) {
         AnsiString name = OpenDialog->FileName();
         if (!FileExists(name))
-            Application->MessageBox("文件不存在 !", kWarningCaption, MB_OK);
+            Application->MessageBox("文件不存在 !", kProjectCommandsWarningCaption, MB_OK);
         else
             OpenProjectFile(name);
     }
@@ -136,7 +136,7 @@ void TMainForm::OpenProjectFile(const AnsiString& fileName) {
     } else if (!ReadProjectRecords(stream.get())) {
         if (Project != nullptr)
             DiscardProject();
-        Application->MessageBox("工程文件无效", kWarningCaption, MB_OK);
+        Application->MessageBox("工程文件无效", kProjectCommandsWarningCaption, MB_OK);
     } else {
         ShowSidePanel(true);
         Project->CurrentItem = Project;
@@ -202,7 +202,7 @@ void TMainForm::MMSaveProjectClick(TObject*) {
     }
     if (!SaveProjectFile(Project, Project->FileName)) {
         // The old file is intact and the project stays modified.
-        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kWarningCaption, MB_OK);
+        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kProjectCommandsWarningCaption, MB_OK);
         SelectObjectNode(handle);
         return;
     }
@@ -226,7 +226,7 @@ void TMainForm::MMSaveAsProjectClick(TObject*) {
         AnsiString name = ForceFileExtension(SaveDialog->FileName(), "MFP");
         SaveDialog->SetFileName(name);
         if (FileExists(name) && Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !",
-                                                        kWarningCaption, MB_YESNO) != IDYES) {
+                                                        kProjectCommandsWarningCaption, MB_YESNO) != IDYES) {
             // The project keeps the name it had.
             SelectObjectNode(handle);
             return;
@@ -252,7 +252,7 @@ void TMainForm::MMCloseProjectClick(TObject*) {
     uint32_t handle = SelectedHandle();
     if (Project->Modified) {
         int answer = Application->MessageBox("您修改工程文件数据后没有保存它，现在需要保存吗？",
-                                             kWarningCaption, MB_YESNOCANCEL);
+                                             kProjectCommandsWarningCaption, MB_YESNOCANCEL);
         if (answer == IDYES) {
             MMSaveProjectClick(this);
             if (Project != nullptr && Project->Modified) {

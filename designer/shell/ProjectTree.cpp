@@ -20,7 +20,7 @@
 namespace {
 using Object = AllProjectObjectBaseClassV0100;
 
-std::vector<Object*> ChildrenOf(Object* container) {
+std::vector<Object*> ProjectTreeChildrenOf(Object* container) {
     std::vector<Object*> children;
     if (container == nullptr)
         return children;
@@ -318,7 +318,7 @@ void TMainForm::RefreshIconList() {
     std::vector<IconImageObjectBaseClassV0100*> shown;
     TBitmap cell;
     cell.SetPixelFormat(pf24bit);
-    for (Object* child : ChildrenOf(IconLibrary)) {
+    for (Object* child : ProjectTreeChildrenOf(IconLibrary)) {
         auto* icon = dynamic_cast<IconImageObjectBaseClassV0100*>(child);
         if (icon == nullptr || icon->Picture == nullptr)
             continue;
@@ -404,7 +404,7 @@ void TMainForm::CopyObjects() {
         Object* page = GetActivePage();
         if (page == nullptr || page->ItemType != otForm)
             return;
-        for (Object* child : ChildrenOf(page))
+        for (Object* child : ProjectTreeChildrenOf(page))
             if (child->MultiSelected && MultiStruct.CopiedCount < capacity)
                 MultiStruct.CopiedHandles[MultiStruct.CopiedCount++] = child->Handle;
     } else if (MultiStruct.LastSelected != nullptr) {

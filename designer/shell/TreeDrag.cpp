@@ -15,18 +15,18 @@ namespace {
 using Object = AllProjectObjectBaseClassV0100;
 
 // Pure blue, the background of every drag picture.
-constexpr TColor DragBackground = 0xFF0000;
+constexpr TColor TreeDragDragBackground = 0xFF0000;
 // Movement in either direction that starts a drag.
 constexpr int DragThreshold = 4;
 
-bool OnNode(const THitTests& hit) {
+bool TreeDragOnNode(const THitTests& hit) {
     return hit.Contains(htOnIcon) || hit.Contains(htOnLabel) || hit.Contains(htOnStateIcon);
 }
 
 // On a node's row as the drop measures it: the item, its label, icon, state icon or
 // expand button.
 bool OnNodeRow(const THitTests& hit) {
-    return hit.Contains(htOnItem) || OnNode(hit) || hit.Contains(htOnButton);
+    return hit.Contains(htOnItem) || TreeDragOnNode(hit) || hit.Contains(htOnButton);
 }
 
 // Whether a device can take one more page: AddItem's limits for a new page.
@@ -51,7 +51,7 @@ void TMainForm::ArmTreeDrag(int X, int Y) {
     if (CursorForm == nullptr)
         return;
     CursorForm->Armed = 0;
-    if (Project == nullptr || !OnNode(TreeView2->GetHitTestInfoAt(X, Y)))
+    if (Project == nullptr || !TreeDragOnNode(TreeView2->GetHitTestInfoAt(X, Y)))
         return;
     TTreeNode* node = TreeView2->GetNodeAt(X, Y);
     if (node == nullptr)
@@ -110,7 +110,7 @@ void TMainForm::BuildTreeDragImage(const AnsiString& text) {
     canvas->Font()->SetColor(cl3DDkShadow);
     canvas->Font()->SetStyle(TFontStyles() << fsUnderline);
     canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(DragBackground);
+    canvas->Brush()->SetColor(TreeDragDragBackground);
     const TSize extent = canvas->TextExtent(text);
     const int width = extent.cx + 30;
     const int height = std::max(extent.cy + 8, TreeImageList->Height() + 2);

@@ -11,7 +11,7 @@
 
 namespace {
 constexpr int LibraryHeadSize = 28;
-constexpr int RecordLengthOffset = 4;
+constexpr int IconImageRecordLengthOffset = 4;
 constexpr int IconCountOffset = 8;
 } // namespace
 
@@ -52,7 +52,7 @@ uint32_t IconLibObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
     }
     PatchDeviceWord(&record, IconCountOffset, static_cast<uint16_t>(written));
     const uint32_t length = StreamLength(&record);
-    PatchDeviceLong(&record, RecordLengthOffset, length);
+    PatchDeviceLong(&record, IconImageRecordLengthOffset, length);
     AppendRecord(stream, &record);
     return length;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int PageHeadSize = 22;
-constexpr int RecordLengthOffset = 4;
+constexpr int PageImageRecordLengthOffset = 4;
 constexpr int ObjectCountOffset = 12;
 
 bool IsOperable(uint16_t type) {
@@ -134,7 +134,7 @@ uint32_t FormObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
         }
     }
     const uint32_t length = StreamLength(&record);
-    PatchDeviceLong(&record, RecordLengthOffset, length);
+    PatchDeviceLong(&record, PageImageRecordLengthOffset, length);
     PatchDeviceByte(&record, ObjectCountOffset, static_cast<uint8_t>(order.size()));
     AppendRecord(stream, &record);
     return length;

@@ -18,7 +18,7 @@ namespace {
 
 const char ImageName[32] = "XJP_MakeFormProject";
 constexpr int ImageHeadSize = 74;
-constexpr int ChildCountOffset = 52;
+constexpr int ProjectImageChildCountOffset = 52;
 constexpr int HeadLengthOffset = 34;
 constexpr int BodyLengthOffset = 38;
 
@@ -56,7 +56,7 @@ uint32_t BuildProjectImageBody(ProjectObjectBaseClassV0100* project, TMemoryStre
             ++written;
     }
     CheckByteCount(written, "工程中的设备和页面", project);
-    PatchDeviceByte(body, ChildCountOffset, static_cast<uint8_t>(written));
+    PatchDeviceByte(body, ProjectImageChildCountOffset, static_cast<uint8_t>(written));
     const uint32_t length = StreamLength(body);
     PatchDeviceLong(body, BodyLengthOffset, length);
     return length;

@@ -13,7 +13,7 @@ TIRLearnForm* IRLearnForm = nullptr;
 
 namespace {
 const char* const NoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
-const char* const WarningCaption = "系统警告";
+const char* const IrlearnWarningCaption = "系统警告";
 constexpr DWORD LinkTimeout = 1000;
 constexpr int DefaultRepeat = 4;
 constexpr int MaxRepeat = 15;
@@ -222,7 +222,7 @@ void TIRLearnForm::UpDown1Changing(TObject*, bool&) {
 
 void TIRLearnForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (Modified &&
-        Application->MessageBox("已经修改了设置！，放弃吗？", WarningCaption, MB_YESNO) == IDNO) {
+        Application->MessageBox("已经修改了设置！，放弃吗？", IrlearnWarningCaption, MB_YESNO) == IDNO) {
         CanClose = false;
         return;
     }
@@ -298,11 +298,11 @@ void TIRLearnForm::BitBtn4Click(TObject*) {
     StopLearning();
     CloseDevicePipes();
     if (IRNameInput->Text().IsEmpty()) {
-        Application->MessageBox("必须输入名称!", WarningCaption, MB_OK);
+        Application->MessageBox("必须输入名称!", IrlearnWarningCaption, MB_OK);
         return;
     }
     if (!CodeValid) {
-        Application->MessageBox("无有效的红外码", WarningCaption, MB_OK);
+        Application->MessageBox("无有效的红外码", IrlearnWarningCaption, MB_OK);
         return;
     }
     if (!Modified) {

@@ -18,12 +18,12 @@ zrThread* DownloadThread = nullptr;
 std::atomic<bool> DownloadRunning{false};
 
 namespace {
-const char* const NoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+const char* const ZrdownNoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
 const char* const LinkNotReadyText = "串口未准备好,请按'打开串口'设置串口 !";
 const char* const MessageCaption = "Message Box";
 constexpr uint8_t MonochromeProject = 4;
 
-bool PipesOpen() {
+bool ZrdownPipesOpen() {
     return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
 }
 
@@ -101,7 +101,7 @@ void TzrDown::FormShow(TObject*) {
 }
 
 void TzrDown::UpdateButtons() {
-    bool open = PipesOpen();
+    bool open = ZrdownPipesOpen();
     BitBtn1->SetEnabled(!open);
     BitBtn2->SetEnabled(open);
     BitBtn3->SetEnabled(open);
@@ -118,15 +118,15 @@ void TzrDown::EnableButtons(bool enable) {
 void TzrDown::BitBtn1Click(TObject*) {
     Memo1->Clear();
     OpenDevicePipes(PipeOpenPolicy::Designer);
-    if (!PipesOpen()) {
-        Memo1->Lines()->Add(NoDeviceText);
+    if (!ZrdownPipesOpen()) {
+        Memo1->Lines()->Add(ZrdownNoDeviceText);
         return;
     }
     static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
     bool ok = Transact(hello, 7, DownloadTimeout) && MyComm.ReplyBuffer[2] == 0x00 &&
               MyComm.ReplyBuffer[3] == 0x07;
     if (!ok) {
-        Memo1->Lines()->Add(NoDeviceText);
+        Memo1->Lines()->Add(ZrdownNoDeviceText);
         CloseDevicePipes();
     }
     UpdateButtons();
@@ -138,7 +138,7 @@ void TzrDown::BitBtn2Click(TObject*) {
 }
 
 void TzrDown::BitBtn3Click(TObject*) {
-    if (PipesOpen()) {
+    if (ZrdownPipesOpen()) {
         StartDownload();
         return;
     }

@@ -24,7 +24,7 @@ namespace {
 
 constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 
-bool SizeAllowed(long long w, long long h) {
+bool GdiPlusDecodeSizeAllowed(long long w, long long h) {
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
 }
 
@@ -58,7 +58,7 @@ Status DecodeJpeg(const QByteArray& data, QImage& image, PixelFormat& format) {
     jpeg_mem_src(&st->info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&st->info, TRUE);
-    if (!SizeAllowed(st->info.image_width, st->info.image_height)) {
+    if (!GdiPlusDecodeSizeAllowed(st->info.image_width, st->info.image_height)) {
         jpeg_destroy_decompress(&st->info);
         return OutOfMemory;
     }
@@ -271,7 +271,7 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     reader.setAutoTransform(false);
     reader.setAllocationLimit(static_cast<int>(kMaxPixels * 4 / (1024 * 1024)) + 1);
     QSize size = std::strcmp(kind, "bmp") == 0 ? BitmapFileSize(data) : reader.size();
-    if (size.isValid() && !SizeAllowed(size.width(), size.height()))
+    if (size.isValid() && !GdiPlusDecodeSizeAllowed(size.width(), size.height()))
         return OutOfMemory;
     if (std::strcmp(kind, "bmp") == 0 && !BitmapFileConsistent(data))
         return GenericError;
@@ -279,7 +279,7 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     if (!reader.read(&decoded) || decoded.isNull())
         return reader.error() == QImageReader::UnsupportedFormatError ? UnknownImageFormat
                                                                       : GenericError;
-    if (!SizeAllowed(decoded.width(), decoded.height()))
+    if (!GdiPlusDecodeSizeAllowed(decoded.width(), decoded.height()))
         return OutOfMemory;
     format = FormatOf(kind, decoded, data);
     image = decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32

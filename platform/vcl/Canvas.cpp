@@ -114,7 +114,7 @@ void TBrush::Changed() {
 
 namespace {
 
-std::mutex& LiveMutex() {
+std::mutex& CanvasLiveMutex() {
     static std::mutex m;
     return m;
 }
@@ -172,17 +172,17 @@ QRect CellRect(int x, int y, int w, int h) {
 
 TCanvas* vcl::CanvasFromDC(HDC dc) {
     auto* canvas = reinterpret_cast<TCanvas*>(dc);
-    std::lock_guard<std::mutex> lock(LiveMutex());
+    std::lock_guard<std::mutex> lock(CanvasLiveMutex());
     return LiveCanvases().count(canvas) != 0 ? canvas : nullptr;
 }
 
 TCanvas::TCanvas() : Pixels(this) {
-    std::lock_guard<std::mutex> lock(LiveMutex());
+    std::lock_guard<std::mutex> lock(CanvasLiveMutex());
     LiveCanvases().insert(this);
 }
 
 TCanvas::~TCanvas() {
-    std::lock_guard<std::mutex> lock(LiveMutex());
+    std::lock_guard<std::mutex> lock(CanvasLiveMutex());
     LiveCanvases().erase(this);
 }
 

@@ -22,7 +22,7 @@ constexpr DWORD MaxIconBytes = 4u << 20;
 constexpr int MaxIconSide = 256;
 
 // Never destroyed: icons held by static objects are destroyed after these.
-std::mutex& LiveMutex() {
+std::mutex& IconsLiveMutex() {
     static auto* m = new std::mutex;
     return *m;
 }
@@ -33,7 +33,7 @@ std::set<HICON>& LiveIcons() {
 }
 
 HICON Live(HICON icon) {
-    std::lock_guard<std::mutex> lock(LiveMutex());
+    std::lock_guard<std::mutex> lock(IconsLiveMutex());
     return LiveIcons().count(icon) != 0 ? icon : nullptr;
 }
 
@@ -134,7 +134,7 @@ HICON CreateIconFromResourceEx(const BYTE* bits, DWORD size, BOOL, DWORD, int cx
     if (cx > 0 && cy > 0 && (image.width() != cx || image.height() != cy))
         image = image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     auto* icon = new HICON__{image};
-    std::lock_guard<std::mutex> lock(LiveMutex());
+    std::lock_guard<std::mutex> lock(IconsLiveMutex());
     LiveIcons().insert(icon);
     return icon;
 }
@@ -157,7 +157,7 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
 
 BOOL DestroyIcon(HICON icon) {
     {
-        std::lock_guard<std::mutex> lock(LiveMutex());
+        std::lock_guard<std::mutex> lock(IconsLiveMutex());
         if (LiveIcons().erase(icon) == 0)
             return FALSE;
     }
@@ -166,7 +166,7 @@ BOOL DestroyIcon(HICON icon) {
 }
 
 bool vcl::IconSize(HICON icon, int& width, int& height) {
-    std::lock_guard<std::mutex> lock(LiveMutex());
+    std::lock_guard<std::mutex> lock(IconsLiveMutex());
     if (LiveIcons().count(icon) == 0)
         return false;
     width = icon->Picture.width();

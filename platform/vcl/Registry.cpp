@@ -264,7 +264,7 @@ void WriteKey(const RegKey& key, const std::string& path, std::string& out, bool
     }
 }
 
-std::recursive_mutex g_mutex;
+std::recursive_mutex g_registryMutex;
 
 // Reads a root's file; a missing file is an empty store. False when the file
 // exists but cannot be read.
@@ -319,7 +319,7 @@ bool Save(HKEY root, const RegKey& tree) {
 // a time through a lock file beside the store.
 class WriteLock {
 public:
-    WriteLock() : guard_(g_mutex) {
+    WriteLock() : guard_(g_registryMutex) {
         std::string folder = Folder();
         if (!EnsureFolder(folder))
             return;
@@ -405,7 +405,7 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
     std::vector<AnsiString> parts = Resolve(key, &rest, &relative);
     if (RootName(root_) == nullptr)
         return false;
-    std::lock_guard<std::recursive_mutex> guard(g_mutex);
+    std::lock_guard<std::recursive_mutex> guard(g_registryMutex);
     if (!canCreate || rest.IsEmpty()) {
         RegKey tree;
         if (!Load(root_, tree) || Find(tree, parts) == nullptr)
@@ -430,7 +430,7 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
 
 bool TRegistry::KeyExists(const AnsiString& key) {
     std::vector<AnsiString> parts = Resolve(key, nullptr, nullptr);
-    std::lock_guard<std::recursive_mutex> guard(g_mutex);
+    std::lock_guard<std::recursive_mutex> guard(g_registryMutex);
     RegKey tree;
     return Load(root_, tree) && Find(tree, parts) != nullptr;
 }
@@ -457,7 +457,7 @@ void TRegistry::GetKeyNames(TStrings* strings) {
     strings->Clear();
     if (!open_)
         return;
-    std::lock_guard<std::recursive_mutex> guard(g_mutex);
+    std::lock_guard<std::recursive_mutex> guard(g_registryMutex);
     RegKey tree;
     RegKey* k = Load(root_, tree) ? Find(tree, parts_) : nullptr;
     if (k != nullptr)
@@ -468,7 +468,7 @@ void TRegistry::GetKeyNames(TStrings* strings) {
 bool TRegistry::ValueExists(const AnsiString& name) {
     if (!open_)
         return false;
-    std::lock_guard<std::recursive_mutex> guard(g_mutex);
+    std::lock_guard<std::recursive_mutex> guard(g_registryMutex);
     RegKey tree;
     RegKey* k = Load(root_, tree) ? Find(tree, parts_) : nullptr;
     return k != nullptr && k->Value(NameOf(name)) != nullptr;
@@ -495,7 +495,7 @@ void TRegistry::GetValueNames(TStrings* strings) {
     strings->Clear();
     if (!open_)
         return;
-    std::lock_guard<std::recursive_mutex> guard(g_mutex);
+    std::lock_guard<std::recursive_mutex> guard(g_registryMutex);
     RegKey tree;
     RegKey* k = Load(root_, tree) ? Find(tree, parts_) : nullptr;
     if (k != nullptr)
@@ -506,7 +506,7 @@ void TRegistry::GetValueNames(TStrings* strings) {
 AnsiString TRegistry::ReadString(const AnsiString& name) {
     if (!open_)
         return AnsiString();
-    std::lock_guard<std::recursive_mutex> guard(g_mutex);
+    std::lock_guard<std::recursive_mutex> guard(g_registryMutex);
     RegKey tree;
     RegKey* k = Load(root_, tree) ? Find(tree, parts_) : nullptr;
     RegValue* v = k != nullptr ? k->Value(NameOf(name)) : nullptr;
@@ -521,7 +521,7 @@ int TRegistry::ReadInteger(const AnsiString& name) {
     RegValue found;
     bool have = false;
     if (open_) {
-        std::lock_guard<std::recursive_mutex> guard(g_mutex);
+        std::lock_guard<std::recursive_mutex> guard(g_registryMutex);
         RegKey tree;
         RegKey* k = Load(root_, tree) ? Find(tree, parts_) : nullptr;
         RegValue* v = k != nullptr ? k->Value(NameOf(name)) : nullptr;

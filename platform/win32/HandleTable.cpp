@@ -7,7 +7,7 @@
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 
-std::mutex g_mutex;
+std::mutex g_handleTableMutex;
 std::unordered_map<uintptr_t, std::shared_ptr<win32::KernelObject>> g_handles;
 uintptr_t g_nextHandle = 0x100;
 } // namespace
@@ -34,7 +34,7 @@ BOOL win32::KernelObject::Write(const void*, DWORD, DWORD* written) {
 }
 
 HANDLE win32::AddHandle(std::shared_ptr<KernelObject> object) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_handleTableMutex);
     uintptr_t value = g_nextHandle;
     g_nextHandle += 4;
     g_handles.emplace(value, std::move(object));
@@ -42,7 +42,7 @@ HANDLE win32::AddHandle(std::shared_ptr<KernelObject> object) {
 }
 
 std::shared_ptr<win32::KernelObject> win32::FindHandle(HANDLE h) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_handleTableMutex);
     auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
     if (it == g_handles.end()) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -54,7 +54,7 @@ std::shared_ptr<win32::KernelObject> win32::FindHandle(HANDLE h) {
 bool win32::RemoveHandle(HANDLE h) {
     std::shared_ptr<KernelObject> gone;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_handleTableMutex);
         auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
         if (it == g_handles.end())
             return false;

@@ -298,7 +298,7 @@ private:
     COMMTIMEOUTS timeouts_{};
 };
 
-HANDLE Fail(DWORD code) {
+HANDLE SerialPortFail(DWORD code) {
     SetLastError(code);
     return INVALID_HANDLE_VALUE;
 }
@@ -326,23 +326,23 @@ std::optional<std::string> win32::SerialPortPath(const char* name) {
 HANDLE win32::OpenSerialPort(const std::string& path, DWORD desiredAccess,
                              DWORD creationDisposition) {
     if (creationDisposition != OPEN_EXISTING)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return SerialPortFail(ERROR_INVALID_PARAMETER);
     int flags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     const bool reads = (desiredAccess & GENERIC_READ) != 0;
     const bool writes = (desiredAccess & GENERIC_WRITE) != 0;
     flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     int fd = ::open(path.c_str(), flags);
     if (fd < 0)
-        return Fail(errno == ENOENT || errno == ENXIO || errno == ENODEV ? ERROR_FILE_NOT_FOUND
+        return SerialPortFail(errno == ENOENT || errno == ENXIO || errno == ENODEV ? ERROR_FILE_NOT_FOUND
                                                                          : ERROR_ACCESS_DENIED);
     if (!::isatty(fd)) {
         ::close(fd);
-        return Fail(ERROR_ACCESS_DENIED);
+        return SerialPortFail(ERROR_ACCESS_DENIED);
     }
     // No sharing: a port in use by this or another program is refused.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         ::close(fd);
-        return Fail(ERROR_ACCESS_DENIED);
+        return SerialPortFail(ERROR_ACCESS_DENIED);
     }
     return win32::AddHandle(std::make_shared<SerialPort>(fd, desiredAccess));
 }

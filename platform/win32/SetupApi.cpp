@@ -20,7 +20,7 @@ struct DeviceInfoSet {
     std::vector<AnsiString> paths; // device paths in enumeration order
 };
 
-std::mutex g_mutex;
+std::mutex g_setupApiMutex;
 std::set<DeviceInfoSet*> g_sets;
 
 bool SameGuid(const GUID& a, const GUID& b) {
@@ -28,7 +28,7 @@ bool SameGuid(const GUID& a, const GUID& b) {
 }
 
 DeviceInfoSet* FindSet(HDEVINFO h) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_setupApiMutex);
     auto it = g_sets.find(static_cast<DeviceInfoSet*>(h));
     return it == g_sets.end() ? nullptr : *it;
 }
@@ -111,7 +111,7 @@ HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR, HWND, DWORD flags) {
                 set->paths.push_back(path);
         }
     }
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_setupApiMutex);
     g_sets.insert(set);
     return set;
 }
@@ -176,7 +176,7 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO deviceInfoSet, PSP_DEVICE_INTERFA
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO deviceInfoSet) {
     DeviceInfoSet* set = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_setupApiMutex);
         auto it = g_sets.find(static_cast<DeviceInfoSet*>(deviceInfoSet));
         if (it != g_sets.end()) {
             set = *it;

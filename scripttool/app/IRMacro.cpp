@@ -18,9 +18,9 @@ TIRMacroDef* IRMacroDef = nullptr;
 TIRCodeEdit* IRCodeEdit = nullptr;
 
 namespace {
-const char* const Warning = "系统警告";
+const char* const IRMacroWarning = "系统警告";
 const char* const NoCode = "无有效红外码";
-const char* const ReadError = "文件读操作错误，请检查文件的正确性";
+const char* const IRMacroReadError = "文件读操作错误，请检查文件的正确性";
 constexpr int TwoCodes = 2 * IrSlotChars;
 
 // A code's bytes as groups, filled with "FF " up to 614 groups.
@@ -147,7 +147,7 @@ void TIRMacroDef::FormCreate(TObject*) {
 
 bool TIRMacroDef::PutIrCode(int which, const AnsiString& text) {
     if (text.Length() != IrSlotChars) {
-        Application->MessageBox(NoCode, Warning, MB_OK);
+        Application->MessageBox(NoCode, IRMacroWarning, MB_OK);
         return false;
     }
     if (which == 1) {
@@ -201,7 +201,7 @@ void TIRMacroDef::LoadIrCodeFile(int which) {
             in.seekg(IrFileHeaderSize);
         if (!in || !fits ||
             !in.read(reinterpret_cast<char*>(code), static_cast<std::streamsize>(FileCodeLength))) {
-            Application->MessageBox(ReadError, Warning, MB_OK);
+            Application->MessageBox(IRMacroReadError, IRMacroWarning, MB_OK);
             IRName->SetText("");
             IRFileName->SetText(NoCode);
             SlotText = "";

@@ -9,7 +9,7 @@ TIRLearnForm* IRLearnForm = nullptr;
 
 namespace {
 const char* const NoPort = "没有找到串口，请复位连接的设备";
-const char* const NoCode = "无有效红外码";
+const char* const IrSerialLearnNoCode = "无有效红外码";
 constexpr DWORD RequestTimeout = 1000;
 constexpr int Part0Size = 224;
 constexpr int PartSize = 128;
@@ -195,7 +195,7 @@ void TIRLearnForm::Timer1Timer(TObject*) {
     Timer1->SetEnabled(false);
     const int result = MyComm.ReplyBuffer[4];
     if (result == 0)
-        Prompt(NoCode);
+        Prompt(IrSerialLearnNoCode);
     else
         ReadLearnedCode(result);
 }
@@ -221,7 +221,7 @@ void TIRLearnForm::ReadLearnedCode(int result) {
         ResultCode = static_cast<uint8_t>(result);
         Prompt("红外码有效");
     } else {
-        Prompt(NoCode);
+        Prompt(IrSerialLearnNoCode);
     }
 }
 

@@ -16,9 +16,9 @@
 #include <filesystem>
 
 namespace {
-const char* const Warning = "系统警告";
+const char* const PrjCompileWarning = "系统警告";
 const char* const Notice = "系统提示";
-const char* const WriteError = "文件写操作错误，请检查存储介质的正确性";
+const char* const PrjCompileWriteError = "文件写操作错误，请检查存储介质的正确性";
 
 constexpr uint16_t BodyFormatWritten = 0x5001;
 constexpr uint32_t ImageLimit = 0x40000;
@@ -115,7 +115,7 @@ bool RowItem(const CodeDef& row, CodeItem& item, bool& cut) {
     }
 }
 
-bool Exists(const AnsiString& name) {
+bool PrjCompileExists(const AnsiString& name) {
     std::error_code ec;
     return std::filesystem::exists(vcl::NativePath(name), ec);
 }
@@ -139,7 +139,7 @@ bool PrjData::ReportCompileStatus(const AnsiString& name) {
         CompileWarnings |= WarnCodeCut;
         return true;
     case CompileTooManyCodes:
-        Application->MessageBox("控制码个数超过255个，数据溢出", Warning, MB_OK);
+        Application->MessageBox("控制码个数超过255个，数据溢出", PrjCompileWarning, MB_OK);
         return false;
     case CompileEmptyKey:
         CompileWarnings |= WarnEmptyKey;
@@ -148,7 +148,7 @@ bool PrjData::ReportCompileStatus(const AnsiString& name) {
         CompileWarnings |= WarnNoKeys;
         return true;
     case CompileIllegalFile:
-        Application->MessageBox("非法的工程文件", Warning, MB_OK);
+        Application->MessageBox("非法的工程文件", PrjCompileWarning, MB_OK);
         return false;
     case CompileTooBig:
         CompileWarnings |= WarnTooBig;
@@ -157,7 +157,7 @@ bool PrjData::ReportCompileStatus(const AnsiString& name) {
         CompileWarnings |= WarnKeyTooBig;
         return true;
     case CompileBadScript:
-        Application->MessageBox(AnsiString("脚本无效") + " : " + name, Warning, MB_OK);
+        Application->MessageBox(AnsiString("脚本无效") + " : " + name, PrjCompileWarning, MB_OK);
         return false;
     default:
         return false;
@@ -214,7 +214,7 @@ bool PrjData::CheckUniqueKeyIds() {
             if (idOf(MyTree.Slots[t]) == id)
                 text += "按键：" + nameOf(MyTree.Slots[t]) + "\n\r";
         text += "的按键ID相同";
-        Application->MessageBox(text, Warning, MB_OK);
+        Application->MessageBox(text, PrjCompileWarning, MB_OK);
         return false;
     }
     return true;
@@ -467,17 +467,17 @@ bool PrjData::compile_project() {
     if (keys == nullptr) {
         Application->MessageBox(AnsiString("签名密钥文件无效：") +
                                     vcl::FromNativePath(SigningKeyFilePath()),
-                                Warning, MB_OK);
+                                PrjCompileWarning, MB_OK);
         return false;
     }
     protect_download_image(body, *keys, Now());
-    if (Exists(name) &&
-        Application->MessageBox("文件已存在，覆盖这个文件吗 ?", Warning, MB_YESNO) != IDYES)
+    if (PrjCompileExists(name) &&
+        Application->MessageBox("文件已存在，覆盖这个文件吗 ?", PrjCompileWarning, MB_YESNO) != IDYES)
         return false;
     // The old file is replaced only once the new one is complete.
     if (vcl::WriteFileReplacing(vcl::NativePath(name), body.data(), body.size()) !=
         vcl::FileWriteResult::Ok) {
-        Application->MessageBox(WriteError, Warning, MB_OK);
+        Application->MessageBox(PrjCompileWriteError, PrjCompileWarning, MB_OK);
         return false;
     }
     return true;

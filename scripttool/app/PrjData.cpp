@@ -11,14 +11,14 @@
 PrjData MyPrjData;
 
 namespace {
-const char* const Warning = "系统警告";
+const char* const PrjDataWarning = "系统警告";
 
 void Warn(const char* text) {
-    Application->MessageBox(text, Warning, MB_OK);
+    Application->MessageBox(text, PrjDataWarning, MB_OK);
 }
 
 bool Ask(const AnsiString& text) {
-    return Application->MessageBox(text, Warning, MB_YESNO) == IDYES;
+    return Application->MessageBox(text, PrjDataWarning, MB_YESNO) == IDYES;
 }
 
 // Rows in state 0 or 2 before the first free row.

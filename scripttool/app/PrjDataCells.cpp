@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-const char* const Warning = "系统警告";
+const char* const PrjDataCellsWarning = "系统警告";
 } // namespace
 
 void PrjData::StartCellEdit(int column, int row, int n) {
@@ -360,7 +360,7 @@ bool PrjData::StoreCell(int level, int n, int listIndex, int column, int row) {
                     if (key.DeviceRowCount >= 256) {
                         code->Content = old;
                         key.DeviceRowCount = static_cast<uint16_t>(CountDeviceRows(key));
-                        Application->MessageBox("输入的延时时间太长，造成代码区溢出", Warning,
+                        Application->MessageBox("输入的延时时间太长，造成代码区溢出", PrjDataCellsWarning,
                                                 MB_OK);
                         return false;
                     }

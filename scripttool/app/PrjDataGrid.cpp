@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace {
-const char* const Warning = "系统警告";
+const char* const PrjDataGridWarning = "系统警告";
 const char* const BadCode = "输入的控制码错误，请按输入规则输入控制码";
 
 typedef std::vector<AnsiString> Column;
@@ -230,7 +230,7 @@ bool PrjData::StorePendingEntry(bool delayEditor) {
                 EditText = text;
             stored = StoreCell(level, ordinal, editor->ItemIndex(), column, row);
         } else {
-            Application->MessageBox(BadCode, Warning, MB_OK);
+            Application->MessageBox(BadCode, PrjDataGridWarning, MB_OK);
             InputAccepted = 0;
             LockedRow = static_cast<uint16_t>(row);
             LockedNode = static_cast<uint16_t>(node);
@@ -260,7 +260,7 @@ bool PrjData::CommitPendingEdit() {
     EditorExitSuppressed = 1;
     if (changed) {
         if (codeOpen && !CheckCellText(editor->Text())) {
-            Application->MessageBox(BadCode, Warning, MB_OK);
+            Application->MessageBox(BadCode, PrjDataGridWarning, MB_OK);
             editor->SetSelStart(CaretPos);
             EditorExitSuppressed = 0;
             return false;
@@ -268,7 +268,7 @@ bool PrjData::CommitPendingEdit() {
         if (delayOpen)
             TakeDelayEdit();
         if (!StorePendingEntry(delayOpen && !codeOpen) &&
-            Application->MessageBox("放弃编辑的内容码!", Warning, MB_YESNO) != IDYES) {
+            Application->MessageBox("放弃编辑的内容码!", PrjDataGridWarning, MB_YESNO) != IDYES) {
             EditorExitSuppressed = 0;
             return false;
         }

@@ -13,11 +13,11 @@
 #include <iterator>
 
 namespace {
-const char* const Warning = "系统警告";
-const char* const ReadError = "文件读操作错误，请检查文件的正确性";
+const char* const PrjDisCompileWarning = "系统警告";
+const char* const PrjDisCompileReadError = "文件读操作错误，请检查文件的正确性";
 const char* const MainCaption = "Q517_Pro Farnquister V5.1.3";
 
-constexpr size_t BodyHeaderSize = 256;
+constexpr size_t PrjDisCompileBodyHeaderSize = 256;
 constexpr size_t RecordHeaderSize = 32;
 constexpr size_t ItemHeaderSize = 19;
 constexpr unsigned MaxItemSize = 276;
@@ -33,7 +33,7 @@ uint32_t GetBig32(const uint8_t* p) {
     return (static_cast<uint32_t>(GetBig16(p)) << 16) | GetBig16(p + 2);
 }
 
-bool Exists(const AnsiString& name) {
+bool PrjDisCompileExists(const AnsiString& name) {
     std::error_code ec;
     return std::filesystem::exists(vcl::NativePath(name), ec);
 }
@@ -59,7 +59,7 @@ AnsiString BytesToHexText(const uint8_t* bytes, int count) {
 }
 
 bool PrjData::CheckBodyFile(ProjectFile& file) {
-    uint8_t h[BodyHeaderSize];
+    uint8_t h[PrjDisCompileBodyHeaderSize];
     if (!ReadFileBytes(file, h, 35))
         return false;
     if (std::memcmp(h, ProjectFileMagic, 22) != 0) {
@@ -75,16 +75,16 @@ bool PrjData::CheckBodyFile(ProjectFile& file) {
     for (int i = 0; i < 35; ++i)
         if (i < 28 || i > 31)
             sum += h[i];
-    if (!ReadFileBytes(file, h + 35, BodyHeaderSize - 35))
+    if (!ReadFileBytes(file, h + 35, PrjDisCompileBodyHeaderSize - 35))
         return false;
-    for (size_t i = 35; i < BodyHeaderSize; ++i)
+    for (size_t i = 35; i < PrjDisCompileBodyHeaderSize; ++i)
         sum += h[i];
-    if (BodyEndMark < BodyHeaderSize) {
+    if (BodyEndMark < PrjDisCompileBodyHeaderSize) {
         CompileStatus = CompileIllegalFile;
         return ReportFileStatus(file, "");
     }
     uint8_t piece[256];
-    for (uint32_t left = BodyEndMark - BodyHeaderSize; left > 0;) {
+    for (uint32_t left = BodyEndMark - PrjDisCompileBodyHeaderSize; left > 0;) {
         const uint32_t n = std::min<uint32_t>(left, sizeof piece);
         if (!ReadFileBytes(file, piece, n))
             return false;
@@ -96,7 +96,7 @@ bool PrjData::CheckBodyFile(ProjectFile& file) {
         CompileStatus = CompileIllegalFile;
         return ReportFileStatus(file, "");
     }
-    file.Position = BodyHeaderSize;
+    file.Position = PrjDisCompileBodyHeaderSize;
     return true;
 }
 
@@ -134,7 +134,7 @@ bool PrjData::ReadBodyRecords(ProjectFile& file) {
         return ReportFileStatus(file, "");
     };
     const bool runningDelays = BodyFormat == 0x0002 || BodyFormat == 0x1402 || BodyFormat == 0x5000;
-    size_t start = BodyHeaderSize;
+    size_t start = PrjDisCompileBodyHeaderSize;
     int slotIndex = 0;
     int keys = 0;
     for (int r = 0; r < BodyRecords; ++r) {
@@ -258,7 +258,7 @@ bool PrjData::LoadBodyFile(const AnsiString& name) {
     std::ifstream in(vcl::NativePath(name), std::ios::binary);
     bool ok = static_cast<bool>(in);
     if (!ok) {
-        Application->MessageBox(ReadError, Warning, MB_OK);
+        Application->MessageBox(PrjDisCompileReadError, PrjDisCompileWarning, MB_OK);
     } else {
         file.Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ok = CheckBodyFile(file);
@@ -305,8 +305,8 @@ bool PrjData::discompile_project() {
     };
     if (!ask())
         return false;
-    while (!Exists(dialog->FileName())) {
-        if (Application->MessageBox("文件不存在，重新选择吗 ?", Warning, MB_YESNOCANCEL) != IDYES ||
+    while (!PrjDisCompileExists(dialog->FileName())) {
+        if (Application->MessageBox("文件不存在，重新选择吗 ?", PrjDisCompileWarning, MB_YESNOCANCEL) != IDYES ||
             !ask())
             return false;
     }

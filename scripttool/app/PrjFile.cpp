@@ -17,19 +17,19 @@ const char* const ProjectFileMagic = "Farnquister DataoGren:";
 const char* const OldProjectFileMagic = "Farnquister DataTolva:";
 
 namespace {
-const char* const Warning = "系统警告";
-const char* const WriteError = "文件写操作错误，请检查存储介质的正确性";
-const char* const ReadError = "文件读操作错误，请检查文件的正确性";
-const char* const IllegalFile = "非法的工程文件";
-const char* const MainCaption = "Q517_Pro Farnquister V5.1.3";
+const char* const PrjFileWarning = "系统警告";
+const char* const PrjFileWriteError = "文件写操作错误，请检查存储介质的正确性";
+const char* const PrjFileReadError = "文件读操作错误，请检查文件的正确性";
+const char* const PrjFileIllegalFile = "非法的工程文件";
+const char* const PrjFileMainCaption = "Q517_Pro Farnquister V5.1.3";
 
 // Longest text an item's 16-bit length (text and its zero byte) holds.
 constexpr int MaxItemText = 65534;
 // Longest script source whose record and item lengths fit 16 bits.
 constexpr int MaxScriptSource = 65467;
 
-void Box(const char* text) {
-    Application->MessageBox(text, Warning, MB_OK);
+void PrjFileBox(const char* text) {
+    Application->MessageBox(text, PrjFileWarning, MB_OK);
 }
 
 void Put16(uint8_t* p, unsigned v) {
@@ -37,7 +37,7 @@ void Put16(uint8_t* p, unsigned v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(uint8_t* p, uint32_t v) {
+void PrjFilePut32(uint8_t* p, uint32_t v) {
     Put16(p, v & 0xFFFF);
     Put16(p + 2, v >> 16);
 }
@@ -46,11 +46,11 @@ unsigned Get16(const uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
 
-uint32_t Get32(const uint8_t* p) {
+uint32_t PrjFileGet32(const uint8_t* p) {
     return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
 }
 
-bool Counted(const CodeDef& row) {
+bool PrjFileCounted(const CodeDef& row) {
     return row.RowState == StateUsed || row.RowState == StateFixed;
 }
 
@@ -86,7 +86,7 @@ AnsiString ChangeFileExtension(const AnsiString& name, const AnsiString& extensi
 
 bool ReadFileBytes(ProjectFile& file, void* buffer, size_t count) {
     if (file.Position > file.Data.size() || file.Data.size() - file.Position < count) {
-        Box(ReadError);
+        PrjFileBox(PrjFileReadError);
         file.ReadFailed = true;
         file.Reported = true;
         return false;
@@ -137,7 +137,7 @@ void PrjData::ClearKeyCodes(BtnDef& key) {
 int PrjData::CountFileCodes(const BtnDef& key) {
     int count = 0;
     for (int i = 0; i < CodeRowCount - 1; ++i)
-        count += Counted(key.CodeRows[i]);
+        count += PrjFileCounted(key.CodeRows[i]);
     return count;
 }
 
@@ -145,7 +145,7 @@ uint32_t PrjData::SumFileCodeSizes(const BtnDef& key) {
     uint32_t size = 32;
     for (int i = 0; i < CodeRowCount - 1; ++i) {
         const CodeDef& row = key.CodeRows[i];
-        if (Counted(row))
+        if (PrjFileCounted(row))
             size += 53 + row.Name.Length() + row.Content.Length();
     }
     return size;
@@ -171,7 +171,7 @@ bool PrjData::WriteProjectRecords(ProjectFile& file) {
         Put16(head + 2, 0xFF01);
         Put16(head + 4, 32);
         Put16(head + 6, static_cast<unsigned>(i));
-        Put32(head + 8, static_cast<uint32_t>(v != nullptr ? v->InitialValue : 0));
+        PrjFilePut32(head + 8, static_cast<uint32_t>(v != nullptr ? v->InitialValue : 0));
         WriteNameItem(file, v != nullptr ? v->Name : AnsiString());
         WriteFileBytes(file, head, 32);
         ++RecordCounter;
@@ -180,7 +180,7 @@ bool PrjData::WriteProjectRecords(ProjectFile& file) {
     std::memset(head, 0xFF, sizeof head);
     Put16(head, 0);
     Put16(head + 2, 0);
-    Put32(head + 4, 149);
+    PrjFilePut32(head + 4, 149);
     head[8] = 3;
     WriteNameItem(file, "系统设置");
     WriteFileBytes(file, head, 32);
@@ -229,7 +229,7 @@ bool PrjData::WriteProjectRecords(ProjectFile& file) {
             const BtnDef& key = *slot.Key;
             const int count = CountFileCodes(key);
             if (count > 255) {
-                Box("控制码个数超过255个，数据溢出");
+                PrjFileBox("控制码个数超过255个，数据溢出");
                 return false;
             }
             if (count == 0)
@@ -237,13 +237,13 @@ bool PrjData::WriteProjectRecords(ProjectFile& file) {
             std::memset(head, 0xFF, sizeof head);
             Put16(head, 0);
             Put16(head + 2, key.KeyId);
-            Put32(head + 4, SumFileCodeSizes(key));
+            PrjFilePut32(head + 4, SumFileCodeSizes(key));
             head[8] = static_cast<uint8_t>(count);
             WriteNameItem(file, key.Name);
             WriteFileBytes(file, head, 32);
             for (int i = 0; i < CodeRowCount - 1; ++i) {
                 const CodeDef& row = key.CodeRows[i];
-                if (!Counted(row))
+                if (!PrjFileCounted(row))
                     continue;
                 uint8_t entry[19];
                 std::memset(entry, 0xFF, sizeof entry);
@@ -272,8 +272,8 @@ bool PrjData::WriteProjectHeader(ProjectFile& file) {
     std::memset(h, 0xFF, 256);
     std::memcpy(h, ProjectFileMagic, 22);
     Put16(h + 22, ProjectFileVersion);
-    Put32(h + 24, static_cast<uint32_t>(file.Data.size()));
-    Put32(h + 28, 0);
+    PrjFilePut32(h + 24, static_cast<uint32_t>(file.Data.size()));
+    PrjFilePut32(h + 28, 0);
     Put16(h + 32, RecordCounter);
     h[34] = static_cast<uint8_t>(MyTree.PrjHeader.DeviceAddress);
     h[35] = 0;
@@ -284,14 +284,14 @@ bool PrjData::WriteProjectHeader(ProjectFile& file) {
     for (uint8_t b : file.Data)
         sum += b;
     FileChecksum = static_cast<uint16_t>(sum);
-    Put32(h + 28, FileChecksum);
+    PrjFilePut32(h + 28, FileChecksum);
     return true;
 }
 
 // Texts whose 16-bit lengths would wrap are refused before anything is written.
 static bool ProjectFitsTheFile() {
     auto refuse = [](const AnsiString& name) {
-        Application->MessageBox("数据太长，不能保存：" + name, Warning, MB_OK);
+        Application->MessageBox("数据太长，不能保存：" + name, PrjFileWarning, MB_OK);
         return false;
     };
     if (MyTree.PrjHeader.ProjectName.Length() > MaxItemText)
@@ -312,7 +312,7 @@ static bool ProjectFitsTheFile() {
             bool tooLong = key.Name.Length() > MaxItemText;
             for (int i = 0; i < CodeRowCount - 1 && !tooLong; ++i) {
                 const CodeDef& row = key.CodeRows[i];
-                tooLong = Counted(row) &&
+                tooLong = PrjFileCounted(row) &&
                           (row.Name.Length() > MaxItemText || 19 + EntryItemsSize(row) > 0xFFFF);
             }
             if (tooLong)
@@ -334,11 +334,11 @@ bool PrjData::SaveProjectFile() {
         return false;
     if (vcl::WriteFileReplacing(vcl::NativePath(MyTree.WriteFileName), file.Data.data(),
                                 file.Data.size()) != vcl::FileWriteResult::Ok) {
-        Box(WriteError);
+        PrjFileBox(PrjFileWriteError);
         return false;
     }
     if (MainForm != nullptr)
-        MainForm->SetCaption(AnsiString(MainCaption) + "    - " + MyTree.WriteFileName);
+        MainForm->SetCaption(AnsiString(PrjFileMainCaption) + "    - " + MyTree.WriteFileName);
     return true;
 }
 
@@ -394,7 +394,7 @@ bool PrjData::CheckProjectHeader(ProjectFile& file, bool old) {
         twoByteNames || (!old && h[22] == 0 && (h[23] == 0x30 || h[23] == 0x40 || h[23] == 0x50));
     // The unheaded version 1 is not read.
     if (!version || std::memcmp(h, old ? OldProjectFileMagic : ProjectFileMagic, 22) != 0) {
-        Box(IllegalFile);
+        PrjFileBox(PrjFileIllegalFile);
         file.Reported = true;
         return false;
     }
@@ -403,7 +403,7 @@ bool PrjData::CheckProjectHeader(ProjectFile& file, bool old) {
         sum = static_cast<uint16_t>(sum + b);
     sum = static_cast<uint16_t>(sum - h[28] - h[29]);
     if (sum != Get16(h + 28) || h[34] == 0) {
-        Box(IllegalFile);
+        PrjFileBox(PrjFileIllegalFile);
         file.Reported = true;
         return false;
     }
@@ -559,7 +559,7 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
                 VariableSlot& v = MyTree.Variables[index];
                 v.VariableState = StateUsed;
                 v.Variable = std::make_unique<SingleVariable>();
-                v.Variable->InitialValue = static_cast<int32_t>(Get32(head + 8));
+                v.Variable->InitialValue = static_cast<int32_t>(PrjFileGet32(head + 8));
                 v.Variable->Name = EditText;
             }
             break;
@@ -600,7 +600,7 @@ bool PrjData::LoadProjectFile(const AnsiString& name) {
     ProjectFile file;
     std::ifstream in(vcl::NativePath(name), std::ios::binary);
     if (!in) {
-        Box(ReadError);
+        PrjFileBox(PrjFileReadError);
         ResetProject(MyTree);
         BuildProjectTree(MyTree);
         return false;
@@ -616,7 +616,7 @@ bool PrjData::LoadProjectFile(const AnsiString& name) {
     }
     // A structural stop is an illegal file too.
     if (!ok && !file.Reported)
-        Box(IllegalFile);
+        PrjFileBox(PrjFileIllegalFile);
     if (!ok) {
         // Nothing half-read is kept.
         ResetProject(MyTree);
@@ -627,7 +627,7 @@ bool PrjData::LoadProjectFile(const AnsiString& name) {
         return false;
     }
     if (MainForm != nullptr)
-        MainForm->SetCaption(AnsiString(MainCaption) + "    - " + name);
+        MainForm->SetCaption(AnsiString(PrjFileMainCaption) + "    - " + name);
     BuildProjectTree(MyTree);
     MyTree.Modified = 0;
     HistoryCount = 0;

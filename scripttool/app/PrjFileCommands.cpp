@@ -8,17 +8,17 @@
 #include <filesystem>
 
 namespace {
-const char* const Warning = "系统警告";
+const char* const PrjFileCommandsWarning = "系统警告";
 const char* const Extension = "DSC";
 const char* const Filter = "工程代码文件 (*.DSC)|*.DSC";
 
-bool Exists(const AnsiString& name) {
+bool PrjFileCommandsExists(const AnsiString& name) {
     std::error_code ec;
     return std::filesystem::exists(vcl::NativePath(name), ec);
 }
 
 int Ask(const char* text) {
-    return Application->MessageBox(text, Warning, MB_YESNOCANCEL);
+    return Application->MessageBox(text, PrjFileCommandsWarning, MB_YESNOCANCEL);
 }
 } // namespace
 
@@ -46,7 +46,7 @@ bool PrjData::AskProjectOpenName() {
 bool PrjData::ChooseSaveName() {
     if (!AskProjectSaveName())
         return false;
-    while (Exists(MainForm->SaveFile->FileName())) {
+    while (PrjFileCommandsExists(MainForm->SaveFile->FileName())) {
         const int answer = Ask("文件已存在，覆盖这个文件吗 ?");
         if (answer == IDYES)
             break;
@@ -132,7 +132,7 @@ bool PrjData::OpenProjectFile() {
     MainForm->OpenFile->SetFileName(MyTree.WriteFileName);
     if (!AskProjectOpenName())
         return false;
-    while (!Exists(MainForm->OpenFile->FileName())) {
+    while (!PrjFileCommandsExists(MainForm->OpenFile->FileName())) {
         if (Ask("文件不存在，重新选择吗 ?") != IDYES || !AskProjectOpenName())
             return false;
     }

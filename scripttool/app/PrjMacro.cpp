@@ -21,11 +21,11 @@ AnsiString WithoutLineBreaks(const AnsiString& text) {
 }
 
 namespace {
-const char* const Warning = "系统警告";
-const char* const Filter = "宏定义文件 (*.PRT)|*.PRT";
-const char* const Extension = "PRT";
+const char* const PrjMacroWarning = "系统警告";
+const char* const PrjMacroFilter = "宏定义文件 (*.PRT)|*.PRT";
+const char* const PrjMacroExtension = "PRT";
 
-bool Exists(const AnsiString& name) {
+bool PrjMacroExists(const AnsiString& name) {
     std::error_code ec;
     return std::filesystem::exists(vcl::NativePath(name), ec);
 }
@@ -35,13 +35,13 @@ uint16_t NextCounter(uint16_t counter) {
     return counter >= 1000 ? 1 : counter;
 }
 
-void Enable(std::initializer_list<TControl*> controls, bool on) {
+void PrjMacroEnable(std::initializer_list<TControl*> controls, bool on) {
     for (TControl* c : controls)
         if (c != nullptr)
             c->SetEnabled(on);
 }
 
-void Enable(std::initializer_list<TMenuItem*> items, bool on) {
+void PrjMacroEnable(std::initializer_list<TMenuItem*> items, bool on) {
     for (TMenuItem* m : items)
         if (m != nullptr)
             m->SetEnabled(on);
@@ -191,7 +191,7 @@ bool PrjMacro::AllocateMacroProject() {
         CurrentProject = static_cast<uint16_t>(current);
     }
     if (FirstFreeSlot() < 0) {
-        Application->MessageBox("宏定义工程已满", Warning, MB_OK);
+        Application->MessageBox("宏定义工程已满", PrjMacroWarning, MB_OK);
         return false;
     }
     StoreMacroProject();
@@ -287,14 +287,14 @@ bool PrjMacro::ChooseMacroSaveName(bool presetName) {
     TSaveDialog* dialog = MainForm->SaveFile;
     for (;;) {
         dialog->SetFileName(presetName ? FileName : AnsiString());
-        dialog->SetFilter(Filter);
+        dialog->SetFilter(PrjMacroFilter);
         if (!dialog->Execute())
             return false;
-        dialog->SetFileName(ChangeFileExtension(dialog->FileName(), Extension));
+        dialog->SetFileName(ChangeFileExtension(dialog->FileName(), PrjMacroExtension));
         bool again = false;
-        while (Exists(dialog->FileName())) {
+        while (PrjMacroExists(dialog->FileName())) {
             const int answer =
-                Application->MessageBox("文件已存在，覆盖这个文件吗 ?", Warning, MB_YESNOCANCEL);
+                Application->MessageBox("文件已存在，覆盖这个文件吗 ?", PrjMacroWarning, MB_YESNOCANCEL);
             if (answer == IDYES)
                 break;
             if (answer != IDNO)
@@ -312,10 +312,10 @@ bool PrjMacro::AskMacroOpenName() {
         return false;
     TOpenDialog* dialog = MainForm->OpenFile;
     dialog->SetFileName("");
-    dialog->SetFilter(Filter);
+    dialog->SetFilter(PrjMacroFilter);
     if (!dialog->Execute())
         return false;
-    dialog->SetFileName(ChangeFileExtension(dialog->FileName(), Extension));
+    dialog->SetFileName(ChangeFileExtension(dialog->FileName(), PrjMacroExtension));
     return true;
 }
 
@@ -370,7 +370,7 @@ void PrjMacro::CloseMacroProject() {
         return;
     if (Modified && KeyCount > 0) {
         const int answer = Application->MessageBox(
-            "已修改了宏定义：" + ProjectName + "\r\n" + "需要保存吗 ?", Warning, MB_YESNOCANCEL);
+            "已修改了宏定义：" + ProjectName + "\r\n" + "需要保存吗 ?", PrjMacroWarning, MB_YESNOCANCEL);
         if (answer == IDCANCEL) {
             CloseCancelled = 1;
             return;
@@ -457,21 +457,21 @@ void PrjMacro::UpdateMacroCommands() {
         return;
     TMainForm* f = MainForm;
     const bool open = ProjectCount > 0;
-    Enable({f->MacroPrjClose, f->CloseMacroPrj, f->MacroPrjRen, f->RenMacroPrj}, open);
-    Enable({f->ToolButton18}, open);
+    PrjMacroEnable({f->MacroPrjClose, f->CloseMacroPrj, f->MacroPrjRen, f->RenMacroPrj}, open);
+    PrjMacroEnable({f->ToolButton18}, open);
     const bool room = ProjectCount < MacroProjectLimit;
-    Enable({f->NewMacroPrj, f->MacroPrjNew, f->OpenMacroPrj, f->LoadMacro}, room);
-    Enable({f->ToolButton14}, room);
+    PrjMacroEnable({f->NewMacroPrj, f->MacroPrjNew, f->OpenMacroPrj, f->LoadMacro}, room);
+    PrjMacroEnable({f->ToolButton14}, room);
     const bool add = open && KeyCount < MacroKeyLimit;
-    Enable({f->MacroAdd, f->AddMacro}, add);
-    Enable({f->ToolButton12}, add);
+    PrjMacroEnable({f->MacroAdd, f->AddMacro}, add);
+    PrjMacroEnable({f->ToolButton12}, add);
     const bool save = KeyCount > 0;
-    Enable({f->MacroPrjSave, f->SaveMacroPrj, f->MacroPrjSaveAs, f->SaveAsMacroPrj}, save);
-    Enable({f->ToolButton11}, save);
+    PrjMacroEnable({f->MacroPrjSave, f->SaveMacroPrj, f->MacroPrjSaveAs, f->SaveAsMacroPrj}, save);
+    PrjMacroEnable({f->ToolButton11}, save);
     const bool key = CurrentKey < MacroKeyLimit && Keys[CurrentKey].Selected &&
                      Keys[CurrentKey].State == MacroUsed;
-    Enable({f->DelMacro, f->MacroDel, f->RenMacro, f->MacroRen}, key);
-    Enable({f->ToolButton13}, key);
+    PrjMacroEnable({f->DelMacro, f->MacroDel, f->RenMacro, f->MacroRen}, key);
+    PrjMacroEnable({f->ToolButton13}, key);
 }
 
 void PrjMacro::AddMacroKey() {
@@ -495,7 +495,7 @@ void PrjMacro::AddMacroKey() {
             Keys[i] = MacroDef();
         index = firstFree();
         if (index < 0) {
-            Application->MessageBox("宏定义溢出", Warning, MB_OK);
+            Application->MessageBox("宏定义溢出", PrjMacroWarning, MB_OK);
             return;
         }
     }
@@ -531,7 +531,7 @@ void PrjMacro::DeleteMacroKey() {
     MacroDef& key = Keys[CurrentKey];
     if (!key.Selected || key.State != MacroUsed)
         return;
-    if (Application->MessageBox("确定要删除宏按键：" + key.Name, Warning, MB_YESNO) != IDYES)
+    if (Application->MessageBox("确定要删除宏按键：" + key.Name, PrjMacroWarning, MB_YESNO) != IDYES)
         return;
     key.State = MacroDeleted;
     key.Selected = 0;

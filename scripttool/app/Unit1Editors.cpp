@@ -3,8 +3,8 @@
 #include "Unit1.h"
 
 namespace {
-const char* const Warning = "系统警告";
-const char* const BadCode = "输入的控制码错误，请按输入规则输入控制码";
+const char* const Unit1EditorsWarning = "系统警告";
+const char* const Unit1EditorsBadCode = "输入的控制码错误，请按输入规则输入控制码";
 // Stores the entry in its own cell, then moves the grid's current row one down
 // (from the last to row 1) or up (from row 1 to the last) and focuses the grid.
 void StoreAndMoveRow(TMainForm* f, TObject* sender, bool down) {
@@ -88,7 +88,7 @@ void TMainForm::CodeInputKeyDown(TObject* Sender, WORD& Key, TShiftState) {
             // A valid entry leaves the editor, which stores it.
             CodeInputExit(Sender);
         } else {
-            Application->MessageBox(BadCode, Warning, MB_OK);
+            Application->MessageBox(Unit1EditorsBadCode, Unit1EditorsWarning, MB_OK);
             CodeInput->SetSelStart(data.CaretPos);
         }
     } else if (Key == VK_ESCAPE) {

@@ -7,9 +7,9 @@
 #include <string>
 
 namespace {
-constexpr int FirstByteColumn = 10;
+constexpr int Unit1MemoryFirstByteColumn = 10;
 constexpr int LastByteColumn = 73;
-constexpr int CharsColumn = 78;
+constexpr int Unit1MemoryCharsColumn = 78;
 constexpr int LineLength = 94;
 
 AnsiString HexByte(uint8_t b) {
@@ -21,8 +21,8 @@ AnsiString TMainForm::MemoryHeaderLine() {
     std::string line(200, ' ');
     line.replace(0, 7, "Address");
     for (int d = 0; d < 16; ++d)
-        line[FirstByteColumn + 4 * d + 1] = HexDigitChar(d);
-    line.replace(CharsColumn, 16, "0123456789ABCDEF");
+        line[Unit1MemoryFirstByteColumn + 4 * d + 1] = HexDigitChar(d);
+    line.replace(Unit1MemoryCharsColumn, 16, "0123456789ABCDEF");
     line.resize(LineLength);
     return AnsiString(line);
 }
@@ -34,9 +34,9 @@ AnsiString TMainForm::MemoryRowLine(const uint8_t* bytes, int r) {
         line[3 + i] = HexDigitChar(address >> (12 - 4 * i));
     for (int i = 0; i < 16; ++i) {
         const uint8_t b = bytes[i];
-        line[FirstByteColumn + 4 * i] = HexDigitChar(b >> 4);
-        line[FirstByteColumn + 4 * i + 1] = HexDigitChar(b);
-        line[CharsColumn + i] = b < 32 ? '.' : static_cast<char>(b);
+        line[Unit1MemoryFirstByteColumn + 4 * i] = HexDigitChar(b >> 4);
+        line[Unit1MemoryFirstByteColumn + 4 * i + 1] = HexDigitChar(b);
+        line[Unit1MemoryCharsColumn + i] = b < 32 ? '.' : static_cast<char>(b);
     }
     line.resize(LineLength);
     return AnsiString(line);
@@ -78,11 +78,11 @@ bool TMainForm::MemoryHitTest(int X, int Y, int w, int h, int topIndex, int& col
     if (r < 0 || r > 255)
         return false;
     const int c = X / w;
-    if (c < FirstByteColumn || c > LastByteColumn)
+    if (c < Unit1MemoryFirstByteColumn || c > LastByteColumn)
         return false;
-    const int b = (c - FirstByteColumn) / 4;
+    const int b = (c - Unit1MemoryFirstByteColumn) / 4;
     cell =
-        TRect((FirstByteColumn + 4 * b) * w, v * h, (FirstByteColumn + 4 * b + 4) * w, v * h + h);
+        TRect((Unit1MemoryFirstByteColumn + 4 * b) * w, v * h, (Unit1MemoryFirstByteColumn + 4 * b + 4) * w, v * h + h);
     column = b;
     row = r;
     return true;
@@ -169,7 +169,7 @@ void TMainForm::MemoryListDrawItem(TWinControl*, int Index, const TRect& Rect, T
     for (int i = 0; i < 16; ++i) {
         const bool last = MemoryChanged == 1 && LastChangedRow == r && LastChangedColumn == i;
         canvas->Font()->SetColor(last ? RGB(255, 0, 0) : clBlack);
-        canvas->TextOut(Rect.Left + (4 * i + FirstByteColumn) * w, Rect.Top,
+        canvas->TextOut(Rect.Left + (4 * i + Unit1MemoryFirstByteColumn) * w, Rect.Top,
                         HexByte(MyTree.MemoryImage[r * 16 + i]));
     }
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-BcState& st = bc_state;
+BcState& pass2State = bc_state;
 
 struct Node {
     BlockNode rec;
@@ -18,31 +18,31 @@ struct Node {
 };
 
 std::vector<Node> read_nodes() {
-    std::vector<Node> nodes(st.node_count);
-    for (int i = 0; i < st.node_count; ++i) {
-        rec_table_read(st.nodes, i, &nodes[i].rec, sizeof(BlockNode));
+    std::vector<Node> nodes(pass2State.node_count);
+    for (int i = 0; i < pass2State.node_count; ++i) {
+        rec_table_read(pass2State.nodes, i, &nodes[i].rec, sizeof(BlockNode));
         uint32_t p = nodes[i].rec.position;
-        nodes[i].code = p < st.code.length ? st.code.data[p] : 0;
+        nodes[i].code = p < pass2State.code.length ? pass2State.code.data[p] : 0;
     }
     return nodes;
 }
 
 // The first 0x14 or 0x15 reached by stepping over whole codes from pos.
 uint32_t end_of_expression(uint32_t pos) {
-    while (pos < st.code.length) {
-        uint8_t c = st.code.data[pos];
+    while (pos < pass2State.code.length) {
+        uint8_t c = pass2State.code.data[pos];
         if (c == CODE_EOC || c == CODE_LINE)
             return pos;
-        pos += code_length(st.code.data, st.code.length, pos);
+        pos += code_length(pass2State.code.data, pass2State.code.length, pos);
     }
-    return st.code.length;
+    return pass2State.code.length;
 }
 
 uint32_t find_code(uint32_t pos, uint8_t code) {
-    while (pos < st.code.length) {
-        if (st.code.data[pos] == code)
+    while (pos < pass2State.code.length) {
+        if (pass2State.code.data[pos] == code)
             return pos;
-        pos += code_length(st.code.data, st.code.length, pos);
+        pos += code_length(pass2State.code.data, pass2State.code.length, pos);
     }
     return UINT32_MAX;
 }
@@ -120,18 +120,18 @@ void report_stack(const std::vector<Node>& nodes, int failed, std::initializer_l
 }
 
 bool label_at(uint16_t index, LabelRecord& label) {
-    if (index >= st.label_count) {
+    if (index >= pass2State.label_count) {
         std::memset(&label, 0, sizeof label);
         label.position = 0xFFFF;
         return false;
     }
-    rec_table_read(st.labels, index, &label, sizeof label);
+    rec_table_read(pass2State.labels, index, &label, sizeof label);
     return true;
 }
 
 // The label's offset, or false after reporting an undefined label.
 bool resolve_label(uint32_t field, LabelRecord& label) {
-    label_at(bc_read_word(&st.code, field), label);
+    label_at(bc_read_word(&pass2State.code, field), label);
     if (label.position == 0xFFFF) {
         bc_report_error("Wrong label name: %s", label.name);
         return false;
@@ -147,26 +147,26 @@ void resolve(const std::vector<Node>& nodes, int i) {
     case CODE_GOTO: {
         if (!resolve_label(p + 1, label))
             return;
-        bc_patch_word(&st.code, p + 1, label.position);
-        uint8_t level = st.code.data[p + 3];
-        bc_patch_byte(&st.code, p + 3, level >= label.level ? uint8_t(level - label.level) : 0);
+        bc_patch_word(&pass2State.code, p + 1, label.position);
+        uint8_t level = pass2State.code.data[p + 3];
+        bc_patch_byte(&pass2State.code, p + 3, level >= label.level ? uint8_t(level - label.level) : 0);
         return;
     }
     case CODE_CALL:
         if (resolve_label(p + 1, label))
-            bc_patch_word(&st.code, p + 1, label.position);
+            bc_patch_word(&pass2State.code, p + 1, label.position);
         return;
     case CODE_RESTORE:
         if (resolve_label(p + 1, label))
-            bc_patch_word(&st.code, p + 1, uint16_t(st.end_of_main + label.data_position));
+            bc_patch_word(&pass2State.code, p + 1, uint16_t(pass2State.end_of_main + label.data_position));
         return;
     case CODE_ON: {
-        uint32_t count = p + 6 < st.code.length ? st.code.data[p + 6] : 0;
-        bc_patch_word(&st.code, p + 1, uint16_t(end_of_expression(p + 7 + 2 * count)));
+        uint32_t count = p + 6 < pass2State.code.length ? pass2State.code.data[p + 6] : 0;
+        bc_patch_word(&pass2State.code, p + 1, uint16_t(end_of_expression(p + 7 + 2 * count)));
         for (uint32_t k = 0; k < count; ++k) {
             if (!resolve_label(p + 7 + 2 * k, label))
                 return;
-            bc_patch_word(&st.code, p + 7 + 2 * k, label.position);
+            bc_patch_word(&pass2State.code, p + 7 + 2 * k, label.position);
         }
         return;
     }
@@ -174,7 +174,7 @@ void resolve(const std::vector<Node>& nodes, int i) {
         break;
     }
 
-    bc_patch_word(&st.code, p + 1, uint16_t(end_of_expression(p + 5)));
+    bc_patch_word(&pass2State.code, p + 1, uint16_t(end_of_expression(p + 5)));
     int partner = -1;
     switch (n.code) {
     case CODE_IF:
@@ -250,33 +250,33 @@ void resolve(const std::vector<Node>& nodes, int i) {
         return;
     }
     if (partner >= 0)
-        bc_patch_word(&st.code, p + 3, nodes[partner].rec.position);
+        bc_patch_word(&pass2State.code, p + 3, nodes[partner].rec.position);
 }
 
 } // namespace
 
 void bc_pass2() {
-    if (st.error)
+    if (pass2State.error)
         return;
-    bc_add_byte(&st.code, CODE_STOP);
-    if (st.error)
+    bc_add_byte(&pass2State.code, CODE_STOP);
+    if (pass2State.error)
         return;
-    st.end_of_main = uint16_t(st.code.length);
+    pass2State.end_of_main = uint16_t(pass2State.code.length);
     std::vector<Node> nodes = read_nodes();
-    for (int i = 0; i < int(nodes.size()) && !st.error; ++i) {
-        st.line = nodes[i].rec.line;
+    for (int i = 0; i < int(nodes.size()) && !pass2State.error; ++i) {
+        pass2State.line = nodes[i].rec.line;
         resolve(nodes, i);
     }
-    if (!st.error && st.level != 0)
-        bc_report_error("%d loop(s) remains open", st.level);
-    if (st.data.length > 0)
-        bc_append_buffer(&st.code, &st.data);
+    if (!pass2State.error && pass2State.level != 0)
+        bc_report_error("%d loop(s) remains open", pass2State.level);
+    if (pass2State.data.length > 0)
+        bc_append_buffer(&pass2State.code, &pass2State.data);
 }
 
 static_assert(std::endian::native == std::endian::little, "the image header is little-endian");
 
 uint8_t* bc_create_image() {
-    if (st.error)
+    if (pass2State.error)
         return bc_image; // the last good image stays
     ScriptImageHeader h;
     h.magic = 'J';
@@ -284,15 +284,15 @@ uint8_t* bc_create_image() {
     h.version = 1;
     h.unit_size = 0x10000;
     h.kind = 3;
-    h.total_size = 64 + st.code.length;
-    h.code_length = st.code.length;
-    h.variable_count = uint32_t(st.variable_count);
+    h.total_size = 64 + pass2State.code.length;
+    h.code_length = pass2State.code.length;
+    h.variable_count = uint32_t(pass2State.variable_count);
     h.label_count = 0;
-    h.end_of_main = st.end_of_main;
+    h.end_of_main = pass2State.end_of_main;
     std::memset(h.filler, 0xFF, sizeof h.filler);
     ++bc_image_generation;
     std::memcpy(bc_image, &h, sizeof h);
-    if (st.code.length > 0)
-        std::memcpy(bc_image + sizeof h, st.code.data, st.code.length);
+    if (pass2State.code.length > 0)
+        std::memcpy(bc_image + sizeof h, pass2State.code.data, pass2State.code.length);
     return bc_image;
 }

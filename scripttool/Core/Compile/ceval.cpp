@@ -11,7 +11,7 @@
 
 namespace {
 
-BcState& st = bc_state;
+BcState& evalState = bc_state;
 
 const char* const UnitName = "Core\\Compile\\ceval";
 
@@ -39,7 +39,7 @@ void scan(const std::string& t, CodeBuffer* out, size_t& do_pos) {
     const size_t n = t.size();
     int depth = 0;
     auto at = [&](size_t k) -> char { return k < n ? t[k] : '\0'; };
-    while (i < n && !st.error) {
+    while (i < n && !evalState.error) {
         char c = t[i];
         unsigned char u = static_cast<unsigned char>(c);
         if (u <= ' ') {
@@ -107,7 +107,7 @@ void scan(const std::string& t, CodeBuffer* out, size_t& do_pos) {
         if (c == '"') {
             size_t close = t.find('"', i + 1);
             size_t end = close == std::string::npos ? n : close;
-            if (!st.strings_allowed) {
+            if (!evalState.strings_allowed) {
                 bc_report_error("Not support string data");
                 break;
             }
@@ -189,7 +189,7 @@ void scan(const std::string& t, CodeBuffer* out, size_t& do_pos) {
             bc_report_error("Unknown operator: '%c'", c);
         }
     }
-    if (!st.error && depth != 0)
+    if (!evalState.error && depth != 0)
         bc_report_error("Missing ')'");
     bc_add_eoc(out);
 }
@@ -211,17 +211,17 @@ struct Converter {
         bc_add_bytes(out, in->data + in->position, n);
         in->position += n;
     }
-    bool failed() const { return st.error != 0; }
+    bool failed() const { return evalState.error != 0; }
 
     // Internal errors: the flag grows, the line and text are those of now.
     void internal(int place, const char* what) {
         char text[ScriptMessageSize];
         script_format(text, sizeof text, "EXPR: %s", what);
-        std::printf("C %s:%d, : %d, %s (CS:IP=%d)\n", UnitName, place, st.line, text,
+        std::printf("C %s:%d, : %d, %s (CS:IP=%d)\n", UnitName, place, evalState.line, text,
                     int(in->position));
         std::fflush(stdout);
-        st.error += 1;
-        script_set_error(st.line, text);
+        evalState.error += 1;
+        script_set_error(evalState.line, text);
     }
 
     void top() {
@@ -403,7 +403,7 @@ BcLiteralKind bc_parse_literal(const std::string& s, size_t& pos, int32_t& value
 }
 
 void bc_compile_expression(const std::string& text, bool end) {
-    if (st.error)
+    if (evalState.error)
         return;
     std::string t = bc_trim(text);
     if (t.empty())
@@ -412,32 +412,32 @@ void bc_compile_expression(const std::string& text, bool end) {
     code_buffer_create(&tokens);
     size_t do_pos = std::string::npos;
     scan(t, &tokens, do_pos);
-    if (!st.error) {
+    if (!evalState.error) {
         CodeBuffer postfix;
         code_buffer_create(&postfix);
         Converter conv{&tokens, &postfix};
         conv.top();
-        if (!st.error) {
-            bc_append_buffer(&st.code, &postfix);
+        if (!evalState.error) {
+            bc_append_buffer(&evalState.code, &postfix);
             if (end)
-                bc_add_eoc(&st.code);
+                bc_add_eoc(&evalState.code);
         }
         code_buffer_free(&postfix);
     }
     code_buffer_free(&tokens);
-    if (st.error || do_pos == std::string::npos)
+    if (evalState.error || do_pos == std::string::npos)
         return;
 
     // DO: the rest is the block's body, followed by its closing word.
     std::string body = bc_trim(t.substr(do_pos));
     if (body.empty())
         return;
-    if (st.pending_close[0] == 0) {
+    if (evalState.pending_close[0] == 0) {
         bc_report_error("Invalid use of DO keyword");
         return;
     }
-    std::string closing = st.pending_close;
-    st.pending_close[0] = 0;
+    std::string closing = evalState.pending_close;
+    evalState.pending_close[0] = 0;
     script_compile_statement(body.c_str());
     script_compile_statement(closing.c_str());
 }

@@ -196,7 +196,7 @@ L_NOT:
 
 enum NodeKind : uint8_t { N_CONST, N_VAR, N_BINARY, N_UNARY };
 
-struct Node {
+struct SbfastNode {
     NodeKind kind;
     uint8_t op;
     int32_t value; // constant, or variable index
@@ -209,14 +209,14 @@ constexpr size_t MicroLimit = 512;
 constexpr int LevelLimit = 256;
 
 struct ExprBuilder {
-    std::vector<Node> nodes;
+    std::vector<SbfastNode> nodes;
     std::vector<uint8_t> used;
     std::vector<ScriptMicroOp>* out;
     size_t start;
     int max_stack = 0;
     bool failed = false;
 
-    uint32_t add(Node n) {
+    uint32_t add(SbfastNode n) {
         nodes.push_back(n);
         return uint32_t(nodes.size() - 1);
     }
@@ -241,7 +241,7 @@ struct ExprBuilder {
             return;
         }
         used[n] = 1;
-        const Node& node = nodes[n];
+        const SbfastNode& node = nodes[n];
         switch (node.kind) {
         case N_CONST:
             emit(M_LOADK, node.value);
@@ -254,7 +254,7 @@ struct ExprBuilder {
             emit(node.op, 0);
             return;
         case N_BINARY: {
-            const Node& right = nodes[node.right];
+            const SbfastNode& right = nodes[node.right];
             gen(node.left, sp, level + 1);
             if (right.kind == N_CONST) {
                 used[node.right] = 1;

@@ -7,6 +7,8 @@
 #include "SysUtils.h"
 
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 TColor FormText() {
@@ -355,6 +357,44 @@ ControlMapEntry TKeySetForm::Entry(TLabel* title, TEdit* edit, TComboBox* combo,
     return entry;
 }
 
+void TKeySetForm::MapKeyControls(int mapCount, std::initializer_list<ControlMapEntry> ownEntries) {
+    BaseSet->AllocControlMap(mapCount, true);
+    std::vector<ControlMapEntry> normal = {Entry(Label30, nullptr, ComboBox6, nullptr),
+                                           Entry(Label16, Edit1, nullptr, nullptr)};
+    normal.insert(normal.end(), ownEntries);
+    const size_t look = normal.size();
+    const ControlMapEntry lookEntries[] = {
+        Entry(Label1, nullptr, nullptr, Panel1),
+        Entry(Label2, nullptr, ComboBox1, nullptr),
+        Entry(Label3, nullptr, nullptr, Panel2),
+        Entry(Label5, nullptr, nullptr, Panel3),
+        Entry(Label26, nullptr, nullptr, Panel14),
+        Entry(Label4, nullptr, ComboBox2, nullptr),
+        Entry(Label6, nullptr, ComboBox3, nullptr),
+        Entry(Label19, Edit2, nullptr, nullptr),
+        Entry(Label20, Edit3, nullptr, nullptr),
+        Entry(HeightLabel, Edit4, nullptr, nullptr),
+        Entry(Label23, Edit5, nullptr, nullptr),
+        Entry(Label7, nullptr, ComboBox4, nullptr),
+        ControlMapEntry(),
+        Entry(Label8, nullptr, ComboBox5, nullptr),
+        Entry(Label9, nullptr, nullptr, Panel4),
+        Entry(Label10, nullptr, nullptr, Panel5),
+        Entry(Label11, nullptr, nullptr, Panel6),
+        Entry(ReleasedIconColorLabel, nullptr, nullptr, Panel7),
+    };
+    normal.insert(normal.end(), std::begin(lookEntries), std::end(lookEntries));
+    std::vector<ControlMapEntry> pressed(normal.size());
+    pressed[look + 3] = Entry(Label12, nullptr, nullptr, Panel8);
+    pressed[look + 4] = Entry(Label27, nullptr, nullptr, Panel15);
+    pressed[look + 14] = Entry(Label13, nullptr, nullptr, Panel9);
+    pressed[look + 15] = Entry(Label14, nullptr, nullptr, Panel10);
+    pressed[look + 16] = Entry(Label15, nullptr, nullptr, Panel11);
+    pressed[look + 17] = Entry(PressedIconColorLabel, nullptr, nullptr, Panel12);
+    for (size_t i = 0; i < normal.size(); ++i)
+        BaseSet->SetControlMapEntry(static_cast<int>(i), normal[i], &pressed[i]);
+}
+
 void TKeySetForm::FormShow(TObject*) {
     SetColor(FormBack());
     Font()->SetColor(FormText());
@@ -506,6 +546,7 @@ TKeyCodeSetForm::TKeyCodeSetForm(TComponent* AOwner, const KeySetNames& names, b
 
     TBitBtn* obru = obruIsBitBtn10 ? BitBtn10 : BitBtn11;
     TBitBtn* remove = obruIsBitBtn10 ? BitBtn11 : BitBtn10;
+    ObruIsBitBtn10 = obruIsBitBtn10;
     CodeTab.Grid = StringGrid;
     CodeTab.VisibleCommands = {BitBtn5, BitBtn6, BitBtn7, BitBtn12, BitBtn8, BitBtn9, obru};
     CodeTab.AddCommands = {Button1,  Button8, BitBtn5, BitBtn6, BitBtn7,
@@ -601,6 +642,18 @@ bool TKeyCodeSetForm::CommitEdit(uint8_t pressedState, bool& applied) {
         return false;
     applied = BaseSet->Commit(DialogModified != 0, pressedState, Rows, StringGrid);
     return true;
+}
+
+void TKeyCodeSetForm::SetCodeTexts() {
+    TabSheet2->SetCaption("控制码");
+    BitBtn5->SetCaption("照明码");
+    BitBtn6->SetCaption("红外学习");
+    BitBtn7->SetCaption("红外码文件");
+    BitBtn12->SetCaption("红外码库");
+    BitBtn8->SetCaption("延  迟");
+    BitBtn9->SetCaption("按钮连接");
+    BitBtn10->SetCaption(ObruIsBitBtn10 ? "添加 OBRU" : "删 除");
+    BitBtn11->SetCaption(ObruIsBitBtn10 ? "删 除" : "添加 OBRU");
 }
 
 void TKeyCodeSetForm::AfterAdd() {

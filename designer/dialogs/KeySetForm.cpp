@@ -501,18 +501,7 @@ void TKeySetForm::PageControl1DrawTab(TObject*, int TabIndex, const TRect& Rect,
 
 TKeyCodeSetForm::TKeyCodeSetForm(TComponent* AOwner, const KeySetNames& names, bool obruIsBitBtn10)
     : TKeySetForm(AOwner, names) {
-    StringGrid = new TStringGrid(this);
-    StringGrid->SetName("StringGrid");
-    StringGrid->SetParent(TabSheet2);
-    StringGrid->SetBounds(8, 34, 430, 200);
-    StringGrid->SetColCount(3);
-    StringGrid->SetFixedCols(0);
-    StringGrid->SetRowCount(2);
-    StringGrid->SetDefaultRowHeight(18);
-    StringGrid->SetScrollBars(ssVertical);
-    TGridOptions options = StringGrid->Options();
-    options << goRowSelect;
-    StringGrid->SetOptions(options);
+    StringGrid = MakeCodeGrid(this, TabSheet2, 8, 34, 430, 200);
     BitBtn5 = MakeBitBtn(TabSheet2, "BitBtn5", "照明码", 448, 34, 80);
     BitBtn6 = MakeBitBtn(TabSheet2, "BitBtn6", "红外学习", 536, 34, 80);
     BitBtn7 = MakeBitBtn(TabSheet2, "BitBtn7", "红外码文件", 448, 62, 80);
@@ -563,53 +552,26 @@ TKeyCodeSetForm::TKeyCodeSetForm(TComponent* AOwner, const KeySetNames& names, b
     CodeTab.GroupLabel = Label35;
     CodeTab.GroupCombo = ComboBox8;
 
-    auto addCommand = [this](TControl* control,
-                             std::function<void(TBaseSet*, TStringGrid*, EditCtlCode*)> run) {
-        control->OnClick = [this, run](TObject*) {
-            if (BaseSet == nullptr)
-                return;
-            run(BaseSet, StringGrid, Rows);
-            AfterAdd();
-        };
-    };
-    addCommand(BitBtn5, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddX10Row(g, r); });
-    addCommand(BitBtn6,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddLearnedIRRow(g, r); });
-    addCommand(BitBtn7, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRFileRow(g, r); });
-    addCommand(BitBtn12,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRLibraryRow(g, r); });
-    addCommand(obru, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddOBRURow(g, r); });
-    addCommand(BitBtn8, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddDelayRow(g, r); });
-    addCommand(BitBtn9,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddKeyLinkRow(g, r); });
-    addCommand(Button1,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddLibraryCodeRow(g, r); });
-    addCommand(Button8, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddCodeRow(g, r); });
-    Button10->OnClick = [this](TObject*) {
-        if (BaseSet == nullptr)
-            return;
-        BaseSet->OpenMacroFile(StringGrid, Rows);
+    const std::pair<TControl*, CodeRowCommand> adds[] = {
+        {BitBtn5, &TBaseSet::AddX10Row},     {BitBtn6, &TBaseSet::AddLearnedIRRow},
+        {BitBtn7, &TBaseSet::AddIRFileRow},  {BitBtn12, &TBaseSet::AddIRLibraryRow},
+        {obru, &TBaseSet::AddOBRURow},       {BitBtn8, &TBaseSet::AddDelayRow},
+        {BitBtn9, &TBaseSet::AddKeyLinkRow}, {Button1, &TBaseSet::AddLibraryCodeRow},
+        {Button8, &TBaseSet::AddCodeRow}};
+    for (const auto& [control, run] : adds)
+        WireCodeRowCommand(control, BaseSet, StringGrid, Rows, run, [this] { AfterAdd(); });
+    WireCodeRowCommand(Button10, BaseSet, StringGrid, Rows, &TBaseSet::OpenMacroFile, [this] {
         AfterAdd();
         DialogModified = 1;
-    };
+    });
     Button11->OnClick = [this](TObject*) {
         if (BaseSet != nullptr)
             BaseSet->SaveMacroFile(StringGrid, Rows);
     };
-    remove->OnClick = [this](TObject*) {
-        if (BaseSet == nullptr)
-            return;
-        BaseSet->DeleteCodeRow(StringGrid, Rows);
-        RefreshCodeGrid(BaseSet, CodeTab, true);
-    };
-    MoveUp->OnClick = [this](TObject*) {
-        if (BaseSet != nullptr)
-            BaseSet->MoveCodeRowUp(StringGrid, Rows);
-    };
-    MoveDown->OnClick = [this](TObject*) {
-        if (BaseSet != nullptr)
-            BaseSet->MoveCodeRowDown(StringGrid, Rows);
-    };
+    WireCodeRowCommand(remove, BaseSet, StringGrid, Rows, &TBaseSet::DeleteCodeRow,
+                       [this] { RefreshCodeGrid(BaseSet, CodeTab, true); });
+    WireCodeRowCommand(MoveUp, BaseSet, StringGrid, Rows, &TBaseSet::MoveCodeRowUp);
+    WireCodeRowCommand(MoveDown, BaseSet, StringGrid, Rows, &TBaseSet::MoveCodeRowDown);
     StringGrid->OnDblClick = [this](TObject* s) { StringGridDblClick(s); };
     StringGrid->OnDrawCell = [this](TObject* s, int c, int r, const TRect& rect,
                                     TGridDrawState state) {
@@ -667,17 +629,7 @@ void TKeyCodeSetForm::StringGridDblClick(TObject*) {
 
 void TKeyCodeSetForm::StringGridDrawCell(TObject*, int ACol, int ARow, const TRect& Rect,
                                          TGridDrawState) {
-    if (ARow != 0)
-        return;
-    TCanvas* canvas = StringGrid->Canvas();
-    canvas->Brush()->SetColor(FormBack());
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->FillRect(Rect);
-    canvas->Font()->SetColor(FormText());
-    const AnsiString text = StringGrid->Cells(ACol, ARow);
-    const int w = canvas->TextWidth(text);
-    const int x = w < Rect.Width() ? (Rect.Width() - w) / 2 : 0;
-    canvas->TextOut(Rect.Left + x, Rect.Top + 2, text);
+    DrawCodeGridHeader(StringGrid, ACol, ARow, Rect);
 }
 
 void TKeyCodeSetForm::CheckBox1Click(TObject*) {

@@ -85,6 +85,34 @@ std::unique_ptr<TMemoryStream> LoadFile(const AnsiString& fileName) {
     return stream;
 }
 
+// False, after saying so, when the file is not there.
+bool ExistsOrSay(const AnsiString& fileName) {
+    if (FileExists(fileName))
+        return true;
+    Application->MessageBox("文件不存在 !", kWarningCaption, MB_OKCANCEL);
+    return false;
+}
+
+// Asks for a file with the filter and loads it; null when the user cancels or the
+// file is not there.
+std::unique_ptr<TMemoryStream> ChooseAndLoad(TMainForm* form, const char* filter) {
+    form->OpenDialog->SetFilter(filter);
+    if (!form->OpenDialog->Execute())
+        return nullptr;
+    const AnsiString name = form->OpenDialog->FileName();
+    if (!ExistsOrSay(name))
+        return nullptr;
+    return LoadFile(name);
+}
+
+// The file heads the recent-file list of its kind.
+void RememberFile(const char* history, const AnsiString& fileName) {
+    if (OptionForm == nullptr)
+        return;
+    OptionForm->AddRecentFile(history, fileName);
+    OptionForm->RefreshRecentMenus();
+}
+
 uint16_t VersionOfFile(TMemoryStream* stream) {
     return ParseFileHead(static_cast<const uint8_t*>(stream->Memory()),
                          static_cast<size_t>(stream->Size()))
@@ -235,18 +263,11 @@ void TMainForm::L1Click(TObject*) {
     if (Project == nullptr)
         return;
     const uint32_t selected = SelectedHandle();
-    OpenDialog->SetFilter(kPageFilter);
-    if (!OpenDialog->Execute()) {
+    std::unique_ptr<TMemoryStream> stream = ChooseAndLoad(this, kPageFilter);
+    if (stream == nullptr) {
         SelectObjectNode(selected);
         return;
     }
-    const AnsiString name = OpenDialog->FileName();
-    if (!FileExists(name)) {
-        Application->MessageBox("文件不存在 !", kWarningCaption, MB_OKCANCEL);
-        SelectObjectNode(selected);
-        return;
-    }
-    std::unique_ptr<TMemoryStream> stream = LoadFile(name);
     auto* a = new FormObjectBaseClassV0100();
     a->ColorTablePtr = Project->ColorTable;
     if (a->ReadForBinaryFile(stream.get()) == 0) {
@@ -312,18 +333,11 @@ void TMainForm::R2Click(TObject*) {
     if (Project == nullptr)
         return;
     const uint32_t selected = SelectedHandle();
-    OpenDialog->SetFilter(kDeviceFilter);
-    if (!OpenDialog->Execute()) {
+    std::unique_ptr<TMemoryStream> stream = ChooseAndLoad(this, kDeviceFilter);
+    if (stream == nullptr) {
         SelectObjectNode(selected);
         return;
     }
-    const AnsiString name = OpenDialog->FileName();
-    if (!FileExists(name)) {
-        Application->MessageBox("文件不存在 !", kWarningCaption, MB_OKCANCEL);
-        SelectObjectNode(selected);
-        return;
-    }
-    std::unique_ptr<TMemoryStream> stream = LoadFile(name);
     auto* a = new DeviceObjectBaseClassV0100();
     a->ColorTablePtr = Project->ColorTable;
     if (a->ReadForBinaryFile(stream.get()) == 0) {
@@ -425,12 +439,8 @@ void TMainForm::R2Click(TObject*) {
 }
 
 void TMainForm::OpenIconLibraryFile(const AnsiString& fileName) {
-    if (Project == nullptr || IconLibrary == nullptr)
+    if (Project == nullptr || IconLibrary == nullptr || !ExistsOrSay(fileName))
         return;
-    if (!FileExists(fileName)) {
-        Application->MessageBox("文件不存在 !", kWarningCaption, MB_OKCANCEL);
-        return;
-    }
     std::unique_ptr<TMemoryStream> stream = LoadFile(fileName);
     if (static_cast<IconLibObjectBaseClassV0100*>(IconLibrary)->ReadForBinaryFile(stream.get()) ==
         0)
@@ -449,19 +459,12 @@ void TMainForm::OpenIconLibraryFile(const AnsiString& fileName) {
     Project->ClearFileHandles();
     RecordAddedObjects(merge.Added);
     Project->Modified = 1;
-    if (OptionForm != nullptr) {
-        OptionForm->AddRecentFile(IconHistory, fileName);
-        OptionForm->RefreshRecentMenus();
-    }
+    RememberFile(IconHistory, fileName);
 }
 
 void TMainForm::OpenMacroDeviceFile(const AnsiString& fileName) {
-    if (Project == nullptr || MacroDevice == nullptr)
+    if (Project == nullptr || MacroDevice == nullptr || !ExistsOrSay(fileName))
         return;
-    if (!FileExists(fileName)) {
-        Application->MessageBox("文件不存在 !", kWarningCaption, MB_OKCANCEL);
-        return;
-    }
     std::unique_ptr<TMemoryStream> stream = LoadFile(fileName);
     if (static_cast<MacroDeviceObjectBaseClassV0100*>(MacroDevice)
             ->ReadForBinaryFile(stream.get()) == 0)
@@ -499,10 +502,7 @@ void TMainForm::OpenMacroDeviceFile(const AnsiString& fileName) {
     Project->ClearFileHandles();
     RecordAddedObjects(added);
     Project->Modified = 1;
-    if (OptionForm != nullptr) {
-        OptionForm->AddRecentFile(MacroHistory, fileName);
-        OptionForm->RefreshRecentMenus();
-    }
+    RememberFile(MacroHistory, fileName);
 }
 
 void TMainForm::N27Click(TObject*) {
@@ -562,6 +562,24 @@ bool StorePartFile(TMemoryStream* image, const AnsiString& fileName) {
     return ok;
 }
 
+// The part's file: its head, for a page or a device the icons and macros its
+// objects use, then its records. Nothing is stored when a record cannot be
+// written (that has been reported). False when no file was stored.
+template <class Part>
+bool SavePartFile(TMainForm* form, Part* part, const AnsiString& fileName, bool withUsedItems) {
+    TMemoryStream image;
+    part->WriteBinaryFileHead(&image);
+    if (withUsedItems) {
+        if (auto* icons = dynamic_cast<IconLibObjectBaseClassV0100*>(form->IconLibrary))
+            icons->WriteUsedIcons(&image, part);
+        if (auto* macros = dynamic_cast<MacroDeviceObjectBaseClassV0100*>(form->MacroDevice))
+            macros->WriteUsedMacros(&image, part);
+    }
+    if (part->WriteToBinaryFile(&image) == 0)
+        return false;
+    return StorePartFile(&image, fileName);
+}
+
 } // namespace
 
 void TMainForm::SaveFormClick(TObject*) {
@@ -572,18 +590,8 @@ void TMainForm::SaveFormClick(TObject*) {
     if (page == nullptr)
         return;
     const AnsiString name = ChoosePartFileName(this, kPageFilter, "XPG", true);
-    if (name.IsEmpty())
-        return;
-    TMemoryStream image;
-    page->WriteBinaryFileHead(&image);
-    if (auto* icons = dynamic_cast<IconLibObjectBaseClassV0100*>(IconLibrary))
-        icons->WriteUsedIcons(&image, page);
-    if (auto* macros = dynamic_cast<MacroDeviceObjectBaseClassV0100*>(MacroDevice))
-        macros->WriteUsedMacros(&image, page);
-    // A record that cannot be written has been reported; no file is made.
-    if (page->WriteToBinaryFile(&image) == 0)
-        return;
-    StorePartFile(&image, name);
+    if (!name.IsEmpty())
+        SavePartFile(this, page, name, true);
 }
 
 void TMainForm::D3Click(TObject*) {
@@ -594,16 +602,8 @@ void TMainForm::D3Click(TObject*) {
         return;
     const uint32_t selected = device->Handle;
     const AnsiString name = ChoosePartFileName(this, kDeviceFilter, "XDC", true);
-    if (!name.IsEmpty()) {
-        TMemoryStream image;
-        device->WriteBinaryFileHead(&image);
-        if (auto* icons = dynamic_cast<IconLibObjectBaseClassV0100*>(IconLibrary))
-            icons->WriteUsedIcons(&image, device);
-        if (auto* macros = dynamic_cast<MacroDeviceObjectBaseClassV0100*>(MacroDevice))
-            macros->WriteUsedMacros(&image, device);
-        if (device->WriteToBinaryFile(&image) != 0)
-            StorePartFile(&image, name);
-    }
+    if (!name.IsEmpty())
+        SavePartFile(this, device, name, true);
     SelectObjectNode(selected);
 }
 
@@ -615,15 +615,8 @@ void TMainForm::I2Click(TObject*) {
         return;
     const uint32_t selected = SelectedHandle();
     const AnsiString name = ChoosePartFileName(this, kIconLibFilter, "ILF", false);
-    if (!name.IsEmpty()) {
-        TMemoryStream image;
-        library->WriteBinaryFileHead(&image);
-        if (library->WriteToBinaryFile(&image) != 0 && StorePartFile(&image, name) &&
-            OptionForm != nullptr) {
-            OptionForm->AddRecentFile(IconHistory, name);
-            OptionForm->RefreshRecentMenus();
-        }
-    }
+    if (!name.IsEmpty() && SavePartFile(this, library, name, false))
+        RememberFile(IconHistory, name);
     SelectObjectNode(selected);
 }
 
@@ -635,14 +628,7 @@ void TMainForm::N35Click(TObject*) {
         return;
     const uint32_t selected = SelectedHandle();
     const AnsiString name = ChoosePartFileName(this, kMacroDeviceFilter, "MDV", false);
-    if (!name.IsEmpty()) {
-        TMemoryStream image;
-        device->WriteBinaryFileHead(&image);
-        if (device->WriteToBinaryFile(&image) != 0 && StorePartFile(&image, name) &&
-            OptionForm != nullptr) {
-            OptionForm->AddRecentFile(MacroHistory, name);
-            OptionForm->RefreshRecentMenus();
-        }
-    }
+    if (!name.IsEmpty() && SavePartFile(this, device, name, false))
+        RememberFile(MacroHistory, name);
     SelectObjectNode(selected);
 }

@@ -93,18 +93,6 @@ bool ExistsOrSay(const AnsiString& fileName) {
     return false;
 }
 
-// Asks for a file with the filter and loads it; null when the user cancels or the
-// file is not there.
-std::unique_ptr<TMemoryStream> ChooseAndLoad(TMainForm* form, const char* filter) {
-    form->OpenDialog->SetFilter(filter);
-    if (!form->OpenDialog->Execute())
-        return nullptr;
-    const AnsiString name = form->OpenDialog->FileName();
-    if (!ExistsOrSay(name))
-        return nullptr;
-    return LoadFile(name);
-}
-
 // The file heads the recent-file list of its kind.
 void RememberFile(const char* history, const AnsiString& fileName) {
     if (OptionForm == nullptr)
@@ -117,6 +105,27 @@ uint16_t VersionOfFile(TMemoryStream* stream) {
     return ParseFileHead(static_cast<const uint8_t*>(stream->Memory()),
                          static_cast<size_t>(stream->Size()))
         .Version;
+}
+
+// Asks for a file with the filter, loads it into the stream and reads its head into
+// a temporary part (with the project's colours). Null when the user cancels, the
+// file is not there or its head is refused.
+template <class Part>
+Part* ReadChosenPart(TMainForm* form, const char* filter, std::unique_ptr<TMemoryStream>& stream) {
+    form->OpenDialog->SetFilter(filter);
+    if (!form->OpenDialog->Execute())
+        return nullptr;
+    const AnsiString name = form->OpenDialog->FileName();
+    if (!ExistsOrSay(name))
+        return nullptr;
+    stream = LoadFile(name);
+    auto* part = new Part();
+    part->ColorTablePtr = form->Project->ColorTable;
+    if (part->ReadForBinaryFile(stream.get()) == 0) {
+        DropTemporary(part);
+        return nullptr;
+    }
+    return part;
 }
 
 void RemapMergedMacros(const std::vector<Object*>& added, Object* mergedRoot, Object* macroDevice) {
@@ -263,15 +272,9 @@ void TMainForm::L1Click(TObject*) {
     if (Project == nullptr)
         return;
     const uint32_t selected = SelectedHandle();
-    std::unique_ptr<TMemoryStream> stream = ChooseAndLoad(this, kPageFilter);
-    if (stream == nullptr) {
-        SelectObjectNode(selected);
-        return;
-    }
-    auto* a = new FormObjectBaseClassV0100();
-    a->ColorTablePtr = Project->ColorTable;
-    if (a->ReadForBinaryFile(stream.get()) == 0) {
-        DropTemporary(a);
+    std::unique_ptr<TMemoryStream> stream;
+    auto* a = ReadChosenPart<FormObjectBaseClassV0100>(this, kPageFilter, stream);
+    if (a == nullptr) {
         SelectObjectNode(selected);
         return;
     }
@@ -333,15 +336,9 @@ void TMainForm::R2Click(TObject*) {
     if (Project == nullptr)
         return;
     const uint32_t selected = SelectedHandle();
-    std::unique_ptr<TMemoryStream> stream = ChooseAndLoad(this, kDeviceFilter);
-    if (stream == nullptr) {
-        SelectObjectNode(selected);
-        return;
-    }
-    auto* a = new DeviceObjectBaseClassV0100();
-    a->ColorTablePtr = Project->ColorTable;
-    if (a->ReadForBinaryFile(stream.get()) == 0) {
-        DropTemporary(a);
+    std::unique_ptr<TMemoryStream> stream;
+    auto* a = ReadChosenPart<DeviceObjectBaseClassV0100>(this, kDeviceFilter, stream);
+    if (a == nullptr) {
         SelectObjectNode(selected);
         return;
     }

@@ -1,5 +1,6 @@
 #include "IrLibraryFile.h"
 
+#include "FileBytes.h"
 #include "AtomicFile.h"
 #include "BoundedRead.h"
 #include "Forms.h"
@@ -13,29 +14,15 @@
 #include <filesystem>
 
 namespace {
-const char* const Warning = "系统警告";
+using namespace filebytes;
+
 const char* const Magic = "IR_GeneratorTooloGren:";
 constexpr int MagicSize = 22;
 constexpr int NameOffset = 22;
 constexpr int VersionOffset = 54;
 constexpr int LengthOffset = 56;
 constexpr int SumOffset = 60;
-const char* const WriteError = "文件写操作错误，请检查存储介质的正确性";
-const char* const ReadError = "文件读操作错误，请检查文件的正确性";
 const char* const IllegalFile = "非法的红外码库文件";
-
-void Box(const char* text) {
-    Application->MessageBox(text, Warning, MB_OK);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool Exists(const AnsiString& name) {
     std::error_code ec;

@@ -1,6 +1,7 @@
 // The project definition file: the writer of the current layout and its reader.
 #include "PrjFile.h"
 
+#include "FileBytes.h"
 #include "AtomicFile.h"
 #include "DeviceData.h"
 #include "Gbk.h"
@@ -17,9 +18,8 @@ const char* const ProjectFileMagic = "Farnquister DataoGren:";
 const char* const OldProjectFileMagic = "Farnquister DataTolva:";
 
 namespace {
-const char* const Warning = "系统警告";
-const char* const WriteError = "文件写操作错误，请检查存储介质的正确性";
-const char* const ReadError = "文件读操作错误，请检查文件的正确性";
+using namespace filebytes;
+
 const char* const IllegalFile = "非法的工程文件";
 const char* const MainCaption = "Q517_Pro Farnquister V5.1.3";
 
@@ -27,28 +27,6 @@ const char* const MainCaption = "Q517_Pro Farnquister V5.1.3";
 constexpr int MaxItemText = 65534;
 // Longest script source whose record and item lengths fit 16 bits.
 constexpr int MaxScriptSource = 65467;
-
-void Box(const char* text) {
-    Application->MessageBox(text, Warning, MB_OK);
-}
-
-void Put16(uint8_t* p, unsigned v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
-}
-
-unsigned Get16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
-}
 
 bool Counted(const CodeDef& row) {
     return row.RowState == StateUsed || row.RowState == StateFixed;

@@ -3,14 +3,13 @@
 #include "PrjData.h"
 
 #include "DeviceData.h"
+#include "FileBytes.h"
 #include "PrjFile.h"
 
 #include <cstring>
 
 namespace {
-unsigned Get16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
+using filebytes::Get16;
 
 // A new key in the next slot with its two fixed rows; none past the last slot.
 BtnDef* NewReadKey(int& slotIndex, uint16_t keyId, const AnsiString& name) {

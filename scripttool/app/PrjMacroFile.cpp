@@ -2,6 +2,7 @@
 // 2 to 5 and of files without a header.
 #include "PrjMacro.h"
 
+#include "FileBytes.h"
 #include "AtomicFile.h"
 #include "Gbk.h"
 #include "IrHexText.h"
@@ -18,35 +19,12 @@ const char* const MacroMagicV4 = "Farnquister MacrooGren";
 const char* const MacroMagicOld = "Farnquister MacroTolva";
 
 namespace {
-const char* const Warning = "系统警告";
-const char* const WriteError = "文件写操作错误，请检查存储介质的正确性";
-const char* const ReadError = "文件读操作错误，请检查文件的正确性";
+using namespace filebytes;
+
 const char* const IllegalFile = "非法的宏文件";
 constexpr int MagicLength = 22;
 // Longest text a record's 16-bit length (text and its zero byte) holds.
 constexpr size_t MaxRecordText = 65534;
-
-void Box(const char* text) {
-    Application->MessageBox(text, Warning, MB_OK);
-}
-
-void Put16(uint8_t* p, unsigned v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
-}
-
-unsigned Get16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
-}
 
 void Append(std::vector<uint8_t>& out, const void* bytes, size_t count) {
     const auto* p = static_cast<const uint8_t*>(bytes);

@@ -1,10 +1,15 @@
 // The working copies behind the macro and icon library editors: a chain of
-// children under a working container, and the state of each loaded item.
+// children under a working container, and the state of each loaded item; and the
+// form both editors are made of.
 #pragma once
 
 #include "LibraryChanges.h"
 
 #include "AnsiString.h"
+#include "Buttons.h"
+#include "ComCtrls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,3 +40,76 @@ void SortChanges(AllProjectObjectBaseClassV0100* container, std::vector<LibraryI
                  std::vector<AllProjectObjectBaseClassV0100*>& additions);
 
 } // namespace librarywork
+
+// The library editor: the list of the working items with add, delete and modify,
+// the small-icon switch, OK and Cancel. It edits working copies of the items of
+// the selected container and applies them on OK as one undoable step.
+class TLibraryEditForm : public TForm {
+public:
+    ~TLibraryEditForm() override;
+
+    TGroupBox* GroupBox1;
+    TListView* ListView;
+    TCheckBox* CheckBox1; // 小图标显示
+    TButton* AddBtn;      // 添加
+    TButton* DelBtn;      // 删除
+    TButton* ModifyBtn;   // 修改
+    TBitBtn* BitBtn4;     // 确认
+    TBitBtn* BitBtn5;     // 取消
+
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    virtual void AddBtnClick(TObject* Sender) = 0;
+    void DelBtnClick(TObject* Sender);
+    void ModifyBtnClick(TObject* Sender);
+    void BitBtn4Click(TObject* Sender);
+    void BitBtn5Click(TObject* Sender);
+    void CheckBox1Click(TObject* Sender);
+    void ListViewClick(TObject* Sender);
+
+    // Takes the next temporary handle and a generated name, and becomes the last
+    // working item; its parent is the container (the edited one).
+    void AppendWorkItem(AllProjectObjectBaseClassV0100* item,
+                        AllProjectObjectBaseClassV0100* container);
+    // The working item a list item shows, or null.
+    AllProjectObjectBaseClassV0100* FindWorkItem(TListItem* item) const;
+    // Marks a loaded item deleted and frees the working copy.
+    void RemoveWorkItem(AllProjectObjectBaseClassV0100* item);
+    virtual void ApplyLibrary() = 0;
+
+    // Made in FormShow, freed in FormClose; the working container owns its items.
+    AllProjectObjectBaseClassV0100* WorkContainer = nullptr;
+    AllProjectObjectBaseClassV0100* EditedContainer = nullptr;
+    uint32_t NextTempHandle = 1;
+    uint16_t Count = 0;
+    bool Modified = false;
+    // One per item of the edited container at show time, in child order.
+    std::vector<LibraryItemState> ItemStates;
+
+protected:
+    // The texts and object kinds that tell the editors apart.
+    struct Kind {
+        const char* Name;
+        const char* Caption;
+        int Width, Height;
+        uint16_t ContainerType, ItemType;
+        const char* DeleteQuestion;
+        const char* DiscardQuestion;
+    };
+    TLibraryEditForm(TComponent* AOwner, const Kind& kind);
+
+    // The list's pictures and items for the working container, made in FormShow.
+    virtual void ShowItems() = 0;
+    // The list items again from the working container.
+    virtual void FillList() = 0;
+    // After a modify confirmed on the working item the list item shows.
+    virtual void ItemModified(AllProjectObjectBaseClassV0100*, TListItem*) {}
+    // Frees the working copies and empties the list.
+    virtual void FreeWork();
+
+private:
+    Kind kind_;
+};

@@ -50,19 +50,7 @@ TMacroButtonForm::TMacroButtonForm(TComponent* AOwner) : TForm(AOwner) {
     Edit1->SetParent(this);
     Edit1->SetBounds(56, 10, 200, 20);
 
-    StringGrid = new TStringGrid(this);
-    StringGrid->SetName("StringGrid");
-    StringGrid->SetParent(this);
-    StringGrid->SetBounds(8, 40, 340, 240);
-    StringGrid->SetColCount(3);
-    StringGrid->SetFixedCols(0);
-    StringGrid->SetRowCount(2);
-    StringGrid->SetFixedRows(1);
-    StringGrid->SetDefaultRowHeight(18);
-    StringGrid->SetScrollBars(ssVertical);
-    TGridOptions options = StringGrid->Options();
-    options << goRowSelect;
-    StringGrid->SetOptions(options);
+    StringGrid = MakeCodeGrid(this, this, 8, 40, 340, 240);
 
     BitBtn3 = bitbtn("BitBtn3", 356, 40, 88);
     BitBtn4 = bitbtn("BitBtn4", 356, 66, 88);
@@ -86,40 +74,16 @@ TMacroButtonForm::TMacroButtonForm(TComponent* AOwner) : TForm(AOwner) {
                                     TGridDrawState state) {
         StringGridDrawCell(s, c, r, rect, state);
     };
-    using Command = std::function<void(TBaseSet*, TStringGrid*, EditCtlCode*)>;
-    auto addCommand = [this](TControl* control, Command run) {
-        control->OnClick = [this, run](TObject*) {
-            if (BaseSet == nullptr || Rows == nullptr)
-                return;
-            run(BaseSet, StringGrid, Rows);
-            UpdateRowButtons(TBaseSet::CanAddRows(StringGrid));
-        };
-    };
-    addCommand(BitBtn3, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddX10Row(g, r); });
-    addCommand(BitBtn4,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddLearnedIRRow(g, r); });
-    addCommand(BitBtn5, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRFileRow(g, r); });
-    addCommand(BitBtn8,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRLibraryRow(g, r); });
-    addCommand(BitBtn6, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddDelayRow(g, r); });
-    BitBtn7->OnClick = [this](TObject*) {
-        if (BaseSet == nullptr || Rows == nullptr)
-            return;
-        BaseSet->DeleteCodeRow(StringGrid, Rows);
-        UpdateRowButtons(true);
-    };
-    MoveUp->OnClick = [this](TObject*) {
-        if (BaseSet == nullptr || Rows == nullptr)
-            return;
-        BaseSet->MoveCodeRowUp(StringGrid, Rows);
-        UpdateRowButtons(TBaseSet::CanAddRows(StringGrid));
-    };
-    MoveDown->OnClick = [this](TObject*) {
-        if (BaseSet == nullptr || Rows == nullptr)
-            return;
-        BaseSet->MoveCodeRowDown(StringGrid, Rows);
-        UpdateRowButtons(TBaseSet::CanAddRows(StringGrid));
-    };
+    auto afterAdd = [this] { UpdateRowButtons(TBaseSet::CanAddRows(StringGrid)); };
+    const std::pair<TControl*, CodeRowCommand> commands[] = {
+        {BitBtn3, &TBaseSet::AddX10Row},       {BitBtn4, &TBaseSet::AddLearnedIRRow},
+        {BitBtn5, &TBaseSet::AddIRFileRow},    {BitBtn8, &TBaseSet::AddIRLibraryRow},
+        {BitBtn6, &TBaseSet::AddDelayRow},     {MoveUp, &TBaseSet::MoveCodeRowUp},
+        {MoveDown, &TBaseSet::MoveCodeRowDown}};
+    for (const auto& [control, run] : commands)
+        WireCodeRowCommand(control, BaseSet, StringGrid, Rows, run, afterAdd);
+    WireCodeRowCommand(BitBtn7, BaseSet, StringGrid, Rows, &TBaseSet::DeleteCodeRow,
+                       [this] { UpdateRowButtons(true); });
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
     OnCreate = [this](TObject* s) { FormCreate(s); };

@@ -72,44 +72,14 @@ void TButtonForm::FormCreate(TObject*) {
     for (TControl* c : {static_cast<TControl*>(Label37), static_cast<TControl*>(ComboBox10),
                         static_cast<TControl*>(Label38), static_cast<TControl*>(ComboBox11)})
         c->SetVisible(true);
-    TabSheet2->SetCaption("控制码");
-    BitBtn5->SetCaption("照明码");
-    BitBtn6->SetCaption("红外学习");
-    BitBtn7->SetCaption("红外码文件");
-    BitBtn12->SetCaption("红外码库");
-    BitBtn8->SetCaption("延  迟");
-    BitBtn9->SetCaption("按钮连接");
-    BitBtn10->SetCaption("添加 OBRU");
-    BitBtn11->SetCaption("删 除");
+    SetCodeTexts();
     SetCaption("按钮设置");
     PageControl1->SetActivePageIndex(0);
     SetActiveControl(Edit1);
 }
 
 void TButtonForm::MapControls() {
-    BaseSet->AllocControlMap(26, true);
-    const ControlMapEntry none;
-    const ControlMapEntry normal[21] = {
-        Entry(Label30, nullptr, ComboBox6, nullptr),  Entry(Label16, Edit1, nullptr, nullptr),
-        Entry(Label21, nullptr, ComboBox16, nullptr), Entry(Label1, nullptr, nullptr, Panel1),
-        Entry(Label2, nullptr, ComboBox1, nullptr),   Entry(Label3, nullptr, nullptr, Panel2),
-        Entry(Label5, nullptr, nullptr, Panel3),      Entry(Label26, nullptr, nullptr, Panel14),
-        Entry(Label4, nullptr, ComboBox2, nullptr),   Entry(Label6, nullptr, ComboBox3, nullptr),
-        Entry(Label19, Edit2, nullptr, nullptr),      Entry(Label20, Edit3, nullptr, nullptr),
-        Entry(Label22, Edit4, nullptr, nullptr),      Entry(Label23, Edit5, nullptr, nullptr),
-        Entry(Label7, nullptr, ComboBox4, nullptr),   none,
-        Entry(Label8, nullptr, ComboBox5, nullptr),   Entry(Label9, nullptr, nullptr, Panel4),
-        Entry(Label10, nullptr, nullptr, Panel5),     Entry(Label11, nullptr, nullptr, Panel6),
-        Entry(Label31, nullptr, nullptr, Panel7)};
-    ControlMapEntry pressed[21];
-    pressed[6] = Entry(Label12, nullptr, nullptr, Panel8);
-    pressed[7] = Entry(Label27, nullptr, nullptr, Panel15);
-    pressed[17] = Entry(Label13, nullptr, nullptr, Panel9);
-    pressed[18] = Entry(Label14, nullptr, nullptr, Panel10);
-    pressed[19] = Entry(Label15, nullptr, nullptr, Panel11);
-    pressed[20] = Entry(Label32, nullptr, nullptr, Panel12);
-    for (int i = 0; i < 21; ++i)
-        BaseSet->SetControlMapEntry(i, normal[i], &pressed[i]);
+    MapKeyControls(26, {Entry(Label21, nullptr, ComboBox16, nullptr)});
 }
 
 AllProjectObjectBaseClassV0100* TButtonForm::NewWorkCopy() {

@@ -5,15 +5,13 @@
 #include "StdCtrls.h"
 #include "SysUtils.h"
 
-namespace {
-void FillChoice(TComboBox* combo, const AnsiString& items, const AnsiString& value) {
+void SelectChoice(TComboBox* combo, const AnsiString& items, const AnsiString& value) {
     if (combo == nullptr)
         return;
     combo->Items()->SetText(items);
     const int index = combo->Items()->IndexOf(value);
     combo->SetItemIndex(index >= 0 ? index : 0);
 }
-} // namespace
 
 void FillCodeTab(TBaseSet* helper, const CodeTabControls& tab, EditCtlCode* rows) {
     helper->LoadCodeList(tab.Grid, rows);
@@ -25,14 +23,14 @@ void FillCodeTab(TBaseSet* helper, const CodeTabControls& tab, EditCtlCode* rows
         if (label != nullptr)
             label->SetCaption(text);
     tab.KeyIdCheck->SetChecked(helper->KeyIdEnabled != 0);
-    FillChoice(tab.KeyIdCombo, helper->KeyIdChoices, IntToStr(helper->KeyId));
+    SelectChoice(tab.KeyIdCombo, helper->KeyIdChoices, IntToStr(helper->KeyId));
     if (tab.LatchingCheck != nullptr)
         tab.LatchingCheck->SetChecked(helper->Latching != 0);
-    FillChoice(tab.GroupCombo, helper->ByteChoices, IntToStr(helper->GroupNumber));
-    FillChoice(tab.SemaphoreCombo, helper->ByteChoices, IntToStr(helper->Semaphore));
-    FillChoice(tab.KeyValueCombo, helper->ByteChoices, IntToStr(helper->KeyValue));
-    FillChoice(tab.RepeatCombo, "无\r\n8次/秒\r\n4次/秒\r\n2次/秒\r\n1次/秒",
-               helper->RepeatRateText);
+    SelectChoice(tab.GroupCombo, helper->ByteChoices, IntToStr(helper->GroupNumber));
+    SelectChoice(tab.SemaphoreCombo, helper->ByteChoices, IntToStr(helper->Semaphore));
+    SelectChoice(tab.KeyValueCombo, helper->ByteChoices, IntToStr(helper->KeyValue));
+    SelectChoice(tab.RepeatCombo, "无\r\n8次/秒\r\n4次/秒\r\n2次/秒\r\n1次/秒",
+                 helper->RepeatRateText);
     ApplyKeyIdOnly(helper, tab);
 }
 
@@ -71,4 +69,31 @@ void DrawCodeGridHeader(TStringGrid* grid, int col, int row, const TRect& rect) 
     const int w = canvas->TextWidth(text);
     const int x = w < rect.Width() ? (rect.Width() - w) / 2 : 0;
     canvas->TextOut(rect.Left + x, rect.Top + 2, text);
+}
+
+TStringGrid* MakeCodeGrid(TComponent* owner, TWinControl* parent, int x, int y, int w, int h) {
+    auto* grid = new TStringGrid(owner);
+    grid->SetName("StringGrid");
+    grid->SetParent(parent);
+    grid->SetBounds(x, y, w, h);
+    grid->SetColCount(3);
+    grid->SetFixedCols(0);
+    grid->SetRowCount(2);
+    grid->SetDefaultRowHeight(18);
+    grid->SetScrollBars(ssVertical);
+    TGridOptions options = grid->Options();
+    options << goRowSelect;
+    grid->SetOptions(options);
+    return grid;
+}
+
+void WireCodeRowCommand(TControl* control, TBaseSet* const& helper, TStringGrid* grid,
+                        EditCtlCode* const& rows, CodeRowCommand run, std::function<void()> after) {
+    control->OnClick = [&helper, grid, &rows, run, after](TObject*) {
+        if (helper == nullptr || rows == nullptr)
+            return;
+        (helper->*run)(grid, rows);
+        if (after)
+            after();
+    };
 }

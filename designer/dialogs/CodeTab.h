@@ -4,14 +4,18 @@
 
 #include "Baseset.h"
 
+#include <functional>
 #include <vector>
 
+class AnsiString;
 class TButton;
 class TCheckBox;
 class TComboBox;
+class TComponent;
 class TControl;
 class TLabel;
 class TStringGrid;
+class TWinControl;
 
 struct CodeTabControls {
     TStringGrid* Grid = nullptr;
@@ -48,3 +52,19 @@ struct TRect;
 // The grid's header row in the options' dialog colours, the text 2 pixels below the
 // cell top, centred when it fits.
 void DrawCodeGridHeader(TStringGrid* grid, int col, int row, const TRect& rect);
+
+// The code grid: three columns, the header row and one row, whole rows selected,
+// rows 18 pixels high, a vertical scroll bar.
+TStringGrid* MakeCodeGrid(TComponent* owner, TWinControl* parent, int x, int y, int w, int h);
+
+// A grid command of the helper on the grid and the rows.
+using CodeRowCommand = void (TBaseSet::*)(TStringGrid* grid, EditCtlCode* rows);
+// Clicking the control runs the command, then `after` (when given); nothing while
+// the dialog has no helper or no rows. Helper and rows are read at each click.
+void WireCodeRowCommand(TControl* control, TBaseSet* const& helper, TStringGrid* grid,
+                        EditCtlCode* const& rows, CodeRowCommand run,
+                        std::function<void()> after = {});
+
+// The items of the combo box from the text, the value chosen (the first item when
+// the value is none of them).
+void SelectChoice(TComboBox* combo, const AnsiString& items, const AnsiString& value);

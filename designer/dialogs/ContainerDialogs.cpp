@@ -1,6 +1,8 @@
 #include "ContainerDialogs.h"
 
 #include "AllProjectObjectBaseClassV0100.h"
+#include "MainForm.h"
+#include "ProjectObjectBaseClassV0100.h"
 
 #include "Option.h"
 
@@ -74,4 +76,34 @@ void FitTwoColumnGrid(TStringGrid* grid, int scrollRows, int lookAhead) {
     grid->SetColWidths(1, grid->Width() - w - (grid->RowCount() < scrollRows ? 4 : 22));
     if (grid->Row() - grid->TopRow() > lookAhead)
         grid->SetTopRow(grid->TopRow() + 1);
+}
+
+bool KeyNameMapEntry(int index, TLabel* nameTitle, TEdit* name, TLabel* pageTitle, TComboBox* page,
+                     ControlMapEntry& entry) {
+    if (index < 0 || index > 9)
+        return false;
+    entry = ControlMapEntry();
+    if (index == 0) {
+        entry.TitleHolder = nameTitle;
+        entry.ValueEdit = name;
+    } else if (index == 1) {
+        entry.TitleHolder = pageTitle;
+        entry.ChoiceCombo = page;
+    }
+    return true;
+}
+
+void ApplyKeyCopies(const std::vector<AllProjectObjectBaseClassV0100*>& keys,
+                    const std::vector<AllProjectObjectBaseClassV0100*>& copies) {
+    ProjectObjectBaseClassV0100* project = MainForm != nullptr ? MainForm->Project : nullptr;
+    if (project == nullptr)
+        return;
+    project->BeginDoRecord(DoChangeObjects);
+    for (size_t i = 0; i < keys.size() && i < copies.size(); ++i) {
+        project->AddDoBefore(keys[i]);
+        keys[i]->CopyFrom(copies[i]);
+        project->SetDoAfter(keys[i]);
+    }
+    project->CommitDoRecord();
+    MainForm->RefreshUndoRedo();
 }

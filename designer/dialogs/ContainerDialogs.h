@@ -8,7 +8,10 @@
 #include <vector>
 
 class AllProjectObjectBaseClassV0100;
+class TComboBox;
+class TEdit;
 class TForm;
+class TLabel;
 class TStringGrid;
 
 // Index of the first key whose rectangle holds (x, y) (Left <= x < Left + Width,
@@ -25,6 +28,15 @@ TakeContainerKeys(AllProjectObjectBaseClassV0100* container, const std::vector<i
 // the object's choices and the item of its edit value (none when no item equals it).
 void FillMappedEntry(AllProjectObjectBaseClassV0100* object, const ControlMapEntry& entry,
                      const AnsiString& title, const AnsiString& value);
+
+// The map of the key dialogs: entry 0 the name edit, entry 1 the page switch, then
+// up to entry 9 none. False past entry 9.
+bool KeyNameMapEntry(int index, TLabel* nameTitle, TEdit* name, TLabel* pageTitle, TComboBox* page,
+                     ControlMapEntry& entry);
+
+// Each copy over its key (as many as both lists hold), recorded as one change step.
+void ApplyKeyCopies(const std::vector<AllProjectObjectBaseClassV0100*>& keys,
+                    const std::vector<AllProjectObjectBaseClassV0100*>& copies);
 
 // Window and text colour from the options' dialog colours.
 void ApplyDialogColors(TForm* form);

@@ -7,6 +7,8 @@
 #include "SysUtils.h"
 
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 TColor FormText() {
@@ -355,6 +357,44 @@ ControlMapEntry TKeySetForm::Entry(TLabel* title, TEdit* edit, TComboBox* combo,
     return entry;
 }
 
+void TKeySetForm::MapKeyControls(int mapCount, std::initializer_list<ControlMapEntry> ownEntries) {
+    BaseSet->AllocControlMap(mapCount, true);
+    std::vector<ControlMapEntry> normal = {Entry(Label30, nullptr, ComboBox6, nullptr),
+                                           Entry(Label16, Edit1, nullptr, nullptr)};
+    normal.insert(normal.end(), ownEntries);
+    const size_t look = normal.size();
+    const ControlMapEntry lookEntries[] = {
+        Entry(Label1, nullptr, nullptr, Panel1),
+        Entry(Label2, nullptr, ComboBox1, nullptr),
+        Entry(Label3, nullptr, nullptr, Panel2),
+        Entry(Label5, nullptr, nullptr, Panel3),
+        Entry(Label26, nullptr, nullptr, Panel14),
+        Entry(Label4, nullptr, ComboBox2, nullptr),
+        Entry(Label6, nullptr, ComboBox3, nullptr),
+        Entry(Label19, Edit2, nullptr, nullptr),
+        Entry(Label20, Edit3, nullptr, nullptr),
+        Entry(HeightLabel, Edit4, nullptr, nullptr),
+        Entry(Label23, Edit5, nullptr, nullptr),
+        Entry(Label7, nullptr, ComboBox4, nullptr),
+        ControlMapEntry(),
+        Entry(Label8, nullptr, ComboBox5, nullptr),
+        Entry(Label9, nullptr, nullptr, Panel4),
+        Entry(Label10, nullptr, nullptr, Panel5),
+        Entry(Label11, nullptr, nullptr, Panel6),
+        Entry(ReleasedIconColorLabel, nullptr, nullptr, Panel7),
+    };
+    normal.insert(normal.end(), std::begin(lookEntries), std::end(lookEntries));
+    std::vector<ControlMapEntry> pressed(normal.size());
+    pressed[look + 3] = Entry(Label12, nullptr, nullptr, Panel8);
+    pressed[look + 4] = Entry(Label27, nullptr, nullptr, Panel15);
+    pressed[look + 14] = Entry(Label13, nullptr, nullptr, Panel9);
+    pressed[look + 15] = Entry(Label14, nullptr, nullptr, Panel10);
+    pressed[look + 16] = Entry(Label15, nullptr, nullptr, Panel11);
+    pressed[look + 17] = Entry(PressedIconColorLabel, nullptr, nullptr, Panel12);
+    for (size_t i = 0; i < normal.size(); ++i)
+        BaseSet->SetControlMapEntry(static_cast<int>(i), normal[i], &pressed[i]);
+}
+
 void TKeySetForm::FormShow(TObject*) {
     SetColor(FormBack());
     Font()->SetColor(FormText());
@@ -461,18 +501,7 @@ void TKeySetForm::PageControl1DrawTab(TObject*, int TabIndex, const TRect& Rect,
 
 TKeyCodeSetForm::TKeyCodeSetForm(TComponent* AOwner, const KeySetNames& names, bool obruIsBitBtn10)
     : TKeySetForm(AOwner, names) {
-    StringGrid = new TStringGrid(this);
-    StringGrid->SetName("StringGrid");
-    StringGrid->SetParent(TabSheet2);
-    StringGrid->SetBounds(8, 34, 430, 200);
-    StringGrid->SetColCount(3);
-    StringGrid->SetFixedCols(0);
-    StringGrid->SetRowCount(2);
-    StringGrid->SetDefaultRowHeight(18);
-    StringGrid->SetScrollBars(ssVertical);
-    TGridOptions options = StringGrid->Options();
-    options << goRowSelect;
-    StringGrid->SetOptions(options);
+    StringGrid = MakeCodeGrid(this, TabSheet2, 8, 34, 430, 200);
     BitBtn5 = MakeBitBtn(TabSheet2, "BitBtn5", "照明码", 448, 34, 80);
     BitBtn6 = MakeBitBtn(TabSheet2, "BitBtn6", "红外学习", 536, 34, 80);
     BitBtn7 = MakeBitBtn(TabSheet2, "BitBtn7", "红外码文件", 448, 62, 80);
@@ -506,6 +535,7 @@ TKeyCodeSetForm::TKeyCodeSetForm(TComponent* AOwner, const KeySetNames& names, b
 
     TBitBtn* obru = obruIsBitBtn10 ? BitBtn10 : BitBtn11;
     TBitBtn* remove = obruIsBitBtn10 ? BitBtn11 : BitBtn10;
+    ObruIsBitBtn10 = obruIsBitBtn10;
     CodeTab.Grid = StringGrid;
     CodeTab.VisibleCommands = {BitBtn5, BitBtn6, BitBtn7, BitBtn12, BitBtn8, BitBtn9, obru};
     CodeTab.AddCommands = {Button1,  Button8, BitBtn5, BitBtn6, BitBtn7,
@@ -522,53 +552,26 @@ TKeyCodeSetForm::TKeyCodeSetForm(TComponent* AOwner, const KeySetNames& names, b
     CodeTab.GroupLabel = Label35;
     CodeTab.GroupCombo = ComboBox8;
 
-    auto addCommand = [this](TControl* control,
-                             std::function<void(TBaseSet*, TStringGrid*, EditCtlCode*)> run) {
-        control->OnClick = [this, run](TObject*) {
-            if (BaseSet == nullptr)
-                return;
-            run(BaseSet, StringGrid, Rows);
-            AfterAdd();
-        };
-    };
-    addCommand(BitBtn5, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddX10Row(g, r); });
-    addCommand(BitBtn6,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddLearnedIRRow(g, r); });
-    addCommand(BitBtn7, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRFileRow(g, r); });
-    addCommand(BitBtn12,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRLibraryRow(g, r); });
-    addCommand(obru, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddOBRURow(g, r); });
-    addCommand(BitBtn8, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddDelayRow(g, r); });
-    addCommand(BitBtn9,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddKeyLinkRow(g, r); });
-    addCommand(Button1,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddLibraryCodeRow(g, r); });
-    addCommand(Button8, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddCodeRow(g, r); });
-    Button10->OnClick = [this](TObject*) {
-        if (BaseSet == nullptr)
-            return;
-        BaseSet->OpenMacroFile(StringGrid, Rows);
+    const std::pair<TControl*, CodeRowCommand> adds[] = {
+        {BitBtn5, &TBaseSet::AddX10Row},     {BitBtn6, &TBaseSet::AddLearnedIRRow},
+        {BitBtn7, &TBaseSet::AddIRFileRow},  {BitBtn12, &TBaseSet::AddIRLibraryRow},
+        {obru, &TBaseSet::AddOBRURow},       {BitBtn8, &TBaseSet::AddDelayRow},
+        {BitBtn9, &TBaseSet::AddKeyLinkRow}, {Button1, &TBaseSet::AddLibraryCodeRow},
+        {Button8, &TBaseSet::AddCodeRow}};
+    for (const auto& [control, run] : adds)
+        WireCodeRowCommand(control, BaseSet, StringGrid, Rows, run, [this] { AfterAdd(); });
+    WireCodeRowCommand(Button10, BaseSet, StringGrid, Rows, &TBaseSet::OpenMacroFile, [this] {
         AfterAdd();
         DialogModified = 1;
-    };
+    });
     Button11->OnClick = [this](TObject*) {
         if (BaseSet != nullptr)
             BaseSet->SaveMacroFile(StringGrid, Rows);
     };
-    remove->OnClick = [this](TObject*) {
-        if (BaseSet == nullptr)
-            return;
-        BaseSet->DeleteCodeRow(StringGrid, Rows);
-        RefreshCodeGrid(BaseSet, CodeTab, true);
-    };
-    MoveUp->OnClick = [this](TObject*) {
-        if (BaseSet != nullptr)
-            BaseSet->MoveCodeRowUp(StringGrid, Rows);
-    };
-    MoveDown->OnClick = [this](TObject*) {
-        if (BaseSet != nullptr)
-            BaseSet->MoveCodeRowDown(StringGrid, Rows);
-    };
+    WireCodeRowCommand(remove, BaseSet, StringGrid, Rows, &TBaseSet::DeleteCodeRow,
+                       [this] { RefreshCodeGrid(BaseSet, CodeTab, true); });
+    WireCodeRowCommand(MoveUp, BaseSet, StringGrid, Rows, &TBaseSet::MoveCodeRowUp);
+    WireCodeRowCommand(MoveDown, BaseSet, StringGrid, Rows, &TBaseSet::MoveCodeRowDown);
     StringGrid->OnDblClick = [this](TObject* s) { StringGridDblClick(s); };
     StringGrid->OnDrawCell = [this](TObject* s, int c, int r, const TRect& rect,
                                     TGridDrawState state) {
@@ -603,6 +606,18 @@ bool TKeyCodeSetForm::CommitEdit(uint8_t pressedState, bool& applied) {
     return true;
 }
 
+void TKeyCodeSetForm::SetCodeTexts() {
+    TabSheet2->SetCaption("控制码");
+    BitBtn5->SetCaption("照明码");
+    BitBtn6->SetCaption("红外学习");
+    BitBtn7->SetCaption("红外码文件");
+    BitBtn12->SetCaption("红外码库");
+    BitBtn8->SetCaption("延  迟");
+    BitBtn9->SetCaption("按钮连接");
+    BitBtn10->SetCaption(ObruIsBitBtn10 ? "添加 OBRU" : "删 除");
+    BitBtn11->SetCaption(ObruIsBitBtn10 ? "删 除" : "添加 OBRU");
+}
+
 void TKeyCodeSetForm::AfterAdd() {
     RefreshCodeGrid(BaseSet, CodeTab, TBaseSet::CanAddRows(StringGrid));
 }
@@ -614,17 +629,7 @@ void TKeyCodeSetForm::StringGridDblClick(TObject*) {
 
 void TKeyCodeSetForm::StringGridDrawCell(TObject*, int ACol, int ARow, const TRect& Rect,
                                          TGridDrawState) {
-    if (ARow != 0)
-        return;
-    TCanvas* canvas = StringGrid->Canvas();
-    canvas->Brush()->SetColor(FormBack());
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->FillRect(Rect);
-    canvas->Font()->SetColor(FormText());
-    const AnsiString text = StringGrid->Cells(ACol, ARow);
-    const int w = canvas->TextWidth(text);
-    const int x = w < Rect.Width() ? (Rect.Width() - w) / 2 : 0;
-    canvas->TextOut(Rect.Left + x, Rect.Top + 2, text);
+    DrawCodeGridHeader(StringGrid, ACol, ARow, Rect);
 }
 
 void TKeyCodeSetForm::CheckBox1Click(TObject*) {

@@ -16,6 +16,7 @@
 #include "StdCtrls.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class AllProjectObjectBaseClassV0100;
 
@@ -117,6 +118,9 @@ protected:
     // The texts FormCreate sets on the shared controls.
     void SetLookTexts();
     ControlMapEntry Entry(TLabel* title, TEdit* edit, TComboBox* combo, TPanel* panel) const;
+    // The control map of the look and position tabs in property-list order: the
+    // form's own entries follow the name; the pressed look pairs with the released.
+    void MapKeyControls(int mapCount, std::initializer_list<ControlMapEntry> ownEntries);
 
     TLabel* MakeLabel(TWinControl* parent, const char* name, const char* caption, int x, int y);
     TPanel* MakePanel(TWinControl* parent, const char* name, int x, int y, int w);
@@ -169,8 +173,12 @@ protected:
     bool CommitEdit(uint8_t pressedState, bool& applied) override;
     // The key settings' controls handed to the code tab routines.
     void BindCodeTab();
+    // The texts FormCreate sets on the code tab and its commands.
+    void SetCodeTexts();
 
 private:
     // After an add command: the adds stay on below the row limit.
     void AfterAdd();
+
+    bool ObruIsBitBtn10;
 };

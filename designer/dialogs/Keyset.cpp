@@ -98,17 +98,7 @@ void TKeyForm::FreeEdit() {
 }
 
 bool TKeyForm::GetMapEntry(int index, ControlMapEntry& entry) const {
-    if (index < 0 || index > 9)
-        return false;
-    entry = ControlMapEntry();
-    if (index == 0) {
-        entry.TitleHolder = Label16;
-        entry.ValueEdit = Edit1;
-    } else if (index == 1) {
-        entry.TitleHolder = Label21;
-        entry.ChoiceCombo = ComboBox16;
-    }
-    return true;
+    return KeyNameMapEntry(index, Label16, Edit1, Label21, ComboBox16, entry);
 }
 
 void TKeyForm::FormShow(TObject*) {
@@ -222,17 +212,7 @@ void TKeyForm::StoreKey() {
 }
 
 void TKeyForm::ApplyKeys() {
-    ProjectObjectBaseClassV0100* project = MainForm != nullptr ? MainForm->Project : nullptr;
-    if (project == nullptr)
-        return;
-    project->BeginDoRecord(DoChangeObjects);
-    for (size_t i = 0; i < RealKeys.size() && i < KeyCopies.size(); ++i) {
-        project->AddDoBefore(RealKeys[i]);
-        RealKeys[i]->CopyFrom(KeyCopies[i]);
-        project->SetDoAfter(RealKeys[i]);
-    }
-    project->CommitDoRecord();
-    MainForm->RefreshUndoRedo();
+    ApplyKeyCopies(RealKeys, KeyCopies);
 }
 
 void TKeyForm::Image1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {

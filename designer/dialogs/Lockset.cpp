@@ -54,39 +54,8 @@ void TLockSetForm::FormCreate(TObject*) {
 }
 
 void TLockSetForm::MapControls() {
-    BaseSet->AllocControlMap(25, true);
-    const ControlMapEntry none;
-    const ControlMapEntry normal[22] = {Entry(Label30, nullptr, ComboBox6, nullptr),
-                                        Entry(Label16, Edit1, nullptr, nullptr),
-                                        Entry(Label21, nullptr, ComboBox16, nullptr),
-                                        Entry(Label31, Edit6, nullptr, nullptr),
-                                        Entry(Label1, nullptr, nullptr, Panel1),
-                                        Entry(Label2, nullptr, ComboBox1, nullptr),
-                                        Entry(Label3, nullptr, nullptr, Panel2),
-                                        Entry(Label5, nullptr, nullptr, Panel3),
-                                        Entry(Label26, nullptr, nullptr, Panel14),
-                                        Entry(Label4, nullptr, ComboBox2, nullptr),
-                                        Entry(Label6, nullptr, ComboBox3, nullptr),
-                                        Entry(Label19, Edit2, nullptr, nullptr),
-                                        Entry(Label20, Edit3, nullptr, nullptr),
-                                        Entry(Label22, Edit4, nullptr, nullptr),
-                                        Entry(Label23, Edit5, nullptr, nullptr),
-                                        Entry(Label7, nullptr, ComboBox4, nullptr),
-                                        none,
-                                        Entry(Label8, nullptr, ComboBox5, nullptr),
-                                        Entry(Label9, nullptr, nullptr, Panel4),
-                                        Entry(Label10, nullptr, nullptr, Panel5),
-                                        Entry(Label11, nullptr, nullptr, Panel6),
-                                        Entry(Label32, nullptr, nullptr, Panel7)};
-    ControlMapEntry pressed[22];
-    pressed[7] = Entry(Label12, nullptr, nullptr, Panel8);
-    pressed[8] = Entry(Label27, nullptr, nullptr, Panel15);
-    pressed[18] = Entry(Label13, nullptr, nullptr, Panel9);
-    pressed[19] = Entry(Label14, nullptr, nullptr, Panel10);
-    pressed[20] = Entry(Label15, nullptr, nullptr, Panel11);
-    pressed[21] = Entry(Label33, nullptr, nullptr, Panel12);
-    for (int i = 0; i < 22; ++i)
-        BaseSet->SetControlMapEntry(i, normal[i], &pressed[i]);
+    MapKeyControls(25, {Entry(Label21, nullptr, ComboBox16, nullptr),
+                        Entry(Label31, Edit6, nullptr, nullptr)});
 }
 
 AllProjectObjectBaseClassV0100* TLockSetForm::NewWorkCopy() {

@@ -18,12 +18,6 @@ namespace {
 constexpr int SysButtonCount = 4;
 constexpr int ButtonCount = 9;
 const char* const RepeatRates = "无\r\n8次/秒\r\n4次/秒\r\n2次/秒\r\n1次/秒";
-
-void SelectItem(TComboBox* combo, const AnsiString& items, const AnsiString& value) {
-    combo->Items()->SetText(items);
-    const int index = combo->Items()->IndexOf(value);
-    combo->SetItemIndex(index >= 0 ? index : 0);
-}
 } // namespace
 
 TSysButtonSetForm::TSysButtonSetForm(TComponent* AOwner) : TForm(AOwner) {
@@ -92,18 +86,7 @@ TSysButtonSetForm::TSysButtonSetForm(TComponent* AOwner) : TForm(AOwner) {
     GroupBox1->SetName("GroupBox1");
     GroupBox1->SetParent(this);
     GroupBox1->SetBounds(150, 36, 442, 262);
-    StringGrid = new TStringGrid(this);
-    StringGrid->SetName("StringGrid");
-    StringGrid->SetParent(GroupBox1);
-    StringGrid->SetBounds(8, 18, 330, 234);
-    StringGrid->SetColCount(3);
-    StringGrid->SetFixedCols(0);
-    StringGrid->SetRowCount(2);
-    StringGrid->SetDefaultRowHeight(18);
-    StringGrid->SetScrollBars(ssVertical);
-    TGridOptions options = StringGrid->Options();
-    options << goRowSelect;
-    StringGrid->SetOptions(options);
+    StringGrid = MakeCodeGrid(this, GroupBox1, 8, 18, 330, 234);
     BitBtn1 = bitbtn(GroupBox1, "BitBtn1", "照明码", 346, 18, 88);
     BitBtn2 = bitbtn(GroupBox1, "BitBtn2", "红外学习", 346, 44, 88);
     BitBtn3 = bitbtn(GroupBox1, "BitBtn3", "红外码文件", 346, 70, 88);
@@ -156,49 +139,29 @@ TSysButtonSetForm::TSysButtonSetForm(TComponent* AOwner) : TForm(AOwner) {
                                     TGridDrawState state) {
         StringGridDrawCell(s, c, r, rect, state);
     };
-    using Command = std::function<void(TBaseSet*, TStringGrid*, EditCtlCode*)>;
-    auto addCommand = [this](TControl* control, Command run) {
-        control->OnClick = [this, run](TObject*) {
-            if (BaseSet == nullptr || Rows == nullptr)
-                return;
-            run(BaseSet, StringGrid, Rows);
-            AfterAdd();
-        };
-    };
-    addCommand(BitBtn1, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddX10Row(g, r); });
-    addCommand(BitBtn2,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddLearnedIRRow(g, r); });
-    addCommand(BitBtn3, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRFileRow(g, r); });
-    addCommand(BitBtn10,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddIRLibraryRow(g, r); });
-    addCommand(BitBtn4, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddDelayRow(g, r); });
-    addCommand(BitBtn5, [this](TBaseSet* b, TStringGrid* g, EditCtlCode* r) {
-        const int i = CurrentIndex();
-        TBaseSet::SetLinkOwner(1, i >= 0 ? RealKeys[i]->Handle : 0);
-        b->AddKeyLinkRow(g, r);
-    });
-    addCommand(BitBtn6, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddOBRURow(g, r); });
-    addCommand(Button1, [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddCodeRow(g, r); });
-    addCommand(Button4,
-               [](TBaseSet* b, TStringGrid* g, EditCtlCode* r) { b->AddLibraryCodeRow(g, r); });
-    addCommand(Button10, [this](TBaseSet* b, TStringGrid* g, EditCtlCode* r) {
-        b->OpenMacroFile(g, r);
-        Changed = 1;
-    });
-    BitBtn7->OnClick = [this](TObject*) {
+    const std::pair<TControl*, CodeRowCommand> adds[] = {
+        {BitBtn1, &TBaseSet::AddX10Row},    {BitBtn2, &TBaseSet::AddLearnedIRRow},
+        {BitBtn3, &TBaseSet::AddIRFileRow}, {BitBtn10, &TBaseSet::AddIRLibraryRow},
+        {BitBtn4, &TBaseSet::AddDelayRow},  {BitBtn6, &TBaseSet::AddOBRURow},
+        {Button1, &TBaseSet::AddCodeRow},   {Button4, &TBaseSet::AddLibraryCodeRow}};
+    for (const auto& [control, run] : adds)
+        WireCodeRowCommand(control, BaseSet, StringGrid, Rows, run, [this] { AfterAdd(); });
+    BitBtn5->OnClick = [this](TObject*) {
         if (BaseSet == nullptr || Rows == nullptr)
             return;
-        BaseSet->DeleteCodeRow(StringGrid, Rows);
-        UpdateRowButtons(true);
+        const int i = CurrentIndex();
+        TBaseSet::SetLinkOwner(1, i >= 0 ? RealKeys[i]->Handle : 0);
+        BaseSet->AddKeyLinkRow(StringGrid, Rows);
+        AfterAdd();
     };
-    MoveUp->OnClick = [this](TObject*) {
-        if (BaseSet != nullptr && Rows != nullptr)
-            BaseSet->MoveCodeRowUp(StringGrid, Rows);
-    };
-    MoveDown->OnClick = [this](TObject*) {
-        if (BaseSet != nullptr && Rows != nullptr)
-            BaseSet->MoveCodeRowDown(StringGrid, Rows);
-    };
+    WireCodeRowCommand(Button10, BaseSet, StringGrid, Rows, &TBaseSet::OpenMacroFile, [this] {
+        Changed = 1;
+        AfterAdd();
+    });
+    WireCodeRowCommand(BitBtn7, BaseSet, StringGrid, Rows, &TBaseSet::DeleteCodeRow,
+                       [this] { UpdateRowButtons(true); });
+    WireCodeRowCommand(MoveUp, BaseSet, StringGrid, Rows, &TBaseSet::MoveCodeRowUp);
+    WireCodeRowCommand(MoveDown, BaseSet, StringGrid, Rows, &TBaseSet::MoveCodeRowDown);
     Button11->OnClick = [this](TObject*) {
         if (BaseSet != nullptr && Rows != nullptr)
             BaseSet->SaveMacroFile(StringGrid, Rows);
@@ -258,17 +221,7 @@ bool TSysButtonSetForm::CurrentIsButton() const {
 }
 
 bool TSysButtonSetForm::GetControlMapEntry(int index, ControlMapEntry& entry) const {
-    if (index < 0 || index > 9)
-        return false;
-    entry = ControlMapEntry();
-    if (index == 0) {
-        entry.TitleHolder = Label16;
-        entry.ValueEdit = Edit1;
-    } else if (index == 1) {
-        entry.TitleHolder = Label21;
-        entry.ChoiceCombo = ComboBox16;
-    }
-    return true;
+    return KeyNameMapEntry(index, Label16, Edit1, Label21, ComboBox16, entry);
 }
 
 void TSysButtonSetForm::FormShow(TObject*) {
@@ -341,16 +294,16 @@ void TSysButtonSetForm::ShowKey() {
         BaseSet->LoadCodeList(StringGrid, Rows);
         Label33->SetCaption("按键ID");
         CheckBox1->SetChecked(BaseSet->KeyIdEnabled != 0);
-        SelectItem(ComboBox7, BaseSet->KeyIdChoices, IntToStr(BaseSet->KeyId));
+        SelectChoice(ComboBox7, BaseSet->KeyIdChoices, IntToStr(BaseSet->KeyId));
         CheckBox1->SetEnabled(true);
         Label34->SetCaption("使用自锁功能");
         CheckBox2->SetChecked(BaseSet->Latching != 0);
         Label35->SetCaption("分组号");
-        SelectItem(ComboBox8, BaseSet->ByteChoices, IntToStr(BaseSet->GroupNumber));
+        SelectChoice(ComboBox8, BaseSet->ByteChoices, IntToStr(BaseSet->GroupNumber));
         CheckBox2->SetEnabled(true);
         ComboBox8->SetEnabled(true);
         Label36->SetCaption("重复频率");
-        SelectItem(ComboBox9, RepeatRates, CurrentKey->EditTypeSelect("重复频率").ValueText);
+        SelectChoice(ComboBox9, RepeatRates, CurrentKey->EditTypeSelect("重复频率").ValueText);
         ComboBox9->SetEnabled(true);
         ApplyKeyIdMode();
         // Links chosen for this key must not offer the key itself.
@@ -425,17 +378,7 @@ bool TSysButtonSetForm::StoreKey() {
 }
 
 void TSysButtonSetForm::ApplyKeys() {
-    ProjectObjectBaseClassV0100* project = MainForm != nullptr ? MainForm->Project : nullptr;
-    if (project == nullptr)
-        return;
-    project->BeginDoRecord(DoChangeObjects);
-    for (size_t i = 0; i < RealKeys.size() && i < KeyCopies.size(); ++i) {
-        project->AddDoBefore(RealKeys[i]);
-        RealKeys[i]->CopyFrom(KeyCopies[i]);
-        project->SetDoAfter(RealKeys[i]);
-    }
-    project->CommitDoRecord();
-    MainForm->RefreshUndoRedo();
+    ApplyKeyCopies(RealKeys, KeyCopies);
 }
 
 void TSysButtonSetForm::EnableCodePanel(bool on) {

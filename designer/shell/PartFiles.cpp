@@ -85,10 +85,47 @@ std::unique_ptr<TMemoryStream> LoadFile(const AnsiString& fileName) {
     return stream;
 }
 
+// False, after saying so, when the file is not there.
+bool ExistsOrSay(const AnsiString& fileName) {
+    if (FileExists(fileName))
+        return true;
+    Application->MessageBox("文件不存在 !", kPartFilesWarningCaption, MB_OKCANCEL);
+    return false;
+}
+
+// The file heads the recent-file list of its kind.
+void RememberFile(const char* history, const AnsiString& fileName) {
+    if (OptionForm == nullptr)
+        return;
+    OptionForm->AddRecentFile(history, fileName);
+    OptionForm->RefreshRecentMenus();
+}
+
 uint16_t VersionOfFile(TMemoryStream* stream) {
     return ParseFileHead(static_cast<const uint8_t*>(stream->Memory()),
                          static_cast<size_t>(stream->Size()))
         .Version;
+}
+
+// Asks for a file with the filter, loads it into the stream and reads its head into
+// a temporary part (with the project's colours). Null when the user cancels, the
+// file is not there or its head is refused.
+template <class Part>
+Part* ReadChosenPart(TMainForm* form, const char* filter, std::unique_ptr<TMemoryStream>& stream) {
+    form->OpenDialog->SetFilter(filter);
+    if (!form->OpenDialog->Execute())
+        return nullptr;
+    const AnsiString name = form->OpenDialog->FileName();
+    if (!ExistsOrSay(name))
+        return nullptr;
+    stream = LoadFile(name);
+    auto* part = new Part();
+    part->ColorTablePtr = form->Project->ColorTable;
+    if (part->ReadForBinaryFile(stream.get()) == 0) {
+        DropTemporary(part);
+        return nullptr;
+    }
+    return part;
 }
 
 void RemapMergedMacros(const std::vector<Object*>& added, Object* mergedRoot, Object* macroDevice) {
@@ -235,22 +272,9 @@ void TMainForm::L1Click(TObject*) {
     if (Project == nullptr)
         return;
     const uint32_t selected = SelectedHandle();
-    OpenDialog->SetFilter(kPageFilter);
-    if (!OpenDialog->Execute()) {
-        SelectObjectNode(selected);
-        return;
-    }
-    const AnsiString name = OpenDialog->FileName();
-    if (!FileExists(name)) {
-        Application->MessageBox("文件不存在 !", kPartFilesWarningCaption, MB_OKCANCEL);
-        SelectObjectNode(selected);
-        return;
-    }
-    std::unique_ptr<TMemoryStream> stream = LoadFile(name);
-    auto* a = new FormObjectBaseClassV0100();
-    a->ColorTablePtr = Project->ColorTable;
-    if (a->ReadForBinaryFile(stream.get()) == 0) {
-        DropTemporary(a);
+    std::unique_ptr<TMemoryStream> stream;
+    auto* a = ReadChosenPart<FormObjectBaseClassV0100>(this, kPageFilter, stream);
+    if (a == nullptr) {
         SelectObjectNode(selected);
         return;
     }
@@ -312,22 +336,9 @@ void TMainForm::R2Click(TObject*) {
     if (Project == nullptr)
         return;
     const uint32_t selected = SelectedHandle();
-    OpenDialog->SetFilter(kDeviceFilter);
-    if (!OpenDialog->Execute()) {
-        SelectObjectNode(selected);
-        return;
-    }
-    const AnsiString name = OpenDialog->FileName();
-    if (!FileExists(name)) {
-        Application->MessageBox("文件不存在 !", kPartFilesWarningCaption, MB_OKCANCEL);
-        SelectObjectNode(selected);
-        return;
-    }
-    std::unique_ptr<TMemoryStream> stream = LoadFile(name);
-    auto* a = new DeviceObjectBaseClassV0100();
-    a->ColorTablePtr = Project->ColorTable;
-    if (a->ReadForBinaryFile(stream.get()) == 0) {
-        DropTemporary(a);
+    std::unique_ptr<TMemoryStream> stream;
+    auto* a = ReadChosenPart<DeviceObjectBaseClassV0100>(this, kDeviceFilter, stream);
+    if (a == nullptr) {
         SelectObjectNode(selected);
         return;
     }
@@ -425,12 +436,8 @@ void TMainForm::R2Click(TObject*) {
 }
 
 void TMainForm::OpenIconLibraryFile(const AnsiString& fileName) {
-    if (Project == nullptr || IconLibrary == nullptr)
+    if (Project == nullptr || IconLibrary == nullptr || !ExistsOrSay(fileName))
         return;
-    if (!FileExists(fileName)) {
-        Application->MessageBox("文件不存在 !", kPartFilesWarningCaption, MB_OKCANCEL);
-        return;
-    }
     std::unique_ptr<TMemoryStream> stream = LoadFile(fileName);
     if (static_cast<IconLibObjectBaseClassV0100*>(IconLibrary)->ReadForBinaryFile(stream.get()) ==
         0)
@@ -449,19 +456,12 @@ void TMainForm::OpenIconLibraryFile(const AnsiString& fileName) {
     Project->ClearFileHandles();
     RecordAddedObjects(merge.Added);
     Project->Modified = 1;
-    if (OptionForm != nullptr) {
-        OptionForm->AddRecentFile(IconHistory, fileName);
-        OptionForm->RefreshRecentMenus();
-    }
+    RememberFile(IconHistory, fileName);
 }
 
 void TMainForm::OpenMacroDeviceFile(const AnsiString& fileName) {
-    if (Project == nullptr || MacroDevice == nullptr)
+    if (Project == nullptr || MacroDevice == nullptr || !ExistsOrSay(fileName))
         return;
-    if (!FileExists(fileName)) {
-        Application->MessageBox("文件不存在 !", kPartFilesWarningCaption, MB_OKCANCEL);
-        return;
-    }
     std::unique_ptr<TMemoryStream> stream = LoadFile(fileName);
     if (static_cast<MacroDeviceObjectBaseClassV0100*>(MacroDevice)
             ->ReadForBinaryFile(stream.get()) == 0)
@@ -499,10 +499,7 @@ void TMainForm::OpenMacroDeviceFile(const AnsiString& fileName) {
     Project->ClearFileHandles();
     RecordAddedObjects(added);
     Project->Modified = 1;
-    if (OptionForm != nullptr) {
-        OptionForm->AddRecentFile(MacroHistory, fileName);
-        OptionForm->RefreshRecentMenus();
-    }
+    RememberFile(MacroHistory, fileName);
 }
 
 void TMainForm::N27Click(TObject*) {
@@ -562,6 +559,24 @@ bool StorePartFile(TMemoryStream* image, const AnsiString& fileName) {
     return ok;
 }
 
+// The part's file: its head, for a page or a device the icons and macros its
+// objects use, then its records. Nothing is stored when a record cannot be
+// written (that has been reported). False when no file was stored.
+template <class Part>
+bool SavePartFile(TMainForm* form, Part* part, const AnsiString& fileName, bool withUsedItems) {
+    TMemoryStream image;
+    part->WriteBinaryFileHead(&image);
+    if (withUsedItems) {
+        if (auto* icons = dynamic_cast<IconLibObjectBaseClassV0100*>(form->IconLibrary))
+            icons->WriteUsedIcons(&image, part);
+        if (auto* macros = dynamic_cast<MacroDeviceObjectBaseClassV0100*>(form->MacroDevice))
+            macros->WriteUsedMacros(&image, part);
+    }
+    if (part->WriteToBinaryFile(&image) == 0)
+        return false;
+    return StorePartFile(&image, fileName);
+}
+
 } // namespace
 
 void TMainForm::SaveFormClick(TObject*) {
@@ -572,18 +587,8 @@ void TMainForm::SaveFormClick(TObject*) {
     if (page == nullptr)
         return;
     const AnsiString name = ChoosePartFileName(this, kPageFilter, "XPG", true);
-    if (name.IsEmpty())
-        return;
-    TMemoryStream image;
-    page->WriteBinaryFileHead(&image);
-    if (auto* icons = dynamic_cast<IconLibObjectBaseClassV0100*>(IconLibrary))
-        icons->WriteUsedIcons(&image, page);
-    if (auto* macros = dynamic_cast<MacroDeviceObjectBaseClassV0100*>(MacroDevice))
-        macros->WriteUsedMacros(&image, page);
-    // A record that cannot be written has been reported; no file is made.
-    if (page->WriteToBinaryFile(&image) == 0)
-        return;
-    StorePartFile(&image, name);
+    if (!name.IsEmpty())
+        SavePartFile(this, page, name, true);
 }
 
 void TMainForm::D3Click(TObject*) {
@@ -594,16 +599,8 @@ void TMainForm::D3Click(TObject*) {
         return;
     const uint32_t selected = device->Handle;
     const AnsiString name = ChoosePartFileName(this, kDeviceFilter, "XDC", true);
-    if (!name.IsEmpty()) {
-        TMemoryStream image;
-        device->WriteBinaryFileHead(&image);
-        if (auto* icons = dynamic_cast<IconLibObjectBaseClassV0100*>(IconLibrary))
-            icons->WriteUsedIcons(&image, device);
-        if (auto* macros = dynamic_cast<MacroDeviceObjectBaseClassV0100*>(MacroDevice))
-            macros->WriteUsedMacros(&image, device);
-        if (device->WriteToBinaryFile(&image) != 0)
-            StorePartFile(&image, name);
-    }
+    if (!name.IsEmpty())
+        SavePartFile(this, device, name, true);
     SelectObjectNode(selected);
 }
 
@@ -615,15 +612,8 @@ void TMainForm::I2Click(TObject*) {
         return;
     const uint32_t selected = SelectedHandle();
     const AnsiString name = ChoosePartFileName(this, kIconLibFilter, "ILF", false);
-    if (!name.IsEmpty()) {
-        TMemoryStream image;
-        library->WriteBinaryFileHead(&image);
-        if (library->WriteToBinaryFile(&image) != 0 && StorePartFile(&image, name) &&
-            OptionForm != nullptr) {
-            OptionForm->AddRecentFile(IconHistory, name);
-            OptionForm->RefreshRecentMenus();
-        }
-    }
+    if (!name.IsEmpty() && SavePartFile(this, library, name, false))
+        RememberFile(IconHistory, name);
     SelectObjectNode(selected);
 }
 
@@ -635,14 +625,7 @@ void TMainForm::N35Click(TObject*) {
         return;
     const uint32_t selected = SelectedHandle();
     const AnsiString name = ChoosePartFileName(this, kMacroDeviceFilter, "MDV", false);
-    if (!name.IsEmpty()) {
-        TMemoryStream image;
-        device->WriteBinaryFileHead(&image);
-        if (device->WriteToBinaryFile(&image) != 0 && StorePartFile(&image, name) &&
-            OptionForm != nullptr) {
-            OptionForm->AddRecentFile(MacroHistory, name);
-            OptionForm->RefreshRecentMenus();
-        }
-    }
+    if (!name.IsEmpty() && SavePartFile(this, device, name, false))
+        RememberFile(MacroHistory, name);
     SelectObjectNode(selected);
 }

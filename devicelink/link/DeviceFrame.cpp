@@ -17,10 +17,6 @@ constexpr int Tries = 3;
 
 using Clock = std::chrono::steady_clock;
 
-bool PipesOpen() {
-    return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
-}
-
 // What is left of the caller's time-out, for the next read or write.
 class Deadline {
 public:
@@ -70,7 +66,7 @@ void DrainLateReply(DWORD timeout) {
 } // namespace
 
 bool SendFrame(std::span<const uint8_t> request, DWORD timeout) {
-    if (!PipesOpen() || request.empty())
+    if (!DevicePipesOpen() || request.empty())
         return false;
     size_t count = request[0] == 0 ? 4103 : static_cast<size_t>(request[0]) + 1;
     if (request.size() < count)
@@ -121,7 +117,7 @@ bool ReadReply(int count, std::span<uint8_t> buffer, DWORD timeout) {
 
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout) {
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        if (PipesOpen())
+        if (DevicePipesOpen())
             DiscardPendingReply();
         if (!SendFrame(request, timeout))
             continue;

@@ -96,6 +96,10 @@ HANDLE OpenReadPipe() {
     return OpenUsbPipe("PIPE01");
 }
 
+bool DevicePipesOpen() {
+    return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
+}
+
 void CloseDevicePipes() {
     if (WritePipe != INVALID_HANDLE_VALUE) {
         CloseHandle(WritePipe);

@@ -14,6 +14,7 @@ extern const GUID DeviceInterfaceGuid;
 // INVALID_HANDLE_VALUE (-1) when closed. The pipes are open only when both are.
 extern HANDLE WritePipe;
 extern HANDLE ReadPipe;
+bool DevicePipesOpen();
 
 // An open handle on the first interface of the class that opens, or -1; path holds
 // the device path of the last interface looked at.

@@ -2,7 +2,7 @@
 
 #include "DeviceFrame.h"
 #include "Option.h"
-#include "UsbDevice.h"
+#include "LinkWindows.h"
 #include "ZRComm.h"
 
 #include <algorithm>
@@ -12,29 +12,16 @@
 TIRLearnForm* IRLearnForm = nullptr;
 
 namespace {
-const char* const NoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
 const char* const IrlearnWarningCaption = "系统警告";
 constexpr DWORD LinkTimeout = 1000;
 constexpr int DefaultRepeat = 4;
 constexpr int MaxRepeat = 15;
-
-bool PipesOpen() {
-    return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
-}
 
 bool Send(uint8_t command, int replyLength) {
     const std::vector<uint8_t> request = {0x01, command};
     return Transact(request, replyLength, LinkTimeout);
 }
 
-template <class T> T* Make(TWinControl* parent, TComponent* owner, const char* name, int l, int t,
-                           int w, int h) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 } // namespace
 
 void FillLearnedCode(uint8_t (&record)[LearnedCodeSize], uint8_t repeatCount,
@@ -80,27 +67,27 @@ TIRLearnForm::TIRLearnForm(TComponent* AOwner) : TForm(AOwner) {
     SetPosition(poScreenCenter);
     SetClientWidth(360);
     SetClientHeight(300);
-    IRNameInput = Make<TEdit>(this, this, "IRNameInput", 96, 14, 248, 21);
-    StaticText1 = Make<TStaticText>(this, this, "StaticText1", 16, 17, 72, 17);
-    GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", 12, 44, 336, 200);
-    IRPrompt = Make<TMemo>(GroupBox1, this, "IRPrompt", 10, 18, 316, 100);
+    IRNameInput = MakeLinkControl<TEdit>(this, this, "IRNameInput", 96, 14, 248, 21);
+    StaticText1 = MakeLinkControl<TStaticText>(this, this, "StaticText1", 16, 17, 72, 17);
+    GroupBox1 = MakeLinkControl<TGroupBox>(this, this, "GroupBox1", 12, 44, 336, 200);
+    IRPrompt = MakeLinkControl<TMemo>(this, GroupBox1, "IRPrompt", 10, 18, 316, 100);
     IRPrompt->SetReadOnly(true);
     IRPrompt->SetScrollBars(ssVertical);
-    Label1 = Make<TLabel>(GroupBox1, this, "Label1", 10, 130, 60, 13);
-    Edit2 = Make<TEdit>(GroupBox1, this, "Edit2", 76, 126, 40, 21);
+    Label1 = MakeLinkControl<TLabel>(this, GroupBox1, "Label1", 10, 130, 60, 13);
+    Edit2 = MakeLinkControl<TEdit>(this, GroupBox1, "Edit2", 76, 126, 40, 21);
     Edit2->SetText("1");
-    UpDown1 = Make<TUpDown>(GroupBox1, this, "UpDown1", 116, 126, 15, 21);
+    UpDown1 = MakeLinkControl<TUpDown>(this, GroupBox1, "UpDown1", 116, 126, 15, 21);
     UpDown1->SetMin(1);
     UpDown1->SetMax(MaxRepeat);
     UpDown1->SetWrap(false);
     UpDown1->SetPosition(1);
     UpDown1->SetAssociate(Edit2);
-    BitBtn1 = Make<TBitBtn>(GroupBox1, this, "BitBtn1", 10, 160, 96, 28);
-    BitBtn2 = Make<TBitBtn>(GroupBox1, this, "BitBtn2", 120, 160, 96, 28);
-    BitBtn3 = Make<TBitBtn>(GroupBox1, this, "BitBtn3", 230, 160, 96, 28);
-    BitBtn4 = Make<TBitBtn>(this, this, "BitBtn4", 90, 258, 82, 28);
+    BitBtn1 = MakeLinkControl<TBitBtn>(this, GroupBox1, "BitBtn1", 10, 160, 96, 28);
+    BitBtn2 = MakeLinkControl<TBitBtn>(this, GroupBox1, "BitBtn2", 120, 160, 96, 28);
+    BitBtn3 = MakeLinkControl<TBitBtn>(this, GroupBox1, "BitBtn3", 230, 160, 96, 28);
+    BitBtn4 = MakeLinkControl<TBitBtn>(this, this, "BitBtn4", 90, 258, 82, 28);
     BitBtn4->SetDefault(true);
-    BitBtn5 = Make<TBitBtn>(this, this, "BitBtn5", 188, 258, 82, 28);
+    BitBtn5 = MakeLinkControl<TBitBtn>(this, this, "BitBtn5", 188, 258, 82, 28);
     BitBtn5->SetCancel(true);
     Timer1 = new TTimer(this);
     Timer1->SetEnabled(false);
@@ -232,7 +219,7 @@ void TIRLearnForm::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TIRLearnForm::Timer1Timer(TObject*) {
     // A tick never runs inside another (a link error box keeps the loop going).
-    if (ticking_ || !Timer1->Enabled() || !PipesOpen())
+    if (ticking_ || !Timer1->Enabled() || !DevicePipesOpen())
         return;
     ticking_ = true;
     struct Done {
@@ -268,8 +255,8 @@ void TIRLearnForm::BuildLearnedCode() {
 
 void TIRLearnForm::BitBtn1Click(TObject*) {
     OpenDevicePipes(PipeOpenPolicy::Designer);
-    if (!PipesOpen()) {
-        IRPrompt->Lines()->Add(NoDeviceText);
+    if (!DevicePipesOpen()) {
+        IRPrompt->Lines()->Add(DeviceNotFoundText);
         return;
     }
     UpdateLearnButtons(1);
@@ -289,7 +276,7 @@ void TIRLearnForm::BitBtn2Click(TObject*) {
 }
 
 void TIRLearnForm::BitBtn3Click(TObject*) {
-    if (!PipesOpen())
+    if (!DevicePipesOpen())
         IRPrompt->Lines()->Add("没有找到串口，请复位连接的设备");
     Send(0x48, 6);
 }

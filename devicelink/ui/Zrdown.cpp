@@ -5,7 +5,7 @@
 #include "Option.h"
 #include "ProjectGlobals.h"
 #include "SysUtils.h"
-#include "UsbDevice.h"
+#include "LinkWindows.h"
 #include "DeviceFrame.h"
 #include "ZRComm.h"
 
@@ -18,55 +18,24 @@ zrThread* DownloadThread = nullptr;
 std::atomic<bool> DownloadRunning{false};
 
 namespace {
-const char* const ZrdownNoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
 const char* const LinkNotReadyText = "串口未准备好,请按'打开串口'设置串口 !";
 const char* const MessageCaption = "Message Box";
 constexpr uint8_t MonochromeProject = 4;
 
-bool ZrdownPipesOpen() {
-    return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
-}
-
-template <class T> T* Make(TzrDown* form, const char* name, int l, int t, int w, int h) {
-    T* c = new T(form);
-    c->SetName(name);
-    c->SetParent(form);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 } // namespace
 
 TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
-    SetName("zrDown");
-    SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
-    SetClientWidth(420);
-    SetClientHeight(260);
-    ProgressBar1 = Make<TProgressBar>(this, "ProgressBar1", 84, 16, 320, 18);
-    ProgressBar1->SetSmooth(true);
-    ProgressBar2 = Make<TProgressBar>(this, "ProgressBar2", 84, 42, 320, 18);
-    ProgressBar2->SetVisible(false);
-    StaticText1 = Make<TStaticText>(this, "StaticText1", 12, 18, 64, 17);
-    StaticText2 = Make<TStaticText>(this, "StaticText2", 12, 44, 64, 17);
-    StaticText2->SetVisible(false);
-    Memo1 = Make<TMemo>(this, "Memo1", 12, 70, 396, 130);
-    Memo1->SetReadOnly(true);
-    OpenDialog1 = new TOpenDialog(this);
-    OpenDialog1->SetName("OpenDialog1");
-    BitBtn1 = Make<TBitBtn>(this, "BitBtn1", 12, 218, 90, 28);
-    BitBtn2 = Make<TBitBtn>(this, "BitBtn2", 114, 218, 90, 28);
-    BitBtn3 = Make<TBitBtn>(this, "BitBtn3", 216, 218, 90, 28);
-    BitBtn4 = Make<TBitBtn>(this, "BitBtn4", 318, 218, 90, 28);
+    SetUpDownloadForm(this);
+    MakeDownloadProgress(this, ProgressBar1, ProgressBar2, StaticText1, StaticText2, Memo1,
+                         OpenDialog1);
+    BitBtn1 = MakeLinkControl<TBitBtn>(this, this, "BitBtn1", 12, 218, 90, 28);
+    BitBtn2 = MakeLinkControl<TBitBtn>(this, this, "BitBtn2", 114, 218, 90, 28);
+    BitBtn3 = MakeLinkControl<TBitBtn>(this, this, "BitBtn3", 216, 218, 90, 28);
+    BitBtn4 = MakeLinkControl<TBitBtn>(this, this, "BitBtn4", 318, 218, 90, 28);
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
     BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
     BitBtn4->OnClick = [this](TObject* s) { BitBtn4Click(s); };
-    for (TProgressBar* bar : {ProgressBar1, ProgressBar2}) {
-        bar->SetMin(0);
-        bar->SetMax(100);
-        bar->SetStep(1);
-        bar->SetPosition(0);
-    }
     DownloadThread = nullptr;
     CloseDevicePipes();
     OnCreate = [this](TObject* s) { FormCreate(s); };
@@ -101,7 +70,7 @@ void TzrDown::FormShow(TObject*) {
 }
 
 void TzrDown::UpdateButtons() {
-    bool open = ZrdownPipesOpen();
+    bool open = DevicePipesOpen();
     BitBtn1->SetEnabled(!open);
     BitBtn2->SetEnabled(open);
     BitBtn3->SetEnabled(open);
@@ -116,20 +85,8 @@ void TzrDown::EnableButtons(bool enable) {
 }
 
 void TzrDown::BitBtn1Click(TObject*) {
-    Memo1->Clear();
-    OpenDevicePipes(PipeOpenPolicy::Designer);
-    if (!ZrdownPipesOpen()) {
-        Memo1->Lines()->Add(ZrdownNoDeviceText);
-        return;
-    }
-    static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
-    bool ok = Transact(hello, 7, DownloadTimeout) && MyComm.ReplyBuffer[2] == 0x00 &&
-              MyComm.ReplyBuffer[3] == 0x07;
-    if (!ok) {
-        Memo1->Lines()->Add(ZrdownNoDeviceText);
-        CloseDevicePipes();
-    }
-    UpdateButtons();
+    if (OpenDownloadLink(Memo1, PipeOpenPolicy::Designer, DownloadTimeout))
+        UpdateButtons();
 }
 
 void TzrDown::BitBtn2Click(TObject*) {
@@ -138,7 +95,7 @@ void TzrDown::BitBtn2Click(TObject*) {
 }
 
 void TzrDown::BitBtn3Click(TObject*) {
-    if (ZrdownPipesOpen()) {
+    if (DevicePipesOpen()) {
         StartDownload();
         return;
     }

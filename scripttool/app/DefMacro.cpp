@@ -1,5 +1,6 @@
 #include "DefMacro.h"
 
+#include "FileBytes.h"
 #include "CodeText.h"
 #include "Gbk.h"
 #include "IRMacro.h"
@@ -15,12 +16,7 @@ TDefMacro* DefMacro = nullptr;
 TMacroRen* MacroRen = nullptr;
 
 namespace {
-const char* const Warning = "系统警告";
-const char* const ReadError = "文件读操作错误，请检查文件的正确性";
-
-uint32_t Get32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using namespace filebytes;
 } // namespace
 
 TDefMacro::TDefMacro(TComponent* AOwner) : TForm(AOwner) {

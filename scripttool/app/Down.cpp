@@ -4,7 +4,7 @@
 #include "Gbk.h"
 #include "ProtectionHeader.h"
 #include "SigningKeys.h"
-#include "UsbDevice.h"
+#include "LinkWindows.h"
 #include "Unit1.h"
 #include "ZRComm.h"
 
@@ -21,7 +21,6 @@ zrThread* DownloadThread = nullptr;
 std::atomic<bool> DownloadRunning{false};
 
 namespace {
-const char* const NoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
 const char* const NoLinkText = "找不到有效设备 !";
 const char* const BadLengthText = "文件长度无效 !";
 const char* const MessageCaption = "Message Box";
@@ -32,21 +31,10 @@ constexpr uint32_t ScriptAreaLimit = 0x60000;
 constexpr size_t EndOffsetField = 24;
 constexpr size_t StartOffsetField = 36;
 
-bool PipesOpen() {
-    return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
-}
-
 uint32_t ReadBigEndian(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-template <class T> T* Make(TzrDown* form, const char* name, int l, int t, int w, int h) {
-    T* c = new T(form);
-    c->SetName(name);
-    c->SetParent(form);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 } // namespace
 
 uint32_t ScriptTransferSize(uint32_t imageSize) {
@@ -55,37 +43,18 @@ uint32_t ScriptTransferSize(uint32_t imageSize) {
 }
 
 TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
-    SetName("zrDown");
-    SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
-    SetClientWidth(420);
-    SetClientHeight(260);
-    Button1 = Make<TButton>(this, "Button1", 12, 218, 90, 28);
-    Button2 = Make<TButton>(this, "Button2", 114, 218, 90, 28);
-    ProgressBar1 = Make<TProgressBar>(this, "ProgressBar1", 84, 16, 320, 18);
-    ProgressBar1->SetSmooth(true);
-    ProgressBar2 = Make<TProgressBar>(this, "ProgressBar2", 84, 42, 320, 18);
-    ProgressBar2->SetVisible(false);
-    StaticText1 = Make<TStaticText>(this, "StaticText1", 12, 18, 64, 17);
-    StaticText2 = Make<TStaticText>(this, "StaticText2", 12, 44, 64, 17);
-    StaticText2->SetVisible(false);
-    Memo1 = Make<TMemo>(this, "Memo1", 12, 70, 396, 130);
-    Memo1->SetReadOnly(true);
-    OpenDialog1 = new TOpenDialog(this);
-    OpenDialog1->SetName("OpenDialog1");
-    Button3 = Make<TButton>(this, "Button3", 216, 218, 90, 28);
-    Button4 = Make<TButton>(this, "Button4", 318, 218, 90, 28);
-    Label1 = Make<TLabel>(this, "Label1", 12, 204, 200, 13);
+    SetUpDownloadForm(this);
+    Button1 = MakeLinkControl<TButton>(this, this, "Button1", 12, 218, 90, 28);
+    Button2 = MakeLinkControl<TButton>(this, this, "Button2", 114, 218, 90, 28);
+    MakeDownloadProgress(this, ProgressBar1, ProgressBar2, StaticText1, StaticText2, Memo1,
+                         OpenDialog1);
+    Button3 = MakeLinkControl<TButton>(this, this, "Button3", 216, 218, 90, 28);
+    Button4 = MakeLinkControl<TButton>(this, this, "Button4", 318, 218, 90, 28);
+    Label1 = MakeLinkControl<TLabel>(this, this, "Label1", 12, 204, 200, 13);
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2->OnClick = [this](TObject* s) { Button2Click(s); };
     Button3->OnClick = [this](TObject* s) { Button3Click(s); };
     Button4->OnClick = [this](TObject* s) { Button4Click(s); };
-    for (TProgressBar* bar : {ProgressBar1, ProgressBar2}) {
-        bar->SetMin(0);
-        bar->SetMax(100);
-        bar->SetStep(1);
-        bar->SetPosition(0);
-    }
     DownloadThread = nullptr;
     CloseDevicePipes();
     OnCreate = [this](TObject* s) { FormCreate(s); };
@@ -113,7 +82,7 @@ void TzrDown::FormCreate(TObject*) {
 }
 
 void TzrDown::UpdateButtons() {
-    const bool open = PipesOpen();
+    const bool open = DevicePipesOpen();
     Button1->SetEnabled(!open);
     Button2->SetEnabled(open);
     Button3->SetEnabled(open);
@@ -128,24 +97,12 @@ void TzrDown::EnableButtons(bool enable) {
 }
 
 void TzrDown::Button1Click(TObject*) {
-    Memo1->Clear();
-    OpenDevicePipes(PipeOpenPolicy::ScriptTool);
-    if (!PipesOpen()) {
-        Memo1->Lines()->Add(NoDeviceText);
-        return;
-    }
-    static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
-    const bool ok = Transact(hello, 7, HelloTimeout) && MyComm.ReplyBuffer[2] == 0x00 &&
-                    MyComm.ReplyBuffer[3] == 0x07;
-    if (!ok) {
-        Memo1->Lines()->Add(NoDeviceText);
-        CloseDevicePipes();
-    }
-    UpdateButtons();
+    if (OpenDownloadLink(Memo1, PipeOpenPolicy::ScriptTool, HelloTimeout))
+        UpdateButtons();
 }
 
 void TzrDown::Button2Click(TObject*) {
-    if (!PipesOpen()) {
+    if (!DevicePipesOpen()) {
         Memo1->Lines()->Add(NoLinkText);
         UpdateButtons();
         return;

@@ -1,5 +1,6 @@
 #include "IrLibraryFile.h"
 
+#include "FileBytes.h"
 #include "AtomicFile.h"
 #include "BoundedRead.h"
 #include "Forms.h"
@@ -13,29 +14,15 @@
 #include <filesystem>
 
 namespace {
-const char* const IrLibraryFileWarning = "系统警告";
+using namespace filebytes;
+
 const char* const Magic = "IR_GeneratorTooloGren:";
 constexpr int MagicSize = 22;
 constexpr int NameOffset = 22;
 constexpr int VersionOffset = 54;
 constexpr int LengthOffset = 56;
 constexpr int SumOffset = 60;
-const char* const WriteError = "文件写操作错误，请检查存储介质的正确性";
-const char* const IrLibraryFileReadError = "文件读操作错误，请检查文件的正确性";
 const char* const IllegalFile = "非法的红外码库文件";
-
-void Box(const char* text) {
-    Application->MessageBox(text, IrLibraryFileWarning, MB_OK);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t IrLibraryFileGet32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool Exists(const AnsiString& name) {
     std::error_code ec;
@@ -79,7 +66,7 @@ bool save_ir_library_file(const AnsiString& name, int length, const uint8_t* cod
         return false;
     while (Exists(fileName)) {
         const int answer =
-            Application->MessageBox("文件已存在，覆盖这个文件吗 ?", IrLibraryFileWarning, MB_YESNOCANCEL);
+            Application->MessageBox("文件已存在，覆盖这个文件吗 ?", Warning, MB_YESNOCANCEL);
         if (answer == IDYES)
             break;
         if (answer != IDNO)
@@ -104,13 +91,13 @@ bool read_ir_library_file(const AnsiString& fileName, AnsiString& name, uint32_t
     }
     QFile file(QString::fromStdString(vcl::NativePath(fileName)));
     if (!file.open(QIODevice::ReadOnly)) {
-        Box(IrLibraryFileReadError);
+        Box(ReadError);
         return false;
     }
     const QByteArray bytes =
         vcl::ReadAtMost(file, IrFileHeaderSize + static_cast<qint64>(IrFileMaxCodeLength));
     if (bytes.size() < IrFileHeaderSize) {
-        Box(IrLibraryFileReadError);
+        Box(ReadError);
         return false;
     }
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -120,7 +107,7 @@ bool read_ir_library_file(const AnsiString& fileName, AnsiString& name, uint32_t
     }
     // The stored length is checked against what the file holds before any code byte
     // is read.
-    const uint32_t codeLength = IrLibraryFileGet32(data + LengthOffset);
+    const uint32_t codeLength = Get32(data + LengthOffset);
     if (codeLength > IrFileMaxCodeLength ||
         codeLength > static_cast<uint32_t>(bytes.size() - IrFileHeaderSize)) {
         Box(IllegalFile);
@@ -130,7 +117,7 @@ bool read_ir_library_file(const AnsiString& fileName, AnsiString& name, uint32_t
     for (uint32_t i = 0; i < IrFileHeaderSize + codeLength; ++i)
         if (i < SumOffset || i >= SumOffset + 4)
             sum += data[i];
-    if (sum != IrLibraryFileGet32(data + SumOffset)) {
+    if (sum != Get32(data + SumOffset)) {
         Box(IllegalFile);
         return false;
     }

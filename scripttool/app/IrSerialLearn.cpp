@@ -2,6 +2,7 @@
 
 #include "Com.h"
 #include "IrLibraryFile.h"
+#include "LinkWindows.h"
 
 #include <cstring>
 
@@ -13,14 +14,6 @@ const char* const IrSerialLearnNoCode = "无有效红外码";
 constexpr DWORD RequestTimeout = 1000;
 constexpr int Part0Size = 224;
 constexpr int PartSize = 128;
-
-template <class T> T* Make(TIRLearnForm* form, const char* name, int l, int t, int w, int h) {
-    T* c = new T(form);
-    c->SetName(name);
-    c->SetParent(form);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 
 bool Request(uint8_t command, int replyLength) {
     const uint8_t request[] = {0x01, command};
@@ -41,22 +34,22 @@ TIRLearnForm::TIRLearnForm(TComponent* AOwner) : TForm(AOwner) {
     SetPosition(poScreenCenter);
     SetClientWidth(410);
     SetClientHeight(300);
-    IRPrompt = Make<TMemo>(this, "IRPrompt", 12, 12, 270, 200);
+    IRPrompt = MakeLinkControl<TMemo>(this, this, "IRPrompt", 12, 12, 270, 200);
     IRPrompt->SetReadOnly(true);
     IRPrompt->SetScrollBars(ssVertical);
-    ComboBox1 = Make<TComboBox>(this, "ComboBox1", 296, 12, 102, 21);
-    Button1 = Make<TButton>(this, "Button1", 296, 42, 102, 25);
-    Button2 = Make<TButton>(this, "Button2", 296, 72, 102, 25);
-    Button3 = Make<TButton>(this, "Button3", 296, 102, 102, 25);
-    Button4 = Make<TButton>(this, "Button4", 296, 132, 102, 25);
+    ComboBox1 = MakeLinkControl<TComboBox>(this, this, "ComboBox1", 296, 12, 102, 21);
+    Button1 = MakeLinkControl<TButton>(this, this, "Button1", 296, 42, 102, 25);
+    Button2 = MakeLinkControl<TButton>(this, this, "Button2", 296, 72, 102, 25);
+    Button3 = MakeLinkControl<TButton>(this, this, "Button3", 296, 102, 102, 25);
+    Button4 = MakeLinkControl<TButton>(this, this, "Button4", 296, 132, 102, 25);
     Button4->SetVisible(false);
-    Button5 = Make<TButton>(this, "Button5", 296, 132, 102, 25);
-    Button6 = Make<TButton>(this, "Button6", 296, 162, 102, 25);
-    Button9 = Make<TButton>(this, "Button9", 296, 192, 102, 25);
-    StaticText1 = Make<TStaticText>(this, "StaticText1", 12, 228, 76, 17);
-    IRNameInput = Make<TEdit>(this, "IRNameInput", 92, 224, 190, 21);
-    Button7 = Make<TButton>(this, "Button7", 206, 262, 90, 27);
-    Button8 = Make<TButton>(this, "Button8", 308, 262, 90, 27);
+    Button5 = MakeLinkControl<TButton>(this, this, "Button5", 296, 132, 102, 25);
+    Button6 = MakeLinkControl<TButton>(this, this, "Button6", 296, 162, 102, 25);
+    Button9 = MakeLinkControl<TButton>(this, this, "Button9", 296, 192, 102, 25);
+    StaticText1 = MakeLinkControl<TStaticText>(this, this, "StaticText1", 12, 228, 76, 17);
+    IRNameInput = MakeLinkControl<TEdit>(this, this, "IRNameInput", 92, 224, 190, 21);
+    Button7 = MakeLinkControl<TButton>(this, this, "Button7", 206, 262, 90, 27);
+    Button8 = MakeLinkControl<TButton>(this, this, "Button8", 308, 262, 90, 27);
     Timer1 = new TTimer(this);
     Timer1->SetEnabled(false);
     Timer1->SetInterval(1000);

@@ -1,6 +1,7 @@
 // The project definition file: the writer of the current layout and its reader.
 #include "PrjFile.h"
 
+#include "FileBytes.h"
 #include "AtomicFile.h"
 #include "DeviceData.h"
 #include "Gbk.h"
@@ -17,9 +18,8 @@ const char* const ProjectFileMagic = "Farnquister DataoGren:";
 const char* const OldProjectFileMagic = "Farnquister DataTolva:";
 
 namespace {
-const char* const PrjFileWarning = "系统警告";
-const char* const PrjFileWriteError = "文件写操作错误，请检查存储介质的正确性";
-const char* const PrjFileReadError = "文件读操作错误，请检查文件的正确性";
+using namespace filebytes;
+
 const char* const PrjFileIllegalFile = "非法的工程文件";
 const char* const PrjFileMainCaption = "Q517_Pro Farnquister V5.1.3";
 
@@ -27,28 +27,6 @@ const char* const PrjFileMainCaption = "Q517_Pro Farnquister V5.1.3";
 constexpr int MaxItemText = 65534;
 // Longest script source whose record and item lengths fit 16 bits.
 constexpr int MaxScriptSource = 65467;
-
-void PrjFileBox(const char* text) {
-    Application->MessageBox(text, PrjFileWarning, MB_OK);
-}
-
-void Put16(uint8_t* p, unsigned v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PrjFilePut32(uint8_t* p, uint32_t v) {
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
-}
-
-unsigned Get16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-
-uint32_t PrjFileGet32(const uint8_t* p) {
-    return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
-}
 
 bool PrjFileCounted(const CodeDef& row) {
     return row.RowState == StateUsed || row.RowState == StateFixed;
@@ -86,7 +64,7 @@ AnsiString ChangeFileExtension(const AnsiString& name, const AnsiString& extensi
 
 bool ReadFileBytes(ProjectFile& file, void* buffer, size_t count) {
     if (file.Position > file.Data.size() || file.Data.size() - file.Position < count) {
-        PrjFileBox(PrjFileReadError);
+        Box(ReadError);
         file.ReadFailed = true;
         file.Reported = true;
         return false;
@@ -171,7 +149,7 @@ bool PrjData::WriteProjectRecords(ProjectFile& file) {
         Put16(head + 2, 0xFF01);
         Put16(head + 4, 32);
         Put16(head + 6, static_cast<unsigned>(i));
-        PrjFilePut32(head + 8, static_cast<uint32_t>(v != nullptr ? v->InitialValue : 0));
+        Put32(head + 8, static_cast<uint32_t>(v != nullptr ? v->InitialValue : 0));
         WriteNameItem(file, v != nullptr ? v->Name : AnsiString());
         WriteFileBytes(file, head, 32);
         ++RecordCounter;
@@ -180,7 +158,7 @@ bool PrjData::WriteProjectRecords(ProjectFile& file) {
     std::memset(head, 0xFF, sizeof head);
     Put16(head, 0);
     Put16(head + 2, 0);
-    PrjFilePut32(head + 4, 149);
+    Put32(head + 4, 149);
     head[8] = 3;
     WriteNameItem(file, "系统设置");
     WriteFileBytes(file, head, 32);
@@ -229,7 +207,7 @@ bool PrjData::WriteProjectRecords(ProjectFile& file) {
             const BtnDef& key = *slot.Key;
             const int count = CountFileCodes(key);
             if (count > 255) {
-                PrjFileBox("控制码个数超过255个，数据溢出");
+                Box("控制码个数超过255个，数据溢出");
                 return false;
             }
             if (count == 0)
@@ -237,7 +215,7 @@ bool PrjData::WriteProjectRecords(ProjectFile& file) {
             std::memset(head, 0xFF, sizeof head);
             Put16(head, 0);
             Put16(head + 2, key.KeyId);
-            PrjFilePut32(head + 4, SumFileCodeSizes(key));
+            Put32(head + 4, SumFileCodeSizes(key));
             head[8] = static_cast<uint8_t>(count);
             WriteNameItem(file, key.Name);
             WriteFileBytes(file, head, 32);
@@ -272,8 +250,8 @@ bool PrjData::WriteProjectHeader(ProjectFile& file) {
     std::memset(h, 0xFF, 256);
     std::memcpy(h, ProjectFileMagic, 22);
     Put16(h + 22, ProjectFileVersion);
-    PrjFilePut32(h + 24, static_cast<uint32_t>(file.Data.size()));
-    PrjFilePut32(h + 28, 0);
+    Put32(h + 24, static_cast<uint32_t>(file.Data.size()));
+    Put32(h + 28, 0);
     Put16(h + 32, RecordCounter);
     h[34] = static_cast<uint8_t>(MyTree.PrjHeader.DeviceAddress);
     h[35] = 0;
@@ -284,14 +262,14 @@ bool PrjData::WriteProjectHeader(ProjectFile& file) {
     for (uint8_t b : file.Data)
         sum += b;
     FileChecksum = static_cast<uint16_t>(sum);
-    PrjFilePut32(h + 28, FileChecksum);
+    Put32(h + 28, FileChecksum);
     return true;
 }
 
 // Texts whose 16-bit lengths would wrap are refused before anything is written.
 static bool ProjectFitsTheFile() {
     auto refuse = [](const AnsiString& name) {
-        Application->MessageBox("数据太长，不能保存：" + name, PrjFileWarning, MB_OK);
+        Application->MessageBox("数据太长，不能保存：" + name, Warning, MB_OK);
         return false;
     };
     if (MyTree.PrjHeader.ProjectName.Length() > MaxItemText)
@@ -334,7 +312,7 @@ bool PrjData::SaveProjectFile() {
         return false;
     if (vcl::WriteFileReplacing(vcl::NativePath(MyTree.WriteFileName), file.Data.data(),
                                 file.Data.size()) != vcl::FileWriteResult::Ok) {
-        PrjFileBox(PrjFileWriteError);
+        Box(WriteError);
         return false;
     }
     if (MainForm != nullptr)
@@ -394,7 +372,7 @@ bool PrjData::CheckProjectHeader(ProjectFile& file, bool old) {
         twoByteNames || (!old && h[22] == 0 && (h[23] == 0x30 || h[23] == 0x40 || h[23] == 0x50));
     // The unheaded version 1 is not read.
     if (!version || std::memcmp(h, old ? OldProjectFileMagic : ProjectFileMagic, 22) != 0) {
-        PrjFileBox(PrjFileIllegalFile);
+        Box(PrjFileIllegalFile);
         file.Reported = true;
         return false;
     }
@@ -403,7 +381,7 @@ bool PrjData::CheckProjectHeader(ProjectFile& file, bool old) {
         sum = static_cast<uint16_t>(sum + b);
     sum = static_cast<uint16_t>(sum - h[28] - h[29]);
     if (sum != Get16(h + 28) || h[34] == 0) {
-        PrjFileBox(PrjFileIllegalFile);
+        Box(PrjFileIllegalFile);
         file.Reported = true;
         return false;
     }
@@ -559,7 +537,7 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
                 VariableSlot& v = MyTree.Variables[index];
                 v.VariableState = StateUsed;
                 v.Variable = std::make_unique<SingleVariable>();
-                v.Variable->InitialValue = static_cast<int32_t>(PrjFileGet32(head + 8));
+                v.Variable->InitialValue = static_cast<int32_t>(Get32(head + 8));
                 v.Variable->Name = EditText;
             }
             break;
@@ -600,7 +578,7 @@ bool PrjData::LoadProjectFile(const AnsiString& name) {
     ProjectFile file;
     std::ifstream in(vcl::NativePath(name), std::ios::binary);
     if (!in) {
-        PrjFileBox(PrjFileReadError);
+        Box(ReadError);
         ResetProject(MyTree);
         BuildProjectTree(MyTree);
         return false;
@@ -616,7 +594,7 @@ bool PrjData::LoadProjectFile(const AnsiString& name) {
     }
     // A structural stop is an illegal file too.
     if (!ok && !file.Reported)
-        PrjFileBox(PrjFileIllegalFile);
+        Box(PrjFileIllegalFile);
     if (!ok) {
         // Nothing half-read is kept.
         ResetProject(MyTree);

@@ -3,14 +3,13 @@
 #include "PrjData.h"
 
 #include "DeviceData.h"
+#include "FileBytes.h"
 #include "PrjFile.h"
 
 #include <cstring>
 
 namespace {
-unsigned PrjFileOldGet16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
+using filebytes::Get16;
 
 // A new key in the next slot with its two fixed rows; none past the last slot.
 BtnDef* NewReadKey(int& slotIndex, uint16_t keyId, const AnsiString& name) {
@@ -51,7 +50,7 @@ CodeDef* EntryRow(BtnDef& key, uint8_t kind, int& next) {
 } // namespace
 
 bool PrjData::ReadKeyRecordV30(ProjectFile& file, const uint8_t* head, int& slotIndex) {
-    BtnDef* key = NewReadKey(slotIndex, static_cast<uint16_t>(PrjFileOldGet16(head + 2)), EditText);
+    BtnDef* key = NewReadKey(slotIndex, static_cast<uint16_t>(Get16(head + 2)), EditText);
     if (key == nullptr)
         return false;
     int next = 2;
@@ -122,7 +121,7 @@ bool PrjData::ReadOldProjectFile(ProjectFile& file) {
         uint8_t head[5];
         if (!ReadFileBytes(file, head, sizeof head))
             return false;
-        const uint16_t keyId = static_cast<uint16_t>(PrjFileOldGet16(head));
+        const uint16_t keyId = static_cast<uint16_t>(Get16(head));
         const int count = head[4];
         if (keyId != 0) {
             if (!ReadOldKeyRecord(file, keyId, count, slotIndex))

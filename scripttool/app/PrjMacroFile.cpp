@@ -2,6 +2,7 @@
 // 2 to 5 and of files without a header.
 #include "PrjMacro.h"
 
+#include "FileBytes.h"
 #include "AtomicFile.h"
 #include "Gbk.h"
 #include "IrHexText.h"
@@ -18,35 +19,12 @@ const char* const MacroMagicV4 = "Farnquister MacrooGren";
 const char* const MacroMagicOld = "Farnquister MacroTolva";
 
 namespace {
-const char* const PrjMacroFileWarning = "系统警告";
-const char* const PrjMacroFileWriteError = "文件写操作错误，请检查存储介质的正确性";
-const char* const PrjMacroFileReadError = "文件读操作错误，请检查文件的正确性";
+using namespace filebytes;
+
 const char* const PrjMacroFileIllegalFile = "非法的宏文件";
 constexpr int MagicLength = 22;
 // Longest text a record's 16-bit length (text and its zero byte) holds.
 constexpr size_t MaxRecordText = 65534;
-
-void PrjMacroFileBox(const char* text) {
-    Application->MessageBox(text, PrjMacroFileWarning, MB_OK);
-}
-
-void PrjMacroFilePut16(uint8_t* p, unsigned v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PrjMacroFilePut32(uint8_t* p, uint32_t v) {
-    PrjMacroFilePut16(p, v & 0xFFFF);
-    PrjMacroFilePut16(p + 2, v >> 16);
-}
-
-unsigned PrjMacroFileGet16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-
-uint32_t PrjMacroFileGet32(const uint8_t* p) {
-    return PrjMacroFileGet16(p) | (static_cast<uint32_t>(PrjMacroFileGet16(p + 2)) << 16);
-}
 
 void Append(std::vector<uint8_t>& out, const void* bytes, size_t count) {
     const auto* p = static_cast<const uint8_t*>(bytes);
@@ -57,7 +35,7 @@ bool AppendText(std::vector<uint8_t>& out, const AnsiString& text) {
     if (static_cast<size_t>(text.Length()) > MaxRecordText)
         return false;
     uint8_t length[2];
-    PrjMacroFilePut16(length, static_cast<unsigned>(text.Length() + 1));
+    Put16(length, static_cast<unsigned>(text.Length() + 1));
     Append(out, length, 2);
     Append(out, text.c_str(), static_cast<size_t>(text.Length()) + 1);
     return true;
@@ -111,25 +89,25 @@ bool PrjMacro::BuildMacroFile(std::vector<uint8_t>& file) {
         if (!AppendText(file, key.Name) || !AppendText(file, key.Code))
             return false;
         uint8_t length[4];
-        PrjMacroFilePut32(length, static_cast<uint32_t>(key.IconData.size()));
+        Put32(length, static_cast<uint32_t>(key.IconData.size()));
         Append(file, length, 4);
         Append(file, key.IconData.data(), key.IconData.size());
         ++records;
     }
     uint8_t* h = file.data();
     std::memcpy(h, MacroMagicV5, MagicLength);
-    PrjMacroFilePut16(h + 22, 5);
-    PrjMacroFilePut32(h + 24, static_cast<uint32_t>(file.size()));
-    PrjMacroFilePut32(h + 28, 0);
-    PrjMacroFilePut16(h + 32, records);
-    PrjMacroFilePut16(h + 34, 0);
+    Put16(h + 22, 5);
+    Put32(h + 24, static_cast<uint32_t>(file.size()));
+    Put32(h + 28, 0);
+    Put16(h + 32, records);
+    Put16(h + 34, 0);
     std::memset(h + 36, 0, MacroNameBytes);
     const AnsiString name = TruncateGbk(ProjectName, MacroNameBytes);
     std::memcpy(h + 36, name.c_str(), static_cast<size_t>(name.Length()));
     RunningChecksum = 0;
     for (uint8_t b : file)
         RunningChecksum += b;
-    PrjMacroFilePut32(h + 28, RunningChecksum);
+    Put32(h + 28, RunningChecksum);
     ByteCounter = static_cast<uint32_t>(file.size());
     if (CurrentProject < MacroSlotCount)
         std::memcpy(Slots[CurrentProject].HeaderImage, h, MacroHeaderImageSize);
@@ -142,7 +120,7 @@ bool PrjMacro::WriteMacroFile() {
     std::vector<uint8_t> file;
     if (!BuildMacroFile(file) || vcl::WriteFileReplacing(vcl::NativePath(FileName), file.data(),
                                                          file.size()) != vcl::FileWriteResult::Ok) {
-        PrjMacroFileBox(PrjMacroFileWriteError);
+        Box(WriteError);
         return false;
     }
     return true;
@@ -155,7 +133,7 @@ bool PrjMacro::ReadMacroFile() {
         std::error_code ec;
         if (std::filesystem::exists(vcl::NativePath(FileName), ec))
             break;
-        if (Application->MessageBox("文件不存在，重新选择吗 ?", PrjMacroFileWarning, MB_YESNO) != IDYES)
+        if (Application->MessageBox("文件不存在，重新选择吗 ?", Warning, MB_YESNO) != IDYES)
             return false;
         if (MainForm == nullptr || !MainForm->OpenFile->Execute())
             return false;
@@ -163,13 +141,13 @@ bool PrjMacro::ReadMacroFile() {
     }
     std::ifstream in(vcl::NativePath(FileName), std::ios::binary);
     if (!in) {
-        PrjMacroFileBox(PrjMacroFileReadError);
+        Box(ReadError);
         return false;
     }
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
     if (in.bad()) {
-        PrjMacroFileBox(PrjMacroFileReadError);
+        Box(ReadError);
         return false;
     }
     return ReadMacroBytes(file);
@@ -178,7 +156,7 @@ bool PrjMacro::ReadMacroFile() {
 bool PrjMacro::ReadMacroBytes(const std::vector<uint8_t>& file) {
     if (file.size() < MacroHeaderSize)
         return false;
-    VersionRead = static_cast<uint16_t>(PrjMacroFileGet16(file.data() + 22));
+    VersionRead = static_cast<uint16_t>(Get16(file.data() + 22));
     const char* magic = MagicOf(VersionRead);
     Cursor at{file, 0};
     if (magic != nullptr && std::memcmp(file.data(), magic, MagicLength) == 0) {
@@ -186,8 +164,8 @@ bool PrjMacro::ReadMacroBytes(const std::vector<uint8_t>& file) {
         for (size_t i = 0; i < file.size(); ++i)
             if (i < 28 || i > 31)
                 sum += file[i];
-        if (sum != PrjMacroFileGet32(file.data() + 28)) {
-            PrjMacroFileBox(PrjMacroFileIllegalFile);
+        if (sum != Get32(file.data() + 28)) {
+            Box(PrjMacroFileIllegalFile);
             return false;
         }
         size_t n = 0;
@@ -215,20 +193,20 @@ bool PrjMacro::ReadMacroBytes(const std::vector<uint8_t>& file) {
         if (l1 == nullptr)
             break;
         // From here on the record must be whole.
-        const uint8_t* name = at.Take(PrjMacroFileGet16(l1));
+        const uint8_t* name = at.Take(Get16(l1));
         const uint8_t* l2 = name != nullptr ? at.Take(2) : nullptr;
-        const uint8_t* code = l2 != nullptr ? at.Take(PrjMacroFileGet16(l2)) : nullptr;
+        const uint8_t* code = l2 != nullptr ? at.Take(Get16(l2)) : nullptr;
         const uint8_t* n = code != nullptr ? at.Take(4) : nullptr;
-        const uint8_t* icon = n != nullptr ? at.Take(PrjMacroFileGet32(n)) : nullptr;
+        const uint8_t* icon = n != nullptr ? at.Take(Get32(n)) : nullptr;
         if (icon == nullptr) {
-            PrjMacroFileBox(PrjMacroFileIllegalFile);
+            Box(PrjMacroFileIllegalFile);
             return false;
         }
         MacroDef& key = keys[i];
         key.State = MacroUsed;
         key.Type = type;
-        key.Name = CText(name, PrjMacroFileGet16(l1));
-        AnsiString text = CText(code, PrjMacroFileGet16(l2));
+        key.Name = CText(name, Get16(l1));
+        AnsiString text = CText(code, Get16(l2));
         if (type == MacroIrCode) {
             text = ExpandIrHexText(text);
         } else {
@@ -237,7 +215,7 @@ bool PrjMacro::ReadMacroBytes(const std::vector<uint8_t>& file) {
                 text = "";
         }
         key.Code = text;
-        const uint32_t iconLength = PrjMacroFileGet32(n);
+        const uint32_t iconLength = Get32(n);
         if (iconLength != 0) {
             key.IconData.assign(icon, icon + iconLength);
             key.Icon = MakeIcon(key.IconData);

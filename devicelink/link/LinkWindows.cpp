@@ -1,0 +1,59 @@
+#include "LinkWindows.h"
+
+#include "DeviceFrame.h"
+
+#include "Dialogs.h"
+#include "Forms.h"
+#include "ProgressBars.h"
+#include "StaticTexts.h"
+#include "StdCtrls.h"
+#include "ZRComm.h"
+
+#include <vector>
+
+void SetUpDownloadForm(TForm* form) {
+    form->SetName("zrDown");
+    form->SetBorderStyle(bsDialog);
+    form->SetPosition(poScreenCenter);
+    form->SetClientWidth(420);
+    form->SetClientHeight(260);
+}
+
+void MakeDownloadProgress(TForm* form, TProgressBar*& bar1, TProgressBar*& bar2,
+                          TStaticText*& text1, TStaticText*& text2, TMemo*& log,
+                          TOpenDialog*& openDialog) {
+    bar1 = MakeLinkControl<TProgressBar>(form, form, "ProgressBar1", 84, 16, 320, 18);
+    bar1->SetSmooth(true);
+    bar2 = MakeLinkControl<TProgressBar>(form, form, "ProgressBar2", 84, 42, 320, 18);
+    bar2->SetVisible(false);
+    text1 = MakeLinkControl<TStaticText>(form, form, "StaticText1", 12, 18, 64, 17);
+    text2 = MakeLinkControl<TStaticText>(form, form, "StaticText2", 12, 44, 64, 17);
+    text2->SetVisible(false);
+    log = MakeLinkControl<TMemo>(form, form, "Memo1", 12, 70, 396, 130);
+    log->SetReadOnly(true);
+    openDialog = new TOpenDialog(form);
+    openDialog->SetName("OpenDialog1");
+    for (TProgressBar* bar : {bar1, bar2}) {
+        bar->SetMin(0);
+        bar->SetMax(100);
+        bar->SetStep(1);
+        bar->SetPosition(0);
+    }
+}
+
+bool OpenDownloadLink(TMemo* log, PipeOpenPolicy policy, DWORD timeout) {
+    log->Clear();
+    OpenDevicePipes(policy);
+    if (!DevicePipesOpen()) {
+        log->Lines()->Add(DeviceNotFoundText);
+        return false;
+    }
+    static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
+    const bool ok = Transact(hello, 7, timeout) && MyComm.ReplyBuffer[2] == 0x00 &&
+                    MyComm.ReplyBuffer[3] == 0x07;
+    if (!ok) {
+        log->Lines()->Add(DeviceNotFoundText);
+        CloseDevicePipes();
+    }
+    return true;
+}

@@ -1,0 +1,43 @@
+// What the download and IR-learning windows of both programs share: their
+// controls' making, the download window's frame and progress controls, and the
+// greeting of the device when the link opens.
+#pragma once
+
+#include "UsbDevice.h"
+
+#include "Controls.h"
+#include "WinTypes.h"
+
+class TForm;
+class TMemo;
+class TOpenDialog;
+class TProgressBar;
+class TStaticText;
+
+inline const char* const DeviceNotFoundText =
+    "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+
+// A control of the owner with its name, parent and bounds.
+template <class T>
+T* MakeLinkControl(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w,
+                   int h) {
+    T* c = new T(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    c->SetBounds(l, t, w, h);
+    return c;
+}
+
+// The download window "zrDown": a dialog of 420 x 260 client pixels in the
+// screen's centre.
+void SetUpDownloadForm(TForm* form);
+// Its two progress bars from 0 to 100 (the second hidden) with their texts, the
+// read-only log and the open dialog.
+void MakeDownloadProgress(TForm* form, TProgressBar*& bar1, TProgressBar*& bar2,
+                          TStaticText*& text1, TStaticText*& text2, TMemo*& log,
+                          TOpenDialog*& openDialog);
+
+// Clears the log, opens the pipes with the policy's tries and says hello to the
+// device; when no pipe opens or the device does not answer, the log says so (and
+// pipes that opened are closed again). False when no pipe opened.
+bool OpenDownloadLink(TMemo* log, PipeOpenPolicy policy, DWORD timeout);

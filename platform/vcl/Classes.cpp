@@ -482,7 +482,19 @@ void TMemoryStream::Resize(int64_t newSize) {
     if (newSize > INT_MAX || static_cast<uint64_t>(newSize) > data_.max_size())
         throw EStreamError("Out of memory while expanding memory stream");
     try {
-        data_.resize(static_cast<size_t>(newSize));
+        // Growth by doubling, from a first block that small records fit in, so that
+        // writing byte by byte does not reallocate each time.
+        const size_t wanted = static_cast<size_t>(newSize);
+        if (wanted > data_.capacity()) {
+            const size_t grown = std::min<size_t>(
+                std::max<size_t>({wanted, 2 * data_.capacity(), 256}), INT_MAX);
+            try {
+                data_.reserve(grown);
+            } catch (const std::bad_alloc&) {
+                // The size asked for may still fit.
+            }
+        }
+        data_.resize(wanted);
     } catch (const std::bad_alloc&) {
         throw EStreamError("Out of memory while expanding memory stream");
     } catch (const std::length_error&) {

@@ -331,22 +331,34 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect
         return;
     }
 
-    std::vector<int> columns(static_cast<size_t>(area.width()));
+    // The source column of each destination column; narrow areas need no allocation.
+    constexpr int StackColumns = 1024;
+    int stackColumns[StackColumns];
+    std::vector<int> heapColumns;
+    int* columns = stackColumns;
+    if (area.width() > StackColumns) {
+        heapColumns.resize(static_cast<size_t>(area.width()));
+        columns = heapColumns.data();
+    }
     for (int x = area.left(); x <= area.right(); ++x) {
         int i = x - dstRect.left();
-        columns[static_cast<size_t>(x - area.left())] =
+        columns[x - area.left()] =
             srcRect.left() + (scaled ? NearestIndex(i, dstRect.width(), srcRect.width()) : i);
     }
     const int srcWidth = src->width(), srcHeight = src->height();
     const ColorKey* key = options.key;
+    // A key of one colour is one comparison of red, green and blue.
+    const bool exactKey = key != nullptr && ((key->low ^ key->high) & 0x00FFFFFFu) == 0;
+    const QRgb keyColor = key != nullptr ? key->low & 0x00FFFFFFu : 0;
     const bool blend = options.blend;
+    const QRgb opaque = srcHasAlpha ? 0 : 0xFF000000u;
     // Columns never decrease: those that sample inside the source form one run.
     int first = 0, end = area.width();
-    while (first < end && columns[static_cast<size_t>(first)] < 0)
+    while (first < end && columns[first] < 0)
         ++first;
-    while (end > first && columns[static_cast<size_t>(end - 1)] >= srcWidth)
+    while (end > first && columns[end - 1] >= srcWidth)
         --end;
-    const int* column = columns.data();
+    const int* column = columns;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         int j = y - dstRect.top();
         int sy = srcRect.top() + (scaled ? NearestIndex(j, dstRect.height(), srcRect.height()) : j);
@@ -355,11 +367,13 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect
         const QRgb* in = reinterpret_cast<const QRgb*>(src->constScanLine(sy));
         QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y)) + area.left();
         for (int i = first; i < end; ++i) {
-            QRgb p = in[column[i]];
-            if (!srcHasAlpha)
-                p |= 0xFF000000u;
-            if (key != nullptr && key->Matches(p))
+            const QRgb p = in[column[i]] | opaque;
+            if (exactKey) {
+                if ((p & 0x00FFFFFFu) == keyColor)
+                    continue;
+            } else if (key != nullptr && key->Matches(p)) {
                 continue;
+            }
             if (blend && qAlpha(p) != 255)
                 out[i] = BlendOver(out[i], p, dstHasAlpha);
             else

@@ -366,6 +366,16 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect
             continue;
         const QRgb* in = reinterpret_cast<const QRgb*>(src->constScanLine(sy));
         QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y)) + area.left();
+        if (!scaled && !srcHasAlpha && (key == nullptr || exactKey)) {
+            // Opaque pixels one to one: each is copied unless it has the key colour.
+            const int offset = column[0];
+            for (int i = first; i < end; ++i) {
+                const QRgb p = in[offset + i] | 0xFF000000u;
+                if (key == nullptr || (p & 0x00FFFFFFu) != keyColor)
+                    out[i] = p;
+            }
+            continue;
+        }
         for (int i = first; i < end; ++i) {
             const QRgb p = in[column[i]] | opaque;
             if (exactKey) {

@@ -1,6 +1,7 @@
 #include "Raster.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 namespace vcl::raster {
@@ -243,12 +244,20 @@ void Paint(QImage& image, const Mask& mask, QRgb color) {
         color |= 0xFF000000u;
     if (area.isEmpty())
         return;
+    const int width = area.width();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
         const uint8_t* bits = mask.Row(y) + (area.left() - mask.Box().left());
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (bits[x - area.left()] != 0)
-                line[x] = color;
+        // Runs of covered pixels are filled at once.
+        int x = 0;
+        while (x < width) {
+            while (x < width && bits[x] == 0)
+                ++x;
+            const int start = x;
+            const auto* gap = static_cast<const uint8_t*>(std::memchr(bits + x, 0, width - x));
+            x = gap != nullptr ? static_cast<int>(gap - bits) : width;
+            std::fill(line + start, line + x, color);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "PixelFormats.h"
 #include "ProjectGlobals.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -45,11 +46,11 @@ void WriteCaption(AllProjectObjectBaseClassV0100* object, TStream* stream, int l
     const int perByte = twoBits ? 4 : 8;
     const int rowBytes = (w + perByte - 1) / perByte;
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    const CanvasPixelReader pixels(&scratch);
     for (int y = 0; y < CaptionRows; ++y) {
         std::fill(row.begin(), row.end(), 0);
         for (int x = 0; x < w && x < ScratchWidth; ++x) {
-            const TColor pixel = canvas->Pixels[x][y];
-            if (static_cast<uint32_t>(pixel) == TransparentKeyColor)
+            if (pixels.At(x, y) == TransparentKeyColor)
                 continue;
             if (twoBits)
                 row[static_cast<size_t>(x / 4)] |= static_cast<uint8_t>(3 << (6 - 2 * (x % 4)));
@@ -111,10 +112,13 @@ void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream,
 
     const uint32_t pad = MonochromePadColor(object);
     const int workWidth = work != nullptr ? work->Width() : 0;
+    std::vector<uint8_t> glyph;
+    glyph.reserve(static_cast<size_t>(std::max(glyphBytes, 0)));
     uint64_t bytes = 0;
     for (int c = 0; c < 14; ++c) {
         const AnsiString character(set[c]);
         object->DrawGlyph(character);
+        const CanvasPixelReader pixels(work);
         if (ProjectType == 6) {
             WriteDeviceWord(stream, static_cast<uint16_t>(gw));
             WriteDeviceWord(stream, static_cast<uint16_t>(gh));
@@ -126,6 +130,7 @@ void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream,
             WriteDeviceByte(stream, static_cast<uint8_t>(gh >> 8));
             WriteDeviceByte(stream, static_cast<uint8_t>(gh));
         }
+        glyph.clear();
         for (int y = 0; y < gh; ++y)
             for (int b = 0; b < rowBytes; ++b) {
                 uint8_t byte = 0;
@@ -133,21 +138,21 @@ void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream,
                 for (int i = 0; i < perByte; ++i) {
                     const int x = b * perByte + i;
                     if (mono) {
-                        const uint32_t pixel =
-                            x < gw ? static_cast<uint32_t>(TColor(canvas->Pixels[x][y])) : pad;
+                        const uint32_t pixel = x < gw ? pixels.At(x, y) : pad;
                         byte |= static_cast<uint8_t>(GreyLevel(pixel) << (6 - 2 * i));
                         continue;
                     }
                     // Pad pixels come from the bitmap; beyond its width they are 0.
                     if (x >= workWidth)
                         continue;
-                    const auto pixel = static_cast<uint32_t>(TColor(canvas->Pixels[x][y]));
-                    if (pixel == (ProjectType == 6 ? 0xF0u : 1u))
+                    if (pixels.At(x, y) == (ProjectType == 6 ? 0xF0u : 1u))
                         byte |= static_cast<uint8_t>(0x80 >> i);
                 }
-                WriteDeviceByte(stream, byte);
-                ++bytes;
+                glyph.push_back(byte);
             }
+        if (!glyph.empty())
+            stream->WriteBuffer(glyph.data(), static_cast<int>(glyph.size()));
+        bytes += glyph.size();
     }
     if (bytes % 2 != 0)
         WriteDeviceByte(stream, 0xFF);

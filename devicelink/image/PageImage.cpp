@@ -10,6 +10,9 @@
 #include "ProjectGlobals.h"
 #include "RecordFrame.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -58,12 +61,107 @@ std::vector<AllProjectObjectBaseClassV0100*> RecordOrder(AllProjectObjectBaseCla
     return order;
 }
 
-// Paints the object onto the composition and brings the composition's canvas, which
-// the grey bitmaps read, up to date.
-void PaintMonochrome(AllProjectObjectBaseClassV0100* object, KQBitmap* composition) {
-    object->PaintToComposition();
-    if (composition != nullptr)
+// Whether the GDI+ side of the composition holds a pixel neither opaque nor clear
+// within the area.
+bool HasPartialAlpha(KQBitmap* composition, const TRect& area) {
+    if (composition->GdiImage == nullptr)
+        return false;
+    UINT w = 0, h = 0;
+    if (Gdiplus::GdipGetImageWidth(composition->GdiImage, &w) != Gdiplus::Ok ||
+        Gdiplus::GdipGetImageHeight(composition->GdiImage, &h) != Gdiplus::Ok)
+        return true;
+    const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
+    const int right = static_cast<int>(std::min<int64_t>(area.Right, w));
+    const int bottom = static_cast<int>(std::min<int64_t>(area.Bottom, h));
+    if (left >= right || top >= bottom)
+        return false;
+    // Whole rows are lent in place.
+    const Gdiplus::GpRect rows{0, top, static_cast<int>(w), bottom - top};
+    Gdiplus::BitmapData data{};
+    if (Gdiplus::GdipBitmapLockBits(composition->GdiImage, &rows, Gdiplus::ImageLockModeRead,
+                                    Gdiplus::PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return true;
+    bool partial = false;
+    for (int y = 0; y < bottom - top && !partial; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) +
+                                                             static_cast<ptrdiff_t>(y) * data.Stride);
+        for (int x = left; x < right; ++x) {
+            const uint32_t alpha = line[x] >> 24;
+            if (alpha != 0 && alpha != 0xFF) {
+                partial = true;
+                break;
+            }
+        }
+    }
+    Gdiplus::GdipBitmapUnlockBits(composition->GdiImage, &data);
+    return partial;
+}
+
+// What KQBitmap::CopyFromGdiPlusImage does, within the area only: the canvas follows
+// the GDI+ picture there and is left as it is elsewhere.
+void CopyAreaToCanvas(KQBitmap* composition, const TRect& area) {
+    UINT w = 0, h = 0;
+    if (composition->GdiImage == nullptr ||
+        Gdiplus::GdipGetImageWidth(composition->GdiImage, &w) != Gdiplus::Ok ||
+        Gdiplus::GdipGetImageHeight(composition->GdiImage, &h) != Gdiplus::Ok ||
+        composition->Width() != static_cast<int>(w) ||
+        composition->Height() != static_cast<int>(h)) {
         composition->CopyFromGdiPlusImage();
+        return;
+    }
+    const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
+    const int right = static_cast<int>(std::min<int64_t>(area.Right, w));
+    const int bottom = static_cast<int>(std::min<int64_t>(area.Bottom, h));
+    if (left >= right || top >= bottom)
+        return;
+    Gdiplus::GpGraphics* g = nullptr;
+    Gdiplus::GpImageAttributes* keyed = nullptr;
+    Gdiplus::Status s =
+        Gdiplus::GdipCreateFromHDC2(composition->Canvas()->Handle(), composition->Palette(), &g);
+    if (s == Gdiplus::Ok)
+        s = Gdiplus::GdipSetSmoothingMode(g, Gdiplus::SmoothingModeNone);
+    if (s == Gdiplus::Ok)
+        s = Gdiplus::GdipSetInterpolationMode(g, Gdiplus::InterpolationModeNearestNeighbor);
+    if (s == Gdiplus::Ok && composition->Transparent()) {
+        s = Gdiplus::GdipCreateImageAttributes(&keyed);
+        if (s == Gdiplus::Ok)
+            s = Gdiplus::GdipSetImageAttributesColorKeys(keyed, Gdiplus::ColorAdjustTypeDefault, 1,
+                                                         KQBitmap::KeyColor, KQBitmap::KeyColor);
+    }
+    if (s == Gdiplus::Ok)
+        s = Gdiplus::GdipDrawImageRectRectI(g, composition->GdiImage, left, top, right - left,
+                                            bottom - top, left, top, right - left, bottom - top,
+                                            Gdiplus::UnitPixel, keyed, nullptr, nullptr);
+    if (keyed != nullptr)
+        Gdiplus::GdipDisposeImageAttributes(keyed);
+    if (g != nullptr)
+        Gdiplus::GdipDeleteGraphics(g);
+    // A failure here is one the whole copy meets too: it reports it.
+    if (s != Gdiplus::Ok)
+        composition->CopyFromGdiPlusImage();
+}
+
+// Paints the object onto the composition and brings the composition's canvas, which
+// the grey bitmaps read, up to date. Once the canvas follows the whole picture, it
+// only has to follow where the object was painted: elsewhere the picture is unchanged
+// and copying an opaque or clear pixel again changes nothing. A partly transparent
+// pixel mixes in again at every copy, so once one is painted every copy is whole.
+void PaintMonochrome(AllProjectObjectBaseClassV0100* object, KQBitmap* composition, bool first,
+                     bool& partial) {
+    object->PaintToComposition();
+    if (composition == nullptr)
+        return;
+    KQBitmap* work = object->WorkBitmap;
+    const TRect painted =
+        work != nullptr ? TRect(object->DrawLeft, object->DrawTop, object->DrawLeft + work->Width(),
+                                object->DrawTop + work->Height())
+                        : TRect(0, 0, 0, 0);
+    if (!partial && HasPartialAlpha(composition, painted))
+        partial = true;
+    if (first || partial)
+        composition->CopyFromGdiPlusImage();
+    else
+        CopyAreaToCanvas(composition, painted);
 }
 
 } // namespace
@@ -119,18 +217,22 @@ uint32_t FormObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
         }
     }
 
+    // The first copy after the page's fill is whole.
+    bool first = true, partial = false;
     for (AllProjectObjectBaseClassV0100* object : order) {
         if (ProjectType != 4) {
             WriteObjectRecord(object, &record);
         } else if (object->ItemType == otLabel) {
-            PaintMonochrome(object, composition);
+            PaintMonochrome(object, composition, first, partial);
             WriteObjectRecord(object, &record);
+            first = false;
         } else {
             // Written and painted as released; the flag is back however this ends.
             RestoreOnExit<uint8_t> pressed(object->PressedState);
             object->PressedState = 0;
             WriteObjectRecord(object, &record);
-            PaintMonochrome(object, composition);
+            PaintMonochrome(object, composition, first, partial);
+            first = false;
         }
     }
     const uint32_t length = StreamLength(&record);

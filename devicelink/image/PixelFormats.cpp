@@ -6,15 +6,9 @@
 #include "KQBitmap.h"
 #include "ProjectGlobals.h"
 
-namespace {
+#include <QImage>
 
-// A pixel of a bitmap as a colour value; outside the bitmap (or without one) the
-// canvas's invalid value 0xFFFFFFFF, which no format takes for a part of the object.
-uint32_t PixelAt(TBitmap* bitmap, int x, int y) {
-    if (bitmap == nullptr)
-        return 0xFFFFFFFF;
-    return static_cast<uint32_t>(static_cast<TColor>(bitmap->Canvas()->Pixels[x][y]));
-}
+namespace {
 
 int BitmapWidth(TBitmap* bitmap) {
     return bitmap != nullptr ? bitmap->Width() : 0;
@@ -68,6 +62,27 @@ uint16_t Device16(const AllProjectObjectBaseClassV0100* object, uint32_t color) 
 
 } // namespace
 
+CanvasPixelReader::CanvasPixelReader(TBitmap* bitmap) {
+    if (bitmap == nullptr)
+        return;
+    canvas_ = bitmap->Canvas();
+    const QImage* image = canvas_->Surface();
+    // 32-bit surfaces are read in place; the canvas reads any other kind.
+    if (image == nullptr || (image->format() != QImage::Format_RGB32 &&
+                             image->format() != QImage::Format_ARGB32))
+        return;
+    bits_ = image->constBits();
+    stride_ = image->bytesPerLine();
+    width_ = image->width();
+    height_ = image->height();
+}
+
+uint32_t CanvasPixelReader::Slow(int x, int y) const {
+    if (canvas_ == nullptr)
+        return 0xFFFFFFFF;
+    return static_cast<uint32_t>(static_cast<TColor>(canvas_->Pixels[x][y]));
+}
+
 uint8_t GreyLevel(uint32_t color) {
     const uint32_t v = VisibleObjectBaseClassV0100::ColorToRGB332(color);
     if (v < 16)
@@ -92,6 +107,7 @@ uint32_t MonochromePadColor(const AllProjectObjectBaseClassV0100* object) {
 std::vector<std::pair<uint8_t, uint8_t>> RowRuns(const std::vector<uint8_t>& indices) {
     constexpr size_t RunsPerRow = 6;
     std::vector<std::pair<uint8_t, uint8_t>> runs;
+    runs.reserve(RunsPerRow);
     size_t i = 0;
     while (i < indices.size() && runs.size() < RunsPerRow) {
         size_t end = i + 1;
@@ -119,22 +135,27 @@ void WriteGreyBitmap(AllProjectObjectBaseClassV0100* object, TStream* stream) {
     WriteHighFirst(stream, static_cast<uint16_t>(w));
     WriteHighFirst(stream, static_cast<uint16_t>(h));
     const uint32_t pad = MonochromePadColor(object);
-    KQBitmap* composition = object->ProjectItem()->CompositionBitmap;
+    const CanvasPixelReader pixels(work);
+    const CanvasPixelReader page(object->ProjectItem()->CompositionBitmap);
+    std::vector<uint8_t> row(static_cast<size_t>((w + 3) / 4));
     uint64_t bytes = 0;
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; x += 4) {
             uint8_t byte = 0;
             for (int i = 0; i < 4; ++i) {
-                uint32_t pixel = x + i < w ? PixelAt(work, x + i, y) : pad;
+                uint32_t pixel = x + i < w ? pixels.At(x + i, y) : pad;
                 // Where the object leaves the page visible, the page shows through;
                 // off the composition that is level 0.
                 if (pixel == TransparentKeyColor)
-                    pixel = PixelAt(composition, x + i + object->Left, y + object->Top);
+                    pixel = page.At(x + i + object->Left, y + object->Top);
                 byte |= static_cast<uint8_t>(GreyLevel(pixel) << (6 - 2 * i));
             }
-            WriteDeviceByte(stream, byte);
-            ++bytes;
+            row[static_cast<size_t>(x / 4)] = byte;
         }
+        if (!row.empty())
+            stream->WriteBuffer(row.data(), static_cast<int>(row.size()));
+        bytes += row.size();
+    }
     EvenPad(stream, bytes);
 }
 
@@ -158,10 +179,11 @@ void PackFrameRuns(AllProjectObjectBaseClassV0100* object, TStream* stream) {
     WriteDeviceWord(stream, 34);
     WriteDeviceByte(stream, 6);
     WriteDeviceByte(stream, 0xFF);
+    const CanvasPixelReader pixels(work);
     std::vector<uint8_t> indices(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const uint32_t pixel = PixelAt(work, x, y);
+            const uint32_t pixel = pixels.At(x, y);
             // Fill and caption are both 0; anything unknown counts as fill.
             uint8_t index = 0;
             if (pixel == 1)
@@ -172,10 +194,13 @@ void PackFrameRuns(AllProjectObjectBaseClassV0100* object, TStream* stream) {
                 index = 3;
             indices[static_cast<size_t>(x)] = index;
         }
+        uint8_t runs[12];
+        uint8_t* out = runs;
         for (const auto& run : RowRuns(indices)) {
-            WriteDeviceByte(stream, run.first);
-            WriteDeviceByte(stream, run.second);
+            *out++ = run.first;
+            *out++ = run.second;
         }
+        stream->WriteBuffer(runs, static_cast<int>(out - runs));
     }
 }
 
@@ -194,17 +219,23 @@ void PackTextMask(AllProjectObjectBaseClassV0100* object, TStream* stream) {
     WriteDeviceWord(stream, static_cast<uint16_t>(a.Y0));
     WriteDeviceWord(stream, Device16(object, object->TitleColor));
     WriteDeviceWord(stream, Device16(object, object->PressedTitleColor));
+    const CanvasPixelReader pixels(work);
+    std::vector<uint8_t> row;
     uint64_t bytes = 0;
-    for (int y = a.Y0; y <= a.Y1; ++y)
+    for (int y = a.Y0; y <= a.Y1; ++y) {
+        row.clear();
         for (int x = a.X0; x <= a.X1; x += 8) {
             // Bits right of the area come from the bitmap; off it they are 0.
             uint8_t byte = 0;
             for (int i = 0; i < 8; ++i)
-                if (PixelAt(work, x + i, y) == 0x30)
+                if (pixels.At(x + i, y) == 0x30)
                     byte |= static_cast<uint8_t>(0x80 >> i);
-            WriteDeviceByte(stream, byte);
-            ++bytes;
+            row.push_back(byte);
         }
+        if (!row.empty())
+            stream->WriteBuffer(row.data(), static_cast<int>(row.size()));
+        bytes += row.size();
+    }
     EvenPad(stream, bytes);
 }
 
@@ -249,13 +280,15 @@ void PackIndexedAppearance(AllProjectObjectBaseClassV0100* object, TStream* stre
                 WriteDeviceByte(stream, static_cast<uint8_t>(color));
     }
     const bool keyCaption = object->TitleColor == TransparentKeyColor;
+    const CanvasPixelReader pixels(work);
+    std::vector<uint8_t> row(static_cast<size_t>((w + 3) / 4));
     uint64_t bytes = 0;
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; x += 4) {
             uint8_t byte = 0;
             for (int i = 0; i < 4 && x + i < w; ++i) {
                 const int px = x + i;
-                const uint32_t pixel = PixelAt(work, px, y);
+                const uint32_t pixel = pixels.At(px, y);
                 uint8_t index = 0;
                 if (px >= a.X0 && px <= a.X1 && y >= a.Y0 && y <= a.Y1) {
                     if (pixel == 0x30 || (keyCaption && pixel == TransparentKeyColor))
@@ -269,8 +302,11 @@ void PackIndexedAppearance(AllProjectObjectBaseClassV0100* object, TStream* stre
                 }
                 byte |= static_cast<uint8_t>(index << (6 - 2 * i));
             }
-            WriteDeviceByte(stream, byte);
-            ++bytes;
+            row[static_cast<size_t>(x / 4)] = byte;
         }
+        if (!row.empty())
+            stream->WriteBuffer(row.data(), static_cast<int>(row.size()));
+        bytes += row.size();
+    }
     EvenPad(stream, bytes);
 }

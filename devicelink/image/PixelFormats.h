@@ -8,7 +8,34 @@
 #include <vector>
 
 class AllProjectObjectBaseClassV0100;
+class TBitmap;
+class TCanvas;
 class TStream;
+
+// The pixels of a bitmap's canvas as Canvas()->Pixels reads them (0x00BBGGRR, and
+// 0xFFFFFFFF off the surface or without a bitmap), taken from its scan lines. It
+// reads the surface as it is when made: drawing on the bitmap needs a new reader.
+class CanvasPixelReader {
+public:
+    explicit CanvasPixelReader(TBitmap* bitmap);
+    uint32_t At(int x, int y) const {
+        if (bits_ == nullptr)
+            return Slow(x, y);
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return 0xFFFFFFFF;
+        const uint32_t p = reinterpret_cast<const uint32_t*>(bits_ + y * stride_)[x];
+        return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+    }
+
+private:
+    uint32_t Slow(int x, int y) const;
+
+    TCanvas* canvas_ = nullptr;
+    const unsigned char* bits_ = nullptr;
+    long long stride_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+};
 
 // Grey level 0-3 of a colour, from its RRRGGGBB value: below 16 level 3, below
 // 160 level 2, below 224 level 1, else 0.

@@ -5,12 +5,16 @@
 #include "Graphics.h"
 #include "Raster.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <strings.h>
 #include <unordered_set>
@@ -158,6 +162,77 @@ QImage TextScratch(int w, int h) {
 QFontMetrics MetricsOf(const QFont& font) {
     static QImage device = TextScratch(1, 1);
     return QFontMetrics(font, &device);
+}
+
+// The pixels a text covers, rendered at (pad, pad) into a cell of size x size.
+struct GlyphMask {
+    QSize size;
+    std::vector<uint8_t> covered;
+};
+
+// A font as drawn, with its metrics and the widths and masks of texts drawn in it.
+struct TextFont {
+    explicit TextFont(const QFont& f) : font(f), metrics(MetricsOf(f)) {}
+    QFont font;
+    QFontMetrics metrics;
+    QHash<QString, int> widths;
+    QHash<QString, std::shared_ptr<const GlyphMask>> masks;
+};
+
+// Fonts by their full description, kept for the GUI thread while the application
+// lives (fonts outlive no application); other threads build theirs each time.
+class TextFontCache {
+public:
+    static constexpr int MaxFonts = 64;
+    static constexpr int MaxTexts = 2048;
+
+    static std::shared_ptr<TextFont> Get(const TFont& font) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr || QThread::currentThread() != app->thread())
+            return std::make_shared<TextFont>(vcl::ToQFont(font));
+        auto& fonts = Fonts();
+        if (fonts.isEmpty())
+            qAddPostRoutine(Clear);
+        const QByteArray key = KeyOf(font);
+        auto it = fonts.find(key);
+        if (it != fonts.end())
+            return it.value();
+        if (fonts.size() >= MaxFonts)
+            fonts.clear();
+        auto entry = std::make_shared<TextFont>(vcl::ToQFont(font));
+        fonts.insert(key, entry);
+        return entry;
+    }
+
+private:
+    static QHash<QByteArray, std::shared_ptr<TextFont>>& Fonts() {
+        static QHash<QByteArray, std::shared_ptr<TextFont>> fonts;
+        return fonts;
+    }
+    static void Clear() { Fonts().clear(); }
+    // Everything the drawn font depends on; the colour is not part of it.
+    static QByteArray KeyOf(const TFont& font) {
+        const AnsiString name = font.Name();
+        QByteArray key(name.c_str(), name.Length());
+        const int32_t height = font.Height();
+        key.append('\0');
+        key.append(reinterpret_cast<const char*>(&height), sizeof height);
+        key.append(static_cast<char>(font.Style().ToInt()));
+        key.append(static_cast<char>(font.Pitch()));
+        key.append(static_cast<char>(font.Charset()));
+        return key;
+    }
+};
+
+int TextWidthIn(TextFont& f, const QString& text) {
+    auto it = f.widths.constFind(text);
+    if (it != f.widths.constEnd())
+        return it.value();
+    const int width = f.metrics.horizontalAdvance(text);
+    if (f.widths.size() >= TextFontCache::MaxTexts)
+        f.widths.clear();
+    f.widths.insert(text, width);
+    return width;
 }
 
 enum FigureKind { kRectangle, kEllipse, kRoundRect, kPie };
@@ -465,18 +540,53 @@ int TCanvas::TextHeight(const AnsiString& text) {
 }
 
 TSize TCanvas::TextExtent(const AnsiString& text) {
-    QFontMetrics fm = MetricsOf(vcl::ToQFont(font_));
-    return TSize(fm.horizontalAdvance(vcl::ToQString(text)), fm.height());
+    std::shared_ptr<TextFont> f = TextFontCache::Get(font_);
+    return TSize(TextWidthIn(*f, vcl::ToQString(text)), f->metrics.height());
 }
+
+namespace {
+
+// Glyphs may reach beyond their advance (italics, overhangs): the text is rendered
+// with a margin and every pixel at least half covered counts.
+std::shared_ptr<const GlyphMask> MaskOf(TextFont& f, const QString& text, int pad) {
+    auto it = f.masks.constFind(text);
+    if (it != f.masks.constEnd())
+        return it.value();
+    const int width = TextWidthIn(f, text);
+    const int height = f.metrics.height();
+    auto mask = std::make_shared<GlyphMask>();
+    mask->size = QSize(width + 2 * pad, height + 2 * pad);
+    QImage image = TextScratch(mask->size.width(), mask->size.height());
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setFont(f.font);
+        p.setPen(QColor(0, 0, 0));
+        p.drawText(QPoint(pad, pad + f.metrics.ascent()), text);
+    }
+    mask->covered.assign(static_cast<size_t>(mask->size.width()) * mask->size.height(), 0);
+    for (int y = 0; y < mask->size.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* out = mask->covered.data() + static_cast<size_t>(y) * mask->size.width();
+        for (int x = 0; x < mask->size.width(); ++x)
+            out[x] = qAlpha(in[x]) >= 128 ? 1 : 0;
+    }
+    if (f.masks.size() >= TextFontCache::MaxTexts)
+        f.masks.clear();
+    f.masks.insert(text, mask);
+    return mask;
+}
+
+} // namespace
 
 void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     QImage* img = Surface();
     if (img == nullptr)
         return;
-    QFont font = vcl::ToQFont(font_);
-    QFontMetrics fm = MetricsOf(font);
-    int width = fm.horizontalAdvance(text);
-    int height = fm.height();
+    std::shared_ptr<TextFont> f = TextFontCache::Get(font_);
+    int width = TextWidthIn(*f, text);
+    int height = f->metrics.height();
     QRect area = img->rect();
     if (clip != nullptr)
         area = area.intersected(
@@ -496,29 +606,22 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     const int far = 1 << 28;
     if (text.isEmpty() || area.isEmpty() || x < -far || x > far || y < -far || y > far)
         return;
-    // Glyphs may reach beyond their advance (italics, overhangs): render with a margin,
-    // then take every covered pixel in exactly the font colour.
     int pad = height + 2;
     QRect target(x - pad, y - pad, width + 2 * pad, height + 2 * pad);
     QRect visible = target.intersected(area);
     if (visible.isEmpty())
         return;
-    QImage mask = TextScratch(target.width(), target.height());
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setFont(font);
-        p.setPen(QColor(0, 0, 0));
-        p.drawText(QPoint(pad, pad + fm.ascent()), text);
-    }
+    std::shared_ptr<const GlyphMask> mask = MaskOf(*f, text, pad);
     QRgb color = Rgb(font_.Color());
+    const int stride = mask->size.width();
     for (int yy = visible.top(); yy <= visible.bottom(); ++yy) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(mask.constScanLine(yy - target.top()));
-        QRgb* out = reinterpret_cast<QRgb*>(img->scanLine(yy));
-        for (int xx = visible.left(); xx <= visible.right(); ++xx)
-            if (qAlpha(in[xx - target.left()]) >= 128)
-                out[xx] = color;
+        const uint8_t* in = mask->covered.data() +
+                            static_cast<size_t>(yy - target.top()) * stride +
+                            (visible.left() - target.left());
+        QRgb* out = reinterpret_cast<QRgb*>(img->scanLine(yy)) + visible.left();
+        for (int i = 0, n = visible.width(); i < n; ++i)
+            if (in[i] != 0)
+                out[i] = color;
     }
 }
 

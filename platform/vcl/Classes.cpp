@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -475,19 +476,43 @@ int64_t TStream::CopyFrom(TStream* source, int64_t count) {
 // ---------------------------------------------------------------------------
 // TMemoryStream
 
-void TMemoryStream::Resize(int64_t newSize) {
-    if (newSize < 0)
-        newSize = 0;
+namespace {
+
+// Room for newSize bytes, grown by doubling; above 2 GB - 1 or out of memory raises
+// EStreamError.
+void ReserveRoom(std::vector<unsigned char>& data, int64_t newSize) {
     // The library's streams hold at most 2 GB; Memory() is indexed with int.
-    if (newSize > INT_MAX || static_cast<uint64_t>(newSize) > data_.max_size())
+    if (newSize > INT_MAX || static_cast<uint64_t>(newSize) > data.max_size())
         throw EStreamError("Out of memory while expanding memory stream");
+    const size_t wanted = static_cast<size_t>(newSize);
+    if (wanted <= data.capacity())
+        return;
+    // Growth by doubling, from a first block that small records fit in, so that
+    // writing byte by byte does not reallocate each time.
+    const size_t grown =
+        std::min<size_t>(std::max<size_t>({wanted, 2 * data.capacity(), 256}), INT_MAX);
     try {
-        data_.resize(static_cast<size_t>(newSize));
+        data.reserve(grown);
+        return;
+    } catch (const std::bad_alloc&) {
+        // The size asked for may still fit.
+    }
+    try {
+        data.reserve(wanted);
     } catch (const std::bad_alloc&) {
         throw EStreamError("Out of memory while expanding memory stream");
     } catch (const std::length_error&) {
         throw EStreamError("Out of memory while expanding memory stream");
     }
+}
+
+} // namespace
+
+void TMemoryStream::Resize(int64_t newSize) {
+    if (newSize < 0)
+        newSize = 0;
+    ReserveRoom(data_, newSize);
+    data_.resize(static_cast<size_t>(newSize));
 }
 
 int TMemoryStream::Read(void* buffer, int count) {
@@ -504,9 +529,26 @@ int TMemoryStream::Write(const void* buffer, int count) {
     if (count <= 0 || position_ < 0 || position_ > std::numeric_limits<int64_t>::max() - count)
         return 0;
     int64_t end = position_ + count;
-    if (end > Size())
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    // Bytes of this stream itself are kept aside when growing would move them.
+    std::vector<unsigned char> own;
+    const std::less<const unsigned char*> before;
+    if (static_cast<uint64_t>(end) > data_.capacity() && !data_.empty() &&
+        !before(bytes, data_.data()) && before(bytes, data_.data() + data_.size())) {
+        own.assign(bytes, bytes + count);
+        bytes = own.data();
+    }
+    if (end > Size()) {
+        if (position_ == Size()) {
+            // Appended without filling the new room first.
+            ReserveRoom(data_, end);
+            data_.insert(data_.end(), bytes, bytes + count);
+            position_ = end;
+            return count;
+        }
         Resize(end);
-    std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+    }
+    std::memmove(data_.data() + position_, bytes, static_cast<size_t>(count));
     position_ = end;
     return count;
 }

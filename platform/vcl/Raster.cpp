@@ -1,6 +1,7 @@
 #include "Raster.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 namespace vcl::raster {
@@ -243,12 +244,20 @@ void Paint(QImage& image, const Mask& mask, QRgb color) {
         color |= 0xFF000000u;
     if (area.isEmpty())
         return;
+    const int width = area.width();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
         const uint8_t* bits = mask.Row(y) + (area.left() - mask.Box().left());
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (bits[x - area.left()] != 0)
-                line[x] = color;
+        // Runs of covered pixels are filled at once.
+        int x = 0;
+        while (x < width) {
+            while (x < width && bits[x] == 0)
+                ++x;
+            const int start = x;
+            const auto* gap = static_cast<const uint8_t*>(std::memchr(bits + x, 0, width - x));
+            x = gap != nullptr ? static_cast<int>(gap - bits) : width;
+            std::fill(line + start, line + x, color);
+        }
     }
 }
 
@@ -331,22 +340,34 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect
         return;
     }
 
-    std::vector<int> columns(static_cast<size_t>(area.width()));
+    // The source column of each destination column; narrow areas need no allocation.
+    constexpr int StackColumns = 1024;
+    int stackColumns[StackColumns];
+    std::vector<int> heapColumns;
+    int* columns = stackColumns;
+    if (area.width() > StackColumns) {
+        heapColumns.resize(static_cast<size_t>(area.width()));
+        columns = heapColumns.data();
+    }
     for (int x = area.left(); x <= area.right(); ++x) {
         int i = x - dstRect.left();
-        columns[static_cast<size_t>(x - area.left())] =
+        columns[x - area.left()] =
             srcRect.left() + (scaled ? NearestIndex(i, dstRect.width(), srcRect.width()) : i);
     }
     const int srcWidth = src->width(), srcHeight = src->height();
     const ColorKey* key = options.key;
+    // A key of one colour is one comparison of red, green and blue.
+    const bool exactKey = key != nullptr && ((key->low ^ key->high) & 0x00FFFFFFu) == 0;
+    const QRgb keyColor = key != nullptr ? key->low & 0x00FFFFFFu : 0;
     const bool blend = options.blend;
+    const QRgb opaque = srcHasAlpha ? 0 : 0xFF000000u;
     // Columns never decrease: those that sample inside the source form one run.
     int first = 0, end = area.width();
-    while (first < end && columns[static_cast<size_t>(first)] < 0)
+    while (first < end && columns[first] < 0)
         ++first;
-    while (end > first && columns[static_cast<size_t>(end - 1)] >= srcWidth)
+    while (end > first && columns[end - 1] >= srcWidth)
         --end;
-    const int* column = columns.data();
+    const int* column = columns;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         int j = y - dstRect.top();
         int sy = srcRect.top() + (scaled ? NearestIndex(j, dstRect.height(), srcRect.height()) : j);
@@ -354,12 +375,24 @@ void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect
             continue;
         const QRgb* in = reinterpret_cast<const QRgb*>(src->constScanLine(sy));
         QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y)) + area.left();
+        if (!scaled && !srcHasAlpha && (key == nullptr || exactKey)) {
+            // Opaque pixels one to one: each is copied unless it has the key colour.
+            const int offset = column[0];
+            for (int i = first; i < end; ++i) {
+                const QRgb p = in[offset + i] | 0xFF000000u;
+                if (key == nullptr || (p & 0x00FFFFFFu) != keyColor)
+                    out[i] = p;
+            }
+            continue;
+        }
         for (int i = first; i < end; ++i) {
-            QRgb p = in[column[i]];
-            if (!srcHasAlpha)
-                p |= 0xFF000000u;
-            if (key != nullptr && key->Matches(p))
+            const QRgb p = in[column[i]] | opaque;
+            if (exactKey) {
+                if ((p & 0x00FFFFFFu) == keyColor)
+                    continue;
+            } else if (key != nullptr && key->Matches(p)) {
                 continue;
+            }
             if (blend && qAlpha(p) != 255)
                 out[i] = BlendOver(out[i], p, dstHasAlpha);
             else

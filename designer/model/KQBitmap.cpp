@@ -143,43 +143,67 @@ void WriteLe32(uint8_t* p, uint32_t v) {
     throw EReadError("Stream read error");
 }
 
-// Error rows of the colour reduction: red, green, blue; current and next row; one value
-// per column of the picture.
+// Error rows of the colour reduction: for red, green and blue, the errors the row
+// being reduced receives from the row above, and those it passes to the row below;
+// one value per column of the picture.
 struct DitherTables {
-    int width;
-    std::vector<int> error[3][2];
+    int width = 0;
+    std::vector<int> error[2][3];
 };
 
 void InitDitherTables(DitherTables& t, int width) {
-    t.width = width;
-    for (auto& channel : t.error)
-        for (auto& row : channel)
-            row.assign(static_cast<size_t>(std::max(width, 0)), 0);
+    t.width = std::max(width, 0);
+    for (auto& row : t.error)
+        for (auto& channel : row)
+            channel.assign(static_cast<size_t>(t.width), 0);
 }
 
-// The RGB565 colour of one pixel (as 0xRRGGBB), spreading its error Floyd-Steinberg
-// fashion: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
-uint32_t DitherPixel(DitherTables& t, int x, int y, const int rgb[3]) {
-    static const int kKeep[3] = {0xF8, 0xFC, 0xF8};
-    const int cur = y & 1, next = (y + 1) & 1;
-    const size_t i = static_cast<size_t>(x);
-    uint32_t out = 0;
+// The reduction of one row: the error rows it reads and writes, and per channel the
+// shares of the pixel to the left still to be placed.
+struct DitherRowState {
+    const int* above[3]; // received from the row above (and the row's left neighbours)
+    int* below[3];       // passed on to the row below; each value written once
+    int width;
+    int right[3] = {0, 0, 0};      // 7/16 of the left pixel's error, for this pixel
+    int belowRight[3] = {0, 0, 0}; // 1/16 of the left pixel's error, for below this pixel
+    int belowLeft[3] = {0, 0, 0};  // the row below at the left column, but this pixel's share
+};
+
+DitherRowState StartDitherRow(DitherTables& t, int y) {
+    const std::vector<int>* above = t.error[y & 1];
+    std::vector<int>* below = t.error[(y + 1) & 1];
+    return DitherRowState{{above[0].data(), above[1].data(), above[2].data()},
+                          {below[0].data(), below[1].data(), below[2].data()},
+                          t.width};
+}
+
+// The RGB565 colour of pixel x of the row (as 0xRRGGBB), spreading its error Floyd-
+// Steinberg fashion: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right, each
+// share (weight * e + 8) >> 4. Pixels are taken from left to right.
+inline ARGB DitherPixel(DitherRowState& s, int x, ARGB colour) {
+    static constexpr int kKeep[3] = {0xF8, 0xFC, 0xF8};
+    ARGB q = 0;
     for (int ch = 0; ch < 3; ++ch) {
-        std::vector<int>* err = t.error[ch];
-        int v = std::clamp(rgb[ch] + err[cur][i], 0, 255);
-        int q = v & kKeep[ch];
-        err[cur][i] = 0;
-        int e = v - q;
-        err[next][i] += (5 * e + 8) >> 4;
+        const int shift = 16 - 8 * ch;
+        const int v = std::clamp(
+            static_cast<int>((colour >> shift) & 0xFF) + s.above[ch][x] + s.right[ch], 0, 255);
+        const int kept = v & kKeep[ch];
+        const int e = v - kept;
         if (x >= 1)
-            err[next][i - 1] += (3 * e + 8) >> 4;
-        if (x + 1 < t.width) {
-            err[cur][i + 1] += (7 * e + 8) >> 4;
-            err[next][i + 1] += (e + 8) >> 4;
-        }
-        out = out << 8 | static_cast<uint32_t>(q);
+            s.below[ch][x - 1] = s.belowLeft[ch] + ((3 * e + 8) >> 4);
+        s.belowLeft[ch] = s.belowRight[ch] + ((5 * e + 8) >> 4);
+        s.right[ch] = (7 * e + 8) >> 4;
+        s.belowRight[ch] = (e + 8) >> 4;
+        q |= static_cast<ARGB>(kept) << shift;
     }
-    return out;
+    return q;
+}
+
+// Places the shares of the row's last pixel.
+void FinishDitherRow(DitherRowState& s) {
+    if (s.width > 0)
+        for (int ch = 0; ch < 3; ++ch)
+            s.below[ch][s.width - 1] = s.belowLeft[ch];
 }
 
 } // namespace
@@ -812,27 +836,28 @@ void KQBitmap::DitherTo64KColor() {
         key = kOpaqueBlack;
     UINT pw = 0, ph = 0;
     ImageSize(GdiImage, pw, ph);
-    const GpRect rect{0, 0, std::min(w, static_cast<int>(pw)), std::min(h, static_cast<int>(ph))};
-    if (rect.Width <= 0 || rect.Height <= 0)
-        return;
-    BitmapData data{};
-    if (GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead | ImageLockModeWrite,
-                           PixelFormat32bppARGB, &data) != Ok)
+    const int width = std::min(w, static_cast<int>(pw)), height = std::min(h, static_cast<int>(ph));
+    if (width <= 0 || height <= 0)
         return;
     DitherTables tables;
-    InitDitherTables(tables, rect.Width);
-    for (int y = 0; y < rect.Height; ++y) {
-        auto* row = reinterpret_cast<ARGB*>(static_cast<uint8_t*>(data.Scan0) +
-                                            static_cast<ptrdiff_t>(y) * data.Stride);
-        for (int x = 0; x < rect.Width; ++x) {
+    InitDitherTables(tables, width);
+    // Row by row, so that each row is still at hand when it is given back.
+    for (int y = 0; y < height; ++y) {
+        const GpRect rect{0, y, width, 1};
+        BitmapData data{};
+        if (GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead | ImageLockModeWrite,
+                               PixelFormat32bppARGB, &data) != Ok)
+            return;
+        auto* row = static_cast<ARGB*>(data.Scan0);
+        DitherRowState state = StartDitherRow(tables, y);
+        for (int x = 0; x < width; ++x) {
             const ARGB c = row[x];
-            const int rgb[3] = {static_cast<int>((c >> 16) & 0xFF),
-                                static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)};
-            uint32_t q = DitherPixel(tables, x, y, rgb);
+            ARGB q = DitherPixel(state, x, c);
             if ((c & 0xFFFFFF) == (key & 0xFFFFFF))
                 q = c & 0xF8FCF8;
             row[x] = (c & 0xFF000000) | q;
         }
+        FinishDitherRow(state);
+        GdipBitmapUnlockBits(GdiImage, &data);
     }
-    GdipBitmapUnlockBits(GdiImage, &data);
 }

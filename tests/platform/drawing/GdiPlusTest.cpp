@@ -992,3 +992,48 @@ TEST(GdiPlus, TopDownAndBottomUpBitmapFilesLoad) {
         EXPECT_EQ(b, nullptr);
     }
 }
+
+// A picture drawn through a bitmap canvas's context: an opaque one over the whole
+// canvas leaves exactly its pixels, anything else is blended or clipped as ever, and
+// afterwards the canvas and the picture are written apart.
+TEST(GdiPlus, PictureDrawnOverAWholeCanvas) {
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        ARGB pixel;
+        int x;
+        TColor drawn;
+    };
+    const Case cases[] = {
+        {"OpaqueWhole", PixelFormat24bppRGB, 0xFF102030, 0, RGB(0x10, 0x20, 0x30)},
+        {"ThirtyTwoBppRgbWhole", PixelFormat32bppRGB, 0xFF405060, 0, RGB(0x40, 0x50, 0x60)},
+        {"HalfAlphaWhole", PixelFormat32bppARGB, 0x80FF0000, 0, RGB(255, 127, 127)},
+        {"OpaqueShifted", PixelFormat24bppRGB, 0xFF102030, 1, RGB(0x10, 0x20, 0x30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap bmp;
+        bmp.SetSize(3, 2);
+        Bmp pic(3, 2, c.format);
+        pic.Fill(c.pixel);
+        pic.Set(2, 1, 0xFF0000FF);
+        int changes = 0;
+        bmp.OnChange = [&](TObject*) { ++changes; };
+        {
+            Graphics g(bmp.Canvas()->Handle());
+            ASSERT_EQ(GdipDrawImageRectI(g.g, pic.p, c.x, 0, 3, 2), Ok);
+        }
+        EXPECT_GE(changes, 1);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const int sx = x - c.x;
+                const TColor want = sx < 0 ? clWhite : (sx == 2 && y == 1 ? clBlue : c.drawn);
+                EXPECT_EQ(bmp.Canvas()->Pixels[x][y], want) << x << "," << y;
+            }
+        bmp.Canvas()->Pixels[0][0] = clLime;
+        EXPECT_EQ(pic.Get(0, 0), c.pixel);
+        pic.Set(1, 0, 0xFFFF00FF);
+        EXPECT_EQ(bmp.Canvas()->Pixels[1][0], c.drawn);
+        EXPECT_EQ(bmp.Canvas()->Pixels[0][0], clLime);
+    }
+}

@@ -143,67 +143,61 @@ void WriteLe32(uint8_t* p, uint32_t v) {
     throw EReadError("Stream read error");
 }
 
-// Error rows of the colour reduction: for red, green and blue, the errors the row
-// being reduced receives from the row above, and those it passes to the row below;
-// one value per column of the picture.
+// The colour reduction works on red, green and blue at once, each in a 16-bit lane of
+// one value (bits 32, 16 and 0). No lane ever exceeds 0x1FF, so nothing carries from
+// one lane into the next.
+constexpr uint64_t kLanes = 0x0000000100010001;
+// The bits each channel loses: three of red and blue, two of green.
+constexpr uint64_t kLostBits = 0x0000000700030007;
+
+uint64_t SpreadChannels(ARGB c) {
+    return static_cast<uint64_t>(c & 0xFF0000) << 16 | static_cast<uint64_t>(c & 0xFF00) << 8 |
+           (c & 0xFF);
+}
+
+ARGB GatherChannels(uint64_t v) {
+    return (static_cast<ARGB>(v >> 16) & 0xFF0000) | (static_cast<ARGB>(v >> 8) & 0xFF00) |
+           (static_cast<ARGB>(v) & 0xFF);
+}
+
+// (weight * e + 8) >> 4 in every lane.
+uint64_t ErrorShare(uint64_t e, uint64_t weight) {
+    return ((e * weight + 8 * kLanes) >> 4) & (0xF * kLanes);
+}
+
+// Error rows of the colour reduction: the errors the row being reduced receives from
+// the row above, and those it passes to the row below; one value per column of the
+// picture, its lanes red, green and blue.
 struct DitherTables {
     int width = 0;
-    std::vector<int> error[2][3];
+    std::vector<uint64_t> error[2];
 };
 
 void InitDitherTables(DitherTables& t, int width) {
     t.width = std::max(width, 0);
     for (auto& row : t.error)
-        for (auto& channel : row)
-            channel.assign(static_cast<size_t>(t.width), 0);
+        row.assign(static_cast<size_t>(t.width), 0);
 }
 
-// The reduction of one row: the error rows it reads and writes, and per channel the
-// shares of the pixel to the left still to be placed.
-struct DitherRowState {
-    const int* above[3]; // received from the row above (and the row's left neighbours)
-    int* below[3];       // passed on to the row below; each value written once
-    int width;
-    int right[3] = {0, 0, 0};      // 7/16 of the left pixel's error, for this pixel
-    int belowRight[3] = {0, 0, 0}; // 1/16 of the left pixel's error, for below this pixel
-    int belowLeft[3] = {0, 0, 0};  // the row below at the left column, but this pixel's share
-};
-
-DitherRowState StartDitherRow(DitherTables& t, int y) {
-    const std::vector<int>* above = t.error[y & 1];
-    std::vector<int>* below = t.error[(y + 1) & 1];
-    return DitherRowState{{above[0].data(), above[1].data(), above[2].data()},
-                          {below[0].data(), below[1].data(), below[2].data()},
-                          t.width};
-}
-
-// The RGB565 colour of pixel x of the row (as 0xRRGGBB), spreading its error Floyd-
-// Steinberg fashion: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right, each
-// share (weight * e + 8) >> 4. Pixels are taken from left to right.
-inline ARGB DitherPixel(DitherRowState& s, int x, ARGB colour) {
-    static constexpr int kKeep[3] = {0xF8, 0xFC, 0xF8};
-    ARGB q = 0;
-    for (int ch = 0; ch < 3; ++ch) {
-        const int shift = 16 - 8 * ch;
-        const int v = std::clamp(
-            static_cast<int>((colour >> shift) & 0xFF) + s.above[ch][x] + s.right[ch], 0, 255);
-        const int kept = v & kKeep[ch];
-        const int e = v - kept;
-        if (x >= 1)
-            s.below[ch][x - 1] = s.belowLeft[ch] + ((3 * e + 8) >> 4);
-        s.belowLeft[ch] = s.belowRight[ch] + ((5 * e + 8) >> 4);
-        s.right[ch] = (7 * e + 8) >> 4;
-        s.belowRight[ch] = (e + 8) >> 4;
-        q |= static_cast<ARGB>(kept) << shift;
-    }
-    return q;
-}
-
-// Places the shares of the row's last pixel.
-void FinishDitherRow(DitherRowState& s) {
-    if (s.width > 0)
-        for (int ch = 0; ch < 3; ++ch)
-            s.below[ch][s.width - 1] = s.belowLeft[ch];
+// The RGB565 colour of pixel x of a row (as 0xRRGGBB), its error spread Floyd-Steinberg
+// fashion: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right, each share
+// (weight * e + 8) >> 4. Pixels are taken from left to right; `right`, `belowRight` and
+// `belowLeft` carry the shares of the pixel to the left (for this pixel, for the row
+// below at this column, and all the row below has at the left column but this
+// pixel's share), and every value of the row below is written once.
+inline ARGB DitherPixel(int x, ARGB colour, const uint64_t* above, uint64_t* below, uint64_t& right,
+                        uint64_t& belowRight, uint64_t& belowLeft) {
+    // The errors are never negative: only 255 bounds the sum.
+    const uint64_t sum = SpreadChannels(colour) + above[x] + right;
+    const uint64_t over = sum & (0x100 * kLanes);
+    const uint64_t v = (sum | (over - (over >> 8))) & (0xFF * kLanes);
+    const uint64_t e = v & kLostBits;
+    if (x >= 1)
+        below[x - 1] = belowLeft + ErrorShare(e, 3);
+    belowLeft = belowRight + ErrorShare(e, 5);
+    right = ErrorShare(e, 7);
+    belowRight = ErrorShare(e, 1);
+    return GatherChannels(v ^ e);
 }
 
 } // namespace
@@ -849,15 +843,18 @@ void KQBitmap::DitherTo64KColor() {
                                PixelFormat32bppARGB, &data) != Ok)
             return;
         auto* row = static_cast<ARGB*>(data.Scan0);
-        DitherRowState state = StartDitherRow(tables, y);
+        const uint64_t* above = tables.error[y & 1].data();
+        uint64_t* below = tables.error[(y + 1) & 1].data();
+        uint64_t right = 0, belowRight = 0, belowLeft = 0;
         for (int x = 0; x < width; ++x) {
             const ARGB c = row[x];
-            ARGB q = DitherPixel(state, x, c);
+            ARGB q = DitherPixel(x, c, above, below, right, belowRight, belowLeft);
             if ((c & 0xFFFFFF) == (key & 0xFFFFFF))
                 q = c & 0xF8FCF8;
             row[x] = (c & 0xFF000000) | q;
         }
-        FinishDitherRow(state);
+        // The last column below has every share but the 3/16 of a pixel beyond.
+        below[width - 1] = belowLeft;
         GdipBitmapUnlockBits(GdiImage, &data);
     }
 }

@@ -128,7 +128,7 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT, PixelFormat forma
         return NotImplemented; // only pictures that own their pixels are made
     if (!SizeAllowed(width, height))
         return OutOfMemory;
-    QImage img(width, height, StoreFormat(format));
+    QImage img = vcl::raster::UnclearedImage(width, height, StoreFormat(format));
     if (img.isNull())
         return OutOfMemory;
     img.fill(img.format() == QImage::Format_ARGB32 ? 0x00000000u : 0xFF000000u);

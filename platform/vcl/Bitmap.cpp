@@ -113,7 +113,7 @@ QImage& TBitmap::Surface() {
 // A bitmap sized from nothing is white; its pixels are made when first asked for.
 const QImage& TBitmap::Surface() const {
     if (image_->isNull() && width_ > 0 && height_ > 0) {
-        QImage white(width_, height_, QImage::Format_RGB32);
+        QImage white = vcl::raster::UnclearedImage(width_, height_, QImage::Format_RGB32);
         if (white.isNull())
             throw EOutOfResources("Out of system resources");
         white.fill(0xFFFFFFFFu);
@@ -161,7 +161,7 @@ void TBitmap::SetSize(int width, int height) {
     // picture drawn over the whole bitmap never needs it.
     QImage next;
     if (width > 0 && height > 0 && !image_->isNull()) {
-        next = QImage(width, height, QImage::Format_RGB32);
+        next = vcl::raster::UnclearedImage(width, height, QImage::Format_RGB32);
         if (next.isNull())
             throw EOutOfResources("Out of system resources");
         next.fill(0xFFFFFFFFu);

@@ -1037,3 +1037,20 @@ TEST(GdiPlus, PictureDrawnOverAWholeCanvas) {
         EXPECT_EQ(bmp.Canvas()->Pixels[0][0], clLime);
     }
 }
+
+// Pictures large enough for memory of their own start as cleared as small ones.
+TEST(GdiPlus, LargeBitmapsStartCleared) {
+    const int w = 2048, h = 1100;
+    for (PixelFormat format : {PixelFormat32bppARGB, PixelFormat24bppRGB}) {
+        SCOPED_TRACE(format);
+        Bmp b(w, h, format);
+        const ARGB cleared = format == PixelFormat32bppARGB ? 0u : 0xFF000000u;
+        for (QPoint p :
+             {QPoint(0, 0), QPoint(w - 1, 0), QPoint(w / 2, h / 2), QPoint(w - 1, h - 1)})
+            EXPECT_EQ(b.Get(p.x(), p.y()), cleared) << p.x() << "," << p.y();
+    }
+    TBitmap bmp;
+    bmp.SetSize(w, h);
+    for (QPoint p : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(w / 2, h / 2), QPoint(w - 1, h - 1)})
+        EXPECT_EQ(bmp.Canvas()->Pixels[p.x()][p.y()], clWhite) << p.x() << "," << p.y();
+}

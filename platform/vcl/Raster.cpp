@@ -331,6 +331,8 @@ QImage UnclearedImage(int width, int height, QImage::Format format) {
     if (width <= 0 || height <= 0 ||
         (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32))
         return QImage();
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > SIZE_MAX / 8)
+        return QImage();
     const size_t bytes = size_t{4} * static_cast<size_t>(width) * static_cast<size_t>(height);
     // Small pictures come from the heap, which has their pages at hand already.
     if (bytes < 4 * kHugePage)

@@ -122,6 +122,7 @@ TEST(RasterImage, UnclearedImagesOfEverySize) {
         {4096, 2049, QImage::Format_RGB32, true},     {0, 5, QImage::Format_RGB32, false},
         {5, -1, QImage::Format_ARGB32, false},        {4, 4, QImage::Format_RGB888, false},
         {2048, 1100, QImage::Format_Indexed8, false},
+        {INT32_MAX, INT32_MAX, QImage::Format_RGB32, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

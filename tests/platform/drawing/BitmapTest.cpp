@@ -12,11 +12,11 @@
 
 #include <cstring>
 
+namespace drawing_bitmap_test {
 using namespace drawing_test;
 
 namespace {
 
-const TColor kBack = 0x123456;
 const TColor kKey = 0x030103;
 
 // A bitmap class of the system's kind: its own name and its own file form.
@@ -437,3 +437,4 @@ TEST(Bitmap, SizedBitmapIsWhiteWhereverItIsRead) {
     sized.SetSize(3, 3);
     EXPECT_EQ(Count(sized, clWhite), 9);
 }
+} // namespace drawing_bitmap_test

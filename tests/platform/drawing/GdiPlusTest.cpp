@@ -16,6 +16,7 @@
 
 #include <jpeglib.h>
 
+namespace gdiplus_test {
 using namespace Gdiplus;
 using namespace drawing_test;
 
@@ -1054,3 +1055,4 @@ TEST(GdiPlus, LargeBitmapsStartCleared) {
     for (QPoint p : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(w / 2, h / 2), QPoint(w - 1, h - 1)})
         EXPECT_EQ(bmp.Canvas()->Pixels[p.x()][p.y()], clWhite) << p.x() << "," << p.y();
 }
+} // namespace gdiplus_test

@@ -143,43 +143,61 @@ void WriteLe32(uint8_t* p, uint32_t v) {
     throw EReadError("Stream read error");
 }
 
-// Error rows of the colour reduction: red, green, blue; current and next row; one value
-// per column of the picture.
+// The colour reduction works on red, green and blue at once, each in a 16-bit lane of
+// one value (bits 32, 16 and 0). No lane ever exceeds 0x1FF, so nothing carries from
+// one lane into the next.
+constexpr uint64_t kLanes = 0x0000000100010001;
+// The bits each channel loses: three of red and blue, two of green.
+constexpr uint64_t kLostBits = 0x0000000700030007;
+
+uint64_t SpreadChannels(ARGB c) {
+    return static_cast<uint64_t>(c & 0xFF0000) << 16 | static_cast<uint64_t>(c & 0xFF00) << 8 |
+           (c & 0xFF);
+}
+
+ARGB GatherChannels(uint64_t v) {
+    return (static_cast<ARGB>(v >> 16) & 0xFF0000) | (static_cast<ARGB>(v >> 8) & 0xFF00) |
+           (static_cast<ARGB>(v) & 0xFF);
+}
+
+// (weight * e + 8) >> 4 in every lane.
+uint64_t ErrorShare(uint64_t e, uint64_t weight) {
+    return ((e * weight + 8 * kLanes) >> 4) & (0xF * kLanes);
+}
+
+// Error rows of the colour reduction: the errors the row being reduced receives from
+// the row above, and those it passes to the row below; one value per column of the
+// picture, its lanes red, green and blue.
 struct DitherTables {
-    int width;
-    std::vector<int> error[3][2];
+    int width = 0;
+    std::vector<uint64_t> error[2];
 };
 
 void InitDitherTables(DitherTables& t, int width) {
-    t.width = width;
-    for (auto& channel : t.error)
-        for (auto& row : channel)
-            row.assign(static_cast<size_t>(std::max(width, 0)), 0);
+    t.width = std::max(width, 0);
+    for (auto& row : t.error)
+        row.assign(static_cast<size_t>(t.width), 0);
 }
 
-// The RGB565 colour of one pixel (as 0xRRGGBB), spreading its error Floyd-Steinberg
-// fashion: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
-uint32_t DitherPixel(DitherTables& t, int x, int y, const int rgb[3]) {
-    static const int kKeep[3] = {0xF8, 0xFC, 0xF8};
-    const int cur = y & 1, next = (y + 1) & 1;
-    const size_t i = static_cast<size_t>(x);
-    uint32_t out = 0;
-    for (int ch = 0; ch < 3; ++ch) {
-        std::vector<int>* err = t.error[ch];
-        int v = std::clamp(rgb[ch] + err[cur][i], 0, 255);
-        int q = v & kKeep[ch];
-        err[cur][i] = 0;
-        int e = v - q;
-        err[next][i] += (5 * e + 8) >> 4;
-        if (x >= 1)
-            err[next][i - 1] += (3 * e + 8) >> 4;
-        if (x + 1 < t.width) {
-            err[cur][i + 1] += (7 * e + 8) >> 4;
-            err[next][i + 1] += (e + 8) >> 4;
-        }
-        out = out << 8 | static_cast<uint32_t>(q);
-    }
-    return out;
+// The RGB565 colour of pixel x of a row (as 0xRRGGBB), its error spread Floyd-Steinberg
+// fashion: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right, each share
+// (weight * e + 8) >> 4. Pixels are taken from left to right; `right`, `belowRight` and
+// `belowLeft` carry the shares of the pixel to the left (for this pixel, for the row
+// below at this column, and all the row below has at the left column but this
+// pixel's share), and every value of the row below is written once.
+inline ARGB DitherPixel(int x, ARGB colour, const uint64_t* above, uint64_t* below, uint64_t& right,
+                        uint64_t& belowRight, uint64_t& belowLeft) {
+    // The errors are never negative: only 255 bounds the sum.
+    const uint64_t sum = SpreadChannels(colour) + above[x] + right;
+    const uint64_t over = sum & (0x100 * kLanes);
+    const uint64_t v = (sum | (over - (over >> 8))) & (0xFF * kLanes);
+    const uint64_t e = v & kLostBits;
+    if (x >= 1)
+        below[x - 1] = belowLeft + ErrorShare(e, 3);
+    belowLeft = belowRight + ErrorShare(e, 5);
+    right = ErrorShare(e, 7);
+    belowRight = ErrorShare(e, 1);
+    return GatherChannels(v ^ e);
 }
 
 } // namespace
@@ -812,27 +830,31 @@ void KQBitmap::DitherTo64KColor() {
         key = kOpaqueBlack;
     UINT pw = 0, ph = 0;
     ImageSize(GdiImage, pw, ph);
-    const GpRect rect{0, 0, std::min(w, static_cast<int>(pw)), std::min(h, static_cast<int>(ph))};
-    if (rect.Width <= 0 || rect.Height <= 0)
-        return;
-    BitmapData data{};
-    if (GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead | ImageLockModeWrite,
-                           PixelFormat32bppARGB, &data) != Ok)
+    const int width = std::min(w, static_cast<int>(pw)), height = std::min(h, static_cast<int>(ph));
+    if (width <= 0 || height <= 0)
         return;
     DitherTables tables;
-    InitDitherTables(tables, rect.Width);
-    for (int y = 0; y < rect.Height; ++y) {
-        auto* row = reinterpret_cast<ARGB*>(static_cast<uint8_t*>(data.Scan0) +
-                                            static_cast<ptrdiff_t>(y) * data.Stride);
-        for (int x = 0; x < rect.Width; ++x) {
+    InitDitherTables(tables, width);
+    // Row by row, so that each row is still at hand when it is given back.
+    for (int y = 0; y < height; ++y) {
+        const GpRect rect{0, y, width, 1};
+        BitmapData data{};
+        if (GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead | ImageLockModeWrite,
+                               PixelFormat32bppARGB, &data) != Ok)
+            return;
+        auto* row = static_cast<ARGB*>(data.Scan0);
+        const uint64_t* above = tables.error[y & 1].data();
+        uint64_t* below = tables.error[(y + 1) & 1].data();
+        uint64_t right = 0, belowRight = 0, belowLeft = 0;
+        for (int x = 0; x < width; ++x) {
             const ARGB c = row[x];
-            const int rgb[3] = {static_cast<int>((c >> 16) & 0xFF),
-                                static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)};
-            uint32_t q = DitherPixel(tables, x, y, rgb);
+            ARGB q = DitherPixel(x, c, above, below, right, belowRight, belowLeft);
             if ((c & 0xFFFFFF) == (key & 0xFFFFFF))
                 q = c & 0xF8FCF8;
             row[x] = (c & 0xFF000000) | q;
         }
+        // The last column below has every share but the 3/16 of a pixel beyond.
+        below[width - 1] = belowLeft;
+        GdipBitmapUnlockBits(GdiImage, &data);
     }
-    GdipBitmapUnlockBits(GdiImage, &data);
 }

@@ -1,5 +1,6 @@
 #include "GdiPlusObjects.h"
 
+#include "vcl/BitmapSurface.h"
 #include "vcl/Graphics.h"
 #include "vcl/Raster.h"
 
@@ -127,7 +128,7 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT, PixelFormat forma
         return NotImplemented; // only pictures that own their pixels are made
     if (!SizeAllowed(width, height))
         return OutOfMemory;
-    QImage img(width, height, StoreFormat(format));
+    QImage img = vcl::raster::UnclearedImage(width, height, StoreFormat(format));
     if (img.isNull())
         return OutOfMemory;
     img.fill(img.format() == QImage::Format_ARGB32 ? 0x00000000u : 0xFF000000u);
@@ -422,6 +423,18 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, INT dstx, 
     if (!FitsInt(dstx, dstwidth) || !FitsInt(dsty, dstheight) || !FitsInt(srcx, srcwidth) ||
         !FitsInt(srcy, srcheight))
         return ValueOverflow;
+    const bool keyed = imageAttributes != nullptr && imageAttributes->keyed;
+    const QImage& source = *image->pixels;
+    if (!graphics->image && !keyed && source.format() == QImage::Format_RGB32 && dstx == 0 &&
+        dsty == 0 && srcx == 0 && srcy == 0 && dstwidth == srcwidth && dstheight == srcheight &&
+        srcwidth == source.width() && srcheight == source.height()) {
+        // An opaque picture drawn unscaled over a whole bitmap leaves exactly its pixels.
+        TCanvas* canvas = vcl::CanvasFromDC(graphics->dc);
+        if (canvas != nullptr && vcl::TakeCanvasPixels(canvas, source)) {
+            canvas->Changed();
+            return Ok;
+        }
+    }
     Target t = Resolve(graphics);
     if (t.gone)
         return Win32Error;
@@ -431,7 +444,7 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, INT dstx, 
     vcl::raster::BlitOptions options;
     options.blend = true;
     options.smooth = graphics->interpolation != InterpolationModeNearestNeighbor;
-    if (imageAttributes != nullptr && imageAttributes->keyed) {
+    if (keyed) {
         key.low = imageAttributes->low;
         key.high = imageAttributes->high;
         options.key = &key;

@@ -4,6 +4,7 @@
 #include "GdiPlusObjects.h"
 
 #include "vcl/BoundedRead.h"
+#include "vcl/Raster.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -73,7 +74,7 @@ Status DecodeJpeg(const QByteArray& data, QImage& image, PixelFormat& format) {
     const int w = static_cast<int>(st->info.output_width);
     const int h = static_cast<int>(st->info.output_height);
     const int n = st->info.output_components;
-    image = QImage(w, h, QImage::Format_RGB32);
+    image = vcl::raster::UnclearedImage(w, h, QImage::Format_RGB32);
     if (image.isNull()) {
         jpeg_destroy_decompress(&st->info);
         return OutOfMemory;

@@ -1,4 +1,5 @@
 // TGraphic, TBitmap and TPicture.
+#include "BitmapSurface.h"
 #include "BoundedRead.h"
 #include "Gbk.h"
 #include "Graphics.h"
@@ -51,7 +52,20 @@ void TGraphic::Changed() {
 
 // ---------------------------------------------------------------------------------
 
-class TBitmap::BitmapCanvas : public TCanvas {
+namespace vcl {
+
+// A canvas whose owner can take a whole picture as its pixels.
+class PixelTaker {
+public:
+    virtual bool TakePixels(const QImage& pixels) = 0;
+
+protected:
+    ~PixelTaker() = default;
+};
+
+} // namespace vcl
+
+class TBitmap::BitmapCanvas : public TCanvas, public vcl::PixelTaker {
 public:
     explicit BitmapCanvas(TBitmap* owner) : owner_(owner) {}
     const char* ClassName() const override { return "TCanvas"; }
@@ -59,10 +73,23 @@ public:
         QImage& img = owner_->Surface();
         return img.isNull() ? nullptr : &img;
     }
+    // Shares the picture's pixels; the first write to either side copies them.
+    bool TakePixels(const QImage& pixels) override {
+        if (pixels.format() != QImage::Format_RGB32 || pixels.width() != owner_->width_ ||
+            pixels.height() != owner_->height_ || owner_->width_ == 0 || owner_->height_ == 0)
+            return false;
+        *owner_->image_ = pixels;
+        return true;
+    }
 
 private:
     TBitmap* owner_;
 };
+
+bool vcl::TakeCanvasPixels(TCanvas* canvas, const QImage& pixels) {
+    auto* taker = dynamic_cast<PixelTaker*>(canvas);
+    return taker != nullptr && taker->TakePixels(pixels);
+}
 
 TBitmap::TBitmap() : image_(std::make_unique<QImage>()) {
     std::lock_guard<std::mutex> lock(LiveMutex());
@@ -79,10 +106,19 @@ HBITMAP TBitmap::Handle() const {
 }
 
 QImage& TBitmap::Surface() {
+    static_cast<const TBitmap*>(this)->Surface();
     return *image_;
 }
 
+// A bitmap sized from nothing is white; its pixels are made when first asked for.
 const QImage& TBitmap::Surface() const {
+    if (image_->isNull() && width_ > 0 && height_ > 0) {
+        QImage white = vcl::raster::UnclearedImage(width_, height_, QImage::Format_RGB32);
+        if (white.isNull())
+            throw EOutOfResources("Out of system resources");
+        white.fill(0xFFFFFFFFu);
+        *image_ = white;
+    }
     return *image_;
 }
 
@@ -117,19 +153,20 @@ void TBitmap::SetSize(int width, int height) {
     height = std::max(height, 0);
     if (width == width_ && height == height_)
         return;
+    if (width > 0 && height > 0 &&
+        (width > kMaxSide || height > kMaxSide ||
+         static_cast<long long>(width) * height > kMaxPixels))
+        throw EOutOfResources("Out of system resources");
+    // Without pixels to keep, the white surface is made only when it is used: a
+    // picture drawn over the whole bitmap never needs it.
     QImage next;
-    if (width > 0 && height > 0) {
-        if (width > kMaxSide || height > kMaxSide ||
-            static_cast<long long>(width) * height > kMaxPixels)
-            throw EOutOfResources("Out of system resources");
-        next = QImage(width, height, QImage::Format_RGB32);
+    if (width > 0 && height > 0 && !image_->isNull()) {
+        next = vcl::raster::UnclearedImage(width, height, QImage::Format_RGB32);
         if (next.isNull())
             throw EOutOfResources("Out of system resources");
         next.fill(0xFFFFFFFFu);
-        if (!image_->isNull()) {
-            vcl::raster::BlitOptions copy;
-            vcl::raster::Blit(next, image_->rect(), *image_, image_->rect(), copy);
-        }
+        vcl::raster::BlitOptions copy;
+        vcl::raster::Blit(next, image_->rect(), *image_, image_->rect(), copy);
     }
     *image_ = next;
     width_ = width;
@@ -155,9 +192,10 @@ TCanvas* TBitmap::Canvas() {
 TColor TBitmap::TransparentColor() const {
     if (transparentMode_ == tmFixed && transparentColor_ != clDefault)
         return transparentColor_;
-    if (image_->isNull())
+    if (Empty())
         return clDefault;
-    QRgb p = image_->pixel(0, image_->height() - 1);
+    const QImage& image = Surface();
+    QRgb p = image.pixel(0, image.height() - 1);
     return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
@@ -200,8 +238,9 @@ void TBitmap::Assign(TPersistent* source) {
 
 void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
     QImage* target = canvas->Surface();
-    if (target == nullptr || image_->isNull())
+    if (target == nullptr || Empty())
         return;
+    const QImage& own = Surface();
     vcl::raster::ColorKey key;
     vcl::raster::BlitOptions options;
     if (Transparent()) {
@@ -209,8 +248,8 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
         key.low = key.high = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
         options.key = &key;
     }
-    vcl::raster::Blit(*target, QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), *image_,
-                      image_->rect(), options);
+    vcl::raster::Blit(*target, QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), own,
+                      own.rect(), options);
     canvas->Changed();
 }
 
@@ -302,7 +341,7 @@ void TBitmap::LoadFromFile(const AnsiString& fileName) {
 }
 
 void TBitmap::SaveToFile(const AnsiString& fileName) {
-    QByteArray data = EncodeBitmapFile(*image_, pixelFormat_ == pf32bit);
+    QByteArray data = EncodeBitmapFile(Surface(), pixelFormat_ == pf32bit);
     QSaveFile file(QString::fromStdString(vcl::NativePath(fileName)));
     if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
         !file.commit())
@@ -341,7 +380,7 @@ void TBitmap::LoadFromStream(TStream* stream) {
 void TBitmap::SaveToStream(TStream* stream) {
     if (stream == nullptr || Empty())
         return;
-    QByteArray data = EncodeBitmapFile(*image_, pixelFormat_ == pf32bit);
+    QByteArray data = EncodeBitmapFile(Surface(), pixelFormat_ == pf32bit);
     stream->WriteBuffer(data.constData(), static_cast<int>(data.size()));
 }
 

@@ -3,10 +3,50 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace vcl::raster {
 
 namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+struct Mapping {
+    void* start;
+    size_t length;
+};
+
+void ReleaseMapping(void* info) {
+    auto* mapping = static_cast<Mapping*>(info);
+    munmap(mapping->start, mapping->length);
+    delete mapping;
+}
+
+// Whole huge pages aligned to their size, advised to be backed by huge pages.
+Mapping* MapHugePages(size_t bytes) {
+    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t reserved = length + kHugePage;
+    void* base =
+        mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(base);
+    const uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t head = start - at, tail = reserved - head - length;
+    if (head != 0)
+        munmap(base, head);
+    if (tail != 0)
+        munmap(reinterpret_cast<void*>(start + length), tail);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+#endif
+    auto* mapping = new (std::nothrow) Mapping{reinterpret_cast<void*>(start), length};
+    if (mapping == nullptr)
+        munmap(reinterpret_cast<void*>(start), length);
+    return mapping;
+}
 
 typedef __int128 Wide;
 
@@ -294,6 +334,28 @@ void PaintBlended(QImage& image, const Mask& mask, QRgb argb) {
             if (bits[x - area.left()] != 0)
                 line[x] = BlendOver(line[x], argb, hasAlpha);
     }
+}
+
+QImage UnclearedImage(int width, int height, QImage::Format format) {
+    if (width <= 0 || height <= 0 ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32))
+        return QImage();
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > SIZE_MAX / 8)
+        return QImage();
+    const size_t bytes = size_t{4} * static_cast<size_t>(width) * static_cast<size_t>(height);
+    // Small pictures come from the heap, which has their pages at hand already.
+    if (bytes < 4 * kHugePage)
+        return QImage(width, height, format);
+    Mapping* mapping = MapHugePages(bytes);
+    if (mapping == nullptr)
+        return QImage(width, height, format);
+    QImage image(static_cast<uchar*>(mapping->start), width, height, 4 * qsizetype{width}, format,
+                 ReleaseMapping, mapping);
+    if (image.isNull()) {
+        ReleaseMapping(mapping);
+        return QImage(width, height, format);
+    }
+    return image;
 }
 
 void Blit(QImage& dst, const QRect& dstRect, const QImage& srcImage, const QRect& srcRect,

@@ -13,6 +13,12 @@
 
 namespace vcl::raster {
 
+// A picture of the size in a 32-bit format (Format_RGB32 or Format_ARGB32) whose
+// pixels are left as they come, for callers that write every one of them. Large
+// pictures get memory of their own in huge pages where the system has them, so that
+// their first writes cost few page faults. Null when the memory cannot be had.
+QImage UnclearedImage(int width, int height, QImage::Format format);
+
 // A set of pixels inside a bounding box (page coordinates).
 class Mask {
 public:

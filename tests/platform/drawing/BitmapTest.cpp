@@ -414,4 +414,27 @@ TEST(Bitmap, BadStreamsRaiseInvalidGraphic) {
     }
 }
 
+// Pixels of a bitmap sized from nothing are white by every way they are read.
+TEST(Bitmap, SizedBitmapIsWhiteWhereverItIsRead) {
+    TBitmap sized;
+    sized.SetSize(2, 3);
+    EXPECT_EQ(sized.TransparentColor(), clWhite);
+    TBitmap copy;
+    copy.Assign(&sized);
+    EXPECT_EQ(Count(copy, clWhite), 6);
+    TMemoryStream ms;
+    sized.SaveToStream(&ms);
+    TBitmap read;
+    ms.SetPosition(0);
+    read.LoadFromStream(&ms);
+    EXPECT_EQ(Count(read, clWhite), 6);
+    TBitmap target;
+    Prepare(target, 4, 4, kBack);
+    target.Canvas()->Draw(1, 1, &sized);
+    EXPECT_EQ(Count(target, clWhite), 6);
+    EXPECT_EQ(target.Canvas()->Pixels[1][3], clWhite);
+    EXPECT_EQ(target.Canvas()->Pixels[3][3], kBack);
+    sized.SetSize(3, 3);
+    EXPECT_EQ(Count(sized, clWhite), 9);
+}
 } // namespace drawing_bitmap_test

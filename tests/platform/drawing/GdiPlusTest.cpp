@@ -994,4 +994,65 @@ TEST(GdiPlus, TopDownAndBottomUpBitmapFilesLoad) {
     }
 }
 
+// A picture drawn through a bitmap canvas's context: an opaque one over the whole
+// canvas leaves exactly its pixels, anything else is blended or clipped as ever, and
+// afterwards the canvas and the picture are written apart.
+TEST(GdiPlus, PictureDrawnOverAWholeCanvas) {
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        ARGB pixel;
+        int x;
+        TColor drawn;
+    };
+    const Case cases[] = {
+        {"OpaqueWhole", PixelFormat24bppRGB, 0xFF102030, 0, RGB(0x10, 0x20, 0x30)},
+        {"ThirtyTwoBppRgbWhole", PixelFormat32bppRGB, 0xFF405060, 0, RGB(0x40, 0x50, 0x60)},
+        {"HalfAlphaWhole", PixelFormat32bppARGB, 0x80FF0000, 0, RGB(255, 127, 127)},
+        {"OpaqueShifted", PixelFormat24bppRGB, 0xFF102030, 1, RGB(0x10, 0x20, 0x30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap bmp;
+        bmp.SetSize(3, 2);
+        Bmp pic(3, 2, c.format);
+        pic.Fill(c.pixel);
+        pic.Set(2, 1, 0xFF0000FF);
+        int changes = 0;
+        bmp.OnChange = [&](TObject*) { ++changes; };
+        {
+            Graphics g(bmp.Canvas()->Handle());
+            ASSERT_EQ(GdipDrawImageRectI(g.g, pic.p, c.x, 0, 3, 2), Ok);
+        }
+        EXPECT_GE(changes, 1);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const int sx = x - c.x;
+                const TColor want = sx < 0 ? clWhite : (sx == 2 && y == 1 ? clBlue : c.drawn);
+                EXPECT_EQ(bmp.Canvas()->Pixels[x][y], want) << x << "," << y;
+            }
+        bmp.Canvas()->Pixels[0][0] = clLime;
+        EXPECT_EQ(pic.Get(0, 0), c.pixel);
+        pic.Set(1, 0, 0xFFFF00FF);
+        EXPECT_EQ(bmp.Canvas()->Pixels[1][0], c.drawn);
+        EXPECT_EQ(bmp.Canvas()->Pixels[0][0], clLime);
+    }
+}
+
+// Pictures large enough for memory of their own start as cleared as small ones.
+TEST(GdiPlus, LargeBitmapsStartCleared) {
+    const int w = 2048, h = 1100;
+    for (PixelFormat format : {PixelFormat32bppARGB, PixelFormat24bppRGB}) {
+        SCOPED_TRACE(format);
+        Bmp b(w, h, format);
+        const ARGB cleared = format == PixelFormat32bppARGB ? 0u : 0xFF000000u;
+        for (QPoint p :
+             {QPoint(0, 0), QPoint(w - 1, 0), QPoint(w / 2, h / 2), QPoint(w - 1, h - 1)})
+            EXPECT_EQ(b.Get(p.x(), p.y()), cleared) << p.x() << "," << p.y();
+    }
+    TBitmap bmp;
+    bmp.SetSize(w, h);
+    for (QPoint p : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(w / 2, h / 2), QPoint(w - 1, h - 1)})
+        EXPECT_EQ(bmp.Canvas()->Pixels[p.x()][p.y()], clWhite) << p.x() << "," << p.y();
+}
 } // namespace gdiplus_test

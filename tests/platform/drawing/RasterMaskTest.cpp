@@ -107,3 +107,37 @@ TEST(RasterMask, GetAndSetOutsideTheBoxChangeNothing) {
     m.Fill(false);
     EXPECT_TRUE(m.IsEmpty());
 }
+
+// Pictures for callers that write every pixel: small and large ones alike are
+// ordinary writable images, and copies of a large one part on the first write.
+TEST(RasterImage, UnclearedImagesOfEverySize) {
+    struct Case {
+        int w;
+        int h;
+        QImage::Format format;
+        bool made;
+    };
+    const Case cases[] = {
+        {3, 2, QImage::Format_RGB32, true},           {2048, 1100, QImage::Format_ARGB32, true},
+        {4096, 2049, QImage::Format_RGB32, true},     {0, 5, QImage::Format_RGB32, false},
+        {5, -1, QImage::Format_ARGB32, false},        {4, 4, QImage::Format_RGB888, false},
+        {2048, 1100, QImage::Format_Indexed8, false},
+        {INT32_MAX, INT32_MAX, QImage::Format_RGB32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        QImage image = vcl::raster::UnclearedImage(c.w, c.h, c.format);
+        ASSERT_EQ(!image.isNull(), c.made);
+        if (!c.made)
+            continue;
+        EXPECT_EQ(image.size(), QSize(c.w, c.h));
+        EXPECT_EQ(image.format(), c.format);
+        EXPECT_EQ(image.bytesPerLine(), 4 * c.w);
+        image.fill(0xFF102030u);
+        QImage copy = image;
+        reinterpret_cast<QRgb*>(image.scanLine(c.h - 1))[c.w - 1] = 0xFF405060u;
+        EXPECT_EQ(image.pixel(c.w - 1, c.h - 1), 0xFF405060u);
+        EXPECT_EQ(copy.pixel(c.w - 1, c.h - 1), 0xFF102030u);
+        EXPECT_EQ(copy.pixel(0, 0), 0xFF102030u);
+    }
+}

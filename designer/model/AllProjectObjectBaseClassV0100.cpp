@@ -673,10 +673,24 @@ bool AllProjectObjectBaseClassV0100::AddToObjectTree(TTreeNode* parentNode) {
     TTreeView* projectTree = project->ProjectTreeView;
     if (objectTree == nullptr)
         return false;
+    // Building the whole tree, the views take the nodes in one go when it is done.
+    struct WholeTreeUpdate {
+        TTreeView* trees[2] = {nullptr, nullptr};
+        ~WholeTreeUpdate() {
+            for (TTreeView* tree : trees)
+                if (tree != nullptr)
+                    tree->Items()->EndUpdate();
+        }
+    } update;
     if (parentNode == nullptr) {
         objectTree->Items()->Clear();
         if (projectTree != nullptr)
             projectTree->Items()->Clear();
+        update.trees[0] = objectTree;
+        update.trees[1] = projectTree;
+        for (TTreeView* tree : update.trees)
+            if (tree != nullptr)
+                tree->Items()->BeginUpdate();
     }
     const AnsiString text = TreeNodeText();
     // Nodes carry the object's handle as item data; the project tree's parent node is

@@ -173,11 +173,65 @@ void TImageList::Changed() {
 }
 
 // ---------------------------------------------------------------------------------------
+// TreeNodeItem: the widget's item of a node, holding the node. Its text and picture
+// are made for Qt only when the view asks for them.
+
+class TreeNodeItem : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 0x7E1;
+
+    TreeNodeItem(TTreeNodes* owner, const AnsiString& text)
+        : QTreeWidgetItem(kType), node(owner, this, text) {}
+
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            if (role == Qt::DisplayRole || role == Qt::EditRole) {
+                if (!shownValid_) {
+                    shown_ = vcl::ToQString(node.text_);
+                    shownValid_ = true;
+                }
+                return shown_;
+            }
+            if (role == Qt::DecorationRole && hasIcon_)
+                return icon_;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void TextChanged() {
+        shownValid_ = false;
+        shown_ = QString();
+        emitDataChanged();
+    }
+
+    void SetIcon(const QIcon& icon) {
+        icon_ = icon;
+        hasIcon_ = true;
+        emitDataChanged();
+    }
+
+    TTreeNode node;
+
+private:
+    mutable QString shown_;
+    mutable bool shownValid_ = false;
+    QIcon icon_;
+    bool hasIcon_ = false;
+};
+
+namespace {
+TreeNodeItem* ItemOf(QTreeWidgetItem* item) {
+    return item != nullptr && item->type() == TreeNodeItem::kType ? static_cast<TreeNodeItem*>(item)
+                                                                  : nullptr;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------
 // TTreeNode
 
 void TTreeNode::SetText(const AnsiString& text) {
     text_ = text;
-    item_->setText(0, vcl::ToQString(text));
+    static_cast<TreeNodeItem*>(item_)->TextChanged();
 }
 
 void TTreeNode::SetImageIndex(int index) {
@@ -191,7 +245,15 @@ void TTreeNode::SetSelectedIndex(int index) {
 
 void TTreeNode::UpdateIcon() {
     TImageList* images = TreeView()->Images();
-    item_->setIcon(0, images != nullptr ? images->Icon(imageIndex_) : QIcon());
+    static_cast<TreeNodeItem*>(item_)->SetIcon(images != nullptr ? images->Icon(imageIndex_)
+                                                                 : QIcon());
+}
+
+bool TTreeNode::Shown() const {
+    QTreeWidgetItem* top = item_;
+    while (top->parent() != nullptr)
+        top = top->parent();
+    return top->treeWidget() != nullptr;
 }
 
 void TTreeNode::SetData(void* data) {
@@ -225,8 +287,7 @@ TTreeNode* TTreeNode::Item(int index) const {
 
 int TTreeNode::Index() const {
     QTreeWidgetItem* parent = item_->parent();
-    return parent != nullptr ? parent->indexOfChild(item_)
-                             : owner_->Tree()->indexOfTopLevelItem(item_);
+    return parent != nullptr ? parent->indexOfChild(item_) : owner_->TopIndex(item_);
 }
 
 int TTreeNode::AbsoluteIndex() const {
@@ -250,8 +311,7 @@ TTreeNode* TTreeNode::getNextSibling() const {
     int next = Index() + 1;
     if (parent != nullptr)
         return next < parent->childCount() ? owner_->NodeOf(parent->child(next)) : nullptr;
-    QTreeWidget* tree = owner_->Tree();
-    return next < tree->topLevelItemCount() ? owner_->NodeOf(tree->topLevelItem(next)) : nullptr;
+    return next < owner_->TopCount() ? owner_->NodeOf(owner_->TopItem(next)) : nullptr;
 }
 
 TTreeNode* TTreeNode::getPrevSibling() const {
@@ -259,8 +319,7 @@ TTreeNode* TTreeNode::getPrevSibling() const {
     int prev = Index() - 1;
     if (prev < 0)
         return nullptr;
-    return owner_->NodeOf(parent != nullptr ? parent->child(prev)
-                                            : owner_->Tree()->topLevelItem(prev));
+    return owner_->NodeOf(parent != nullptr ? parent->child(prev) : owner_->TopItem(prev));
 }
 
 TTreeNode* TTreeNode::GetNext() const {
@@ -284,10 +343,12 @@ bool TTreeNode::Expanded() const {
 }
 
 void TTreeNode::SetExpanded(bool expanded) {
+    owner_->Attach();
     item_->setExpanded(expanded);
 }
 
 void TTreeNode::Expand(bool recurse) {
+    owner_->Attach();
     item_->setExpanded(true);
     if (recurse)
         for (int i = 0; i < Count(); ++i)
@@ -295,6 +356,7 @@ void TTreeNode::Expand(bool recurse) {
 }
 
 void TTreeNode::Collapse(bool recurse) {
+    owner_->Attach();
     item_->setExpanded(false);
     if (recurse)
         for (int i = 0; i < Count(); ++i)
@@ -319,6 +381,7 @@ void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
         if (p == this)
             return;
 
+    owner_->Attach();
     QTreeWidget* tree = owner_->Tree();
     QTreeWidgetItem* dest = destination != nullptr ? destination->item_ : nullptr;
     QTreeWidgetItem* parent = asChild ? dest : (dest != nullptr ? dest->parent() : nullptr);
@@ -350,27 +413,77 @@ void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
 
 TTreeNodes::TTreeNodes(TTreeView* owner) : owner_(owner) {}
 
-TTreeNodes::~TTreeNodes() = default;
+TTreeNodes::~TTreeNodes() {
+    DiscardWaiting();
+}
 
 QTreeWidget* TTreeNodes::Tree() const {
     return owner_->Tree();
 }
 
 TTreeNode* TTreeNodes::NodeOf(QTreeWidgetItem* item) const {
-    if (item == nullptr)
-        return nullptr;
-    auto it = nodes_.find(item);
-    return it != nodes_.end() ? it->second.get() : nullptr;
+    TreeNodeItem* nodeItem = ItemOf(item);
+    return nodeItem != nullptr ? &nodeItem->node : nullptr;
+}
+
+int TTreeNodes::TopCount() const {
+    return Tree()->topLevelItemCount() + static_cast<int>(waiting_.size());
+}
+
+QTreeWidgetItem* TTreeNodes::TopItem(int index) const {
+    const int shown = Tree()->topLevelItemCount();
+    if (index < shown)
+        return Tree()->topLevelItem(index);
+    const size_t i = static_cast<size_t>(index - shown);
+    return i < waiting_.size() ? waiting_[i] : nullptr;
+}
+
+int TTreeNodes::TopIndex(QTreeWidgetItem* item) const {
+    if (item->treeWidget() != nullptr)
+        return Tree()->indexOfTopLevelItem(item);
+    auto it = std::find(waiting_.begin(), waiting_.end(), item);
+    return it != waiting_.end()
+               ? Tree()->topLevelItemCount() + static_cast<int>(it - waiting_.begin())
+               : -1;
+}
+
+void TTreeNodes::BeginUpdate() {
+    ++updating_;
+}
+
+void TTreeNodes::EndUpdate() {
+    if (updating_ > 0 && --updating_ == 0)
+        Attach();
+}
+
+void TTreeNodes::Attach() {
+    if (waiting_.empty())
+        return;
+    QTreeWidget* tree = Tree();
+    QTreeWidgetItem* current = tree->currentItem();
+    QList<QTreeWidgetItem*> items(waiting_.begin(), waiting_.end());
+    waiting_.clear();
+    QSignalBlocker blocker(tree);
+    tree->insertTopLevelItems(tree->topLevelItemCount(), items);
+    if (tree->currentItem() != current)
+        tree->setCurrentItem(current);
+}
+
+void TTreeNodes::DiscardWaiting() {
+    std::vector<QTreeWidgetItem*> waiting;
+    waiting.swap(waiting_);
+    for (QTreeWidgetItem* item : waiting)
+        delete item;
 }
 
 const std::vector<TTreeNode*>& TTreeNodes::Order() const {
     if (orderValid_)
         return order_;
     order_.clear();
+    order_.reserve(static_cast<size_t>(count_));
     std::vector<QTreeWidgetItem*> stack;
-    QTreeWidget* tree = Tree();
-    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
-        stack.push_back(tree->topLevelItem(i));
+    for (int i = TopCount() - 1; i >= 0; --i)
+        stack.push_back(TopItem(i));
     while (!stack.empty()) {
         QTreeWidgetItem* item = stack.back();
         stack.pop_back();
@@ -387,8 +500,7 @@ bool TTreeNodes::EndsItemOrder(QTreeWidgetItem* parent) const {
     for (QTreeWidgetItem* item = parent; item != nullptr; item = item->parent()) {
         QTreeWidgetItem* up = item->parent();
         const QTreeWidgetItem* last =
-            up != nullptr ? up->child(up->childCount() - 1)
-                          : Tree()->topLevelItem(Tree()->topLevelItemCount() - 1);
+            up != nullptr ? up->child(up->childCount() - 1) : TopItem(TopCount() - 1);
         if (last != item)
             return false;
     }
@@ -399,16 +511,33 @@ void TTreeNodes::IndexData(TTreeNode* node, const void* data, bool add) {
     if (data == nullptr)
         return;
     if (add) {
-        byData_[data].push_back(node);
+        // Appended to the chain, so a single carrier costs one entry.
+        auto [it, inserted] = byData_.try_emplace(data, node);
+        if (!inserted) {
+            TTreeNode* last = it->second;
+            while (last->nextWithData_ != nullptr)
+                last = last->nextWithData_;
+            last->nextWithData_ = node;
+        }
+        node->nextWithData_ = nullptr;
         return;
     }
     auto it = byData_.find(data);
     if (it == byData_.end())
         return;
-    std::vector<TTreeNode*>& list = it->second;
-    list.erase(std::remove(list.begin(), list.end(), node), list.end());
-    if (list.empty())
-        byData_.erase(it);
+    if (it->second == node) {
+        if (node->nextWithData_ != nullptr)
+            it->second = node->nextWithData_;
+        else
+            byData_.erase(it);
+    } else {
+        for (TTreeNode* n = it->second; n->nextWithData_ != nullptr; n = n->nextWithData_)
+            if (n->nextWithData_ == node) {
+                n->nextWithData_ = node->nextWithData_;
+                break;
+            }
+    }
+    node->nextWithData_ = nullptr;
 }
 
 TTreeNode* TTreeNodes::FindData(const void* data) const {
@@ -417,14 +546,13 @@ TTreeNode* TTreeNodes::FindData(const void* data) const {
     auto it = byData_.find(data);
     if (it == byData_.end())
         return nullptr;
-    const std::vector<TTreeNode*>& list = it->second;
-    if (list.size() == 1)
-        return list.front();
-    TTreeNode* first = nullptr;
-    int firstIndex = 0;
-    for (TTreeNode* node : list) {
+    TTreeNode* first = it->second;
+    if (first->nextWithData_ == nullptr)
+        return first;
+    int firstIndex = first->AbsoluteIndex();
+    for (TTreeNode* node = first->nextWithData_; node != nullptr; node = node->nextWithData_) {
         const int index = node->AbsoluteIndex();
-        if (first == nullptr || index < firstIndex) {
+        if (index < firstIndex) {
             first = node;
             firstIndex = index;
         }
@@ -433,7 +561,7 @@ TTreeNode* TTreeNodes::FindData(const void* data) const {
 }
 
 int TTreeNodes::Count() const {
-    return static_cast<int>(nodes_.size());
+    return count_;
 }
 
 TTreeNode* TTreeNodes::Item(int index) const {
@@ -444,29 +572,42 @@ TTreeNode* TTreeNodes::Item(int index) const {
 }
 
 TTreeNode* TTreeNodes::GetFirstNode() const {
-    QTreeWidget* tree = Tree();
-    return tree->topLevelItemCount() > 0 ? NodeOf(tree->topLevelItem(0)) : nullptr;
+    return TopCount() > 0 ? NodeOf(TopItem(0)) : nullptr;
 }
 
 TTreeNode* TTreeNodes::Create(QTreeWidgetItem* parent, int index, const AnsiString& text) {
     QTreeWidget* tree = Tree();
-    QTreeWidgetItem* current = tree->currentItem();
-    QSignalBlocker blocker(tree);
     // A node added last in item order keeps the cached order.
     const bool appended = orderValid_ && index < 0 && EndsItemOrder(parent);
-    auto* item = new QTreeWidgetItem();
-    auto node = std::unique_ptr<TTreeNode>(new TTreeNode(this, item));
-    TTreeNode* result = node.get();
-    nodes_.emplace(item, std::move(node));
-    // The text is set before the item joins the tree, which then shows it at once.
-    result->SetText(text);
-    if (parent != nullptr)
+    auto* item = new TreeNodeItem(this, text);
+    TTreeNode* result = &item->node;
+    ++count_;
+    if (parent == nullptr) {
+        const int shown = tree->topLevelItemCount();
+        if (index < 0)
+            index = TopCount();
+        if (updating_ > 0 && index >= shown && (!waiting_.empty() || index == shown)) {
+            // Waits for the end of the update, after the widget's top-level nodes.
+            waiting_.insert(waiting_.begin() + std::min<size_t>(index - shown, waiting_.size()),
+                            item);
+        } else {
+            QTreeWidgetItem* current = tree->currentItem();
+            QSignalBlocker blocker(tree);
+            tree->insertTopLevelItem(std::min(index, shown), item);
+            // Adding a node never changes the selection.
+            if (tree->currentItem() != current)
+                tree->setCurrentItem(current);
+        }
+    } else if (parent->treeWidget() == nullptr) {
+        // Below a waiting node: the widget knows nothing of it yet.
         parent->insertChild(index < 0 ? parent->childCount() : index, item);
-    else
-        tree->insertTopLevelItem(index < 0 ? tree->topLevelItemCount() : index, item);
-    // Adding a node never changes the selection.
-    if (tree->currentItem() != current)
-        tree->setCurrentItem(current);
+    } else {
+        QTreeWidgetItem* current = tree->currentItem();
+        QSignalBlocker blocker(tree);
+        parent->insertChild(index < 0 ? parent->childCount() : index, item);
+        if (tree->currentItem() != current)
+            tree->setCurrentItem(current);
+    }
     if (appended)
         order_.push_back(result);
     else
@@ -497,16 +638,23 @@ TTreeNode* TTreeNodes::Insert(TTreeNode* sibling, const AnsiString& text) {
 }
 
 void TTreeNodes::Forget(QTreeWidgetItem* item) {
-    for (int i = 0; i < item->childCount(); ++i)
-        Forget(item->child(i));
-    if (TTreeNode* node = NodeOf(item))
-        IndexData(node, node->data_, false);
-    nodes_.erase(item);
+    std::vector<QTreeWidgetItem*> stack{item};
+    while (!stack.empty()) {
+        QTreeWidgetItem* i = stack.back();
+        stack.pop_back();
+        for (int c = 0; c < i->childCount(); ++c)
+            stack.push_back(i->child(c));
+        if (TTreeNode* node = NodeOf(i)) {
+            IndexData(node, node->data_, false);
+            --count_;
+        }
+    }
 }
 
 void TTreeNodes::Delete(TTreeNode* node) {
-    if (node == nullptr || NodeOf(node->item_) != node)
+    if (node == nullptr || node->owner_ != this)
         return;
+    Attach();
     QTreeWidget* tree = Tree();
     QTreeWidgetItem* item = node->item_;
     QTreeWidgetItem* current = tree->currentItem();
@@ -538,9 +686,11 @@ void TTreeNodes::Delete(TTreeNode* node) {
 void TTreeNodes::Clear() {
     QTreeWidget* tree = Tree();
     QSignalBlocker blocker(tree);
+    DiscardWaiting();
     tree->clear();
-    nodes_.clear();
+    count_ = 0;
     byData_.clear();
+    order_.clear();
     Invalidate();
 }
 
@@ -578,7 +728,8 @@ TTreeView::TTreeView(TComponent* AOwner)
 
 TTreeView::~TTreeView() {
     Tree()->blockSignals(true);
-    items_->nodes_.clear();
+    // The widget's items hold their nodes and go with it.
+    items_->DiscardWaiting();
 }
 
 QTreeWidget* TTreeView::Tree() const {
@@ -590,6 +741,8 @@ TTreeNode* TTreeView::Selected() const {
 }
 
 void TTreeView::SetSelected(TTreeNode* node) {
+    if (node != nullptr && !node->Shown())
+        items_->Attach();
     QTreeWidgetItem* item = node != nullptr ? node->item_ : nullptr;
     if (Tree()->currentItem() == item)
         return;
@@ -671,10 +824,12 @@ void TTreeView::SetIndent(int indent) {
 }
 
 void TTreeView::FullExpand() {
+    items_->Attach();
     Tree()->expandAll();
 }
 
 void TTreeView::FullCollapse() {
+    items_->Attach();
     Tree()->collapseAll();
 }
 

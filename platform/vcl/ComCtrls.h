@@ -21,6 +21,7 @@ class TBitmap;
 class TCanvas;
 class TTreeNodes;
 class TTreeView;
+class TreeNodeItem;
 
 // A list of pictures of one size; controls show them by index.
 class TImageList : public TComponent {
@@ -123,8 +124,12 @@ public:
 private:
     friend class TTreeNodes;
     friend class TTreeView;
-    TTreeNode(TTreeNodes* owner, QTreeWidgetItem* item) : owner_(owner), item_(item) {}
+    friend class TreeNodeItem;
+    TTreeNode(TTreeNodes* owner, QTreeWidgetItem* item, const AnsiString& text)
+        : owner_(owner), item_(item), text_(text) {}
     void UpdateIcon();
+    // Whether the node is in the tree's widget yet (nodes added during an update wait).
+    bool Shown() const;
 
     TTreeNodes* owner_;
     QTreeWidgetItem* item_;
@@ -132,6 +137,8 @@ private:
     int imageIndex_ = -1;
     int selectedIndex_ = -1;
     void* data_ = nullptr;
+    // The next node carrying the same Data.
+    TTreeNode* nextWithData_ = nullptr;
 };
 
 // The nodes of a tree view. Item(i) counts all nodes in item order (each node
@@ -162,8 +169,12 @@ public:
     void Clear();
     // The first node, in item order, whose Data is data; null when none.
     TTreeNode* FindData(const void* data) const;
-    void BeginUpdate() {}
-    void EndUpdate() {}
+    // Between the first BeginUpdate and the last EndUpdate, new top-level nodes and
+    // the nodes below them are built apart from the widget, which takes them in one
+    // go at the end. They are nodes of the tree all the while; selecting, expanding,
+    // moving or deleting a node hands the waiting ones over first.
+    void BeginUpdate();
+    void EndUpdate();
 
     TTreeView* Owner() const { return owner_; }
 
@@ -172,7 +183,7 @@ private:
     friend class TTreeView;
     TTreeNode* Create(QTreeWidgetItem* parent, int index, const AnsiString& text);
     TTreeNode* NodeOf(QTreeWidgetItem* item) const;
-    // Removes the nodes of an item's subtree from the map.
+    // Drops the nodes of an item's subtree from the count and the data index.
     void Forget(QTreeWidgetItem* item);
     void Invalidate() { orderValid_ = false; }
     const std::vector<TTreeNode*>& Order() const;
@@ -181,14 +192,24 @@ private:
     bool EndsItemOrder(QTreeWidgetItem* parent) const;
     void IndexData(TTreeNode* node, const void* data, bool add);
     QTreeWidget* Tree() const;
+    // Top-level nodes, the waiting ones after those of the widget.
+    int TopCount() const;
+    QTreeWidgetItem* TopItem(int index) const;
+    int TopIndex(QTreeWidgetItem* item) const;
+    // Hands the waiting top-level nodes to the widget; the selection stays.
+    void Attach();
+    void DiscardWaiting();
 
     TTreeView* owner_;
-    std::unordered_map<QTreeWidgetItem*, std::unique_ptr<TTreeNode>> nodes_;
+    int count_ = 0;
+    int updating_ = 0;
+    // Top-level nodes added during an update, not yet in the widget.
+    std::vector<QTreeWidgetItem*> waiting_;
     // Item order, kept while nodes are added at its end.
     mutable std::vector<TTreeNode*> order_;
     mutable bool orderValid_ = false;
-    // The nodes that carry each non-null Data.
-    std::unordered_map<const void*, std::vector<TTreeNode*>> byData_;
+    // The first node (in order of setting) of the nodes that carry each non-null Data.
+    std::unordered_map<const void*, TTreeNode*> byData_;
 };
 
 // Where a point lies relative to the nodes of a tree view. htOnItem goes with

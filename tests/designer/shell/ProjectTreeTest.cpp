@@ -204,6 +204,58 @@ TEST_F(ProjectTree, OpenGivesTheProjectRow) {
         EXPECT_EQ(Panel(i), AnsiString("")) << i;
 }
 
+// Opening a project builds both trees at once: the widgets show every node in the
+// trees' order, with their texts and pictures, and the project's node selected.
+TEST_F(ProjectTree, OpeningAProjectShowsBothTreesWhole) {
+    Rich r = NewRichProject();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(r.device->AddItem(new FormObjectBaseClassV0100()));
+    r.page->ItemName = "第一页";
+    dialogs.AnswerFileDialog(Path("whole.MFP"));
+    MainForm->MMSaveAsProjectClick(MainForm);
+    MainForm->MMCloseProjectClick(MainForm);
+    ASSERT_EQ(Project(), nullptr);
+    dialogs.AnswerFileDialog(Path("whole.MFP"));
+    Choose(MainForm->MMOpenProject);
+    ASSERT_NE(Project(), nullptr);
+
+    for (TTreeView* view : {MainForm->TreeView1, MainForm->TreeView2}) {
+        SCOPED_TRACE(view == MainForm->TreeView1 ? "object tree" : "project tree");
+        auto* widget = static_cast<QTreeWidget*>(view->Widget());
+        std::vector<std::pair<QTreeWidgetItem*, int>> shown, pending;
+        for (int i = widget->topLevelItemCount() - 1; i >= 0; --i)
+            pending.emplace_back(widget->topLevelItem(i), 0);
+        while (!pending.empty()) {
+            shown.push_back(pending.back());
+            pending.pop_back();
+            QTreeWidgetItem* item = shown.back().first;
+            for (int i = item->childCount() - 1; i >= 0; --i)
+                pending.emplace_back(item->child(i), shown.back().second + 1);
+        }
+        TTreeNodes* nodes = view->Items();
+        ASSERT_EQ(static_cast<int>(shown.size()), nodes->Count());
+        bool namedPage = false;
+        for (int i = 0; i < nodes->Count(); ++i) {
+            TTreeNode* node = nodes->Item(i);
+            SCOPED_TRACE(node->Text().str());
+            EXPECT_EQ(shown[i].first->text(0), vcl::ToQString(node->Text()));
+            EXPECT_EQ(shown[i].second, node->Level());
+            namedPage |= shown[i].first->text(0).startsWith(QString::fromUtf16(u"第一页 - ["));
+            if (view == MainForm->TreeView2) {
+                const QSize size = Tree()->iconSize();
+                EXPECT_EQ(shown[i].first->icon(0).pixmap(size).toImage(),
+                          MainForm->TreeImageList->Icon(node->ImageIndex()).pixmap(size).toImage());
+            }
+        }
+        EXPECT_TRUE(namedPage);
+        ASSERT_NE(view->Selected(), nullptr);
+        EXPECT_EQ(
+            MakeFormProjectMethodsBaseClassV0100::GetTitleObjectHandle(view->Selected()->Text()),
+            Project()->Handle);
+        EXPECT_EQ(widget->currentItem(), shown.front().first);
+    }
+}
+
 TEST_F(ProjectTree, EachKindOfSelectionAppliesItsRow) {
     Rich r = NewRichProject();
     Object* systemDevice = ChildOfType(Project(), otSysDevice);

@@ -1,9 +1,13 @@
 #include "ComCtrls.h"
 #include "Forms.h"
+#include "Gbk.h"
 #include "Graphics.h"
 
+#include <QAbstractItemModel>
 #include <QColor>
+#include <QIcon>
 #include <QImage>
+#include <QTreeWidget>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -452,4 +456,232 @@ TEST(ListView, MultiSelectCountsTheSelectedItems) {
     EXPECT_EQ(list->SelCount(), 1);
     list->Items()->Clear();
     EXPECT_EQ(list->SelCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Nodes added between BeginUpdate and EndUpdate
+
+namespace treebatch {
+
+QTreeWidget* WidgetOf(TTreeView* tree) {
+    return static_cast<QTreeWidget*>(tree->Widget());
+}
+
+// What the widget shows, in pre-order, as "text/level" with the texts back in GBK.
+std::vector<std::string> WidgetOutline(TTreeView* tree) {
+    std::vector<std::string> out;
+    std::vector<std::pair<QTreeWidgetItem*, int>> pending;
+    QTreeWidget* w = WidgetOf(tree);
+    for (int i = w->topLevelItemCount() - 1; i >= 0; --i)
+        pending.emplace_back(w->topLevelItem(i), 0);
+    while (!pending.empty()) {
+        auto [item, level] = pending.back();
+        pending.pop_back();
+        out.push_back(vcl::FromQString(item->text(0)).str() + "/" + std::to_string(level));
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.emplace_back(item->child(i), level + 1);
+    }
+    return out;
+}
+
+// A picture of one colour.
+std::unique_ptr<TBitmap> Swatch(TColor colour) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(16, 16);
+    bitmap->Canvas()->Brush()->SetColor(colour);
+    bitmap->Canvas()->FillRect(TRect(0, 0, 16, 16));
+    return bitmap;
+}
+
+} // namespace treebatch
+
+// The stand-in sees new nodes at once; the widget takes the waiting top-level nodes
+// with everything below them in one insertion at the end, with their texts and pictures.
+TEST_F(TreeViewTest, NodesAddedDuringAnUpdateReachTheWidgetInOneGo) {
+    auto* images = new TImageList(form.get());
+    images->Add(treebatch::Swatch(clRed).get(), nullptr);
+    images->Add(treebatch::Swatch(clBlue).get(), nullptr);
+    tree->SetImages(images);
+    QTreeWidget* widget = treebatch::WidgetOf(tree);
+    std::vector<std::string> insertions;
+    QObject::connect(widget->model(), &QAbstractItemModel::rowsInserted, widget,
+                     [&](const QModelIndex& parent, int first, int last) {
+                         insertions.push_back(parent.data().toString().toStdString() + ":" +
+                                              std::to_string(first) + "-" + std::to_string(last));
+                     });
+
+    TTreeNodes* items = tree->Items();
+    items->BeginUpdate();
+    TTreeNode* d = items->AddChild(nullptr, "设备");
+    d->SetImageIndex(1);
+    std::vector<TTreeNode*> pages;
+    for (int i = 0; i < 50; ++i) {
+        TTreeNode* page = items->AddChild(d, AnsiString("p") + AnsiString(std::to_string(i)));
+        page->SetImageIndex(i % 2);
+        pages.push_back(page);
+    }
+    TTreeNode* leaf = items->AddChild(pages[7], "leaf");
+    TTreeNode* e = items->Add(a, "e");
+    TTreeNode* c2 = items->AddChild(c, "c2");
+    pages[3]->SetText("renamed");
+
+    // Inside the update the nodes are the tree's, in item order.
+    EXPECT_EQ(items->Count(), 7 + 1 + 50 + 1 + 1 + 1);
+    EXPECT_EQ(ItemOrder(tree), WalkedOrder(tree));
+    EXPECT_EQ(items->GetFirstNode(), a);
+    EXPECT_EQ(c->getNextSibling(), d);
+    EXPECT_EQ(d->getNextSibling(), e);
+    EXPECT_EQ(e->getPrevSibling(), d);
+    EXPECT_EQ(d->Index(), 3);
+    EXPECT_EQ(e->Index(), 4);
+    EXPECT_EQ(d->Parent(), nullptr);
+    EXPECT_EQ(leaf->Parent(), pages[7]);
+    EXPECT_EQ(leaf->Level(), 2);
+    EXPECT_EQ(d->Count(), 50);
+    EXPECT_EQ(items->Item(items->Count() - 1), e);
+    EXPECT_EQ(c2->Parent(), c);
+    // The widget has none of the new top-level nodes yet.
+    EXPECT_EQ(widget->topLevelItemCount(), 3);
+
+    items->EndUpdate();
+    EXPECT_EQ(widget->topLevelItemCount(), 5);
+    EXPECT_EQ(treebatch::WidgetOutline(tree), Outline(tree));
+    // One insertion for the child of a shown node, one for both new top-level nodes.
+    EXPECT_EQ(insertions, (Lines{"c:1-1", ":3-4"}));
+    QTreeWidgetItem* shownD = widget->topLevelItem(3);
+    EXPECT_EQ(shownD->text(0), QString::fromUtf16(u"设备"));
+    EXPECT_EQ(shownD->child(3)->text(0), QStringLiteral("renamed"));
+    auto colourOf = [](QTreeWidgetItem* item) {
+        return QColor(item->icon(0).pixmap(16, 16).toImage().pixel(8, 8));
+    };
+    for (int i : {0, 1, 2, 49}) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(shownD->child(i)->icon(0).isNull());
+        EXPECT_EQ(colourOf(shownD->child(i)), QColor(i % 2 == 0 ? Qt::red : Qt::blue));
+    }
+    EXPECT_EQ(colourOf(shownD), QColor(Qt::blue));
+    // A node given no picture shows none.
+    EXPECT_TRUE(widget->topLevelItem(4)->icon(0).isNull());
+    // Texts set after the hand-over reach the widget too.
+    leaf->SetText("leaf2");
+    EXPECT_EQ(shownD->child(7)->child(0)->text(0), QStringLiteral("leaf2"));
+}
+
+// A node selected and nodes expanded before an update keep their state, and the
+// update fires no change event.
+TEST_F(TreeViewTest, SelectionAndExpansionSurviveAnUpdate) {
+    tree->SetSelected(a21);
+    a->Expand(false);
+    a2->Expand(false);
+    int changes = 0;
+    tree->OnChange = [&](TObject*, TTreeNode*) { ++changes; };
+    TTreeNodes* items = tree->Items();
+    items->BeginUpdate();
+    TTreeNode* d = items->AddChild(nullptr, "d");
+    for (int i = 0; i < 20; ++i)
+        items->AddChild(d, AnsiString("d") + AnsiString(std::to_string(i)));
+    items->AddChild(a2, "a22");
+    items->AddFirst(a, "first");
+    items->Add(nullptr, "last");
+    items->EndUpdate();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(tree->Selected(), a21);
+    EXPECT_TRUE(a21->Selected());
+    EXPECT_TRUE(a->Expanded());
+    EXPECT_TRUE(a2->Expanded());
+    EXPECT_FALSE(c->Expanded());
+    EXPECT_FALSE(d->Expanded());
+    EXPECT_EQ(treebatch::WidgetOutline(tree), Outline(tree));
+    EXPECT_EQ(ItemOrder(tree), WalkedOrder(tree));
+}
+
+// What needs the widget during an update hands the waiting nodes over first; the
+// stand-in and the widget agree after every step and after the end.
+TEST_F(TreeViewTest, WidgetOperationsDuringAnUpdate) {
+    struct Case {
+        const char* what;
+        std::function<void(TTreeNode* w1, TTreeNode* w2)> apply;
+        std::function<void(TTreeNode* w1, TTreeNode* w2)> check;
+    };
+    TTreeNodes* items = tree->Items();
+    std::vector<TTreeNode*> changed;
+    tree->OnChange = [&](TObject*, TTreeNode* node) { changed.push_back(node); };
+    const Case cases[] = {
+        {"select a waiting node", [&](TTreeNode*, TTreeNode* w2) { tree->SetSelected(w2); },
+         [&](TTreeNode*, TTreeNode* w2) {
+             EXPECT_EQ(tree->Selected(), w2);
+             EXPECT_EQ(changed, (std::vector<TTreeNode*>{w2}));
+         }},
+        {"expand a waiting node", [](TTreeNode* w1, TTreeNode*) { w1->Expand(false); },
+         [](TTreeNode* w1, TTreeNode*) { EXPECT_TRUE(w1->Expanded()); }},
+        {"delete a waiting node", [&](TTreeNode* w1, TTreeNode*) { items->Delete(w1); },
+         [&](TTreeNode*, TTreeNode*) { EXPECT_EQ(items->Count(), 7 + 3); }},
+        {"move a waiting node", [&](TTreeNode*, TTreeNode* w2) { w2->MoveTo(a, naInsert); },
+         [&](TTreeNode*, TTreeNode* w2) { EXPECT_EQ(items->GetFirstNode(), w2); }},
+        {"insert before a waiting node",
+         [&](TTreeNode*, TTreeNode* w2) { items->Insert(w2, "w15"); },
+         [&](TTreeNode*, TTreeNode* w2) {
+             EXPECT_EQ(w2->getPrevSibling()->Text(), AnsiString("w15"));
+         }},
+        {"add a first top-level node", [&](TTreeNode*, TTreeNode*) { items->AddFirst(b, "z"); },
+         [&](TTreeNode*, TTreeNode*) { EXPECT_EQ(items->GetFirstNode()->Text(), "z"); }},
+        {"clear", [&](TTreeNode*, TTreeNode*) { items->Clear(); },
+         [&](TTreeNode*, TTreeNode*) { EXPECT_EQ(items->GetFirstNode()->Text(), "w21"); }},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.what);
+        items->Clear();
+        SetUp();
+        items = tree->Items();
+        tree->OnChange = [&](TObject*, TTreeNode* node) { changed.push_back(node); };
+        changed.clear();
+        items->BeginUpdate();
+        TTreeNode* w1 = items->AddChild(nullptr, "w1");
+        items->AddChild(w1, "w11");
+        TTreeNode* w2 = items->Add(nullptr, "w2");
+        step.apply(w1, w2);
+        EXPECT_EQ(ItemOrder(tree), WalkedOrder(tree));
+        // Nodes added after the step.
+        const bool cleared = items->Count() == 0;
+        items->AddChild(cleared ? nullptr : w2, "w21");
+        items->Add(nullptr, "w3");
+        EXPECT_EQ(ItemOrder(tree), WalkedOrder(tree));
+        items->EndUpdate();
+        EXPECT_EQ(treebatch::WidgetOutline(tree), Outline(tree));
+        EXPECT_EQ(ItemOrder(tree), WalkedOrder(tree));
+        step.check(w1, w2);
+    }
+}
+
+// Only the outermost EndUpdate hands the nodes over; a tree cleared or destroyed
+// with nodes waiting frees them.
+TEST(TreeViewUpdate, NestedUpdatesAndWaitingNodesAtTheEnd) {
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* tree = new TTreeView(form.get());
+    tree->SetParent(form.get());
+    TTreeNodes* items = tree->Items();
+    QTreeWidget* widget = treebatch::WidgetOf(tree);
+    items->EndUpdate(); // unmatched: nothing happens
+    items->BeginUpdate();
+    items->BeginUpdate();
+    items->AddChild(items->AddChild(nullptr, "a"), "a1");
+    items->EndUpdate();
+    EXPECT_EQ(widget->topLevelItemCount(), 0);
+    EXPECT_EQ(items->Count(), 2);
+    items->EndUpdate();
+    EXPECT_EQ(treebatch::WidgetOutline(tree), (Lines{"a/0", "a1/1"}));
+
+    items->BeginUpdate();
+    items->AddChild(nullptr, "b");
+    items->Clear();
+    EXPECT_EQ(items->Count(), 0);
+    items->AddChild(items->AddChild(nullptr, "c"), "c1");
+    items->EndUpdate();
+    EXPECT_EQ(treebatch::WidgetOutline(tree), (Lines{"c/0", "c1/1"}));
+
+    items->BeginUpdate();
+    items->AddChild(items->AddChild(nullptr, "d"), "d1");
+    EXPECT_EQ(items->Count(), 4);
+    // Destroyed while the nodes wait (the leak check of the sanitizer build sees them go).
+    form.reset();
 }

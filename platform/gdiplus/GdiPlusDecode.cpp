@@ -234,6 +234,10 @@ PixelFormat FormatOf(const char* kind, const QImage& img, const QByteArray& data
 
 } // namespace
 
+const char* PictureFileKind(const QByteArray& data) {
+    return SniffFormat(data);
+}
+
 Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format, GUID* rawFormat) {
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())

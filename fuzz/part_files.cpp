@@ -22,6 +22,9 @@
 #include "ObjectTypes.h"
 #include "ProjectObjectBaseClassV0100.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <cstring>
 #include <memory>
 
@@ -127,6 +130,10 @@ void MergeThroughCommands(const std::vector<uint8_t>& image, uint16_t type_id) {
         MainForm->Project->Modified = 0;
         MainForm->MMCloseProjectClick(nullptr);
     }
+    // Closed page windows are freed through the event loop, which the fuzzer does not
+    // run: without this they pile up from input to input.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -41,6 +41,34 @@ bool DeclaredBitmapSize(const uint8_t* d, size_t size, long long& w, long long& 
     return true;
 }
 
+// The size Qt decodes a GIF in: its logical screen, a side of 0 taken from the extent
+// of the first frame.
+QSize GifDecodedSize(const uint8_t* d, size_t size) {
+    if (size < 13)
+        return QSize();
+    auto u16 = [&](size_t at) { return d[at] | d[at + 1] << 8; };
+    int w = u16(6), h = u16(8);
+    if (w > 0 && h > 0)
+        return QSize(w, h);
+    size_t at = 13;
+    if (d[10] & 0x80)
+        at += 3u << ((d[10] & 7) + 1);
+    // Extensions before the first frame: a label and sub-blocks up to an empty one.
+    while (at + 1 < size && d[at] == 0x21) {
+        at += 2;
+        while (at < size && d[at] != 0)
+            at += d[at] + 1u;
+        ++at;
+    }
+    if (at + 9 > size || d[at] != 0x2C)
+        return QSize();
+    if (w == 0)
+        w = u16(at + 1) + u16(at + 5);
+    if (h == 0)
+        h = u16(at + 3) + u16(at + 7);
+    return QSize(w, h);
+}
+
 // The size the picture's head declares, as far as its format's reader tells it.
 bool DeclaredSize(const uint8_t* data, size_t size, long long& w, long long& h) {
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
@@ -55,9 +83,10 @@ bool DeclaredSize(const uint8_t* data, size_t size, long long& w, long long& h) 
     QImageReader reader(&buffer, kind);
     QSize s = reader.size();
     // A GIF is decoded on its logical screen, which the reader's size need not be.
-    if (std::strcmp(kind, "gif") == 0 && size >= 10) {
-        const QSize screen(data[6] | data[7] << 8, data[8] | data[9] << 8);
-        if (!s.isValid() || 1LL * screen.width() * screen.height() > 1LL * s.width() * s.height())
+    if (std::strcmp(kind, "gif") == 0) {
+        const QSize screen = GifDecodedSize(data, size);
+        if (screen.isValid() &&
+            (!s.isValid() || 1LL * screen.width() * screen.height() > 1LL * s.width() * s.height()))
             s = screen;
     }
     if (!s.isValid())

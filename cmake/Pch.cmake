@@ -9,8 +9,7 @@ set(M63_PCH_DIR ${CMAKE_SOURCE_DIR}/cmake/pch)
 
 # m63_use_pch(<target> LIB|TEST)
 function(m63_use_pch target kind)
-  # The fuzz build compiles a rewritten copy of the sources with clang.
-  if(NOT M63_PCH OR M63_FUZZ)
+  if(NOT M63_PCH)
     return()
   endif()
   if(kind STREQUAL "LIB")
@@ -26,7 +25,7 @@ function(m63_use_pch target kind)
       add_library(test_pch OBJECT ${M63_PCH_DIR}/TestPch.cpp)
       set_target_properties(test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
       target_compile_options(test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
-      target_link_libraries(test_pch PRIVATE platform GTest::gtest GTest::gmock)
+      target_link_libraries(test_pch PRIVATE platform GTest::gtest)
       target_include_directories(test_pch PRIVATE ${M63_PCH_DIR})
       target_compile_definitions(test_pch PRIVATE M63_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                   M63_BINARY_DIR="${CMAKE_BINARY_DIR}")

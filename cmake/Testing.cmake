@@ -1,3 +1,21 @@
+# Unity builds: the test programs compile their files in batches, so the inline and
+# template code they share (GoogleTest, Qt, the stand-ins) is generated once per batch
+# instead of once per file. Every file still compiles on its own (M63_UNITY=OFF).
+option(M63_UNITY "Compile the test programs in batches" OFF)
+set(M63_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+
+function(m63_use_unity target)
+  if(M63_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                               UNITY_BUILD_BATCH_SIZE ${M63_UNITY_BATCH})
+    # GCC takes the batched files for headers and would warn about every fixture
+    # in an anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # m63_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
 # One GoogleTest program, registered with CTest as one test per shard (a process
 # per test case costs more than the cases themselves under the sanitizers). Every
@@ -5,10 +23,11 @@
 function(m63_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest)
   target_compile_definitions(${T_NAME} PRIVATE M63_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                M63_BINARY_DIR="${CMAKE_BINARY_DIR}")
   m63_use_pch(${T_NAME} TEST)
+  m63_use_unity(${T_NAME})
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()

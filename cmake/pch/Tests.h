@@ -3,5 +3,4 @@
 
 #include "Common.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "Classes.h"
 #include "ScriptedDialogs.h"
+#include "StreamBytes.h"
 #include "model/KQBitmap.h"
 
 #include <gtest/gtest.h>
@@ -100,11 +101,6 @@ inline std::unique_ptr<TBitmap> FilledBitmap(int w, int h, TColor c) {
         for (int x = 0; x < w; ++x)
             b->Canvas()->Pixels[x][y] = c;
     return b;
-}
-
-inline Bytes StreamBytes(TMemoryStream& s) {
-    auto* p = static_cast<const uint8_t*>(s.Memory());
-    return p == nullptr ? Bytes() : Bytes(p, p + s.Size());
 }
 
 inline Bytes Save(KQBitmap& b) {

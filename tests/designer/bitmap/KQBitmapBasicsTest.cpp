@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+namespace kqbitmap_basics_test {
 using namespace bitmap_test;
 using namespace Gdiplus;
 
@@ -411,3 +412,5 @@ TEST(KQBitmapSides, CopyFromGdiPlusImageLeavesOutTheKeyWhenTransparent) {
 }
 
 } // namespace
+
+} // namespace kqbitmap_basics_test

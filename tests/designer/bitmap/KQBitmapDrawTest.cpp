@@ -12,6 +12,7 @@
 #include <array>
 #include <random>
 
+namespace kqbitmap_draw_test {
 using namespace bitmap_test;
 using namespace Gdiplus;
 
@@ -544,3 +545,5 @@ TEST(KQBitmapRectangles, WithoutPictureNothingHappens) {
 }
 
 } // namespace
+
+} // namespace kqbitmap_draw_test

@@ -19,6 +19,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 #define KQ_HAVE_ALLOC_HOOKS 1
 #endif
 
+namespace kqbitmap_stream_test {
 using namespace bitmap_test;
 
 namespace {
@@ -273,3 +274,5 @@ TEST(KQBitmapStream, SaveToFileHoldsTheStreamForm) {
 }
 
 } // namespace
+
+} // namespace kqbitmap_stream_test

@@ -1,4 +1,5 @@
 #include "DialogsFixture.h"
+#include "GridRows.h"
 
 #include "BatchCode.h"
 #include "Gbk.h"
@@ -25,12 +26,6 @@ void SetEntry(AllProjectObjectBaseClassV0100* object, int i, uint8_t kind, const
         object->BatchCode->Count = static_cast<uint16_t>(i + 1);
 }
 
-std::vector<std::string> Row(TStringGrid* grid, int r) {
-    return {grid->Cells(0, r).str(), grid->Cells(1, r).str(), grid->Cells(2, r).str()};
-}
-std::vector<std::string> Cells(const char* a, const char* b, const char* c) {
-    return {AnsiString(a).str(), AnsiString(b).str(), AnsiString(c).str()};
-}
 } // namespace
 
 class CodeGridTest : public DialogsTest {

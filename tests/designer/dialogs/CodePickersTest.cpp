@@ -1,6 +1,7 @@
 // The code-list commands open their pickers; an accepted answer becomes a row,
 // anything else leaves the list as it was.
 #include "DialogsFixture.h"
+#include "GridRows.h"
 
 #include "BatchCode.h"
 #include "ControlCodeLibrary.h"
@@ -17,20 +18,13 @@
 
 namespace {
 // The test's scripted dialogs, for the picker scripts of the case tables.
-ScriptedDialogs* dialogs_ = nullptr;
-
-std::vector<std::string> Row(TStringGrid* grid, int r) {
-    return {grid->Cells(0, r).str(), grid->Cells(1, r).str(), grid->Cells(2, r).str()};
-}
-std::vector<std::string> Cells(const char* a, const char* b, const char* c) {
-    return {AnsiString(a).str(), AnsiString(b).str(), AnsiString(c).str()};
-}
+ScriptedDialogs* codeDialogs_ = nullptr;
 
 class CodePickersTest : public DialogsTest {
 protected:
     void SetUp() override {
         DialogsTest::SetUp();
-        dialogs_ = &dialogs;
+        codeDialogs_ = &dialogs;
         // As at start-up, so that each form's creation handler runs.
         Application->CreateForm(DefMacro);
         Application->CreateForm(CodeSltForm);
@@ -52,7 +46,7 @@ protected:
             delete *f;
             *f = nullptr;
         }
-        dialogs_ = nullptr;
+        codeDialogs_ = nullptr;
         DialogsTest::TearDown();
     }
     // Adds a row through a command while the picker runs a script.
@@ -98,7 +92,7 @@ TEST_F(CodePickersTest, EachAddCommandOpensItsPickerAndMakesItsRow) {
     const std::vector<Case> cases = {
         {"control code", &TBaseSet::AddCodeRow,
          [] {
-             dialogs_->OnModal<TDefMacro>([](TDefMacro* f) {
+             codeDialogs_->OnModal<TDefMacro>([](TDefMacro* f) {
                  EXPECT_TRUE(f->MacroName->Text().IsEmpty());
                  EXPECT_TRUE(f->MacroCode->Text().IsEmpty());
                  f->MacroName->SetText("电源");
@@ -109,7 +103,7 @@ TEST_F(CodePickersTest, EachAddCommandOpensItsPickerAndMakesItsRow) {
          bcControlCode, AnsiString("电源").str(), "\"PW\" 0D", Cells("代码", "电源", "\"PW\" 0D")},
         {"library code", &TBaseSet::AddLibraryCodeRow,
          [] {
-             dialogs_->OnModal<TCodeSltForm>([](TCodeSltForm* f) {
+             codeDialogs_->OnModal<TCodeSltForm>([](TCodeSltForm* f) {
                  TTreeNodes* nodes = f->TreeView->Items();
                  for (int i = 0; i < nodes->Count(); ++i)
                      if (nodes->Item(i)->Text() == AnsiString("开灯"))
@@ -121,7 +115,7 @@ TEST_F(CodePickersTest, EachAddCommandOpensItsPickerAndMakesItsRow) {
          Cells("代码", "开灯", "\"ON\"0D 0A")},
         {"X10", &TBaseSet::AddX10Row,
          [] {
-             dialogs_->OnModal<TX10CodeSltForm>([](TX10CodeSltForm* f) {
+             codeDialogs_->OnModal<TX10CodeSltForm>([](TX10CodeSltForm* f) {
                  EXPECT_TRUE(f->Edit1->Text().IsEmpty());
                  EXPECT_EQ(f->ComboBox1->ItemIndex(), 0);
                  EXPECT_EQ(f->ComboBox2->ItemIndex(), 0);
@@ -137,7 +131,7 @@ TEST_F(CodePickersTest, EachAddCommandOpensItsPickerAndMakesItsRow) {
          Cells("电器照明码", "客厅", "房间码：C 单元码：5 功能码：全开")},
         {"delay", &TBaseSet::AddDelayRow,
          [] {
-             dialogs_->OnModal<TDelayForm>([](TDelayForm* f) {
+             codeDialogs_->OnModal<TDelayForm>([](TDelayForm* f) {
                  EXPECT_EQ(f->DelayTenths, 1);
                  EXPECT_TRUE(f->DelayNewEntry);
                  EXPECT_EQ(f->Memo1->Text(), AnsiString("0.1"));
@@ -149,7 +143,7 @@ TEST_F(CodePickersTest, EachAddCommandOpensItsPickerAndMakesItsRow) {
         {"link",
          &TBaseSet::AddKeyLinkRow,
          [pageHandle, target] {
-             dialogs_->OnModal<TSelectKeyLinkForm>([pageHandle, target](TSelectKeyLinkForm* f) {
+             codeDialogs_->OnModal<TSelectKeyLinkForm>([pageHandle, target](TSelectKeyLinkForm* f) {
                  EXPECT_TRUE(f->LinkText.IsEmpty());
                  TTreeNodes* nodes = f->TreeView->Items();
                  for (int i = 0; i < nodes->Count(); ++i)
@@ -200,45 +194,47 @@ TEST_F(CodePickersTest, CancelledOrEmptyAnswersAddNothing) {
     const std::vector<Case> cases = {
         {"code cancelled", &TBaseSet::AddCodeRow,
          [] {
-             dialogs_->OnModal<TDefMacro>([](TDefMacro* f) {
+             codeDialogs_->OnModal<TDefMacro>([](TDefMacro* f) {
                  f->MacroCode->SetText("01");
-                 dialogs_->AnswerMessageBox(IDYES); // discard the change
+                 codeDialogs_->AnswerMessageBox(IDYES); // discard the change
                  user::Click(f->BitBtn2);
              });
          }},
         {"code unchanged", &TBaseSet::AddCodeRow,
-         [] { dialogs_->OnModal<TDefMacro>([](TDefMacro* f) { user::Click(f->BitBtn1); }); }},
+         [] { codeDialogs_->OnModal<TDefMacro>([](TDefMacro* f) { user::Click(f->BitBtn1); }); }},
         {"code with a name only", &TBaseSet::AddCodeRow,
          [] {
-             dialogs_->OnModal<TDefMacro>([](TDefMacro* f) {
+             codeDialogs_->OnModal<TDefMacro>([](TDefMacro* f) {
                  f->MacroName->SetText("空");
                  user::Click(f->BitBtn1);
              });
          }},
         {"library cancelled", &TBaseSet::AddLibraryCodeRow,
-         [] { dialogs_->OnModal<TCodeSltForm>([](TCodeSltForm* f) { user::Click(f->Button2); }); }},
+         [] {
+             codeDialogs_->OnModal<TCodeSltForm>([](TCodeSltForm* f) { user::Click(f->Button2); });
+         }},
         {"X10 cancelled", &TBaseSet::AddX10Row,
          [] {
-             dialogs_->OnModal<TX10CodeSltForm>([](TX10CodeSltForm* f) {
+             codeDialogs_->OnModal<TX10CodeSltForm>([](TX10CodeSltForm* f) {
                  user::Choose(f->ComboBox3, 1);
                  user::Click(f->BitBtn2);
              });
          }},
         {"delay cancelled", &TBaseSet::AddDelayRow,
          [] {
-             dialogs_->OnModal<TDelayForm>([](TDelayForm* f) {
+             codeDialogs_->OnModal<TDelayForm>([](TDelayForm* f) {
                  f->Memo1->SetText("2");
                  user::Click(f->BitBtn2);
              });
          }},
         {"link cancelled", &TBaseSet::AddKeyLinkRow,
          [] {
-             dialogs_->OnModal<TSelectKeyLinkForm>(
+             codeDialogs_->OnModal<TSelectKeyLinkForm>(
                  [](TSelectKeyLinkForm* f) { user::Click(f->BitBtn2); });
          }},
         {"link with nothing chosen", &TBaseSet::AddKeyLinkRow,
          [] {
-             dialogs_->OnModal<TSelectKeyLinkForm>([](TSelectKeyLinkForm* f) {
+             codeDialogs_->OnModal<TSelectKeyLinkForm>([](TSelectKeyLinkForm* f) {
                  user::Click(f->BitBtn1); // no item selected: stays open
                  user::Click(f->BitBtn2);
              });
@@ -313,7 +309,7 @@ TEST_F(CodePickersTest, EditingARowPresetsItsPickerAndTakesTheAnswer) {
     const std::vector<Case> cases = {
         {"control code", 1,
          [] {
-             dialogs_->OnModal<TDefMacro>([](TDefMacro* f) {
+             codeDialogs_->OnModal<TDefMacro>([](TDefMacro* f) {
                  EXPECT_EQ(f->MacroName->Text(), AnsiString("旧"));
                  EXPECT_EQ(f->MacroCode->Text(), AnsiString("01 02"));
                  f->MacroName->SetText("新");
@@ -324,7 +320,7 @@ TEST_F(CodePickersTest, EditingARowPresetsItsPickerAndTakesTheAnswer) {
          bcControlCode, AnsiString("新").str(), "03", Cells("代码", "新", "03")},
         {"X10", 2,
          [] {
-             dialogs_->OnModal<TX10CodeSltForm>([](TX10CodeSltForm* f) {
+             codeDialogs_->OnModal<TX10CodeSltForm>([](TX10CodeSltForm* f) {
                  EXPECT_EQ(f->Edit1->Text(), AnsiString("灯"));
                  EXPECT_EQ(f->ComboBox1->ItemIndex(), 2);
                  EXPECT_EQ(f->ComboBox2->ItemIndex(), 4);
@@ -339,7 +335,7 @@ TEST_F(CodePickersTest, EditingARowPresetsItsPickerAndTakesTheAnswer) {
          Cells("电器照明码", "灯", "房间码：P 单元码：16 功能码：全关")},
         {"delay", 3,
          [] {
-             dialogs_->OnModal<TDelayForm>([](TDelayForm* f) {
+             codeDialogs_->OnModal<TDelayForm>([](TDelayForm* f) {
                  EXPECT_EQ(f->DelayTenths, 15);
                  EXPECT_FALSE(f->DelayNewEntry);
                  EXPECT_EQ(f->Memo1->Text(), AnsiString("1.5"));
@@ -351,7 +347,7 @@ TEST_F(CodePickersTest, EditingARowPresetsItsPickerAndTakesTheAnswer) {
         {"link",
          4,
          [target] {
-             dialogs_->OnModal<TSelectKeyLinkForm>([target](TSelectKeyLinkForm* f) {
+             codeDialogs_->OnModal<TSelectKeyLinkForm>([target](TSelectKeyLinkForm* f) {
                  EXPECT_EQ(f->TargetHandle,
                            AllProjectObjectBaseClassV0100::GetTitleObjectHandle(f->LinkText));
                  TListItems* items = f->ListView->Items();
@@ -391,13 +387,14 @@ TEST_F(CodePickersTest, CancelledEditsLeaveTheRow) {
     for (int r = 1; r <= 4; ++r)
         before.push_back(Row(grid, r));
     const std::vector<std::function<void()>> scripts = {
-        [] { dialogs_->OnModal<TDefMacro>([](TDefMacro* f) { user::Click(f->BitBtn1); }); },
+        [] { codeDialogs_->OnModal<TDefMacro>([](TDefMacro* f) { user::Click(f->BitBtn1); }); },
         [] {
-            dialogs_->OnModal<TX10CodeSltForm>([](TX10CodeSltForm* f) { user::Click(f->BitBtn2); });
+            codeDialogs_->OnModal<TX10CodeSltForm>(
+                [](TX10CodeSltForm* f) { user::Click(f->BitBtn2); });
         },
-        [] { dialogs_->OnModal<TDelayForm>([](TDelayForm* f) { user::Click(f->BitBtn1); }); },
+        [] { codeDialogs_->OnModal<TDelayForm>([](TDelayForm* f) { user::Click(f->BitBtn1); }); },
         [] {
-            dialogs_->OnModal<TSelectKeyLinkForm>(
+            codeDialogs_->OnModal<TSelectKeyLinkForm>(
                 [](TSelectKeyLinkForm* f) { user::Click(f->BitBtn2); });
         },
     };

@@ -2,6 +2,7 @@
 // and typed OBRU codes open their pickers; an accepted answer becomes a row or
 // replaces the edited one, anything else leaves the list as it was.
 #include "DialogsFixture.h"
+#include "GridRows.h"
 
 #include "../codes2/IRFixtures.h"
 #include "../codes2/TempFolder.h"
@@ -20,15 +21,8 @@
 #include <vector>
 
 namespace {
-ScriptedDialogs* dialogs_ = nullptr;
+ScriptedDialogs* irDialogs_ = nullptr;
 std::string folder_;
-
-std::vector<std::string> Row(TStringGrid* grid, int r) {
-    return {grid->Cells(0, r).str(), grid->Cells(1, r).str(), grid->Cells(2, r).str()};
-}
-std::vector<std::string> Cells(const char* a, const char* b, const char* c) {
-    return {AnsiString(a).str(), AnsiString(b).str(), AnsiString(c).str()};
-}
 
 // The learned-code text of a reply whose code bytes count up from first.
 std::string LearnedText(int count, int first) {
@@ -65,7 +59,7 @@ class IrPickersTest : public DialogsTest {
 protected:
     void SetUp() override {
         DialogsTest::SetUp();
-        dialogs_ = &dialogs;
+        irDialogs_ = &dialogs;
         folder_ = folder.Path();
         Application->CreateForm(IRLearnForm);
         Application->CreateForm(IRCodeSltForm);
@@ -100,7 +94,7 @@ protected:
             delete *f;
             *f = nullptr;
         }
-        dialogs_ = nullptr;
+        irDialogs_ = nullptr;
         DialogsTest::TearDown();
     }
     using Command = std::function<void(TBaseSet*, TStringGrid*, EditCtlCode*)>;
@@ -135,7 +129,7 @@ TEST_F(IrPickersTest, EachIRAddCommandOpensItsPickerAndMakesItsRow) {
              IRLearnForm->IRPrompt->SetText("旧提示");
              IRLearnForm->IRNameInput->SetText("旧");
              IRLearnForm->EditMode = 1;
-             dialogs_->OnModal<TIRLearnForm>([](TIRLearnForm* f) {
+             irDialogs_->OnModal<TIRLearnForm>([](TIRLearnForm* f) {
                  EXPECT_EQ(f->UpDown1->Position(), 4);
                  EXPECT_EQ(f->Edit2->Text(), AnsiString("4"));
                  EXPECT_TRUE(f->IRPrompt->Text().IsEmpty());
@@ -150,14 +144,20 @@ TEST_F(IrPickersTest, EachIRAddCommandOpensItsPickerAndMakesItsRow) {
          bcLearnedIR, AnsiString("电视开").str(), LearnedText(4, 0x10),
          Cells("红外码", "电视开", "红外码有效")},
         {"IR file code", &TBaseSet::AddIRFileRow,
-         [] { dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { PickFromFile(f, "Good"); }); },
+         [] {
+             irDialogs_->OnModal<TIRCodeSltForm>(
+                 [](TIRCodeSltForm* f) { PickFromFile(f, "Good"); });
+         },
          6, "Good", "040004FF0102", Cells("红外码", "Good", "红外码有效")},
         {"IR file OBRU code", &TBaseSet::AddIRFileRow,
-         [] { dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { PickFromFile(f, "A[1]"); }); },
+         [] {
+             irDialogs_->OnModal<TIRCodeSltForm>(
+                 [](TIRCodeSltForm* f) { PickFromFile(f, "A[1]"); });
+         },
          7, "A[1]", "050002FF0A0B0C", Cells("OBRU 控制码", "A[1]", "OBRU 码有效")},
         {"IR library code", &TBaseSet::AddIRLibraryRow,
          [] {
-             dialogs_->OnModal<TLibExploerForm>([](TLibExploerForm* f) {
+             irDialogs_->OnModal<TLibExploerForm>([](TLibExploerForm* f) {
                  f->TreeView1->SetSelected(f->TreeView1->Items()->Item(1));
                  user::Click(f->BitBtn1);
              });
@@ -168,7 +168,7 @@ TEST_F(IrPickersTest, EachIRAddCommandOpensItsPickerAndMakesItsRow) {
              ProntoCCFForm->Edit1->SetText("旧");
              ProntoCCFForm->Memo1->SetText("0000");
              ProntoCCFForm->UpDown1->SetPosition(9);
-             dialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* f) {
+             irDialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* f) {
                  EXPECT_TRUE(f->Edit1->Text().IsEmpty());
                  EXPECT_TRUE(f->Memo1->Text().IsEmpty());
                  EXPECT_EQ(f->UpDown1->Position(), 4);
@@ -211,42 +211,46 @@ TEST_F(IrPickersTest, CancelledIRPickersAddNothing) {
     const std::vector<Case> cases = {
         {"learning cancelled", &TBaseSet::AddLearnedIRRow,
          [] {
-             dialogs_->OnModal<TIRLearnForm>([](TIRLearnForm* f) {
+             irDialogs_->OnModal<TIRLearnForm>([](TIRLearnForm* f) {
                  LearnFromDevice(f, 1);
                  f->IRNameInput->SetText("x");
-                 dialogs_->AnswerMessageBox(IDYES); // give up the changes
+                 irDialogs_->AnswerMessageBox(IDYES); // give up the changes
                  user::Click(f->BitBtn5);
              });
          }},
         {"learning without a code", &TBaseSet::AddLearnedIRRow,
          [] {
-             dialogs_->OnModal<TIRLearnForm>([](TIRLearnForm* f) {
+             irDialogs_->OnModal<TIRLearnForm>([](TIRLearnForm* f) {
                  f->IRNameInput->SetText("x");
                  f->BitBtn4Click(f->BitBtn4); // refused: stays open
                  EXPECT_EQ(f->ModalResult(), mrNone);
-                 dialogs_->AnswerMessageBox(IDYES);
+                 irDialogs_->AnswerMessageBox(IDYES);
                  user::Click(f->BitBtn5);
              });
          }},
         {"IR file cancelled", &TBaseSet::AddIRFileRow,
          [] {
-             dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { user::Click(f->BitBtn2); });
+             irDialogs_->OnModal<TIRCodeSltForm>(
+                 [](TIRCodeSltForm* f) { user::Click(f->BitBtn2); });
          }},
         {"IR library cancelled", &TBaseSet::AddIRLibraryRow,
          [] {
-             dialogs_->OnModal<TLibExploerForm>([](TLibExploerForm* f) {
+             irDialogs_->OnModal<TLibExploerForm>([](TLibExploerForm* f) {
                  f->TreeView1->SetSelected(f->TreeView1->Items()->Item(1));
                  user::Click(f->BitBtn2);
              });
          }},
         {"OBRU unchanged", &TBaseSet::AddOBRURow,
-         [] { dialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* f) { user::Click(f->BitBtn1); }); }},
+         [] {
+             irDialogs_->OnModal<TProntoCCFForm>(
+                 [](TProntoCCFForm* f) { user::Click(f->BitBtn1); });
+         }},
         {"OBRU cancelled", &TBaseSet::AddOBRURow,
          [] {
-             dialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* f) {
+             irDialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* f) {
                  f->Memo1->SetText("0000 006D 0001 0000 0010 0020");
                  f->Edit1->SetText("x");
-                 dialogs_->AnswerMessageBox(IDYES);
+                 irDialogs_->AnswerMessageBox(IDYES);
                  user::Click(f->BitBtn2);
              });
          }},
@@ -285,7 +289,7 @@ TEST_F(IrPickersTest, EditingIRRowsPresetsThePickersAndWritesBack) {
     const std::vector<Case> cases = {
         {"learned IR renamed", 1,
          [learned] {
-             dialogs_->OnModal<TIRLearnForm>([learned](TIRLearnForm* f) {
+             irDialogs_->OnModal<TIRLearnForm>([learned](TIRLearnForm* f) {
                  EXPECT_EQ(f->UpDown1->Position(), 3);
                  EXPECT_EQ(f->Edit2->Text(), AnsiString("3"));
                  EXPECT_EQ(f->IRPrompt->Text().Trim(), AnsiString("已定义红外码!"));
@@ -299,14 +303,20 @@ TEST_F(IrPickersTest, EditingIRRowsPresetsThePickersAndWritesBack) {
          },
          bcLearnedIR, AnsiString("电视关").str(), learned, Cells("红外码", "电视关", "红外码有效")},
         {"IR file row takes an OBRU code", 2,
-         [] { dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { PickFromFile(f, "A[1]"); }); },
+         [] {
+             irDialogs_->OnModal<TIRCodeSltForm>(
+                 [](TIRCodeSltForm* f) { PickFromFile(f, "A[1]"); });
+         },
          7, "A[1]", "050002FF0A0B0C", Cells("OBRU 控制码", "A[1]", "OBRU 码有效")},
         {"OBRU file row takes an IR code", 3,
-         [] { dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { PickFromFile(f, "Good"); }); },
+         [] {
+             irDialogs_->OnModal<TIRCodeSltForm>(
+                 [](TIRCodeSltForm* f) { PickFromFile(f, "Good"); });
+         },
          6, "Good", "040004FF0102", Cells("红外码", "Good", "红外码有效")},
         {"typed OBRU", 4,
          [] {
-             dialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* f) {
+             irDialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* f) {
                  EXPECT_EQ(f->Edit1->Text(), AnsiString("投影"));
                  EXPECT_EQ(f->Memo1->Text().Trim(), AnsiString("0000 006D 0001 0000 0010 0020"));
                  EXPECT_EQ(f->UpDown1->Position(), 4);
@@ -318,7 +328,10 @@ TEST_F(IrPickersTest, EditingIRRowsPresetsThePickersAndWritesBack) {
          bcPronto, AnsiString("投影").str(), "0E0004FF00006D000100000011002200",
          Cells("OBRU 控制码", "投影", "OBRU 码有效")},
         {"library IR row opens the file picker", 5,
-         [] { dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { PickFromFile(f, "Good"); }); },
+         [] {
+             irDialogs_->OnModal<TIRCodeSltForm>(
+                 [](TIRCodeSltForm* f) { PickFromFile(f, "Good"); });
+         },
          6, "Good", "040004FF0102", Cells("红外码", "Good", "红外码有效")},
     };
     for (const Case& c : cases) {
@@ -353,10 +366,16 @@ TEST_F(IrPickersTest, CancelledOrUnchangedIREditsLeaveTheRow) {
     }
     const std::vector<std::function<void()>> scripts = {
         // Accepting an unchanged learned code answers 2.
-        [] { dialogs_->OnModal<TIRLearnForm>([](TIRLearnForm* f) { user::Click(f->BitBtn4); }); },
-        [] { dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { user::Click(f->BitBtn2); }); },
-        [] { dialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* f) { user::Click(f->BitBtn1); }); },
-        [] { dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { user::Click(f->BitBtn2); }); },
+        [] { irDialogs_->OnModal<TIRLearnForm>([](TIRLearnForm* f) { user::Click(f->BitBtn4); }); },
+        [] {
+            irDialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { user::Click(f->BitBtn2); });
+        },
+        [] {
+            irDialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* f) { user::Click(f->BitBtn1); });
+        },
+        [] {
+            irDialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* f) { user::Click(f->BitBtn2); });
+        },
     };
     for (int r = 1; r <= 4; ++r) {
         SCOPED_TRACE(r);
@@ -385,19 +404,24 @@ TEST_F(IrPickersTest, TheButtonDialogsIRButtonsOpenTheirPickers) {
         };
         const std::vector<Case> cases = {
             {f->BitBtn6, "TIRLearnForm",
-             [] { dialogs_->OnModal<TIRLearnForm>([](TIRLearnForm* p) { user::Click(p->BitBtn5); }); }},
+             [] {
+                 irDialogs_->OnModal<TIRLearnForm>(
+                     [](TIRLearnForm* p) { user::Click(p->BitBtn5); });
+             }},
             {f->BitBtn7, "TIRCodeSltForm",
              [] {
-                 dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* p) { user::Click(p->BitBtn2); });
+                 irDialogs_->OnModal<TIRCodeSltForm>(
+                     [](TIRCodeSltForm* p) { user::Click(p->BitBtn2); });
              }},
             {f->BitBtn12, "TLibExploerForm",
              [] {
-                 dialogs_->OnModal<TLibExploerForm>(
+                 irDialogs_->OnModal<TLibExploerForm>(
                      [](TLibExploerForm* p) { user::Click(p->BitBtn2); });
              }},
             {f->BitBtn10, "TProntoCCFForm",
              [] {
-                 dialogs_->OnModal<TProntoCCFForm>([](TProntoCCFForm* p) { user::Click(p->BitBtn2); });
+                 irDialogs_->OnModal<TProntoCCFForm>(
+                     [](TProntoCCFForm* p) { user::Click(p->BitBtn2); });
              }},
         };
         for (const Case& c : cases) {
@@ -408,7 +432,7 @@ TEST_F(IrPickersTest, TheButtonDialogsIRButtonsOpenTheirPickers) {
             EXPECT_TRUE(TBaseSet::IsEmptyList(f->StringGrid));
         }
         // An answer becomes a row of the dialog's grid.
-        dialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* p) { PickFromFile(p, "Good"); });
+        irDialogs_->OnModal<TIRCodeSltForm>([](TIRCodeSltForm* p) { PickFromFile(p, "Good"); });
         user::Click(f->BitBtn7);
         EXPECT_EQ(Row(f->StringGrid, 1), Cells("红外码", "Good", "红外码有效"));
         dialogs.AnswerMessageBox(IDYES);

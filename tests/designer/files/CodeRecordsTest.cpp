@@ -3,6 +3,7 @@
 #include "ObjectRecords.h"
 
 #include "Classes.h"
+#include "StreamBytes.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@
 namespace {
 
 using Base = AllProjectObjectBaseClassV0100;
-
-std::vector<uint8_t> Bytes(TMemoryStream& s) {
-    auto* p = static_cast<uint8_t*>(s.Memory());
-    return std::vector<uint8_t>(p, p + s.Size());
-}
 
 ZR_BatchCodeSingleV0100 Entry(uint8_t kind, uint16_t value, const char* name, const char* text) {
     ZR_BatchCodeSingleV0100 e;
@@ -39,7 +35,7 @@ TEST(CodeEntry, ExactBytes) {
     expected[4] = 4;
     std::memcpy(expected.data() + 6, "Power", 5);
     std::memcpy(expected.data() + 40, "0A0B", 4);
-    EXPECT_EQ(Bytes(s), expected);
+    EXPECT_EQ(StreamBytes(s), expected);
     EXPECT_EQ(Base::GetCodeEntrySize(&e), 44u);
     EXPECT_EQ(Base::GetCodeEntrySize(nullptr), 0u);
 }
@@ -80,7 +76,7 @@ TEST(CodeEntry, TextLengthPastTheEndIsRefused) {
     const ZR_BatchCodeSingleV0100 e = Entry(0, 0, "x", "ABCDEF");
     TMemoryStream s;
     ASSERT_TRUE(Base::WriteCodeEntry(&s, &e));
-    std::vector<uint8_t> bytes = Bytes(s);
+    std::vector<uint8_t> bytes = StreamBytes(s);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         TMemoryStream t;
         if (cut > 0)
@@ -115,7 +111,7 @@ TEST(KeyCodeList, ExactBytesAndSize) {
     auto list = List(2);
     TMemoryStream s;
     ASSERT_TRUE(Base::WriteKeyCodeList(&s, list.get()));
-    const std::vector<uint8_t> bytes = Bytes(s);
+    const std::vector<uint8_t> bytes = StreamBytes(s);
     ASSERT_EQ(bytes.size(), 4u + 40 + 44);
     EXPECT_EQ(bytes[0], 2);
     EXPECT_EQ(bytes[1], 0);
@@ -169,7 +165,7 @@ TEST(KeyCodeList, TruncatedListIsRefusedAndKeepsTheOld) {
     auto list = List(3);
     TMemoryStream s;
     ASSERT_TRUE(Base::WriteKeyCodeList(&s, list.get()));
-    const std::vector<uint8_t> bytes = Bytes(s);
+    const std::vector<uint8_t> bytes = StreamBytes(s);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         TMemoryStream t;
         if (cut > 0)

@@ -2,6 +2,7 @@
 #include "ObjectRecords.h"
 
 #include "Classes.h"
+#include "StreamBytes.h"
 #include "Graphics.h"
 
 #include <cstring>
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> Bytes(TMemoryStream& s) {
-    auto* p = static_cast<uint8_t*>(s.Memory());
-    return std::vector<uint8_t>(p, p + s.Size());
-}
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
 
 class ContainerRecordTest : public ModelTest {
 protected:
@@ -51,28 +40,28 @@ TEST_F(ContainerRecordTest, OffsetProbesOfADevice) {
     d->NamePrefix = "";
     std::unique_ptr<TMemoryStream> record(d->BuildContainerRecord());
     ASSERT_TRUE(record);
-    const std::vector<uint8_t> b = Bytes(*record);
+    const std::vector<uint8_t> b = StreamBytes(*record);
     ASSERT_EQ(b.size(), 216u + 6);
     EXPECT_EQ(std::memcmp(b.data(), d->Description.c_str(), d->Description.Length()), 0);
     for (int i = d->Description.Length(); i < 32; ++i)
         EXPECT_EQ(b[i], 0) << i;
-    EXPECT_EQ(U32(b, 32), 222u);
-    EXPECT_EQ(U16(b, 38), 2);
-    EXPECT_EQ(U16(b, 40), 3);
-    EXPECT_EQ(U16(b, 42), 0);
-    EXPECT_EQ(U16(b, 44), 0);
-    EXPECT_EQ(U16(b, 46), 1);
-    EXPECT_EQ(U32(b, 48), d->Handle);
-    EXPECT_EQ(U32(b, 52), Project()->Handle);
-    EXPECT_EQ(U32(b, 56), d->ActiveItem ? d->ActiveItem->Handle : 0u);
-    EXPECT_EQ(U32(b, 60), d->FirstItem ? d->FirstItem->Handle : 0u);
+    EXPECT_EQ(LeU32(b, 32), 222u);
+    EXPECT_EQ(LeU16(b, 38), 2);
+    EXPECT_EQ(LeU16(b, 40), 3);
+    EXPECT_EQ(LeU16(b, 42), 0);
+    EXPECT_EQ(LeU16(b, 44), 0);
+    EXPECT_EQ(LeU16(b, 46), 1);
+    EXPECT_EQ(LeU32(b, 48), d->Handle);
+    EXPECT_EQ(LeU32(b, 52), Project()->Handle);
+    EXPECT_EQ(LeU32(b, 56), d->ActiveItem ? d->ActiveItem->Handle : 0u);
+    EXPECT_EQ(LeU32(b, 60), d->FirstItem ? d->FirstItem->Handle : 0u);
     EXPECT_EQ(b[72], 0x11);
-    EXPECT_EQ(U16(b, 74), d->ItemCount);
+    EXPECT_EQ(LeU16(b, 74), d->ItemCount);
     EXPECT_EQ(b[76], 0x12);
     EXPECT_EQ(b[77], 0x13);
     EXPECT_EQ(b[78], 0x14);
     EXPECT_EQ(b[79], 0x15);
-    EXPECT_EQ(U32(b, 80), 0x16171819u);
+    EXPECT_EQ(LeU32(b, 80), 0x16171819u);
     EXPECT_EQ(b[84], 0x05);
     EXPECT_EQ(b[85], 0x20);
     EXPECT_EQ(b[86], 0xFF);
@@ -105,7 +94,7 @@ TEST_F(ContainerRecordTest, OtherContainersKeepFFAt85) {
     ASSERT_NE(m, nullptr);
     std::unique_ptr<TMemoryStream> record(m->BuildContainerRecord());
     ASSERT_TRUE(record);
-    const std::vector<uint8_t> b = Bytes(*record);
+    const std::vector<uint8_t> b = StreamBytes(*record);
     EXPECT_EQ(b[85], 0xFF);
     EXPECT_EQ(b[86], 0xFF);
     EXPECT_EQ(b[87], 0xFF);
@@ -115,7 +104,7 @@ TEST_F(ContainerRecordTest, TruncatedRecordRefused) {
     AllProjectObjectBaseClassV0100* d = Add(Project(), otDevice);
     ASSERT_NE(d, nullptr);
     std::unique_ptr<TMemoryStream> record(d->BuildContainerRecord());
-    const std::vector<uint8_t> b = Bytes(*record);
+    const std::vector<uint8_t> b = StreamBytes(*record);
     for (size_t cut = 0; cut < b.size(); ++cut) {
         TMemoryStream t;
         if (cut > 0)

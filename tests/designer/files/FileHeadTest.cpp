@@ -1,6 +1,7 @@
 #include "FileHead.h"
 
 #include "Classes.h"
+#include "StreamBytes.h"
 #include "ScriptedDialogs.h"
 
 #include <cstring>
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> Bytes(TMemoryStream& s) {
-    auto* p = static_cast<uint8_t*>(s.Memory());
-    return std::vector<uint8_t>(p, p + s.Size());
-}
 
 // A complete file image: head of the type text and version, then the body bytes.
 std::vector<uint8_t> MakeFile(const AnsiString& typeText, uint16_t version,
@@ -26,7 +22,7 @@ std::vector<uint8_t> MakeFile(const AnsiString& typeText, uint16_t version,
         image.Write(body.data(), static_cast<int>(body.size()));
     TMemoryStream out;
     EXPECT_EQ(SaveWithCheckSum(&image, &out), FileHeadSize + body.size());
-    return Bytes(out);
+    return StreamBytes(out);
 }
 
 TEST(FileHead, WrittenHeadBytes) {
@@ -36,7 +32,7 @@ TEST(FileHead, WrittenHeadBytes) {
     std::memcpy(expected.data(), "XPG_160x240MonoCV100", 20);
     expected[32] = 200; // version 200, little-endian
     expected[36] = 48;  // head size
-    EXPECT_EQ(Bytes(image), expected);
+    EXPECT_EQ(StreamBytes(image), expected);
     EXPECT_EQ(WriteBinaryFileHead(nullptr, PageFileTypeText), 0u);
 }
 
@@ -65,7 +61,7 @@ TEST(FileHead, SaveWithCheckSumVector) {
     image.Write(junk, 8);
     TMemoryStream out;
     ASSERT_EQ(SaveWithCheckSum(&image, &out), 51u);
-    const std::vector<uint8_t> file = Bytes(out);
+    const std::vector<uint8_t> file = StreamBytes(out);
     ASSERT_EQ(file.size(), 51u);
     const uint32_t sum = 'A' + 'B' + 200 + 48 + 51 + 1 + 2 + 255;
     EXPECT_EQ(file[40], 51);
@@ -79,7 +75,7 @@ TEST(FileHead, SaveWithCheckSumVector) {
     again.Write(file.data(), static_cast<int>(file.size()));
     TMemoryStream out2;
     ASSERT_EQ(SaveWithCheckSum(&again, &out2), 51u);
-    EXPECT_EQ(Bytes(out2), file);
+    EXPECT_EQ(StreamBytes(out2), file);
 }
 
 TEST(FileHead, ChecksumWrapsModulo32Bits) {

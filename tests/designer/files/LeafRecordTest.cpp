@@ -3,6 +3,7 @@
 
 #include "BatchCode.h"
 #include "Classes.h"
+#include "StreamBytes.h"
 #include "Graphics.h"
 
 #include <cstring>
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> Bytes(TMemoryStream& s) {
-    auto* p = static_cast<uint8_t*>(s.Memory());
-    return std::vector<uint8_t>(p, p + s.Size());
-}
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
 
 class LeafRecordTest : public ModelTest {
 protected:
@@ -101,69 +90,69 @@ TEST_F(LeafRecordTest, OffsetProbes) {
 
     TMemoryStream s;
     const uint32_t written = o->WriteLeafRecord(&s);
-    const std::vector<uint8_t> b = Bytes(s);
+    const std::vector<uint8_t> b = StreamBytes(s);
     ASSERT_EQ(written, b.size());
     EXPECT_EQ(std::memcmp(b.data(), o->Description.c_str(), o->Description.Length()), 0);
     for (int i = o->Description.Length(); i < 32; ++i)
         EXPECT_EQ(b[i], 0) << i;
-    EXPECT_EQ(U32(b, 32), b.size());
-    EXPECT_EQ(U16(b, 36), 0);
-    EXPECT_EQ(U16(b, 38), 2);
-    EXPECT_EQ(U16(b, 40), 5);
-    EXPECT_EQ(U16(b, 42), 0);
-    EXPECT_EQ(U16(b, 44), 1);
-    EXPECT_EQ(U16(b, 46), 5);
-    EXPECT_EQ(U32(b, 48), 44u);
-    EXPECT_EQ(U32(b, 52), o->DownCode ? 40u + o->DownCode->Text.Length() : 0u);
-    EXPECT_EQ(U32(b, 64), o->BatchCode ? 4u : 0u);
-    EXPECT_EQ(U32(b, 68), 0x01020304u);
-    EXPECT_EQ(U32(b, 72), 0u);
+    EXPECT_EQ(LeU32(b, 32), b.size());
+    EXPECT_EQ(LeU16(b, 36), 0);
+    EXPECT_EQ(LeU16(b, 38), 2);
+    EXPECT_EQ(LeU16(b, 40), 5);
+    EXPECT_EQ(LeU16(b, 42), 0);
+    EXPECT_EQ(LeU16(b, 44), 1);
+    EXPECT_EQ(LeU16(b, 46), 5);
+    EXPECT_EQ(LeU32(b, 48), 44u);
+    EXPECT_EQ(LeU32(b, 52), o->DownCode ? 40u + o->DownCode->Text.Length() : 0u);
+    EXPECT_EQ(LeU32(b, 64), o->BatchCode ? 4u : 0u);
+    EXPECT_EQ(LeU32(b, 68), 0x01020304u);
+    EXPECT_EQ(LeU32(b, 72), 0u);
     EXPECT_EQ(b[76], 0x05);
-    EXPECT_EQ(U32(b, 80), o->Handle);
-    EXPECT_EQ(U32(b, 84), page->Handle);
-    EXPECT_EQ(U32(b, 88), 0x06070809u);
-    EXPECT_EQ(U32(b, 92), 0u);
+    EXPECT_EQ(LeU32(b, 80), o->Handle);
+    EXPECT_EQ(LeU32(b, 84), page->Handle);
+    EXPECT_EQ(LeU32(b, 88), 0x06070809u);
+    EXPECT_EQ(LeU32(b, 92), 0u);
     EXPECT_EQ(b[104], 0x0A);
     EXPECT_EQ(b[105], 0x0B);
     EXPECT_EQ(b[106], 0x0C);
-    EXPECT_EQ(U16(b, 108), 0x0D0E);
-    EXPECT_EQ(U16(b, 110), 0x0F10);
-    EXPECT_EQ(U16(b, 112), 0x1112);
-    EXPECT_EQ(U16(b, 114), 0x1314);
+    EXPECT_EQ(LeU16(b, 108), 0x0D0E);
+    EXPECT_EQ(LeU16(b, 110), 0x0F10);
+    EXPECT_EQ(LeU16(b, 112), 0x1112);
+    EXPECT_EQ(LeU16(b, 114), 0x1314);
     EXPECT_EQ(b[116], 0x15);
-    EXPECT_EQ(U16(b, 118), 0x16);
-    EXPECT_EQ(U32(b, 120), 0x17181920u);
+    EXPECT_EQ(LeU16(b, 118), 0x16);
+    EXPECT_EQ(LeU32(b, 120), 0x17181920u);
     EXPECT_EQ(b[124], 0x0B);
-    EXPECT_EQ(U32(b, 128), 0x21222324u);
+    EXPECT_EQ(LeU32(b, 128), 0x21222324u);
     const uint8_t bytes132[] = {0x25, 0x26, 0x27, 0x28, 0x29, 0x2A};
     EXPECT_EQ(std::memcmp(&b[132], bytes132, 6), 0);
-    EXPECT_EQ(U32(b, 140), 0x2B2C2D2Eu);
+    EXPECT_EQ(LeU32(b, 140), 0x2B2C2D2Eu);
     EXPECT_EQ(b[144], 0x2F);
     EXPECT_EQ(b[145], 0x30);
     EXPECT_EQ(b[146], 0x31);
-    EXPECT_EQ(U32(b, 148), 0x32333435u);
-    EXPECT_EQ(U32(b, 152), 0x36373839u);
-    EXPECT_EQ(U32(b, 156), 0x3A3B3C3Du);
+    EXPECT_EQ(LeU32(b, 148), 0x32333435u);
+    EXPECT_EQ(LeU32(b, 152), 0x36373839u);
+    EXPECT_EQ(LeU32(b, 156), 0x3A3B3C3Du);
     const uint8_t bytes160[] = {0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44};
     EXPECT_EQ(std::memcmp(&b[160], bytes160, 7), 0);
-    EXPECT_EQ(U32(b, 168), 0x45464748u);
-    EXPECT_EQ(U32(b, 172), 0x494A4B4Cu);
-    EXPECT_EQ(U32(b, 176), 0x4D4E4F50u);
-    EXPECT_EQ(U32(b, 180), 0x51525354u);
-    EXPECT_EQ(U32(b, 184), 0x55565758u);
-    EXPECT_EQ(U32(b, 188), 0u);
-    EXPECT_EQ(U32(b, 192), 0x595A5B5Cu);
-    EXPECT_EQ(U32(b, 196), 0x5D5E5F60u);
+    EXPECT_EQ(LeU32(b, 168), 0x45464748u);
+    EXPECT_EQ(LeU32(b, 172), 0x494A4B4Cu);
+    EXPECT_EQ(LeU32(b, 176), 0x4D4E4F50u);
+    EXPECT_EQ(LeU32(b, 180), 0x51525354u);
+    EXPECT_EQ(LeU32(b, 184), 0x55565758u);
+    EXPECT_EQ(LeU32(b, 188), 0u);
+    EXPECT_EQ(LeU32(b, 192), 0x595A5B5Cu);
+    EXPECT_EQ(LeU32(b, 196), 0x5D5E5F60u);
     EXPECT_EQ(b[200], 0x61);
     EXPECT_EQ(b[201], 0x62);
-    EXPECT_EQ(U16(b, 202), 0x0163);
+    EXPECT_EQ(LeU16(b, 202), 0x0163);
     EXPECT_EQ(b[204], 1);
-    EXPECT_EQ(U16(b, 206), 0x0164);
+    EXPECT_EQ(LeU16(b, 206), 0x0164);
     EXPECT_EQ(b[208], 0x65);
     EXPECT_EQ(b[209], 0x66);
     EXPECT_EQ(b[210], 0x67);
     EXPECT_EQ(b[211], 0x68);
-    EXPECT_EQ(U32(b, 212), 0x696A6B6Cu);
+    EXPECT_EQ(LeU32(b, 212), 0x696A6B6Cu);
     EXPECT_EQ(b[216], 2);
     // No icon references: 217 to 331 are 0xFF.
     for (int i = 217; i < 332; ++i)
@@ -184,15 +173,15 @@ TEST_F(LeafRecordTest, IconReferenceBlockLengthIsHighByteFirst) {
     o->IconRefs[1] = 0x5678;
     TMemoryStream s;
     ASSERT_GT(o->WriteLeafRecord(&s), 0u);
-    const std::vector<uint8_t> b = Bytes(s);
+    const std::vector<uint8_t> b = StreamBytes(s);
     EXPECT_EQ(b[217], 0x02);
     EXPECT_EQ(b[218], 0x02);
     ASSERT_GE(b.size(), 332u + 514);
     const size_t at = b.size() - 514;
-    EXPECT_EQ(U16(b, at), 2);
-    EXPECT_EQ(U16(b, at + 2), 0x1234);
-    EXPECT_EQ(U16(b, at + 4), 0x5678);
-    EXPECT_EQ(U32(b, 32), b.size());
+    EXPECT_EQ(LeU16(b, at), 2);
+    EXPECT_EQ(LeU16(b, at + 2), 0x1234);
+    EXPECT_EQ(LeU16(b, at + 4), 0x5678);
+    EXPECT_EQ(LeU32(b, 32), b.size());
 }
 
 TEST_F(LeafRecordTest, RoundTripAndTruncationsRefused) {
@@ -204,7 +193,7 @@ TEST_F(LeafRecordTest, RoundTripAndTruncationsRefused) {
     o->IconRefs[0] = 9;
     TMemoryStream s;
     ASSERT_GT(o->WriteLeafRecord(&s), 0u);
-    const std::vector<uint8_t> bytes = Bytes(s);
+    const std::vector<uint8_t> bytes = StreamBytes(s);
 
     std::unique_ptr<AllProjectObjectBaseClassV0100> back(NewObject(otButton));
     s.SetPosition(0);
@@ -221,7 +210,7 @@ TEST_F(LeafRecordTest, RoundTripAndTruncationsRefused) {
     TMemoryStream again;
     back->Handle = o->Handle;
     ASSERT_EQ(back->WriteLeafRecord(&again), bytes.size());
-    EXPECT_EQ(Bytes(again), bytes);
+    EXPECT_EQ(StreamBytes(again), bytes);
     back->ParentItem = nullptr;
     back->RootItem = nullptr;
 
@@ -321,14 +310,14 @@ TEST_F(LeafRecordTest, PasswordIsSavedWithAtMostEightBytes) {
         EXPECT_EQ(lock->UpCode->Text.str(), std::string(c.typed));
         TMemoryStream s;
         const uint32_t length = lock->WriteLeafRecord(&s);
-        const std::vector<uint8_t> bytes = Bytes(s);
+        const std::vector<uint8_t> bytes = StreamBytes(s);
         ASSERT_EQ(length, bytes.size());
         const size_t savedLength = std::strlen(c.saved);
         // The lock's record ends with its one code entry: block, then the text.
         const size_t entry = bytes.size() - CodeEntryBlockSize - savedLength;
-        EXPECT_EQ(U32(bytes, 32), bytes.size());
-        EXPECT_EQ(U32(bytes, 48), CodeEntryBlockSize + savedLength);
-        EXPECT_EQ(U16(bytes, entry + 4), savedLength);
+        EXPECT_EQ(LeU32(bytes, 32), bytes.size());
+        EXPECT_EQ(LeU32(bytes, 48), CodeEntryBlockSize + savedLength);
+        EXPECT_EQ(LeU16(bytes, entry + 4), savedLength);
         EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(entry + CodeEntryBlockSize),
                               bytes.end()),
                   std::string(c.saved));
@@ -349,7 +338,7 @@ TEST_F(LeafRecordTest, LongerStoredPasswordKeepsItsFirstEightBytes) {
     ASSERT_TRUE(lock->SetPropertiy("密码", "12345678"));
     TMemoryStream s;
     ASSERT_GT(lock->WriteLeafRecord(&s), 0u);
-    const std::vector<uint8_t> eight = Bytes(s);
+    const std::vector<uint8_t> eight = StreamBytes(s);
 
     // The same record with "9ABC" more in the password: 12 bytes, lengths adjusted.
     std::vector<uint8_t> twelve = eight;
@@ -360,8 +349,8 @@ TEST_F(LeafRecordTest, LongerStoredPasswordKeepsItsFirstEightBytes) {
         for (int i = 0; i < 4; ++i)
             twelve[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    put32(32, U32(twelve, 32) + 4);
-    put32(48, U32(twelve, 48) + 4);
+    put32(32, LeU32(twelve, 32) + 4);
+    put32(48, LeU32(twelve, 48) + 4);
 
     TMemoryStream t;
     t.Write(twelve.data(), static_cast<int>(twelve.size()));
@@ -375,7 +364,7 @@ TEST_F(LeafRecordTest, LongerStoredPasswordKeepsItsFirstEightBytes) {
     back->RootItem = lock->RootItem;
     TMemoryStream again;
     ASSERT_EQ(back->WriteLeafRecord(&again), eight.size());
-    EXPECT_EQ(Bytes(again), eight);
+    EXPECT_EQ(StreamBytes(again), eight);
     back->ParentItem = nullptr;
     back->RootItem = nullptr;
 }

@@ -2,6 +2,7 @@
 #include "ObjectRecords.h"
 
 #include "Classes.h"
+#include "StreamBytes.h"
 #include "Graphics.h"
 
 #include <cstring>
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> Bytes(TMemoryStream& s) {
-    auto* p = static_cast<uint8_t*>(s.Memory());
-    return std::vector<uint8_t>(p, p + s.Size());
-}
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
 
 class PageRecordTest : public ModelTest, public ::testing::WithParamInterface<uint16_t> {};
 
@@ -63,46 +52,46 @@ TEST_P(PageRecordTest, OffsetProbes) {
     page->Font->SetName("F");
     TMemoryStream s;
     const uint32_t written = page->WritePageRecord(&s);
-    const std::vector<uint8_t> b = Bytes(s);
+    const std::vector<uint8_t> b = StreamBytes(s);
     ASSERT_EQ(written, 256u + 4);
     ASSERT_EQ(b.size(), written);
     EXPECT_EQ(std::memcmp(b.data(), page->Description.c_str(), page->Description.Length()), 0);
     for (int i = page->Description.Length(); i < 32; ++i)
         EXPECT_EQ(b[i], 0) << i;
-    EXPECT_EQ(U32(b, 32), 260u);
-    EXPECT_EQ(U16(b, 38), 1);
-    EXPECT_EQ(U16(b, 40), 2);
-    EXPECT_EQ(U16(b, 46), 1);
+    EXPECT_EQ(LeU32(b, 32), 260u);
+    EXPECT_EQ(LeU16(b, 38), 1);
+    EXPECT_EQ(LeU16(b, 40), 2);
+    EXPECT_EQ(LeU16(b, 46), 1);
     EXPECT_EQ(b[48], 0x01);
-    EXPECT_EQ(U32(b, 52), page->Handle);
-    EXPECT_EQ(U32(b, 56), Project()->Handle);
-    EXPECT_EQ(U32(b, 60), page->Handle); // no active child
-    EXPECT_EQ(U32(b, 64), 0u);
-    EXPECT_EQ(U16(b, 76), 0x0203);
-    EXPECT_EQ(U16(b, 78), 0x0405);
+    EXPECT_EQ(LeU32(b, 52), page->Handle);
+    EXPECT_EQ(LeU32(b, 56), Project()->Handle);
+    EXPECT_EQ(LeU32(b, 60), page->Handle); // no active child
+    EXPECT_EQ(LeU32(b, 64), 0u);
+    EXPECT_EQ(LeU16(b, 76), 0x0203);
+    EXPECT_EQ(LeU16(b, 78), 0x0405);
     const uint8_t b80[] = {0x06, 0x07, 0x08};
     EXPECT_EQ(std::memcmp(&b[80], b80, 3), 0);
-    EXPECT_EQ(U16(b, 84), 0);
+    EXPECT_EQ(LeU16(b, 84), 0);
     const uint8_t b86[] = {0x09, 0x0A, 0x0B, 0x0C};
     EXPECT_EQ(std::memcmp(&b[86], b86, 4), 0);
-    EXPECT_EQ(U16(b, 90), 0x0D);
-    EXPECT_EQ(U32(b, 92), 0x0E0F1011u);
+    EXPECT_EQ(LeU16(b, 90), 0x0D);
+    EXPECT_EQ(LeU32(b, 92), 0x0E0F1011u);
     EXPECT_EQ(b[96], 0x06);
-    EXPECT_EQ(U32(b, 100), 0x12131415u);
+    EXPECT_EQ(LeU32(b, 100), 0x12131415u);
     EXPECT_EQ(b[104], 0x16);
     EXPECT_EQ(b[105], 0x17);
     EXPECT_EQ(b[106], 0x18);
-    EXPECT_EQ(U32(b, 108), 0x191A1B1Cu);
+    EXPECT_EQ(LeU32(b, 108), 0x191A1B1Cu);
     EXPECT_EQ(b[112], 0x1D);
     EXPECT_EQ(b[113], 0x1E);
-    EXPECT_EQ(U32(b, 116), 0x1F202122u);
+    EXPECT_EQ(LeU32(b, 116), 0x1F202122u);
     EXPECT_EQ(b[120], 0x23);
-    EXPECT_EQ(U16(b, 122), 0x0124);
-    EXPECT_EQ(U16(b, 124), 0x0125);
+    EXPECT_EQ(LeU16(b, 122), 0x0124);
+    EXPECT_EQ(LeU16(b, 124), 0x0125);
     if (model == 13)
-        EXPECT_EQ(U32(b, 126), 0xFFFFFFFFu);
+        EXPECT_EQ(LeU32(b, 126), 0xFFFFFFFFu);
     else
-        EXPECT_EQ(U32(b, 126), 0x26272829u);
+        EXPECT_EQ(LeU32(b, 126), 0x26272829u);
     EXPECT_EQ(b[130], 0x2A);
     for (int i = 131; i < 254; ++i)
         EXPECT_EQ(b[i], 0xFF) << i;

@@ -7,6 +7,7 @@
 #include "ProjectFile.h"
 
 #include "Classes.h"
+#include "StreamBytes.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -23,14 +24,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Contents(TMemoryStream& s) {
-    auto* p = static_cast<uint8_t*>(s.Memory());
-    return Bytes(p, p + s.Size());
-}
-
-uint32_t U32(const Bytes& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
 void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -51,8 +44,8 @@ void Reseal(Bytes& b) {
 // at 32 covers a record with its texts and entries but not the records of children.
 std::vector<size_t> RecordOffsets(const Bytes& b) {
     std::vector<size_t> offsets;
-    for (size_t at = FileHeadSize; at + 36 <= b.size() && U32(b, at + 32) >= 36;
-         at += U32(b, at + 32))
+    for (size_t at = FileHeadSize; at + 36 <= b.size() && LeU32(b, at + 32) >= 36;
+         at += LeU32(b, at + 32))
         offsets.push_back(at);
     return offsets;
 }
@@ -119,7 +112,7 @@ protected:
     Bytes Save() {
         TMemoryStream s;
         EXPECT_GT(Project()->WriteToBinaryFile(&s), 0u);
-        return Contents(s);
+        return StreamBytes(s);
     }
 
     // Opens an image the way the main window does; false when the head or a record is
@@ -228,9 +221,9 @@ TEST_F(ProjectFileTest, TwelveBytePasswordSavesAndReopensAsEight) {
         const std::string text(file.begin(), file.end());
         const size_t at = text.find(lock->Description.str());
         ASSERT_NE(at, std::string::npos);
-        const size_t end = at + U32(file, at + 32);
+        const size_t end = at + LeU32(file, at + 32);
         ASSERT_LE(end, file.size());
-        EXPECT_EQ(U32(file, at + 48), CodeEntryBlockSize + saved.size());
+        EXPECT_EQ(LeU32(file, at + 48), CodeEntryBlockSize + saved.size());
         EXPECT_EQ(text.substr(end - saved.size(), saved.size()), saved);
         EXPECT_EQ(file[end - saved.size() - CodeEntryBlockSize + 4], saved.size());
     };
@@ -346,7 +339,7 @@ public:
         image = Save();
         offsets = RecordOffsets(image);
         ASSERT_EQ(offsets.size(), 5u);
-        ASSERT_EQ(offsets.back() + U32(image, offsets.back() + 32), image.size());
+        ASSERT_EQ(offsets.back() + LeU32(image, offsets.back() + 32), image.size());
     }
     // Offsets of handle fields: page record and leaf record.
     static constexpr size_t PageHandle = 52, PageActive = 60, PageCount = 84;
@@ -369,20 +362,20 @@ TEST_F(DamagedLinks, BrokenTreesAreRefusedWithNothingKept) {
          [](DamagedLinks& t) { Put16(t.image, t.Page() + PageCount, 4); }},
         {"cycle",
          [](DamagedLinks& t) {
-             Put32(t.image, t.Label(2) + LeafNext, U32(t.image, t.Label(0) + LeafHandle));
+             Put32(t.image, t.Label(2) + LeafNext, LeU32(t.image, t.Label(0) + LeafHandle));
          }},
         {"duplicate handle",
          [](DamagedLinks& t) {
-             Put32(t.image, t.Label(1) + LeafHandle, U32(t.image, t.Label(0) + LeafHandle));
+             Put32(t.image, t.Label(1) + LeafHandle, LeU32(t.image, t.Label(0) + LeafHandle));
          }},
         {"dangling next", [](DamagedLinks& t) { Put32(t.image, t.Label(0) + LeafNext, 0x7777); }},
         {"leaf with a child",
          [](DamagedLinks& t) {
-             Put32(t.image, t.Label(0) + LeafFirst, U32(t.image, t.Label(1) + LeafHandle));
+             Put32(t.image, t.Label(0) + LeafFirst, LeU32(t.image, t.Label(1) + LeafHandle));
          }},
         {"page that is its own child",
          [](DamagedLinks& t) {
-             Put32(t.image, t.Page() + 64, U32(t.image, t.Page() + PageHandle));
+             Put32(t.image, t.Page() + 64, LeU32(t.image, t.Page() + PageHandle));
          }},
     };
     const Bytes good = image;
@@ -441,8 +434,8 @@ TEST_F(ProjectFileTest, HostileRecordsAreRefused) {
     for (int i = 0; i < 5; ++i)
         list += saved[leaf + 38 + 2 * i] | (saved[leaf + 39 + 2 * i] << 8);
     for (int i = 0; i < 4; ++i)
-        list += U32(saved, leaf + 48 + 4 * i);
-    ASSERT_EQ(U32(saved, leaf + 64), 4u + 0u); // an empty list
+        list += LeU32(saved, leaf + 48 + 4 * i);
+    ASSERT_EQ(LeU32(saved, leaf + 64), 4u + 0u); // an empty list
 
     Bytes count257 = saved;
     Put16(count257, list, 257);

@@ -2,6 +2,7 @@
 #include "ObjectRecords.h"
 
 #include "Classes.h"
+#include "StreamBytes.h"
 
 #include <cstring>
 #include <memory>
@@ -9,18 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> Bytes(TMemoryStream& s) {
-    auto* p = static_cast<uint8_t*>(s.Memory());
-    return std::vector<uint8_t>(p, p + s.Size());
-}
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
 
 TEST_F(ModelTest, ProjectRecordOffsetProbes) {
     OpenProject(14);
@@ -36,33 +25,33 @@ TEST_F(ModelTest, ProjectRecordOffsetProbes) {
     p->NamePrefix = "DEF";
     TMemoryStream s;
     const uint32_t written = p->WriteProjectRecord(&s);
-    const std::vector<uint8_t> b = Bytes(s);
+    const std::vector<uint8_t> b = StreamBytes(s);
     ASSERT_EQ(written, 1228u + 6);
     ASSERT_EQ(b.size(), written);
     EXPECT_EQ(std::memcmp(b.data(), p->Description.c_str(), p->Description.Length()), 0);
     for (int i = p->Description.Length(); i < 32; ++i)
         EXPECT_EQ(b[i], 0) << i;
-    EXPECT_EQ(U32(b, 32), 1234u);
-    EXPECT_EQ(U16(b, 36), 0);
-    EXPECT_EQ(U16(b, 38), 2);
-    EXPECT_EQ(U16(b, 40), 1);
-    EXPECT_EQ(U16(b, 42), 0);
-    EXPECT_EQ(U16(b, 44), 3);
+    EXPECT_EQ(LeU32(b, 32), 1234u);
+    EXPECT_EQ(LeU16(b, 36), 0);
+    EXPECT_EQ(LeU16(b, 38), 2);
+    EXPECT_EQ(LeU16(b, 40), 1);
+    EXPECT_EQ(LeU16(b, 42), 0);
+    EXPECT_EQ(LeU16(b, 44), 3);
     EXPECT_EQ(b[46], 0x01);
     EXPECT_EQ(b[47], 0);
-    EXPECT_EQ(U32(b, 48), 1u);
-    EXPECT_EQ(U32(b, 52), p->ActiveItem ? p->ActiveItem->Handle : 0u);
-    EXPECT_EQ(U32(b, 56), p->FirstItem ? p->FirstItem->Handle : 0u);
-    EXPECT_EQ(U16(b, 60), 0x0096);
-    EXPECT_EQ(U16(b, 62), 0);
-    EXPECT_EQ(U16(b, 64), p->ItemCount);
-    EXPECT_EQ(U16(b, 66), static_cast<uint16_t>(p->Width));
-    EXPECT_EQ(U16(b, 68), static_cast<uint16_t>(p->Height));
-    EXPECT_EQ(U16(b, 70), p->ColorCount);
+    EXPECT_EQ(LeU32(b, 48), 1u);
+    EXPECT_EQ(LeU32(b, 52), p->ActiveItem ? p->ActiveItem->Handle : 0u);
+    EXPECT_EQ(LeU32(b, 56), p->FirstItem ? p->FirstItem->Handle : 0u);
+    EXPECT_EQ(LeU16(b, 60), 0x0096);
+    EXPECT_EQ(LeU16(b, 62), 0);
+    EXPECT_EQ(LeU16(b, 64), p->ItemCount);
+    EXPECT_EQ(LeU16(b, 66), static_cast<uint16_t>(p->Width));
+    EXPECT_EQ(LeU16(b, 68), static_cast<uint16_t>(p->Height));
+    EXPECT_EQ(LeU16(b, 70), p->ColorCount);
     for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(U32(b, 72 + 4 * i), p->ColorTable[i]) << i;
-    EXPECT_EQ(U32(b, 1096), 0x02030405u);
-    EXPECT_EQ(U16(b, 1100), 7);
+        EXPECT_EQ(LeU32(b, 72 + 4 * i), p->ColorTable[i]) << i;
+    EXPECT_EQ(LeU32(b, 1096), 0x02030405u);
+    EXPECT_EQ(LeU16(b, 1100), 7);
     EXPECT_EQ(b[1102], 0x08);
     for (int i = 1103; i < 1228; ++i)
         EXPECT_EQ(b[i], 0xFF) << i;

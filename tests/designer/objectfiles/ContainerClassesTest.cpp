@@ -38,7 +38,7 @@ protected:
         TMemoryStream s;
         EXPECT_GT(d->WriteToBinaryFile(&s), 0u);
         if (bytes != nullptr)
-            *bytes = Bytes(s);
+            *bytes = StreamBytes(s);
         s.SetPosition(0);
         std::unique_ptr<DeviceObjectBaseClassV0100> back(
             static_cast<DeviceObjectBaseClassV0100*>(NewObject(otDevice)));
@@ -520,32 +520,32 @@ TEST_F(ContainerClassesTest, IconRecordBytes) {
     icon->BaseColor = 0x0A0B0C0D;
     TMemoryStream s;
     const uint32_t n = icon->WriteToBinaryFile(&s);
-    const std::vector<uint8_t> b = Bytes(s);
+    const std::vector<uint8_t> b = StreamBytes(s);
     const std::vector<uint8_t> picture = PictureBytes(icon->Picture);
     const std::string kind = icon->ContainKind.str(), prefix = icon->NamePrefix.str();
     ASSERT_EQ(n, b.size());
     ASSERT_EQ(b.size(), 216 + kind.size() + 3 + prefix.size() + picture.size());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data())), "系统图标图像对象类V1.0");
-    EXPECT_EQ(U32(b, 32), kind.size() + 3 + prefix.size() + picture.size() + 4);
-    EXPECT_EQ(U16(b, 36), kind.size());
-    EXPECT_EQ(U16(b, 38), 3);
-    EXPECT_EQ(U16(b, 40), prefix.size());
-    EXPECT_EQ(U16(b, 42), 0);
-    EXPECT_EQ(U32(b, 44), picture.size());
-    EXPECT_EQ(U32(b, 48), icon->Handle);
-    EXPECT_EQ(U32(b, 52), icons->Handle);
-    EXPECT_EQ(U32(b, 56), 0u);
-    EXPECT_EQ(U32(b, 60), prev->Handle);
-    EXPECT_EQ(U32(b, 64), next->Handle);
-    EXPECT_EQ(U16(b, 68), 3);
-    EXPECT_EQ(U16(b, 70), 2);
+    EXPECT_EQ(LeU32(b, 32), kind.size() + 3 + prefix.size() + picture.size() + 4);
+    EXPECT_EQ(LeU16(b, 36), kind.size());
+    EXPECT_EQ(LeU16(b, 38), 3);
+    EXPECT_EQ(LeU16(b, 40), prefix.size());
+    EXPECT_EQ(LeU16(b, 42), 0);
+    EXPECT_EQ(LeU32(b, 44), picture.size());
+    EXPECT_EQ(LeU32(b, 48), icon->Handle);
+    EXPECT_EQ(LeU32(b, 52), icons->Handle);
+    EXPECT_EQ(LeU32(b, 56), 0u);
+    EXPECT_EQ(LeU32(b, 60), prev->Handle);
+    EXPECT_EQ(LeU32(b, 64), next->Handle);
+    EXPECT_EQ(LeU16(b, 68), 3);
+    EXPECT_EQ(LeU16(b, 70), 2);
     EXPECT_EQ(b[72], 1);
     EXPECT_EQ(b[73], 0);
     EXPECT_EQ(b[74], 0);
     EXPECT_EQ(b[75], 0);
-    EXPECT_EQ(U32(b, 76), 0x01020304u);
-    EXPECT_EQ(U32(b, 80), 0x05060708u);
-    EXPECT_EQ(U32(b, 84), 0x0A0B0C0Du);
+    EXPECT_EQ(LeU32(b, 76), 0x01020304u);
+    EXPECT_EQ(LeU32(b, 80), 0x05060708u);
+    EXPECT_EQ(LeU32(b, 84), 0x0A0B0C0Du);
     for (int i = 88; i < 216; ++i)
         EXPECT_EQ(b[i], 0xFF) << i;
     EXPECT_EQ(std::string(b.begin() + 216, b.begin() + 216 + kind.size()), kind);
@@ -555,8 +555,8 @@ TEST_F(ContainerClassesTest, IconRecordBytes) {
 
     TMemoryStream none;
     ASSERT_GT(next->WriteToBinaryFile(&none), 0u);
-    const std::vector<uint8_t> nb = Bytes(none);
-    EXPECT_EQ(U32(nb, 44), 0u);
+    const std::vector<uint8_t> nb = StreamBytes(none);
+    EXPECT_EQ(LeU32(nb, 44), 0u);
     none.SetPosition(0);
     std::unique_ptr<Object> back(NewObject(otIconImage));
     auto* backIcon = static_cast<IconImageObjectBaseClassV0100*>(back.get());
@@ -571,8 +571,8 @@ TEST_F(ContainerClassesTest, IconRecordPictureIsDelimitedByItsLength) {
     ASSERT_NE(icon, nullptr);
     TMemoryStream s;
     ASSERT_GT(icon->WriteToBinaryFile(&s), 0u);
-    const std::vector<uint8_t> good = Bytes(s);
-    const uint32_t length = U32(good, 44);
+    const std::vector<uint8_t> good = StreamBytes(s);
+    const uint32_t length = LeU32(good, 44);
     const size_t pictureAt = good.size() - length;
 
     auto read = [&](const std::vector<uint8_t>& bytes, IconImageObjectBaseClassV0100* into) {
@@ -640,7 +640,7 @@ TEST_F(ContainerClassesTest, PictureThatFailsRefusesTheWholeFile) {
     ASSERT_NE(icon, nullptr);
     TMemoryStream image;
     ASSERT_TRUE(BuildIconLibFileImage(icons, image));
-    std::vector<uint8_t> bytes = Bytes(image);
+    std::vector<uint8_t> bytes = StreamBytes(image);
     // The picture's magic, after the head, the library's record and the icon's block.
     const std::vector<uint8_t> magic = {'K', 'Q', 'P', 'N'};
     auto at = std::search(bytes.begin() + 48, bytes.end(), magic.begin(), magic.end());

@@ -2,19 +2,6 @@
 
 #include "gdiplus/GdiPlusFlat.h"
 
-std::vector<uint8_t> Bytes(TMemoryStream& stream) {
-    auto* p = static_cast<uint8_t*>(stream.Memory());
-    return std::vector<uint8_t>(p, p + stream.Size());
-}
-
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
 KQBitmap* MakePicture(int width, int height, uint32_t seed) {
     auto* picture = new KQBitmap(width, height, Gdiplus::PixelFormat32bppARGB);
     for (int y = 0; y < height; ++y)
@@ -29,7 +16,7 @@ std::vector<uint8_t> PictureBytes(KQBitmap* picture) {
     TMemoryStream s;
     if (picture != nullptr)
         picture->SaveToStream(&s);
-    return Bytes(s);
+    return StreamBytes(s);
 }
 
 ReadObjects::~ReadObjects() {

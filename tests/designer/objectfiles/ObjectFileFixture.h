@@ -7,16 +7,13 @@
 #include "BatchCode.h"
 #include "Classes.h"
 #include "KQBitmap.h"
+#include "StreamBytes.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 using Object = AllProjectObjectBaseClassV0100;
-
-std::vector<uint8_t> Bytes(TMemoryStream& stream);
-uint16_t U16(const std::vector<uint8_t>& b, size_t at);
-uint32_t U32(const std::vector<uint8_t>& b, size_t at);
 
 // A picture whose pixels depend on the seed.
 KQBitmap* MakePicture(int width, int height, uint32_t seed);

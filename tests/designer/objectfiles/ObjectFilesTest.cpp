@@ -82,7 +82,7 @@ TEST_F(ObjectFilesTest, HeadsCarryTypeTextAndVersion) {
         EXPECT_EQ(c.write(nullptr), 0u);
         TMemoryStream s;
         ASSERT_EQ(c.write(&s), 48u);
-        const std::vector<uint8_t> h = Bytes(s);
+        const std::vector<uint8_t> h = StreamBytes(s);
         ASSERT_EQ(h.size(), 48u);
         std::vector<uint8_t> expected(48, 0);
         std::memcpy(expected.data(), c.text, std::strlen(c.text));
@@ -96,7 +96,7 @@ TEST_F(ObjectFilesTest, LongTypeTextIsCutTo32Bytes) {
     macros->ModelNumber = 12345;
     TMemoryStream s;
     ASSERT_EQ(macros->WriteBinaryFileHead(&s), 48u);
-    const std::vector<uint8_t> h = Bytes(s);
+    const std::vector<uint8_t> h = StreamBytes(s);
     EXPECT_EQ(std::string(h.begin(), h.begin() + 32), "MacroDevice_160x240MonoCV100.123");
     EXPECT_EQ(h[32], 200);
 }
@@ -113,9 +113,9 @@ TEST_F(ObjectFilesTest, IconLibraryFileRoundTrip) {
     first->BaseColor = 3;
     TMemoryStream image;
     ASSERT_TRUE(BuildIconLibFileImage(icons, image));
-    const std::vector<uint8_t> bytes = Bytes(image);
-    EXPECT_EQ(U32(bytes, 40), bytes.size());
-    EXPECT_EQ(U32(bytes, 44), FileImageCheckSum(bytes.data(), bytes.size()));
+    const std::vector<uint8_t> bytes = StreamBytes(image);
+    EXPECT_EQ(LeU32(bytes, 40), bytes.size());
+    EXPECT_EQ(LeU32(bytes, 44), FileImageCheckSum(bytes.data(), bytes.size()));
 
     std::unique_ptr<Object> reader(NewObject(otIconLib));
     image.SetPosition(0);
@@ -234,7 +234,7 @@ TEST_F(ObjectFilesTest, PageWithoutIconsHasMacrosRightAfterTheHead) {
     key->PressedIconHandle = 0;
     TMemoryStream image;
     ASSERT_TRUE(BuildPageFileImage(page, icons, macros, image));
-    const std::vector<uint8_t> bytes = Bytes(image);
+    const std::vector<uint8_t> bytes = StreamBytes(image);
     ASSERT_GT(bytes.size(), 80u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[48])),
               std::string("宏按钮对象类V1.0"));
@@ -278,7 +278,7 @@ TEST_F(ObjectFilesTest, SavingTwiceGivesIdenticalFiles) {
     TMemoryStream first, second;
     ASSERT_TRUE(BuildDeviceFileImage(device, icons, macros, first));
     ASSERT_TRUE(BuildDeviceFileImage(device, icons, macros, second));
-    EXPECT_EQ(Bytes(first), Bytes(second));
+    EXPECT_EQ(StreamBytes(first), StreamBytes(second));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -313,7 +313,7 @@ protected:
             break;
         }
         EXPECT_TRUE(ok);
-        return Bytes(image);
+        return StreamBytes(image);
     }
     uint32_t Test(int kind, const std::vector<uint8_t>& bytes) {
         TMemoryStream s;
@@ -462,14 +462,14 @@ TEST_F(ObjectFilesTest, WriteObjectFileReplacesOnlyOnSuccess) {
     ASSERT_TRUE(WriteObjectFile(image, name));
     TMemoryStream onDisk;
     onDisk.LoadFromFile(name);
-    EXPECT_EQ(Bytes(onDisk), Bytes(image));
+    EXPECT_EQ(StreamBytes(onDisk), StreamBytes(image));
     ASSERT_EQ(icons->ReadForBinaryFile(&onDisk), 48u);
     // A target whose folder does not exist fails and writes nothing.
     EXPECT_FALSE(WriteObjectFile(image, AnsiString((dir + "/no such dir/x.ILF").c_str())));
     TMemoryStream empty;
     EXPECT_FALSE(WriteObjectFile(empty, name));
     onDisk.LoadFromFile(name);
-    EXPECT_EQ(Bytes(onDisk), Bytes(image));
+    EXPECT_EQ(StreamBytes(onDisk), StreamBytes(image));
 }
 
 } // namespace

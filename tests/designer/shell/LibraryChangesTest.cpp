@@ -9,6 +9,8 @@
 #include "PanelObjects.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "ShellFixture.h"
+#include "ShellHelpers.h"
+#include "StreamBytes.h"
 #include "TreeNodeSearch.h"
 
 #include <vector>
@@ -17,27 +19,10 @@ namespace {
 
 using Object = AllProjectObjectBaseClassV0100;
 
-KQBitmap* Picture(Gdiplus::ARGB color) {
-    auto* picture = new KQBitmap(4, 4, Gdiplus::PixelFormat32bppARGB);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            Gdiplus::GdipBitmapSetPixel(picture->GdiImage, x, y, color);
-    picture->CopyFromGdiPlusImage();
-    return picture;
-}
-
-Gdiplus::ARGB PixelOf(KQBitmap* picture) {
-    Gdiplus::ARGB color = 0;
-    Gdiplus::GdipBitmapGetPixel(picture->GdiImage, 1, 1, &color);
-    return color;
-}
-
 std::vector<uint8_t> RecordOf(Object* object) {
     TMemoryStream stream;
     object->WriteToBinaryFile(&stream);
-    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
-    return bytes == nullptr ? std::vector<uint8_t>{}
-                            : std::vector<uint8_t>(bytes, bytes + stream.Size());
+    return StreamBytes(stream);
 }
 
 int LinksTo(Object* key, uint32_t handle) {
@@ -87,7 +72,7 @@ protected:
     }
     IconImageObjectBaseClassV0100* AddIcon(Gdiplus::ARGB color) {
         auto* icon = Add<IconImageObjectBaseClassV0100>(MainForm->IconLibrary);
-        icon->Picture = Picture(color);
+        icon->Picture = SolidPicture(color);
         return icon;
     }
     static void ShowIcon(Object* object, IconImageObjectBaseClassV0100* icon) {
@@ -381,7 +366,7 @@ TEST_F(LibraryChanges, UpdatedIconTakesPictureAndNameWithUndoAndRedo) {
     IconImageObjectBaseClassV0100 edited;
     edited.Handle = icon->Handle;
     edited.ItemName = "新图标";
-    edited.Picture = Picture(0xFF0000FF);
+    edited.Picture = SolidPicture(0xFF0000FF);
     Object* list[] = {&edited};
     Project()->BeginLibraryDoRecord();
     MainForm->UpdateIconItems(list, 1);

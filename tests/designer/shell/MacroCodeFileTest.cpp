@@ -3,6 +3,7 @@
 #include "Grids.h"
 #include "MacroCodeFile.h"
 #include "ShellFixture.h"
+#include "ShellHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@ namespace {
 
 using Bytes = std::string;
 
-const char* const kCaption = "系统警告";
 const char* const kOverwrite = "文件已存在,按'Y'覆盖,按'N'取消 !";
 const char* const kMissing = "文件不存在 !";
 const char* const kWrongType = "由于文件类型或者版本不对，不能打开该文件：";
@@ -112,7 +112,7 @@ protected:
         if (dialogs.MessageBoxes().size() != 1)
             return "";
         const RecordedMessageBox& box = dialogs.MessageBoxes()[0];
-        EXPECT_EQ(box.Caption, kCaption);
+        EXPECT_EQ(box.Caption, kWarningCaption);
         EXPECT_EQ(box.Flags, flags);
         return box.Text;
     }

@@ -1,4 +1,5 @@
 #include "Gbk.h"
+#include "NativePath.h"
 #include "Jpeg.h"
 #include "ShellFixture.h"
 
@@ -36,9 +37,6 @@ std::vector<std::string> Captions(TMenuItem* menu) {
     return captions;
 }
 
-AnsiString PathOf(const QString& path) {
-    return vcl::FromNativePath(path.toStdString());
-}
 } // namespace
 
 TEST_F(ShellFixture, FirstStartWritesTheDefaults) {
@@ -349,7 +347,7 @@ TEST_F(ShellFixture, BackgroundPicturesLoadByExtension) {
 }
 
 namespace {
-TBitmap* Picture(int w, int h, TColor colour) {
+TBitmap* PlainBitmap(int w, int h, TColor colour) {
     auto* b = new TBitmap();
     b->SetSize(w, h);
     if (w > 0 && h > 0) {
@@ -364,7 +362,7 @@ TEST_F(ShellFixture, BackgroundIsTiledCentredOrStretched) {
     MainForm->LastClientRect = TRect(0, 0, 7, 5);
     OptionForm->BackgroundPictureOn = true;
     delete OptionForm->BackgroundPicture;
-    OptionForm->BackgroundPicture = Picture(3, 2, clRed);
+    OptionForm->BackgroundPicture = PlainBitmap(3, 2, clRed);
     // Tiles cover the whole client, the last row and column cut off.
     OptionForm->BackgroundPosition = 1;
     OptionForm->ApplyMainBackground();
@@ -385,12 +383,12 @@ TEST_F(ShellFixture, BackgroundIsTiledCentredOrStretched) {
     // A picture larger than the client starts at its top-left corner; each
     // coordinate on its own.
     delete OptionForm->BackgroundPicture;
-    OptionForm->BackgroundPicture = Picture(9, 7, clLime);
+    OptionForm->BackgroundPicture = PlainBitmap(9, 7, clLime);
     OptionForm->ApplyMainBackground();
     EXPECT_EQ(bg->Canvas()->Pixels[0][0], clLime);
     EXPECT_EQ(bg->Canvas()->Pixels[6][4], clLime);
     delete OptionForm->BackgroundPicture;
-    OptionForm->BackgroundPicture = Picture(9, 3, clLime);
+    OptionForm->BackgroundPicture = PlainBitmap(9, 3, clLime);
     OptionForm->ApplyMainBackground();
     EXPECT_EQ(bg->Canvas()->Pixels[0][0], clBlack);
     EXPECT_EQ(bg->Canvas()->Pixels[0][1], clLime);
@@ -399,7 +397,7 @@ TEST_F(ShellFixture, BackgroundIsTiledCentredOrStretched) {
     // Stretched over the whole client.
     OptionForm->BackgroundPosition = 2;
     delete OptionForm->BackgroundPicture;
-    OptionForm->BackgroundPicture = Picture(2, 2, clBlue);
+    OptionForm->BackgroundPicture = PlainBitmap(2, 2, clBlue);
     OptionForm->ApplyMainBackground();
     EXPECT_EQ(bg->Canvas()->Pixels[6][4], clBlue);
     // Without a picture: the background colour, which the splitter takes too.
@@ -417,7 +415,7 @@ TEST_F(ShellFixture, TilingAPictureWithoutPixelsDrawsNothing) {
     for (auto [w, h] : {std::pair<int, int>{0, 5}, {5, 0}, {0, 0}}) {
         SCOPED_TRACE(w);
         delete OptionForm->BackgroundPicture;
-        OptionForm->BackgroundPicture = Picture(w, h, clRed);
+        OptionForm->BackgroundPicture = PlainBitmap(w, h, clRed);
         OptionForm->ApplyMainBackground();
         ASSERT_NE(MainForm->BackgroundBitmap, nullptr);
         EXPECT_EQ(MainForm->BackgroundBitmap->Width(), 8);

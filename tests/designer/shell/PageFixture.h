@@ -10,6 +10,7 @@
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "ShellFixture.h"
+#include "ShellHelpers.h"
 
 #include <vector>
 
@@ -33,12 +34,6 @@ protected:
 
     ProjectObjectBaseClassV0100* Project() { return MainForm->Project; }
 
-    static std::vector<Object*> ChildrenOf(Object* container) {
-        std::vector<Object*> children;
-        for (Object* c = container->FirstItem; c != nullptr; c = c->NextItem)
-            children.push_back(c);
-        return children;
-    }
     static Object* LastChildOfType(Object* container, uint16_t type) {
         Object* found = nullptr;
         for (Object* c : ChildrenOf(container))

@@ -13,6 +13,7 @@
 #include "PanelObjects.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "ShellFixture.h"
+#include "ShellHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,24 +26,7 @@ namespace {
 
 using Object = AllProjectObjectBaseClassV0100;
 
-const char* const kCaption = "系统警告";
-
-KQBitmap* Picture(Gdiplus::ARGB color) {
-    auto* picture = new KQBitmap(4, 4, Gdiplus::PixelFormat32bppARGB);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            Gdiplus::GdipBitmapSetPixel(picture->GdiImage, x, y, color);
-    picture->CopyFromGdiPlusImage();
-    return picture;
-}
-
-Gdiplus::ARGB PixelOf(KQBitmap* picture) {
-    Gdiplus::ARGB color = 0;
-    Gdiplus::GdipBitmapGetPixel(picture->GdiImage, 1, 1, &color);
-    return color;
-}
-
-std::vector<Object*> ChildrenOf(Object* container) {
+std::vector<Object*> CountedChildrenOf(Object* container) {
     std::vector<Object*> children;
     Object* c = container->FirstItem;
     for (int i = 0; i < container->ItemCount && c != nullptr; ++i, c = c->NextItem)
@@ -101,18 +85,18 @@ protected:
     }
     IconImageObjectBaseClassV0100* AddIcon(Gdiplus::ARGB color) {
         auto* icon = Add<IconImageObjectBaseClassV0100>(Icons());
-        icon->Picture = Picture(color);
+        icon->Picture = SolidPicture(color);
         return icon;
     }
     Object* SystemPage() {
-        for (Object* c : ChildrenOf(Project()))
+        for (Object* c : CountedChildrenOf(Project()))
             if (c->ItemType == otForm)
                 return c;
         return nullptr;
     }
     std::vector<Object*> Devices() {
         std::vector<Object*> devices;
-        for (Object* c : ChildrenOf(Project()))
+        for (Object* c : CountedChildrenOf(Project()))
             if (c->ItemType == otDevice)
                 devices.push_back(c);
         return devices;
@@ -187,7 +171,7 @@ TEST_F(PartFiles, APageSavedAndMergedTwiceGivesTwoPagesWithTheirOwnIconsAndMacro
     OpenPage("sample.XPG");
     OpenPage("sample.XPG");
     EXPECT_TRUE(Project()->Modified);
-    std::vector<Object*> pages = ChildrenOf(s.device);
+    std::vector<Object*> pages = CountedChildrenOf(s.device);
     ASSERT_EQ(pages.size(), 4u);
     // Every icon is added again: the library holds duplicates.
     ASSERT_EQ(Icons()->ItemCount, 3);
@@ -197,10 +181,10 @@ TEST_F(PartFiles, APageSavedAndMergedTwiceGivesTwoPagesWithTheirOwnIconsAndMacro
 
     for (int n = 0; n < 2; ++n) {
         Object* merged = pages[2 + n];
-        std::vector<Object*> keys = ChildrenOf(merged);
+        std::vector<Object*> keys = CountedChildrenOf(merged);
         ASSERT_EQ(keys.size(), 2u);
-        Object* icon = ChildrenOf(Icons())[1 + n];
-        Object* macro = ChildrenOf(Macros())[2 + n];
+        Object* icon = CountedChildrenOf(Icons())[1 + n];
+        Object* macro = CountedChildrenOf(Macros())[2 + n];
         EXPECT_EQ(macro->ItemName, "开机宏");
         EXPECT_EQ(keys[0]->IconHandle, icon->Handle);
         EXPECT_EQ(keys[0]->IconPicture, static_cast<IconImageObjectBaseClassV0100*>(icon)->Picture);
@@ -217,17 +201,17 @@ TEST_F(PartFiles, APageSavedAndMergedTwiceGivesTwoPagesWithTheirOwnIconsAndMacro
 
     // One undo removes everything the last merge added.
     ASSERT_TRUE(Project()->Undo());
-    EXPECT_EQ(ChildrenOf(s.device).size(), 3u);
+    EXPECT_EQ(CountedChildrenOf(s.device).size(), 3u);
     EXPECT_EQ(Icons()->ItemCount, 2);
     EXPECT_EQ(Macros()->ItemCount, 3);
     ASSERT_TRUE(Project()->Redo());
-    pages = ChildrenOf(s.device);
+    pages = CountedChildrenOf(s.device);
     ASSERT_EQ(pages.size(), 4u);
     EXPECT_EQ(Icons()->ItemCount, 3);
     EXPECT_EQ(Macros()->ItemCount, 4);
     // The key shows the picture of the icon made again with it.
-    auto* icon = static_cast<IconImageObjectBaseClassV0100*>(ChildrenOf(Icons())[2]);
-    Object* key = ChildrenOf(pages[3])[0];
+    auto* icon = static_cast<IconImageObjectBaseClassV0100*>(CountedChildrenOf(Icons())[2]);
+    Object* key = CountedChildrenOf(pages[3])[0];
     EXPECT_EQ(key->IconHandle, icon->Handle);
     EXPECT_EQ(key->IconPicture, icon->Picture);
 }
@@ -243,9 +227,9 @@ TEST_F(PartFiles, TheSystemPageIsSavedWhenItIsActive) {
 
     MakeActive(s.page);
     OpenPage("system.XPG");
-    std::vector<Object*> pages = ChildrenOf(s.device);
+    std::vector<Object*> pages = CountedChildrenOf(s.device);
     ASSERT_EQ(pages.size(), 3u);
-    std::vector<Object*> objects = ChildrenOf(pages[2]);
+    std::vector<Object*> objects = CountedChildrenOf(pages[2]);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]->ItemName, "系统标签");
 }
@@ -268,20 +252,20 @@ TEST_F(PartFiles, ADeviceMergeIsUndoneInOneStep) {
     std::vector<Object*> devices = Devices();
     ASSERT_EQ(devices.size(), 2u);
     Object* merged = devices[1];
-    std::vector<Object*> children = ChildrenOf(merged);
+    std::vector<Object*> children = CountedChildrenOf(merged);
     ASSERT_EQ(children.size(), 3u);
     EXPECT_EQ(children[0]->ItemType, otForm);
     EXPECT_EQ(children[1]->ItemType, otForm);
     EXPECT_EQ(children[2]->ItemType, otSysDevice);
     EXPECT_EQ(children[2]->ItemCount, 2);
-    std::vector<Object*> keys = ChildrenOf(children[1]);
+    std::vector<Object*> keys = CountedChildrenOf(children[1]);
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(keys[2]->ItemType, otFixedDevice);
     EXPECT_EQ(keys[2]->ItemCount, 1);
     EXPECT_EQ(Icons()->ItemCount, 2);
     EXPECT_EQ(Macros()->ItemCount, 3);
-    Object* otherKey = ChildrenOf(children[0])[0];
-    Object* macro = ChildrenOf(Macros())[2];
+    Object* otherKey = CountedChildrenOf(children[0])[0];
+    Object* macro = CountedChildrenOf(Macros())[2];
     // Inside a device file the key of the other page is present: its link stays.
     EXPECT_EQ(LinkTargets(keys[0]),
               (std::vector<uint32_t>{macro->Handle, keys[1]->Handle, otherKey->Handle}));
@@ -316,12 +300,12 @@ TEST_F(PartFiles, IconLibraryAndMacroDeviceFilesRoundTrip) {
     MainForm->N27Click(MainForm);
     dialogs.AnswerFileDialog(Path("macros.MDV"));
     MainForm->E5Click(MainForm);
-    std::vector<Object*> icons = ChildrenOf(Icons());
+    std::vector<Object*> icons = CountedChildrenOf(Icons());
     ASSERT_EQ(icons.size(), 4u);
     EXPECT_EQ(icons[2]->ItemName, "绿");
     EXPECT_EQ(PixelOf(static_cast<IconImageObjectBaseClassV0100*>(icons[3])->Picture), 0xFF0000F8u);
     EXPECT_EQ(MainForm->IconListView->Items()->Count(), 4);
-    std::vector<Object*> macros = ChildrenOf(Macros());
+    std::vector<Object*> macros = CountedChildrenOf(Macros());
     ASSERT_EQ(macros.size(), 4u);
     // The merged macro links to the merged copy of the other one.
     EXPECT_EQ(LinkTargets(macros[2]), (std::vector<uint32_t>{macros[3]->Handle}));
@@ -363,7 +347,7 @@ TEST_F(PartFiles, AnExistingFileIsReplacedOnlyOnYes) {
     MainForm->I2Click(MainForm);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
     EXPECT_EQ(dialogs.MessageBoxes()[0].Text, "文件已存在,按'Y'覆盖,按'N'取消 !");
-    EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, kCaption);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, kWarningCaption);
     EXPECT_EQ(dialogs.MessageBoxes()[0].Flags, MB_YESNO);
     EXPECT_EQ(ReadBytes("lib.ILF"), "old");
 
@@ -392,7 +376,7 @@ TEST_F(PartFiles, MissingAndDamagedFilesMergeNothing) {
     dialogs.Clear();
     OpenPage("bad.XPG");
     EXPECT_EQ(dialogs.MessageBoxes().size(), 1u);
-    EXPECT_EQ(ChildrenOf(s.device).size(), 2u);
+    EXPECT_EQ(CountedChildrenOf(s.device).size(), 2u);
     EXPECT_EQ(Icons()->ItemCount, 1);
     EXPECT_FALSE(Project()->Modified);
 }
@@ -411,7 +395,7 @@ protected:
         ASSERT_TRUE(Project()->CanUndo());
         ASSERT_TRUE(Project()->Undo());
         EXPECT_EQ(Devices().size(), devices);
-        EXPECT_EQ(ChildrenOf(Devices()[0]).size(), pages);
+        EXPECT_EQ(CountedChildrenOf(Devices()[0]).size(), pages);
         EXPECT_EQ(Icons()->ItemCount, icons);
         EXPECT_EQ(Macros() != nullptr ? Macros()->ItemCount : 0, macros);
     }
@@ -432,11 +416,11 @@ TEST_F(PartFileFixtures, MoreIconRecordsThanTheLibraryDeclares) {
     WriteImage("icons.XPG", image);
 
     OpenPage("icons.XPG");
-    std::vector<Object*> pages = ChildrenOf(s.device);
+    std::vector<Object*> pages = CountedChildrenOf(s.device);
     ASSERT_EQ(pages.size(), 3u);
     ASSERT_EQ(Icons()->ItemCount, 6);
-    Object* key = ChildrenOf(pages[2])[0];
-    EXPECT_EQ(key->IconHandle, ChildrenOf(Icons())[5]->Handle);
+    Object* key = CountedChildrenOf(pages[2])[0];
+    EXPECT_EQ(key->IconHandle, CountedChildrenOf(Icons())[5]->Handle);
     EXPECT_EQ(PixelOf(key->IconPicture), 0xFF000018u);
     ExpectUndone(1, 2, 3, 2);
 }
@@ -445,7 +429,7 @@ TEST_F(PartFileFixtures, MacrosWithoutAMacroDeviceArePassedOver) {
     Sample s = BuildSample();
     TMemoryStream image;
     Head(image, s.page);
-    for (Object* macro : ChildrenOf(Macros()))
+    for (Object* macro : CountedChildrenOf(Macros()))
         Put(image, macro);
     Put(image, s.page);
     WriteImage("macros.XPG", image);
@@ -453,9 +437,9 @@ TEST_F(PartFileFixtures, MacrosWithoutAMacroDeviceArePassedOver) {
     MainForm->MacroDevice = nullptr;
 
     OpenPage("macros.XPG");
-    std::vector<Object*> pages = ChildrenOf(s.device);
+    std::vector<Object*> pages = CountedChildrenOf(s.device);
     ASSERT_EQ(pages.size(), 3u);
-    std::vector<Object*> keys = ChildrenOf(pages[2]);
+    std::vector<Object*> keys = CountedChildrenOf(pages[2]);
     ASSERT_EQ(keys.size(), 2u);
     // The link to the macro that was not merged is dropped.
     EXPECT_EQ(LinkTargets(keys[0]), (std::vector<uint32_t>{keys[1]->Handle}));
@@ -471,9 +455,9 @@ TEST_F(PartFileFixtures, ASecondPageRecordEndsTheMerge) {
     WriteImage("two.XPG", image);
 
     OpenPage("two.XPG");
-    std::vector<Object*> pages = ChildrenOf(s.device);
+    std::vector<Object*> pages = CountedChildrenOf(s.device);
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(ChildrenOf(pages[2]).size(), 2u);
+    EXPECT_EQ(CountedChildrenOf(pages[2]).size(), 2u);
     ExpectUndone(1, 2, 1, 2);
 }
 
@@ -488,7 +472,7 @@ TEST_F(PartFileFixtures, ASecondDeviceRecordEndsTheMerge) {
     OpenDevice("two.XDC");
     std::vector<Object*> devices = Devices();
     ASSERT_EQ(devices.size(), 2u);
-    EXPECT_EQ(ChildrenOf(devices[1]).size(), 2u);
+    EXPECT_EQ(CountedChildrenOf(devices[1]).size(), 2u);
     ExpectUndone(1, 2, 1, 2);
 }
 
@@ -501,11 +485,11 @@ TEST_F(PartFileFixtures, AnObjectBeforeItsPageIsPassedOver) {
     WriteImage("early.XPG", image);
 
     OpenPage("early.XPG");
-    std::vector<Object*> pages = ChildrenOf(s.device);
+    std::vector<Object*> pages = CountedChildrenOf(s.device);
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(ChildrenOf(pages[2]).size(), 2u);
+    EXPECT_EQ(CountedChildrenOf(pages[2]).size(), 2u);
     // Nothing landed in the object that was selected before.
-    EXPECT_EQ(ChildrenOf(s.page).size(), 2u);
+    EXPECT_EQ(CountedChildrenOf(s.page).size(), 2u);
     ExpectUndone(1, 2, 1, 2);
 }
 
@@ -519,9 +503,9 @@ TEST_F(PartFileFixtures, ATruncatedRecordEndsTheMergeWithWhatWasAdded) {
     WriteImage("cut.XPG", image);
 
     OpenPage("cut.XPG");
-    std::vector<Object*> pages = ChildrenOf(s.device);
+    std::vector<Object*> pages = CountedChildrenOf(s.device);
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(ChildrenOf(pages[2]).size(), 1u);
+    EXPECT_EQ(CountedChildrenOf(pages[2]).size(), 1u);
     EXPECT_EQ(Icons()->ItemCount, 2);
     EXPECT_EQ(Macros()->ItemCount, 3);
     ExpectUndone(1, 2, 1, 2);

@@ -1,4 +1,5 @@
 #include "Gbk.h"
+#include "NativePath.h"
 #include "Kqopenpicturedialog.h"
 #include "ScriptedDialogs.h"
 
@@ -12,12 +13,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-
-namespace {
-AnsiString PathOf(const QString& path) {
-    return vcl::FromNativePath(path.toStdString());
-}
-} // namespace
 
 TEST(PictureDialog, PreviewTellsFormatSizeAndAlpha) {
     ScriptedDialogs dialogs;

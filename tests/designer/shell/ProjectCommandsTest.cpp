@@ -7,6 +7,7 @@
 #include "ProjectObjectBaseClassV0100.h"
 #include "PanelObjects.h"
 #include "ShellFixture.h"
+#include "ShellHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +25,6 @@ const char* const kOverwriteQuestion = "文件已存在,按'Y'覆盖,按'N'取�
 const char* const kInvalidFile = "工程文件无效";
 const char* const kWriteError = "文件写操作错误，请检查存储介质的正确性";
 const AnsiString kProjectList = "\\Software\\MarnTechJuboEditor\\ProjectFile";
-
-std::vector<AllProjectObjectBaseClassV0100*> ChildrenOf(AllProjectObjectBaseClassV0100* object) {
-    std::vector<AllProjectObjectBaseClassV0100*> children;
-    for (AllProjectObjectBaseClassV0100* c = object->FirstItem; c != nullptr; c = c->NextItem)
-        children.push_back(c);
-    return children;
-}
 
 std::vector<int> TypesOf(const std::vector<AllProjectObjectBaseClassV0100*>& objects) {
     std::vector<int> types;

@@ -12,6 +12,7 @@
 #include "ProjectObjectBaseClassV0100.h"
 #include "Screen.h"
 #include "ShellFixture.h"
+#include "ShellHelpers.h"
 #include "Subwin.h"
 
 #include <QDir>
@@ -29,14 +30,7 @@ namespace {
 using Object = AllProjectObjectBaseClassV0100;
 
 // Command numbers that carry elements, with their states as one string ('1' on).
-const int kCommands[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 23};
-
-std::vector<Object*> ChildrenOf(Object* container) {
-    std::vector<Object*> children;
-    for (Object* c = container->FirstItem; c != nullptr; c = c->NextItem)
-        children.push_back(c);
-    return children;
-}
+const int kElementCommands[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 23};
 
 class ProjectTree : public ShellFixture {
 protected:
@@ -58,14 +52,14 @@ protected:
     // "command:state" for every command that has an element.
     std::string States() {
         std::string s;
-        for (int n : kCommands)
+        for (int n : kElementCommands)
             s += std::to_string(n) + (MainForm->IsCommandEnabled(n) ? "+ " : "- ");
         return s;
     }
     // The same written from the numbers that are on.
     static std::string On(std::initializer_list<int> on) {
         std::string s;
-        for (int n : kCommands)
+        for (int n : kElementCommands)
             s += std::to_string(n) + (std::find(on.begin(), on.end(), n) != on.end() ? "+ " : "- ");
         return s;
     }
@@ -611,7 +605,7 @@ TEST_F(ProjectTree, ProjectTreeNodesShowAPictureByType) {
 
 namespace {
 // A picture of the size in one colour, with a red square in its top-left quarter.
-KQBitmap* Picture(int w, int h, TColor ground) {
+KQBitmap* QuarteredPicture(int w, int h, TColor ground) {
     auto* p = new KQBitmap(w, h, Gdiplus::PixelFormat32bppARGB);
     p->Canvas()->Brush()->SetColor(ground);
     p->Canvas()->FillRect(TRect(0, 0, w, h));
@@ -631,7 +625,7 @@ TEST_F(ProjectTree, TheIconListShowsTheIconsThatHaveAPicture) {
         auto* icon = new IconImageObjectBaseClassV0100();
         ASSERT_TRUE(MainForm->IconLibrary->AddItem(icon));
         if (withPicture)
-            icon->Picture = Picture(16, 16, static_cast<TColor>(TransparentKeyColor));
+            icon->Picture = QuarteredPicture(16, 16, static_cast<TColor>(TransparentKeyColor));
         icons.push_back(icon);
     }
     MainForm->RefreshIconList();
@@ -666,7 +660,7 @@ TEST_F(ProjectTree, PaintingAnIconIsOneUndoStep) {
     MainForm->NewPrjClick(MainForm);
     auto* icon = new IconImageObjectBaseClassV0100();
     ASSERT_TRUE(MainForm->IconLibrary->AddItem(icon));
-    icon->Picture = Picture(20, 10, clBlue);
+    icon->Picture = QuarteredPicture(20, 10, clBlue);
     icon->ItemName = "old";
     MainForm->RefreshIconList();
     MainForm->PageControl1->SetActivePage(MainForm->TabSheet2);
@@ -694,7 +688,7 @@ TEST_F(ProjectTree, PaintingAnIconIsOneUndoStep) {
 
     // OK: the new picture and name.
     dialogs.OnModal<TIconDrawForm>([](TIconDrawForm* f) {
-        f->Picture = Picture(8, 6, clLime);
+        f->Picture = QuarteredPicture(8, 6, clLime);
         f->Edit1->SetText("new");
         f->SetModalResult(1);
     });

@@ -11,6 +11,7 @@
 #include "ProjectObjectBaseClassV0100.h"
 #include "Screen.h"
 #include "ShellFixture.h"
+#include "ShellHelpers.h"
 #include "Subwin.h"
 #include "TreeNodeSearch.h"
 
@@ -25,13 +26,6 @@
 namespace {
 
 using Object = AllProjectObjectBaseClassV0100;
-
-std::vector<Object*> ChildrenOf(Object* container) {
-    std::vector<Object*> children;
-    for (Object* c = container->FirstItem; c != nullptr; c = c->NextItem)
-        children.push_back(c);
-    return children;
-}
 
 // Mouse input to a widget, with the screen cursor put where the event happens.
 void MoveCursorTo(QWidget* w, QPoint p) {

@@ -52,6 +52,11 @@ public:
     ScriptedDialogs dialogs;
 };
 
+// n bytes of b from offset at.
+inline Bytes Slice(const Bytes& b, size_t at, size_t n) {
+    return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
+}
+
 // Device words and longs of a body in the byte order of ProjectType.
 uint16_t DeviceWord(const Bytes& b, size_t at);
 uint32_t DeviceLong(const Bytes& b, size_t at);

@@ -15,10 +15,6 @@
 
 namespace {
 
-Bytes Slice(const Bytes& b, size_t at, size_t n) {
-    return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
-}
-
 struct HeadCase {
     uint16_t model;
     uint8_t type;

@@ -4,6 +4,7 @@
 
 #include "BatchCode.h"
 #include "Classes.h"
+#include "StreamBytes.h"
 #include "KeyCodeRecords.h"
 #include "ProjectGlobals.h"
 #include "ProjectImage.h"
@@ -12,15 +13,6 @@
 #include <string>
 
 namespace {
-
-Bytes Slice(const Bytes& b, size_t at, size_t n) {
-    return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
-}
-
-Bytes StreamBytes(TMemoryStream& stream) {
-    const auto* p = static_cast<const uint8_t*>(stream.Memory());
-    return p == nullptr ? Bytes() : Bytes(p, p + stream.Size());
-}
 
 std::string HexText(const Bytes& bytes, const char* separator = "") {
     static const char digits[] = "0123456789ABCDEF";

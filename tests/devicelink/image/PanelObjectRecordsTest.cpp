@@ -17,10 +17,6 @@
 
 namespace {
 
-Bytes Slice(const Bytes& b, size_t at, size_t n) {
-    return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
-}
-
 using Kinds = std::vector<uint8_t>;
 
 // The kinds of the sub-records of a panel object record, checking each length

@@ -21,12 +21,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 const char* const NoDevice = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
 
-uint32_t AddressOf(const Bytes& r) {
+uint32_t Address24Of(const Bytes& r) {
     return static_cast<uint32_t>(r[3]) << 16 | static_cast<uint32_t>(r[4]) << 8 | r[5];
 }
 
 bool IsBlockAt(const Bytes& r, uint32_t address) {
-    return r.size() > 6 && r[1] == 0x90 && AddressOf(r) == address;
+    return r.size() > 6 && r[1] == 0x90 && Address24Of(r) == address;
 }
 
 // Waits (bounded, so a broken test ends) until done holds.

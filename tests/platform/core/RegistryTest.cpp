@@ -1,4 +1,7 @@
 #include "Classes.h"
+#include "FileBytes.h"
+#include "Raised.h"
+#include "StringLines.h"
 #include "Registry.h"
 
 #include <cstdlib>
@@ -17,27 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 const char* kKey = "\\Software\\MarnTechJuboEditor";
-
-std::vector<std::string> Lines(const TStrings& list) {
-    std::vector<std::string> r;
-    for (int i = 0; i < list.Count(); ++i)
-        r.push_back(list.Strings(i).str());
-    return r;
-}
-
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-template <typename E> std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message.str();
-    }
-    return "<nothing raised>";
-}
 
 class Registry : public ::testing::Test {
 protected:

@@ -1,4 +1,6 @@
 #include "Classes.h"
+#include "FileBytes.h"
+#include "Raised.h"
 #include "Gbk.h"
 #include "SysUtils.h"
 
@@ -17,7 +19,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-fs::path TempDir(const std::string& name) {
+fs::path StreamsDir(const std::string& name) {
     fs::path dir = fs::path(std::getenv("XDG_CONFIG_HOME")) / "streams" / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -28,29 +30,10 @@ AnsiString Name(const fs::path& p) {
     return vcl::FromNativePath(p.string());
 }
 
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
 std::string Content(TMemoryStream& s) {
     return s.Size() == 0
                ? std::string()
                : std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
-}
-
-template <typename E> std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message.str();
-    }
-    return "<nothing raised>";
 }
 
 // Both kinds of stream, holding "0123456789" with the position at 0.
@@ -78,7 +61,7 @@ const StreamKind kKinds[] = {
 
 TEST(Stream, ReadBufferPastTheEndRaisesReadError) {
     for (const StreamKind& kind : kKinds) {
-        std::unique_ptr<TStream> s = kind.make(TempDir(kind.name));
+        std::unique_ptr<TStream> s = kind.make(StreamsDir(kind.name));
         char buf[16] = {};
         s->SetPosition(6);
         EXPECT_EQ(s->Read(buf, 16), 4) << kind.name; // Read gives what there is
@@ -116,7 +99,7 @@ TEST(Stream, SeekOriginsAndPosition) {
         {-2, soFromEnd, 8},      {0, soEnd, 10},      {4, soFromEnd, 14}, // past the end is allowed
     };
     for (const StreamKind& kind : kKinds) {
-        std::unique_ptr<TStream> s = kind.make(TempDir(kind.name));
+        std::unique_ptr<TStream> s = kind.make(StreamsDir(kind.name));
         for (const Case& c : cases) {
             s->SetPosition(5);
             EXPECT_EQ(s->Seek(c.offset, c.origin), c.position) << kind.name;
@@ -128,7 +111,7 @@ TEST(Stream, SeekOriginsAndPosition) {
 
 TEST(Stream, WritingPastTheEndFillsTheGapWithZeros) {
     for (const StreamKind& kind : kKinds) {
-        fs::path dir = TempDir(kind.name);
+        fs::path dir = StreamsDir(kind.name);
         std::unique_ptr<TStream> s = kind.make(dir);
         char buf[4] = {};
         s->SetPosition(13);
@@ -158,7 +141,7 @@ TEST(Stream, SetSizeMovesThePositionAsTheLibraryDoes) {
     EXPECT_EQ(Content(m), "01");
 
     // File stream: the position is left at the new size.
-    fs::path dir = TempDir("setsize");
+    fs::path dir = StreamsDir("setsize");
     WriteBytes(dir / "f.bin", "0123456789");
     TFileStream f(Name(dir / "f.bin"), fmOpenReadWrite | fmShareDenyNone);
     f.SetPosition(2);
@@ -198,7 +181,7 @@ TEST(Stream, CopyFromMovesLargeStreamsInPieces) {
     std::string bytes;
     for (int i = 0; i < 200000; ++i)
         bytes += static_cast<char>((i * 7 + i / 256) & 0xFF);
-    fs::path dir = TempDir("bigcopy");
+    fs::path dir = StreamsDir("bigcopy");
     WriteBytes(dir / "in.bin", bytes);
     TFileStream in(Name(dir / "in.bin"), fmOpenRead);
     TMemoryStream m;
@@ -213,7 +196,7 @@ TEST(Stream, CopyFromMovesLargeStreamsInPieces) {
 }
 
 TEST(Stream, FileStreamOpenErrors) {
-    fs::path dir = TempDir("open");
+    fs::path dir = StreamsDir("open");
     AnsiString missing = Name(dir / "missing.bin");
     for (uint16_t mode : {fmOpenRead, fmOpenWrite, fmOpenReadWrite}) {
         EXPECT_EQ(MessageOf<EFOpenError>([&] { TFileStream f(missing, mode | fmShareDenyWrite); }),
@@ -231,7 +214,7 @@ TEST(Stream, FileStreamOpenErrors) {
 }
 
 TEST(Stream, FileModes) {
-    fs::path dir = TempDir("modes");
+    fs::path dir = StreamsDir("modes");
     fs::path p = dir / "\xE6\x96\x87\xE4\xBB\xB6.bin"; // a GBK name on the caller's side
     AnsiString name = Name(dir) + "\\" + AnsiString("文件.bin");
     {
@@ -263,7 +246,7 @@ TEST(Stream, FileModes) {
 }
 
 TEST(Stream, FilePositionsBeyondFourGigabytes) {
-    fs::path dir = TempDir("large");
+    fs::path dir = StreamsDir("large");
     const int64_t far = (int64_t{1} << 32) + 5;
     {
         TFileStream f(Name(dir / "sparse.bin"), fmCreate);
@@ -306,7 +289,7 @@ TEST(Stream, MemoryStreamSizesAreGuarded) {
 }
 
 TEST(Stream, MemoryStreamFilesAndStreams) {
-    fs::path dir = TempDir("memfile");
+    fs::path dir = StreamsDir("memfile");
     std::string bytes("\x00\x01\xFF\r\n\xC3\xFB", 7);
     TMemoryStream m;
     m.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
@@ -347,7 +330,7 @@ TEST(Stream, MemoryStreamFilesAndStreams) {
 }
 
 TEST(Stream, SaveToFileReplacesOnlyWhenComplete) {
-    fs::path dir = TempDir("replace");
+    fs::path dir = StreamsDir("replace");
     WriteBytes(dir / "t.bin", "previous");
     fs::permissions(dir / "t.bin", fs::perms(0640));
     TMemoryStream m;

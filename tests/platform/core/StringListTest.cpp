@@ -1,4 +1,7 @@
 #include "Classes.h"
+#include "FileBytes.h"
+#include "Raised.h"
+#include "StringLines.h"
 #include "Gbk.h"
 #include "SysUtils.h"
 
@@ -14,44 +17,19 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::vector<std::string> Lines(const TStrings& list) {
-    std::vector<std::string> r;
-    for (int i = 0; i < list.Count(); ++i)
-        r.push_back(list.Strings(i).str());
-    return r;
-}
-
 void Fill(TStrings& list, const std::vector<std::string>& lines) {
     for (const std::string& s : lines)
         list.Add(AnsiString(s));
 }
 
 // A fresh folder below the test's private configuration folder.
-fs::path TempDir(const std::string& name) {
+fs::path FilesDir(const std::string& name) {
     fs::path dir = fs::path(std::getenv("XDG_CONFIG_HOME")) / "files" / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
 }
 
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-template <typename E> std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message.str();
-    }
-    return "<nothing raised>";
-}
 } // namespace
 
 TEST(StringList, AddReturnsTheIndex) {
@@ -221,7 +199,7 @@ TEST(StringList, SetCommaTextParsesLikeTheLibrary) {
 }
 
 TEST(StringList, SaveToFileWritesTheGbkBytesAsTheyAre) {
-    fs::path dir = TempDir("save");
+    fs::path dir = FilesDir("save");
     // The file name is GBK too; on disk it is the UTF-8 name.
     AnsiString name = vcl::FromNativePath(dir.string()) + "\\" + AnsiString("列表.txt");
     TStringList list;
@@ -242,7 +220,7 @@ TEST(StringList, SaveToFileWritesTheGbkBytesAsTheyAre) {
 }
 
 TEST(StringList, LoadFromFileSplitsEveryLineBreak) {
-    fs::path dir = TempDir("load");
+    fs::path dir = FilesDir("load");
     std::string gbk = AnsiString("定时器设置").str();
     WriteBytes(dir / "mixed.txt", gbk + "\r\nb\nc\rd");
     TStringList list;
@@ -252,7 +230,7 @@ TEST(StringList, LoadFromFileSplitsEveryLineBreak) {
 }
 
 TEST(StringList, FileErrors) {
-    fs::path dir = TempDir("errors");
+    fs::path dir = FilesDir("errors");
     AnsiString missing = vcl::FromNativePath((dir / "missing.txt").string());
     TStringList list;
     list.Add("kept");

@@ -18,7 +18,7 @@
 namespace {
 // Runs the GUI thread's events until done() holds; false if it never does
 // (a generous bound, not a timing check).
-bool PumpUntil(const std::function<bool()>& done) {
+bool PumpSynchronizingUntil(const std::function<bool()>& done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -155,7 +155,7 @@ TEST(Thread, CreatedRunningStartsFromTheEventLoop) {
     auto w = std::make_unique<Worker>(false, rec, Worker::Count, 3);
     EXPECT_FALSE(w->Suspended());
     WatchTermination(w.get(), rec);
-    ASSERT_TRUE(PumpUntil([&] { return rec.onTerminate == 1; }));
+    ASSERT_TRUE(PumpSynchronizingUntil([&] { return rec.onTerminate == 1; }));
     EXPECT_TRUE(rec.executed);
     EXPECT_EQ(rec.seenSetting, 42);
     EXPECT_EQ(rec.synchronized, 4);
@@ -197,7 +197,7 @@ TEST(Thread, FreeOnTerminateDeletesAfterOnTerminate) {
     w->SetFreeOnTerminate(true);
     WatchTermination(w, rec);
     w = nullptr; // the thread owns itself now
-    ASSERT_TRUE(PumpUntil([&] { return rec.destroyed.load(); }));
+    ASSERT_TRUE(PumpSynchronizingUntil([&] { return rec.destroyed.load(); }));
     EXPECT_EQ(rec.onTerminate, 1);
     EXPECT_TRUE(rec.onTerminateOnGui);
     EXPECT_FALSE(rec.destroyedBeforeOnTerminate);
@@ -212,7 +212,7 @@ TEST(Thread, CancelAndWaitForAThreadThatFreesItself) {
     auto* w = new Worker(false, rec, Worker::UntilTerminated);
     w->SetFreeOnTerminate(true);
     WatchTermination(w, rec);
-    ASSERT_TRUE(PumpUntil([&] { return rec.synchronized > 3; }));
+    ASSERT_TRUE(PumpSynchronizingUntil([&] { return rec.synchronized > 3; }));
     w->Terminate();
     EXPECT_EQ(w->WaitFor(), static_cast<uint32_t>(-1));
     // The object is gone once WaitFor returns; ASan reports any touch of it.
@@ -238,7 +238,7 @@ TEST(Thread, DestroyingARunningThreadTerminatesAndWaits) {
     };
     auto rec = std::make_shared<Record>();
     auto* w = new Spinner(rec);
-    ASSERT_TRUE(PumpUntil([&] { return rec->executed.load(); }));
+    ASSERT_TRUE(PumpSynchronizingUntil([&] { return rec->executed.load(); }));
     delete w;
     EXPECT_TRUE(rec->terminatedSeen);
 }

@@ -12,11 +12,11 @@
 
 #include <cstring>
 
+namespace drawing_bitmap_test {
 using namespace drawing_test;
 
 namespace {
 
-const TColor kBack = 0x123456;
 const TColor kKey = 0x030103;
 
 // A bitmap class of the system's kind: its own name and its own file form.
@@ -413,3 +413,5 @@ TEST(Bitmap, BadStreamsRaiseInvalidGraphic) {
         EXPECT_EQ(b.Canvas()->Pixels[0][0], clLime) << c.name;
     }
 }
+
+} // namespace drawing_bitmap_test

@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace canvas_test {
 using namespace drawing_test;
 
 namespace {
-
-const TColor kBack = 0x123456;
-const TColor kPen = 0x0000F0;
-const TColor kBrush = 0x030103;
 
 void SetPenBrush(TCanvas* c, int penWidth = 1) {
     c->Pen()->SetColor(kPen);
@@ -447,3 +444,5 @@ TEST(Canvas, ClippedLinesKeepTheirPixels) {
     EXPECT_EQ(bmp.Canvas()->Pixels[4][0], kPen);
     bmp.Canvas()->TextOut(2000000000, -2000000000, "far away");
 }
+
+} // namespace canvas_test

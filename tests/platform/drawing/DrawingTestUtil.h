@@ -7,6 +7,11 @@
 
 namespace drawing_test {
 
+// The colours the tests paint with: background, pen and brush.
+inline const TColor kBack = 0x123456;
+inline const TColor kPen = 0x0000F0;
+inline const TColor kBrush = 0x030103;
+
 // A bitmap of the size, every pixel `background`.
 inline void Prepare(TBitmap& bmp, int w, int h, TColor background) {
     bmp.SetPixelFormat(pf24bit);

@@ -16,6 +16,7 @@
 
 #include <jpeglib.h>
 
+namespace gdiplus_test {
 using namespace Gdiplus;
 using namespace drawing_test;
 
@@ -1007,3 +1008,5 @@ TEST(GdiPlus, TopDownAndBottomUpBitmapFilesLoad) {
         EXPECT_EQ(b, nullptr);
     }
 }
+
+} // namespace gdiplus_test

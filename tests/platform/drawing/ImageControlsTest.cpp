@@ -12,6 +12,7 @@
 
 #include <stdexcept>
 
+namespace image_controls_test {
 using namespace drawing_test;
 
 namespace {
@@ -114,3 +115,5 @@ TEST(PaintBox, AnExceptionInOnPaintEndsThePaintCleanly) {
     box.Canvas()->FillRect(Rect(0, 0, 10, 10));
     EXPECT_EQ(Shot(&box).pixel(5, 5), qRgb(255, 0, 0));
 }
+
+} // namespace image_controls_test

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace image_transparent_test {
 using namespace drawing_test;
 
 TEST(Image, TransparentLeavesOutTheBottomLeftColour) {
@@ -33,3 +34,5 @@ TEST(Image, TransparentLeavesOutTheBottomLeftColour) {
     EXPECT_EQ(image.pixel(3, 6), qRgb(255, 255, 0));
     EXPECT_EQ(image.pixel(2, 2), qRgb(255, 0, 0));
 }
+
+} // namespace image_transparent_test

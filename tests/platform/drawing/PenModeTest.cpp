@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace pen_mode_test {
 using namespace drawing_test;
 
 namespace {
-
-const TColor kBack = 0x123456;
-const TColor kPen = 0x0000F0;
-const TColor kBrush = 0x030103;
 
 // A bitmap with a varied picture, so that inverting is told apart from painting.
 void PrepareStripes(TBitmap& bmp, int w, int h) {
@@ -230,3 +227,5 @@ TEST(PenStyle, DottedRectangleOutlineIsAClosedDottedPath) {
                    "#.......\n"
                    "##...###\n");
 }
+
+} // namespace pen_mode_test

@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace text_test {
 using namespace drawing_test;
 
 namespace {
-
-const TColor kBack = 0x123456;
 
 void UseFont(TCanvas* c, const char* name, int height, TColor color) {
     c->Font()->SetName(name);
@@ -193,3 +192,5 @@ TEST(Text, DigitGlyphInExactColourOnBlack) {
     std::set<TColor> colors = Colors(bmp);
     EXPECT_EQ(colors, (std::set<TColor>{clBlack, 0x0000F0}));
 }
+
+} // namespace text_test

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace {
-struct Host {
+struct ComboHost {
     TForm form{nullptr};
     TComboBox* Combo() {
         auto* c = new TComboBox(&form);
@@ -40,7 +40,7 @@ int FirstInkColumn(const QImage& image, QRgb background) {
 }
 
 TEST(OwnerDrawCombo, WithoutAHandlerTheTextStartsTwoPixelsIn) {
-    Host h;
+    ComboHost h;
     TComboBox* combo = h.Combo();
     EXPECT_EQ(combo->ItemHeight(), 16);
     combo->PaintItem(1, 60, 16, TOwnerDrawState());
@@ -58,7 +58,7 @@ TEST(OwnerDrawCombo, WithoutAHandlerTheTextStartsTwoPixelsIn) {
 }
 
 TEST(OwnerDrawCombo, AHandlerDrawsInsteadWithItsIndexRectAndState) {
-    Host h;
+    ComboHost h;
     TComboBox* combo = h.Combo();
     struct Call {
         int index;
@@ -90,7 +90,7 @@ TEST(OwnerDrawCombo, AHandlerDrawsInsteadWithItsIndexRectAndState) {
 }
 
 TEST(OwnerDrawCombo, ListRowsAreItemHeightHigh) {
-    Host h;
+    ComboHost h;
     TComboBox* combo = h.Combo();
     combo->SetItemHeight(20);
     auto* box = static_cast<QComboBox*>(combo->Widget());

@@ -1,6 +1,7 @@
 // Controls and members the code pickers use: static texts, memo alignment, the
 // control characters of OnKeyPress, image-list bitmaps, tree hot tracking and
 // list items without a picture.
+#include "ControlHost.h"
 #include "ComCtrls.h"
 #include "Forms.h"
 #include "Gbk.h"
@@ -20,14 +21,6 @@
 #include <vector>
 
 namespace {
-struct Host {
-    TForm form{nullptr};
-    template <class T> T* Add() {
-        T* c = new T(&form);
-        c->SetParent(&form);
-        return c;
-    }
-};
 
 QLabel* LabelOf(TStaticText* t) {
     return static_cast<QLabel*>(t->Widget());
@@ -35,7 +28,7 @@ QLabel* LabelOf(TStaticText* t) {
 } // namespace
 
 TEST(StaticText, CaptionAlignmentAndBorder) {
-    Host h;
+    ControlHost h;
     auto* text = h.Add<TStaticText>();
     text->SetCaption("代码&名称");
     EXPECT_EQ(text->Caption(), AnsiString("代码&名称"));
@@ -68,7 +61,7 @@ TEST(StaticText, CaptionAlignmentAndBorder) {
 }
 
 TEST(Memo, AlignmentHoldsForNewText) {
-    Host h;
+    ControlHost h;
     auto* memo = h.Add<TMemo>();
     auto* widget = static_cast<QPlainTextEdit*>(memo->Widget());
     EXPECT_EQ(memo->Alignment(), taLeftJustify);
@@ -83,7 +76,7 @@ TEST(Memo, AlignmentHoldsForNewText) {
 }
 
 TEST(KeyPress, ControlCharactersReachTheHandlerWithoutPlatformText) {
-    Host h;
+    ControlHost h;
     auto* memo = h.Add<TMemo>();
     std::vector<int> seen;
     memo->OnKeyPress = [&](TObject*, char& Key) {
@@ -100,7 +93,7 @@ TEST(KeyPress, ControlCharactersReachTheHandlerWithoutPlatformText) {
 }
 
 TEST(KeyPress, DiscardingCharacter22BlocksThePaste) {
-    Host h;
+    ControlHost h;
     auto* memo = h.Add<TMemo>();
     QApplication::clipboard()->setText("pasted");
     bool block = true;
@@ -149,7 +142,7 @@ TEST(ImageList, GetBitmapDrawsThePictureAtTheListSize) {
 }
 
 TEST(TreeView, HotTrackRightClickSelectAndIndent) {
-    Host h;
+    ControlHost h;
     auto* tree = h.Add<TTreeView>();
     auto* widget = static_cast<QTreeWidget*>(tree->Widget());
     EXPECT_FALSE(tree->HotTrack());
@@ -164,7 +157,7 @@ TEST(TreeView, HotTrackRightClickSelectAndIndent) {
 }
 
 TEST(ListView, AnImageIndexPastTheListShowsNoPicture) {
-    Host h;
+    ControlHost h;
     TImageList images(nullptr);
     images.SetWidth(8);
     images.SetHeight(8);

@@ -1,3 +1,4 @@
+#include "ControlHost.h"
 #include "Buttons.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -16,20 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-// A form to put controls on; freed with the test.
-struct Host {
-    TForm form{nullptr};
-    template <class T> T* Add() {
-        T* c = new T(&form);
-        c->SetParent(&form);
-        return c;
-    }
-};
-} // namespace
-
 TEST(Edit, OnChangeFiresForEveryChangeOfTheTextAlsoFromTheProgram) {
-    Host h;
+    ControlHost h;
     auto* edit = h.Add<TEdit>();
     std::vector<AnsiString> seen;
     edit->OnChange = [&](TObject* Sender) {
@@ -45,7 +34,7 @@ TEST(Edit, OnChangeFiresForEveryChangeOfTheTextAlsoFromTheProgram) {
 }
 
 TEST(Edit, OnKeyPressCanDropOrChangeTheKey) {
-    Host h;
+    ControlHost h;
     auto* edit = h.Add<TEdit>();
     // The number filter of the property dialogs: digits, backspace and '.' pass.
     edit->OnKeyPress = [](TObject*, char& Key) {
@@ -63,7 +52,7 @@ TEST(Edit, OnKeyPressCanDropOrChangeTheKey) {
 }
 
 TEST(Edit, OnKeyDownSeesVirtualKeysAndClearingOneDropsIt) {
-    Host h;
+    ControlHost h;
     auto* edit = h.Add<TEdit>();
     edit->SetText("abc");
     std::vector<WORD> keys;
@@ -84,7 +73,7 @@ TEST(Edit, OnKeyDownSeesVirtualKeysAndClearingOneDropsIt) {
 }
 
 TEST(Edit, MaxLengthCountsBytesOfWhatIsTyped) {
-    Host h;
+    ControlHost h;
     auto* edit = h.Add<TEdit>();
     edit->SetMaxLength(3);
     user::Type(edit, "a");
@@ -98,7 +87,7 @@ TEST(Edit, MaxLengthCountsBytesOfWhatIsTyped) {
 }
 
 TEST(Edit, SelectionCountsBytes) {
-    Host h;
+    ControlHost h;
     auto* edit = h.Add<TEdit>();
     edit->SetText("中文ab");
     edit->SetSelStart(4);
@@ -118,7 +107,7 @@ TEST(Edit, SelectionCountsBytes) {
 }
 
 TEST(Edit, PasswordCharMasksAndReadOnlyRefusesTyping) {
-    Host h;
+    ControlHost h;
     auto* edit = h.Add<TEdit>();
     edit->SetPasswordChar('*');
     EXPECT_EQ(static_cast<QLineEdit*>(edit->Widget())->echoMode(), QLineEdit::Password);
@@ -128,7 +117,7 @@ TEST(Edit, PasswordCharMasksAndReadOnlyRefusesTyping) {
 }
 
 TEST(ComboBox, OnChangeFiresOnlyOnAChoiceOfTheUser) {
-    Host h;
+    ControlHost h;
     auto* combo = h.Add<TComboBox>();
     combo->SetStyle(csDropDownList);
     std::vector<std::string> log;
@@ -156,7 +145,7 @@ TEST(ComboBox, OnChangeFiresOnlyOnAChoiceOfTheUser) {
 }
 
 TEST(ComboBox, OnSelectTakesThePlaceOfOnChange) {
-    Host h;
+    ControlHost h;
     auto* combo = h.Add<TComboBox>();
     combo->Items()->Add("a");
     combo->Items()->Add("b");
@@ -169,7 +158,7 @@ TEST(ComboBox, OnSelectTakesThePlaceOfOnChange) {
 }
 
 TEST(ComboBox, DropDownEditFiresOnChangeForTypingButNotForTheProgram) {
-    Host h;
+    ControlHost h;
     auto* combo = h.Add<TComboBox>();
     combo->Items()->Add("COM1");
     combo->Items()->Add("COM2");
@@ -190,7 +179,7 @@ TEST(ComboBox, DropDownEditFiresOnChangeForTypingButNotForTheProgram) {
 }
 
 TEST(ComboBox, ItemsKeepTheirObjectsAndRefuseBadIndexes) {
-    Host h;
+    ControlHost h;
     auto* combo = h.Add<TComboBox>();
     int a = 1, b = 2;
     combo->Items()->AddObject("a", &a);
@@ -208,7 +197,7 @@ TEST(ComboBox, ItemsKeepTheirObjectsAndRefuseBadIndexes) {
 }
 
 TEST(CheckBox, SettingCheckedFiresOnClickAsAUserClickDoes) {
-    Host h;
+    ControlHost h;
     auto* box = h.Add<TCheckBox>();
     std::vector<bool> clicks;
     box->OnClick = [&](TObject*) { clicks.push_back(box->Checked()); };
@@ -224,7 +213,7 @@ TEST(CheckBox, SettingCheckedFiresOnClickAsAUserClickDoes) {
 }
 
 TEST(RadioButton, CheckingFiresOnClickAndUnchecksTheSiblings) {
-    Host h;
+    ControlHost h;
     auto* a = h.Add<TRadioButton>();
     auto* b = h.Add<TRadioButton>();
     auto* panel = h.Add<TPanel>();
@@ -248,7 +237,7 @@ TEST(RadioButton, CheckingFiresOnClickAndUnchecksTheSiblings) {
 }
 
 TEST(Memo, LinesAndTextUseCrLf) {
-    Host h;
+    ControlHost h;
     auto* memo = h.Add<TMemo>();
     int changes = 0;
     memo->OnChange = [&](TObject*) { ++changes; };
@@ -276,7 +265,7 @@ TEST(Memo, LinesAndTextUseCrLf) {
 }
 
 TEST(Memo, SelectionCountsALineBreakAsTwoBytes) {
-    Host h;
+    ControlHost h;
     auto* memo = h.Add<TMemo>();
     memo->SetText("中\r\nab");
     memo->SetSelStart(4);
@@ -289,7 +278,7 @@ TEST(Memo, SelectionCountsALineBreakAsTwoBytes) {
 }
 
 TEST(Memo, TakesEnterAndTabWhenAskedAndLimitsTypedBytes) {
-    Host h;
+    ControlHost h;
     auto* memo = h.Add<TMemo>();
     auto* ok = new TButton(&h.form);
     ok->SetParent(&h.form);
@@ -306,7 +295,7 @@ TEST(Memo, TakesEnterAndTabWhenAskedAndLimitsTypedBytes) {
 }
 
 TEST(Label, AutoSizeFollowsTheCaptionAndAccelCharsAreHidden) {
-    Host h;
+    ControlHost h;
     auto* label = h.Add<TLabel>();
     label->SetCaption("&Name && more");
     EXPECT_EQ(static_cast<QLabel*>(label->Widget())->text(), QString("Name & more"));
@@ -335,7 +324,7 @@ TEST(Label, StripAccelChars) {
 }
 
 TEST(Control, MouseEventsGiveClientCoordinatesAndTheButton) {
-    Host h;
+    ControlHost h;
     auto* panel = h.Add<TPanel>();
     panel->SetBounds(10, 10, 100, 50);
     std::vector<std::string> log;
@@ -354,7 +343,7 @@ TEST(Control, MouseEventsGiveClientCoordinatesAndTheButton) {
 }
 
 TEST(Button, ClickSetsTheFormsModalResultThenFiresOnClick) {
-    Host h;
+    ControlHost h;
     auto* button = h.Add<TButton>();
     TModalResult seen = -1;
     button->SetModalResult(mrYes);
@@ -384,7 +373,7 @@ TEST(BitBtn, KindGivesCaptionModalResultDefaultAndCancel) {
         {bkIgnore, "&Ignore", mrIgnore, false, false},
         {bkAll, "&All", mrAll, false, false},
     };
-    Host h;
+    ControlHost h;
     for (const Case& c : cases) {
         auto* b = h.Add<TBitBtn>();
         b->SetKind(c.kind);
@@ -396,7 +385,7 @@ TEST(BitBtn, KindGivesCaptionModalResultDefaultAndCancel) {
 }
 
 TEST(BitBtn, CloseKindClosesTheFormWithoutOnClick) {
-    Host h;
+    ControlHost h;
     auto* b = h.Add<TBitBtn>();
     b->SetKind(bkClose);
     bool clicked = false;
@@ -408,7 +397,7 @@ TEST(BitBtn, CloseKindClosesTheFormWithoutOnClick) {
 }
 
 TEST(SpeedButton, GroupedButtonsStayDownOneAtATime) {
-    Host h;
+    ControlHost h;
     auto* a = h.Add<TSpeedButton>();
     auto* b = h.Add<TSpeedButton>();
     auto* plain = h.Add<TSpeedButton>();
@@ -434,7 +423,7 @@ TEST(SpeedButton, GroupedButtonsStayDownOneAtATime) {
 }
 
 TEST(Panel, CaptionIsDrawnInTheMiddleInTheFontColour) {
-    Host h;
+    ControlHost h;
     auto* panel = h.Add<TPanel>();
     panel->SetBounds(0, 0, 80, 30);
     panel->SetColor(clWhite);
@@ -458,7 +447,7 @@ TEST(Panel, CaptionIsDrawnInTheMiddleInTheFontColour) {
 }
 
 TEST(GroupBox, AlignedChildrenStayBelowTheCaption) {
-    Host h;
+    ControlHost h;
     auto* group = h.Add<TGroupBox>();
     group->SetCaption("键盘");
     group->SetBounds(0, 0, 100, 100);

@@ -31,10 +31,6 @@ struct ExprCase {
     Bytes expected; // the 0x14 behind the expression included
 };
 
-Asm E() {
-    return Asm();
-}
-
 TEST(ExpressionCompiler, PostfixTable) {
     const int ADD = 0x07, MUL = 0x08, UNR = 0x09, LOG = 0x0A, CMP = 0x0B;
     const ExprCase cases[] = {

@@ -203,13 +203,13 @@ TEST_F(ScriptRun, ErrorLineIsTheLastMarkerPassed) {
     EXPECT_EQ(r.state, -1);
 }
 
-struct ExprCase {
+struct ValueCase {
     const char* text;
     int32_t value;
 };
 
 TEST_F(ScriptRun, Operators) {
-    const ExprCase cases[] = {
+    const ValueCase cases[] = {
         {"7 / 2", 3},
         {"-7 / 2", -3},
         {"7 \\ 2", 3},
@@ -276,7 +276,7 @@ TEST_F(ScriptRun, Operators) {
         {"MEMREADBYTE(0) + 1", 1},
         {"UARTCOUNT(UARTREAD(3)) * 2", 14},
     };
-    for (const ExprCase& c : cases) {
+    for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.text);
         RunResult r = Run(std::string("A = ") + c.text);
         EXPECT_EQ(r.error_text, "End of script !");

@@ -109,6 +109,11 @@ private:
     std::vector<std::pair<size_t, std::string>> refs_;
 };
 
+// An empty code to start a chain from.
+inline Asm E() {
+    return Asm();
+}
+
 inline std::string Hex(const Bytes& b) {
     static const char* digits = "0123456789ABCDEF";
     std::string s;

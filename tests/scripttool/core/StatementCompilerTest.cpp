@@ -6,10 +6,6 @@
 
 namespace {
 
-Asm E() {
-    return Asm();
-}
-
 TEST(ScriptImage, GoldenPrintOne) {
     Compiled r = CompileScript("PRINT 1", {});
     ASSERT_EQ(r.error, 0) << r.text;

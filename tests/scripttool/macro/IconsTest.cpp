@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 
+namespace icons_test {
 using namespace macrotest;
 
 namespace {
@@ -130,3 +131,5 @@ TEST(IconsTest, AFocusFrameDrawnTwiceIsGone) {
         for (int x = 0; x < 12; ++x)
             EXPECT_EQ(c->Pixels[x][y], RGB(10, 20, 30)) << x << "," << y;
 }
+
+} // namespace icons_test

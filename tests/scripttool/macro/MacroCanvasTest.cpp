@@ -28,6 +28,7 @@ TPoint CanvasPointOfCell(int col, int row) {
 }
 } // namespace
 
+namespace macro_canvas_test {
 using namespace macrotest;
 
 using MacroCanvasTest = MacroFixture;
@@ -225,3 +226,5 @@ TEST_F(MacroDropTest, MismatchedKeysAndDedicatedModeChangeNothing) {
     Drag(0, 3, 2);
     EXPECT_EQ(Row2().Content, "01");
 }
+
+} // namespace macro_canvas_test

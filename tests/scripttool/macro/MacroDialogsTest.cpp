@@ -4,6 +4,7 @@
 #include "MacroFixture.h"
 #include "PrjFile.h"
 
+namespace macro_dialogs_test {
 using namespace macrotest;
 
 namespace {
@@ -336,3 +337,5 @@ TEST_F(MacroDialogsTest, AcceptingTheIrDialogHandsBackNameAndCodes) {
     EXPECT_EQ(M().Keys[0].Name, "ir key");
     EXPECT_EQ(M().Keys[0].Type, MacroIrCode);
 }
+
+} // namespace macro_dialogs_test

@@ -2,6 +2,7 @@
 #include "IrHexText.h"
 #include "MacroFixture.h"
 
+namespace macro_file_test {
 using namespace macrotest;
 
 namespace {
@@ -244,3 +245,5 @@ TEST_F(MacroFileTest, TheOverwriteQuestionAsksAgainOnNo) {
     EXPECT_TRUE(fs::exists(dir / "other.PRT"));
     EXPECT_EQ(dialogs.FileDialogs()[0].Filter, "宏定义文件 (*.PRT)|*.PRT");
 }
+
+} // namespace macro_file_test

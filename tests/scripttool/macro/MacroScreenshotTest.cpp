@@ -5,6 +5,7 @@
 #include <QImage>
 #include <set>
 
+namespace macro_screenshot_test {
 using namespace macrotest;
 
 namespace {
@@ -67,3 +68,5 @@ TEST_F(MacroScreenshotTest, TheIrMacroDialog) {
     EXPECT_TRUE(shot.save(ShotPath("ir-macro-dialog.png")));
     d->Hide();
 }
+
+} // namespace macro_screenshot_test

@@ -19,11 +19,6 @@
 #include <vector>
 
 namespace {
-QString ShotPath(const char* name) {
-    QDir dir(QStringLiteral(M63_BINARY_DIR "/screenshots/scripttool"));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(QString::fromLatin1(name));
-}
 
 std::vector<std::string> LinesOf(TMemo* memo) {
     std::vector<std::string> lines;

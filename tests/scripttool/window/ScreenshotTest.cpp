@@ -4,11 +4,6 @@
 #include <QImage>
 
 namespace {
-QString ShotPath(const char* name) {
-    QDir dir(QStringLiteral(M63_BINARY_DIR "/screenshots/scripttool"));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(QString::fromLatin1(name));
-}
 
 int DistinctColours(const QImage& image) {
     std::set<QRgb> colours;

@@ -9,6 +9,8 @@
 #include "Unit3.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QString>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -72,3 +74,10 @@ protected:
 
     ScriptedDialogs dialogs;
 };
+
+// A file of the screenshot folder, the folder made when missing.
+inline QString ShotPath(const char* name) {
+    QDir dir(QStringLiteral(M63_BINARY_DIR "/screenshots/scripttool"));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(QString::fromLatin1(name));
+}

@@ -503,21 +503,23 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     QRect visible = target.intersected(area);
     if (visible.isEmpty())
         return;
-    QImage mask = TextScratch(target.width(), target.height());
+    // Only the visible part is rendered: a huge font or a long text would otherwise
+    // need a scratch picture far larger than the surface.
+    QImage mask = TextScratch(visible.width(), visible.height());
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setFont(font);
         p.setPen(QColor(0, 0, 0));
-        p.drawText(QPoint(pad, pad + fm.ascent()), text);
+        p.drawText(QPoint(x - visible.left(), y - visible.top() + fm.ascent()), text);
     }
     QRgb color = Rgb(font_.Color());
     for (int yy = visible.top(); yy <= visible.bottom(); ++yy) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(mask.constScanLine(yy - target.top()));
+        const QRgb* in = reinterpret_cast<const QRgb*>(mask.constScanLine(yy - visible.top()));
         QRgb* out = reinterpret_cast<QRgb*>(img->scanLine(yy));
         for (int xx = visible.left(); xx <= visible.right(); ++xx)
-            if (qAlpha(in[xx - target.left()]) >= 128)
+            if (qAlpha(in[xx - visible.left()]) >= 128)
                 out[xx] = color;
     }
 }

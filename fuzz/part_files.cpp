@@ -1,7 +1,13 @@
 // Page, device, macro-device and icon-library files (*.XPG, *.XDC, *.MDV, *.ILF): the
-// head test of the kind the type text names, then every record twice: through the
-// record readers into detached objects, and through the import path into an open
-// project, which is then saved; and through the main window's merge commands.
+// head test of the kind the type text names, then every record through the record
+// readers into detached objects; a file whose records all read also through the import
+// path into an open project, which is then saved. One input in kMergeShare goes on
+// through the main window's merge command of its kind.
+//
+// A merge builds a new project and redraws every page it touches: some 160 ms under
+// the sanitizers against a few ms for the rest. Which inputs are merged follows from
+// their bytes, so a run repeats and a finding reproduces; a mutation of a merged input
+// is merged again with the same chance, so the merge commands keep being explored.
 #include "FuzzSupport.h"
 
 #include "Classes.h"
@@ -16,12 +22,25 @@
 #include "ObjectTypes.h"
 #include "ProjectObjectBaseClassV0100.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <cstring>
 #include <memory>
 
 namespace {
 
 using Object = AllProjectObjectBaseClassV0100;
+
+constexpr uint32_t kMergeShare = 8;
+
+// FNV-1a of the input: which inputs are merged.
+bool MergeThisInput(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 16777619u;
+    return h % kMergeShare == 0;
+}
 
 // The description of the record at the stream's position, its blanks trimmed.
 bool PeekDescription(TStream* stream, AnsiString& description) {
@@ -111,6 +130,10 @@ void MergeThroughCommands(const std::vector<uint8_t>& image, uint16_t type_id) {
         MainForm->Project->Modified = 0;
         MainForm->MMCloseProjectClick(nullptr);
     }
+    // Closed page windows are freed through the event loop, which the fuzzer does not
+    // run: without this they pile up from input to input.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
@@ -157,13 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (Object* o : read)
         ProjectObjectBaseClassV0100::DeleteObjectByType(o);
-    // Files whose records all read are merged (each merged container redraws the page,
-    // which costs far more than reading).
+    const bool merge = MergeThisInput(data, size);
     if (!whole) {
         project->Modified = 0;
         MainForm->MMCloseProjectClick(nullptr);
         // The merge commands end at the record that fails.
-        MergeThroughCommands(image, type_id);
+        if (merge)
+            MergeThroughCommands(image, type_id);
         return 0;
     }
 
@@ -182,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     project->Modified = 0;
     MainForm->MMCloseProjectClick(nullptr);
 
-    MergeThroughCommands(image, type_id);
+    if (merge)
+        MergeThroughCommands(image, type_id);
     return 0;
 }

@@ -164,6 +164,16 @@ QSize BitmapFileSize(const QByteArray& d) {
     return QSize(i32(18), static_cast<int>(h < 0 ? std::min(-h, 0x7FFFFFFFLL) : h));
 }
 
+// Qt decodes a GIF on its logical screen, whatever its frames' size; a screen side of
+// 0 takes the frames' extent instead.
+bool GifScreenAllowed(const QByteArray& d) {
+    if (d.size() < 10)
+        return true;
+    const long long w = static_cast<uint8_t>(d[6]) | static_cast<uint8_t>(d[7]) << 8;
+    const long long h = static_cast<uint8_t>(d[8]) | static_cast<uint8_t>(d[9]) << 8;
+    return SizeAllowed(w > 0 ? w : 1, h > 0 ? h : 1);
+}
+
 // A bitmap file whose info header has a size no bitmap has, or whose uncompressed
 // rows need more bytes than follow the pixel offset, cannot be what it says.
 bool BitmapFileConsistent(const QByteArray& d) {
@@ -235,6 +245,10 @@ PixelFormat FormatOf(const char* kind, const QImage& img, const QByteArray& data
 
 } // namespace
 
+const char* PictureFileKind(const QByteArray& data) {
+    return SniffFormat(data);
+}
+
 Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format, GUID* rawFormat) {
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
@@ -273,6 +287,8 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     reader.setAllocationLimit(static_cast<int>(kMaxPixels * 4 / (1024 * 1024)) + 1);
     QSize size = std::strcmp(kind, "bmp") == 0 ? BitmapFileSize(data) : reader.size();
     if (size.isValid() && !GdiPlusDecodeSizeAllowed(size.width(), size.height()))
+        return OutOfMemory;
+    if (std::strcmp(kind, "gif") == 0 && !GifScreenAllowed(data))
         return OutOfMemory;
     if (std::strcmp(kind, "bmp") == 0 && !BitmapFileConsistent(data))
         return GenericError;

@@ -165,6 +165,9 @@ QFontMetrics MetricsOf(const QFont& font) {
 }
 
 // The pixels a text covers, rendered at (pad, pad) into a cell of size x size.
+// Texts whose cell is larger than this are rendered afresh, only where visible.
+constexpr int64_t kMaxCachedMaskPixels = int64_t(1) << 20;
+
 struct GlyphMask {
     QSize size;
     std::vector<uint8_t> covered;
@@ -611,17 +614,39 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     QRect visible = target.intersected(area);
     if (visible.isEmpty())
         return;
-    std::shared_ptr<const GlyphMask> mask = MaskOf(*f, text, pad);
     QRgb color = Rgb(font_.Color());
-    const int stride = mask->size.width();
+    const int64_t cell = static_cast<int64_t>(target.width()) * target.height();
+    if (cell <= kMaxCachedMaskPixels) {
+        std::shared_ptr<const GlyphMask> mask = MaskOf(*f, text, pad);
+        const int stride = mask->size.width();
+        for (int yy = visible.top(); yy <= visible.bottom(); ++yy) {
+            const uint8_t* in = mask->covered.data() +
+                                static_cast<size_t>(yy - target.top()) * stride +
+                                (visible.left() - target.left());
+            QRgb* out = reinterpret_cast<QRgb*>(img->scanLine(yy)) + visible.left();
+            for (int i = 0, n = visible.width(); i < n; ++i)
+                if (in[i] != 0)
+                    out[i] = color;
+        }
+        return;
+    }
+    // Only the visible part of a huge text is rendered: its whole cell could be far
+    // larger than the surface.
+    QImage mask = TextScratch(visible.width(), visible.height());
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setFont(f->font);
+        p.setPen(QColor(0, 0, 0));
+        p.drawText(QPoint(x - visible.left(), y - visible.top() + f->metrics.ascent()), text);
+    }
     for (int yy = visible.top(); yy <= visible.bottom(); ++yy) {
-        const uint8_t* in = mask->covered.data() +
-                            static_cast<size_t>(yy - target.top()) * stride +
-                            (visible.left() - target.left());
-        QRgb* out = reinterpret_cast<QRgb*>(img->scanLine(yy)) + visible.left();
-        for (int i = 0, n = visible.width(); i < n; ++i)
-            if (in[i] != 0)
-                out[i] = color;
+        const QRgb* in = reinterpret_cast<const QRgb*>(mask.constScanLine(yy - visible.top()));
+        QRgb* out = reinterpret_cast<QRgb*>(img->scanLine(yy));
+        for (int xx = visible.left(); xx <= visible.right(); ++xx)
+            if (qAlpha(in[xx - visible.left()]) >= 128)
+                out[xx] = color;
     }
 }
 

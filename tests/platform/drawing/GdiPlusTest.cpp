@@ -767,11 +767,26 @@ TEST(GdiPlusFile, FilesThatAreNotPictures) {
         hugeBmp.append(reinterpret_cast<const char*>(info), sizeof info);
         hugeBmp.append(QByteArray(24, '\0'));
     }
+    // 34 bytes whose logical screen is 62981 x 801 pixels while the frame is 26 x 11519:
+    // the picture would be decoded on the screen.
+    const unsigned char wideScreen[] = {'G',  'I',  'F',  '8',  '9',  'a',  0x05, 0xF6, 0x21,
+                                        0x03, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                                        0x1A, 0x00, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x14,
+                                        0x00, 0x03, 0x00, 0x02, 0x0C, 0x71, 0x04};
+    const QByteArray wideGif(reinterpret_cast<const char*>(wideScreen), sizeof wideScreen);
+    // The same with a screen of 32767 x 32767 pixels.
+    QByteArray hugeGif = wideGif;
+    hugeGif[6] = static_cast<char>(0xFF);
+    hugeGif[7] = 0x7F;
+    hugeGif[8] = static_cast<char>(0xFF);
+    hugeGif[9] = 0x7F;
     const Case cases[] = {
         {"text.png", QByteArray("just some text, no picture"), UnknownImageFormat},
         {"empty.bmp", QByteArray(), UnknownImageFormat},
         {"drawing.emf", QByteArray("\x01\x00\x00\x00\x6C\x00\x00\x00", 8), UnknownImageFormat},
         {"huge.bmp", hugeBmp, OutOfMemory},
+        {"wide-screen.gif", wideGif, OutOfMemory},
+        {"huge-screen.gif", hugeGif, OutOfMemory},
     };
     for (const Case& c : cases) {
         QString path = dir.filePath(c.name);

@@ -120,6 +120,37 @@ TEST(Text, TextRectFillsAndClips) {
             }
 }
 
+TEST(Text, HugeFontDrawsOnlyItsVisiblePart) {
+    // Long captions whose font (from a file) is thousands of pixels high, clipped to a
+    // small rectangle: the text runs far outside it.
+    struct Case {
+        int height, x, y;
+        bool inked; // a stroke of the first glyph covers part of the rectangle
+    };
+    const Case cases[] = {{-20000, -9000, -6000, false}, {-2000, -100, -500, true}};
+    const AnsiString text(std::string(3000, 'W').c_str());
+    for (const Case& k : cases) {
+        TBitmap bmp;
+        Prepare(bmp, 40, 40, kBack);
+        TCanvas* c = bmp.Canvas();
+        UseFont(c, "MS Sans Serif", k.height, clRed);
+        c->Brush()->SetStyle(bsClear);
+        const TRect r(5, 5, 35, 35);
+        c->TextRect(r, k.x, k.y, text);
+        int red = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const TColor p = c->Pixels[x][y];
+                if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom)
+                    red += p == clRed;
+                else
+                    EXPECT_EQ(p, kBack) << k.height << " " << x << "," << y;
+            }
+        if (k.inked)
+            EXPECT_GT(red, 0) << k.height;
+    }
+}
+
 TEST(Text, EmptyTextRectStillFills) {
     TBitmap bmp;
     Prepare(bmp, 20, 20, kBack);

@@ -171,7 +171,7 @@ bool GifScreenAllowed(const QByteArray& d) {
         return true;
     const long long w = static_cast<uint8_t>(d[6]) | static_cast<uint8_t>(d[7]) << 8;
     const long long h = static_cast<uint8_t>(d[8]) | static_cast<uint8_t>(d[9]) << 8;
-    return SizeAllowed(w > 0 ? w : 1, h > 0 ? h : 1);
+    return GdiPlusDecodeSizeAllowed(w > 0 ? w : 1, h > 0 ? h : 1);
 }
 
 // A bitmap file whose info header has a size no bitmap has, or whose uncompressed

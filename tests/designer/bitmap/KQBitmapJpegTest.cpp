@@ -1,6 +1,7 @@
 // The constructor from a file on JPEG pictures: libjpeg's pixels reduced to 65536
 // colours, the same on the GDI+ side and the canvas, each side written on its own.
 #include "BitmapTestUtil.h"
+#include "JpegBytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,91 +10,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace kqbitmap_jpeg_test {
 
 using Gdiplus::ARGB;
 
-struct DecodedJpeg {
-    int w = 0;
-    int h = 0;
-    std::vector<ARGB> px; // opaque, row by row
-};
+using DecodedJpeg = jpeg_bytes::Decoded;
 
 // A busy pattern, so that the decoded pixels have low bits to dither; libjpeg's
 // compression defaults (4:2:0 for colour).
 QByteArray CompressJpeg(int w, int h, bool grey) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &mem, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 80, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(w * info.input_components));
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < w; ++x) {
-            const unsigned char r = static_cast<unsigned char>(x * 37 + y * 11);
-            const unsigned char g = static_cast<unsigned char>(x * x + y * 5);
-            const unsigned char b = static_cast<unsigned char>((x ^ y) * 3);
-            if (grey) {
-                row[static_cast<size_t>(x)] = r;
-            } else {
-                row[static_cast<size_t>(3 * x)] = r;
-                row[static_cast<size_t>(3 * x + 1)] = g;
-                row[static_cast<size_t>(3 * x + 2)] = b;
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray out(reinterpret_cast<const char*>(mem), static_cast<int>(size));
-    std::free(mem);
-    return out;
+    return jpeg_bytes::Compress(w, h, grey, 80, [](int x, int y, unsigned char* c) {
+        c[0] = static_cast<unsigned char>(x * 37 + y * 11);
+        c[1] = static_cast<unsigned char>(x * x + y * 5);
+        c[2] = static_cast<unsigned char>((x ^ y) * 3);
+    });
 }
 
-// libjpeg's reading with its default method and upsampling.
 DecodedJpeg DecompressJpeg(const QByteArray& data) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
-                 static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&info);
-    DecodedJpeg out;
-    out.w = static_cast<int>(info.output_width);
-    out.h = static_cast<int>(info.output_height);
-    const int n = info.output_components;
-    std::vector<unsigned char> row(static_cast<size_t>(out.w * n));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&info, rows, 1);
-        for (int x = 0; x < out.w; ++x) {
-            const unsigned char* p = &row[static_cast<size_t>(x * n)];
-            const ARGB r = p[0], g = n == 1 ? p[0] : p[1], b = n == 1 ? p[0] : p[2];
-            out.px.push_back(0xFF000000u | r << 16 | g << 8 | b);
-        }
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return out;
+    return jpeg_bytes::Decompress(data);
 }
 
 // The reduction pixel by pixel as written: error rows of the picture's width, each

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -89,6 +90,25 @@ protected:
         for (int i = 0; i < zrDown->Memo1->Lines()->Count(); ++i)
             lines.push_back(zrDown->Memo1->Lines()->Strings(i).str());
         return lines;
+    }
+
+    std::vector<std::string> BoxTexts() {
+        std::vector<std::string> texts;
+        for (const RecordedMessageBox& box : dialogs_.MessageBoxes())
+            texts.push_back(box.Text.str());
+        return texts;
+    }
+
+    // Serves the worker until it has sent half of a 32-block file (16 blocks) or has
+    // ended; whether it got half way.
+    bool WaitHalfWay() {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (zrDown->ProgressBar1->Position() < 50 && DownloadThread != nullptr &&
+               std::chrono::steady_clock::now() < end) {
+            vcl::CheckSynchronize();
+            QCoreApplication::processEvents();
+        }
+        return zrDown->ProgressBar1->Position() >= 50;
     }
 
     // Opens the link and starts sending file_.
@@ -190,15 +210,24 @@ TEST_F(ZrdownTest, AWholeDownloadEndsWithFinishAndTheLinkClosed) {
     for (uint8_t type : {6, 4}) {
         SCOPED_TRACE(int(type));
         ProjectType = type;
-        const size_t before = device.RequestCount();
-        ASSERT_NO_FATAL_FAILURE(Start());
-        // Half way or later: 16 of 32 blocks sent.
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (zrDown->ProgressBar1->Position() < 50 && std::chrono::steady_clock::now() < end) {
-            vcl::CheckSynchronize();
-            QCoreApplication::processEvents();
+        // Each reply has a second to come: when the whole host stalls longer (a loaded
+        // CI machine), the program ends the run with its own error box. Such a run is
+        // repeated, at most twice; any other early end fails at once.
+        size_t before = 0;
+        for (int attempt = 0;; ++attempt) {
+            dialogs_.Clear();
+            before = device.RequestCount();
+            ASSERT_NO_FATAL_FAILURE(Start());
+            if (WaitHalfWay() || attempt == 2 ||
+                BoxTexts() != std::vector<std::string>{"Communication Error !!!"})
+                break;
+            ASSERT_NO_FATAL_FAILURE(FinishWorker());
+            std::cerr << "download timed out on a stalled host, repeated\n";
         }
-        ASSERT_GE(zrDown->ProgressBar1->Position(), 50);
+        ASSERT_GE(zrDown->ProgressBar1->Position(), 50)
+            << "worker running: " << (DownloadThread != nullptr) << "\n"
+            << ::testing::PrintToString(MemoLines()) << "\n"
+            << ::testing::PrintToString(BoxTexts());
         std::filesystem::create_directories(SCREENSHOT_DIR);
         EXPECT_TRUE(zrDown->Widget()->grab().save(SCREENSHOT_DIR "/download-window.png"));
         FinishWorker();

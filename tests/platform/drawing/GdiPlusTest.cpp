@@ -1,6 +1,7 @@
 // The flat GDI+ subset: statuses, exact ARGB pixels, colour keys, scaling, rectangles,
 // drawing onto canvases, and picture files.
 #include "DrawingTestUtil.h"
+#include "JpegBytes.h"
 #include "gdiplus/GdiPlusFlat.h"
 
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace gdiplus_test {
 using namespace Gdiplus;
@@ -67,74 +66,26 @@ struct Graphics {
     Graphics& operator=(const Graphics&) = delete;
 };
 
-// Writes a JPEG of flat colour blocks with libjpeg's compression interface.
+// A JPEG of flat colour blocks.
 QByteArray MakeJpeg(int w, int h, bool grey) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &mem, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(w * info.input_components));
-    while (info.next_scanline < info.image_height) {
-        int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < w; ++x) {
-            bool left = x < w / 2, top = y < h / 2;
-            unsigned char r = left ? 240 : 16, g = top ? 200 : 40, b = left == top ? 32 : 224;
-            if (grey)
-                row[static_cast<size_t>(x)] = left ? 230 : 20;
-            else {
-                row[static_cast<size_t>(3 * x)] = r;
-                row[static_cast<size_t>(3 * x + 1)] = g;
-                row[static_cast<size_t>(3 * x + 2)] = b;
-            }
+    return jpeg_bytes::Compress(w, h, grey, 95, [w, h, grey](int x, int y, unsigned char* c) {
+        const bool left = x < w / 2, top = y < h / 2;
+        if (grey) {
+            c[0] = left ? 230 : 20;
+            return;
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray out(reinterpret_cast<const char*>(mem), static_cast<int>(size));
-    std::free(mem);
-    return out;
+        c[0] = left ? 240 : 16;
+        c[1] = top ? 200 : 40;
+        c[2] = left == top ? 32 : 224;
+    });
 }
 
 // libjpeg's own reading of the same bytes, as opaque ARGB.
 std::vector<ARGB> ReadJpegDirect(const QByteArray& data, int& w, int& h) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
-                 static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&info);
-    w = static_cast<int>(info.output_width);
-    h = static_cast<int>(info.output_height);
-    int n = info.output_components;
-    std::vector<ARGB> px;
-    std::vector<unsigned char> row(static_cast<size_t>(w * n));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&info, rows, 1);
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* p = &row[static_cast<size_t>(x * n)];
-            px.push_back(n == 1 ? 0xFF000000u | p[0] << 16 | p[0] << 8 | p[0]
-                                : 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return px;
+    jpeg_bytes::Decoded d = jpeg_bytes::Decompress(data);
+    w = d.w;
+    h = d.h;
+    return d.px;
 }
 
 void WriteFile(const QString& path, const QByteArray& data) {

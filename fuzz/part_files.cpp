@@ -1,13 +1,16 @@
 // Page, device, macro-device and icon-library files (*.XPG, *.XDC, *.MDV, *.ILF): the
 // head test of the kind the type text names, then every record through the record
 // readers into detached objects; a file whose records all read also through the import
-// path into an open project, which is then saved. One input in kMergeShare goes on
-// through the main window's merge command of its kind.
+// path into a project, which is then saved. One input in kMergeShare goes on through the
+// main window's merge command of its kind.
 //
-// A merge builds a new project and redraws every page it touches: some 160 ms under
-// the sanitizers against a few ms for the rest. Which inputs are merged follows from
-// their bytes, so a run repeats and a finding reproduces; a mutation of a merged input
-// is merged again with the same chance, so the merge commands keep being explored.
+// The import runs on a project of its own that no window shows: the records are read
+// and added the same way, but the tree nodes and page drawing that follow in the main
+// window (most of the time of a merge: some 160 ms under the sanitizers against about a
+// millisecond for the rest) are left to the merged inputs. Which inputs are merged
+// follows from their bytes, so a run repeats and a finding reproduces; a mutation of a
+// merged input is merged again with the same chance, so the merge commands keep being
+// explored.
 #include "FuzzSupport.h"
 
 #include "Classes.h"
@@ -32,7 +35,7 @@ namespace {
 
 using Object = AllProjectObjectBaseClassV0100;
 
-constexpr uint32_t kMergeShare = 8;
+constexpr uint32_t kMergeShare = 64;
 
 // FNV-1a of the input: which inputs are merged.
 bool MergeThisInput(const uint8_t* data, size_t size) {
@@ -155,9 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (version == 0)
         return 0;
 
-    if (MainForm->Project == nullptr)
-        MainForm->CreateProject();
-    ProjectObjectBaseClassV0100* project = MainForm->Project;
+    std::unique_ptr<ProjectObjectBaseClassV0100> owner(new ProjectObjectBaseClassV0100());
+    ProjectObjectBaseClassV0100* project = owner.get();
 
     // The record readers, each object detached.
     std::vector<Object*> read;
@@ -182,8 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ProjectObjectBaseClassV0100::DeleteObjectByType(o);
     const bool merge = MergeThisInput(data, size);
     if (!whole) {
-        project->Modified = 0;
-        MainForm->MMCloseProjectClick(nullptr);
+        owner.reset();
         // The merge commands end at the record that fails.
         if (merge)
             MergeThroughCommands(image, type_id);
@@ -202,8 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     TMemoryStream saved;
     project->WriteToBinaryFile(&saved);
-    project->Modified = 0;
-    MainForm->MMCloseProjectClick(nullptr);
+    owner.reset();
 
     if (merge)
         MergeThroughCommands(image, type_id);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -17,6 +18,7 @@ struct Pending {
 
 std::mutex g_mutex;
 std::condition_variable g_doneCv;
+std::condition_variable g_queuedCv;
 std::deque<Pending*> g_queue;
 } // namespace
 
@@ -25,9 +27,14 @@ bool vcl::IsMainThread() {
     return app == nullptr || QThread::currentThread() == app->thread();
 }
 
-bool vcl::CheckSynchronize() {
+bool vcl::CheckSynchronize(int timeoutMs) {
     if (!IsMainThread())
         return false;
+    if (timeoutMs > 0) {
+        std::unique_lock<std::mutex> lock(g_mutex);
+        g_queuedCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [] { return !g_queue.empty(); });
+    }
     bool any = false;
     for (;;) {
         Pending* p;
@@ -63,6 +70,7 @@ void vcl::RunOnMainThread(const std::function<void()>& fn) {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_queue.push_back(&p);
     }
+    g_queuedCv.notify_all();
     // Wake the GUI thread's event loop; CheckSynchronize also drains the queue.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] { vcl::CheckSynchronize(); },
                               Qt::QueuedConnection);

@@ -61,7 +61,7 @@ TEST_F(EndToEndTest, ACompiledNewProjectLandsOnTheDevice) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while ((DownloadRunning || DownloadThread != nullptr) &&
                std::chrono::steady_clock::now() < end) {
-            vcl::CheckSynchronize();
+            vcl::CheckSynchronize(2);
             QCoreApplication::processEvents();
         }
         ASSERT_GT(w->Memo1->Lines()->Count(), 0);

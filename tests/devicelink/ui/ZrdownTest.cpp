@@ -34,7 +34,7 @@ bool IsBlockAt(const Bytes& r, uint32_t address) {
 void WaitUntil(const std::function<bool()>& done) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 class ZrdownTest : public LinkTest {
@@ -61,7 +61,7 @@ protected:
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while ((DownloadRunning || DownloadThread != nullptr) &&
                std::chrono::steady_clock::now() < end) {
-            vcl::CheckSynchronize();
+            vcl::CheckSynchronize(2);
             QCoreApplication::processEvents();
         }
         ASSERT_EQ(DownloadThread, nullptr);
@@ -71,7 +71,7 @@ protected:
     void ServeUntil(const std::atomic<bool>& flag) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!flag && std::chrono::steady_clock::now() < end) {
-            vcl::CheckSynchronize();
+            vcl::CheckSynchronize(2);
             QCoreApplication::processEvents();
         }
         ASSERT_TRUE(flag);
@@ -105,7 +105,7 @@ protected:
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (zrDown->ProgressBar1->Position() < 50 && DownloadThread != nullptr &&
                std::chrono::steady_clock::now() < end) {
-            vcl::CheckSynchronize();
+            vcl::CheckSynchronize(2);
             QCoreApplication::processEvents();
         }
         return zrDown->ProgressBar1->Position() >= 50;

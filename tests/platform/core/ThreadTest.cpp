@@ -150,6 +150,27 @@ TEST(Thread, SynchronizeRunsWhileTheGuiThreadWaits) {
     EXPECT_EQ(w->WaitFor(), 200u); // again: at once
 }
 
+// With a time-out, CheckSynchronize waits for a worker's call and runs it; with none
+// queued it returns false once the time is up.
+TEST(Thread, CheckSynchronizeWaitsForAWorkersCall) {
+    Watchdog watchdog;
+    EXPECT_FALSE(vcl::CheckSynchronize(5));
+    std::atomic<bool> ran{false}, started{false};
+    std::thread worker([&] {
+        started = true;
+        vcl::RunOnMainThread([&] { ran = true; });
+    });
+    while (!started)
+        std::this_thread::yield();
+    // One call with a time-out far longer than the worker needs runs it.
+    bool any = false;
+    for (int i = 0; i < 10 && !any; ++i)
+        any = vcl::CheckSynchronize(30000);
+    EXPECT_TRUE(any);
+    EXPECT_TRUE(ran);
+    worker.join();
+}
+
 TEST(Thread, CreatedRunningStartsFromTheEventLoop) {
     Record rec;
     auto w = std::make_unique<Worker>(false, rec, Worker::Count, 3);

@@ -90,7 +90,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while ((DownloadRunning || DownloadThread != nullptr) &&
                std::chrono::steady_clock::now() < end) {
-            vcl::CheckSynchronize();
+            vcl::CheckSynchronize(2);
             QCoreApplication::processEvents();
         }
         ASSERT_EQ(DownloadThread, nullptr);
@@ -124,7 +124,7 @@ protected:
     void ServeUntil(const devicesim::Device& device, size_t count) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (device.RequestCount() < count && std::chrono::steady_clock::now() < end) {
-            vcl::CheckSynchronize();
+            vcl::CheckSynchronize(2);
             QCoreApplication::processEvents();
         }
         ASSERT_GE(device.RequestCount(), count);
@@ -362,7 +362,7 @@ TEST_F(DownloadTest, ScreenshotMidTransfer) {
     Download();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (zrDown->ProgressBar1->Position() < 20 && std::chrono::steady_clock::now() < end) {
-        vcl::CheckSynchronize();
+        vcl::CheckSynchronize(2);
         QCoreApplication::processEvents();
     }
     EXPECT_GE(zrDown->ProgressBar1->Position(), 20);

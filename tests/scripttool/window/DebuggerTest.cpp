@@ -84,7 +84,7 @@ protected:
     void FinishRun() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (DebugForm->Running() && std::chrono::steady_clock::now() < end) {
-            vcl::CheckSynchronize();
+            vcl::CheckSynchronize(2);
             QCoreApplication::processEvents();
         }
         if (DebugForm->Running()) {
@@ -100,7 +100,7 @@ protected:
     void WaitForLog() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (DebugForm->Log->Lines()->Count() == 0 && std::chrono::steady_clock::now() < end) {
-            vcl::CheckSynchronize();
+            vcl::CheckSynchronize(2);
             QCoreApplication::processEvents();
         }
         ASSERT_GT(DebugForm->Log->Lines()->Count(), 0);

@@ -443,9 +443,15 @@ void TIconDrawForm::FormClose(TObject*, TCloseAction&) {
 void TIconDrawForm::RedrawGrid() {
     if (GridImage == nullptr || WorkBitmap == nullptr)
         return;
-    TBitmap view;
-    view.SetPixelFormat(pf24bit);
-    view.SetSize(CanvasWidth * Zoom, CanvasHeight * Zoom);
+    const int width = CanvasWidth * Zoom, height = CanvasHeight * Zoom;
+    if (width <= 0 || height <= 0)
+        return;
+    if (GridView == nullptr || GridView->Width() != width || GridView->Height() != height) {
+        GridView = std::make_unique<TBitmap>();
+        GridView->SetPixelFormat(pf24bit);
+        GridView->SetSize(width, height);
+    }
+    TBitmap& view = *GridView;
     // Written a scan line at a time: a navy border, grey grid lines after the first
     // row and column of cells, each cell's inside in its pixel's colour (navy when
     // transparent).

@@ -110,6 +110,8 @@ public:
     // The canvas, one pixel per icon pixel, and the zoomed view of it.
     std::unique_ptr<TBitmap> WorkBitmap;
     TImage* GridImage = nullptr;
+    // The zoomed view is written here, kept from one redraw to the next.
+    std::unique_ptr<TBitmap> GridView;
 
     uint8_t Tool = 0;
     uint8_t ColorIndex = 0;

@@ -16,12 +16,12 @@ function(m63_use_unity target)
   endif()
 endfunction()
 
-# m63_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
+# m63_add_test(NAME <target> LABEL <labels...> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
 # One GoogleTest program, registered with CTest as one test per shard (a process
 # per test case costs more than the cases themselves under the sanitizers). Every
-# test carries LABEL and runs offscreen with a private configuration folder.
+# test carries the LABEL labels and runs offscreen with a private configuration folder.
 function(m63_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SHARDS" "LABEL;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest)
   target_compile_definitions(${T_NAME} PRIVATE M63_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -45,7 +45,7 @@ function(m63_add_test)
       set(shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
     endif()
     add_test(NAME ${test_name} COMMAND ${T_NAME} --gtest_brief=1)
-    set_tests_properties(${test_name} PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env};${shard_env}")
+    set_tests_properties(${test_name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env};${shard_env}")
   endforeach()
 endfunction()
 

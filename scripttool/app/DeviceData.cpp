@@ -14,19 +14,31 @@ bool IsIrKind(uint8_t kind) {
     return kind == KindIrPress || kind == KindIrRepeat || kind == KindIrCode;
 }
 
+namespace {
+const char* const RelayTargetPrefix = "RELAY_";
+} // namespace
+
 AnsiString DeviceData::TargetName(uint8_t kind, uint8_t channel) const {
+    channel = NormaliseChannel(kind, channel);
     if (IsSerialKind(kind))
-        return ComTargetNames[channel > 1 ? 1 : channel];
-    if (IsIrKind(kind))
-        return channel == 255 ? UserIrTargetName : IrTargetNames[0];
+        return channel < 2 ? AnsiString(ComTargetNames[channel]) : "COM_" + IntToStr(channel + 1);
+    if (IsIrKind(kind)) {
+        if (channel == UserIrChannel)
+            return UserIrTargetName;
+        return channel == 0 ? AnsiString(IrTargetNames[0]) : "IR_" + IntToStr(channel + 1);
+    }
+    if (kind == KindRelay)
+        return RelayTargetPrefix + IntToStr(channel + 1);
     return " ";
 }
 
 uint8_t DeviceData::NormaliseChannel(uint8_t kind, uint8_t channel) const {
     if (IsSerialKind(kind))
-        return channel > 1 ? 1 : channel;
+        return channel < SerialChannelCount ? channel : 1;
     if (IsIrKind(kind))
-        return channel == 255 ? 255 : 0;
+        return channel < IrChannelCount || channel == UserIrChannel ? channel : 0;
+    if (kind == KindRelay)
+        return channel < RelayChannelCount ? channel : 0;
     return 0;
 }
 
@@ -36,21 +48,23 @@ AnsiString DeviceData::TargetList() const {
 }
 
 bool DeviceData::TargetFromName(const AnsiString& name, uint8_t& kind, uint8_t& channel) const {
-    for (uint8_t c = 0; c < 2; ++c) {
-        if (name == ComTargetNames[c]) {
+    for (uint8_t c = 0; c < SerialChannelCount; ++c) {
+        if (name == TargetName(KindSerialCode, c)) {
             kind = KindSerialCode;
             channel = c;
             return true;
         }
     }
-    if (name == IrTargetNames[0]) {
-        kind = KindIrCode;
-        channel = 0;
-        return true;
+    for (uint8_t c = 0; c < IrChannelCount; ++c) {
+        if (name == TargetName(KindIrCode, c)) {
+            kind = KindIrCode;
+            channel = c;
+            return true;
+        }
     }
     if (name == UserIrTargetName) {
         kind = KindIrCode;
-        channel = 255;
+        channel = UserIrChannel;
         return true;
     }
     return false;

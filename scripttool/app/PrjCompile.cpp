@@ -387,7 +387,7 @@ bool PrjData::BuildDownloadBody(std::vector<uint8_t>& body, const AnsiString& ou
         if (DeclareVariables() < 0) {
             bc_close();
             CompileStatus = CompileBadScript;
-            return ReportCompileStatus(outputName);
+            return ReportCompileStatus(script.Name + "\r\n" + FailedVariableText());
         }
         bc_pass1(nullptr, script.Source.c_str(), 1);
         bc_pass2();
@@ -471,8 +471,8 @@ bool PrjData::compile_project() {
         return false;
     }
     protect_download_image(body, *keys, Now());
-    if (PrjCompileExists(name) &&
-        Application->MessageBox("文件已存在，覆盖这个文件吗 ?", PrjCompileWarning, MB_YESNO) != IDYES)
+    if (PrjCompileExists(name) && Application->MessageBox("文件已存在，覆盖这个文件吗 ?",
+                                                          PrjCompileWarning, MB_YESNO) != IDYES)
         return false;
     // The old file is replaced only once the new one is complete.
     if (vcl::WriteFileReplacing(vcl::NativePath(name), body.data(), body.size()) !=

@@ -139,8 +139,11 @@ public:
     // The variables branch of the cell editor's exit; false when refused.
     bool StoreVariableEntry(const AnsiString& text, int column, int row);
     // Declares the variables to the compiler; -1 when a name does not get the
-    // next interpreter variable 16 + k.
+    // next interpreter variable 16 + k (FailedVariable then tells which).
     int DeclareVariables();
+    // The variable a failed declaration stopped at, as a message names it.
+    AnsiString FailedVariableText() const;
+    int FailedVariable = -1;
 
     // The grid: contents, columns, the pending entry.
     void ShowSelectionGrid(PrjTree& tree, int n);

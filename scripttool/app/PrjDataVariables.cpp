@@ -4,17 +4,25 @@
 #include "ParseNumber.h"
 #include "Unit1.h"
 #include "bcompile.h"
+#include "sbkeywords.h"
+
+#include <iterator>
 
 namespace {
 const char* const PrjDataVariablesWarning = "系统警告";
 const int VariablesNode = 5;
+// The compiler numbers the project's variables after its system variables, within
+// the indexes the byte code can address; the list takes no more than that.
+constexpr int ProjectVariableLimit =
+    VariableLimit - static_cast<int>(std::size(SystemVariableNames));
+static_assert(ProjectVariableLimit < VariableSlotCount);
 } // namespace
 
 void PrjData::AddVariable() {
     if (!CommitPendingEdit())
         return;
     const int i = FirstFreeVariable(MyTree);
-    if (i >= VariableSlotCount - 1) {
+    if (i >= ProjectVariableLimit) {
         Application->MessageBox("变量表已满，不能添加新的变量", PrjDataVariablesWarning, MB_OK);
         return;
     }
@@ -42,7 +50,8 @@ void PrjData::DeleteVariable(int index) {
         return;
     const SingleVariable* v = MyTree.Variables[index].Variable.get();
     AnsiString name = v != nullptr ? v->Name : AnsiString();
-    if (Application->MessageBox("确定要删除变量：" + name, PrjDataVariablesWarning, MB_YESNO) != IDYES)
+    if (Application->MessageBox("确定要删除变量：" + name, PrjDataVariablesWarning, MB_YESNO) !=
+        IDYES)
         return;
     if (MainForm != nullptr && (MainForm->DlyEdit->Visible() || MainForm->CodeInput->Visible())) {
         EditorExitSuppressed = 1;
@@ -86,7 +95,8 @@ bool PrjData::StoreVariableEntry(const AnsiString& text, int column, int row) {
         int kind = 0;
         int32_t value = 0;
         if (!ParseNumber(text, kind, value) || kind != 1) {
-            Application->MessageBox("输入的控制码错误，请按输入规则输入控制码", PrjDataVariablesWarning, MB_OK);
+            Application->MessageBox("输入的控制码错误，请按输入规则输入控制码",
+                                    PrjDataVariablesWarning, MB_OK);
             InputAccepted = 0;
             LockedRow = static_cast<uint16_t>(row);
             LockedNode = VariablesNode;
@@ -101,15 +111,26 @@ bool PrjData::StoreVariableEntry(const AnsiString& text, int column, int row) {
 }
 
 int PrjData::DeclareVariables() {
+    FailedVariable = -1;
     int count = 0;
     for (int i = 0; i < VariableSlotCount && MyTree.Variables[i].VariableState == StateUsed; ++i) {
         const SingleVariable* v = MyTree.Variables[i].Variable.get();
-        if (!bc_declare_variable(v != nullptr ? v->Name.c_str() : ""))
+        // A name the compiler refuses, or one it already knows (which would not
+        // become variable 16 + i).
+        if (!bc_declare_variable(v != nullptr ? v->Name.c_str() : "") ||
+            bc_state.variable_count != 16 + i + 1) {
+            FailedVariable = i;
             return -1;
-        // A name the compiler already knows would not become variable 16 + i.
-        if (bc_state.variable_count != 16 + i + 1)
-            return -1;
+        }
         ++count;
     }
     return count;
+}
+
+AnsiString PrjData::FailedVariableText() const {
+    if (FailedVariable < 0 || FailedVariable >= VariableSlotCount)
+        return "";
+    const SingleVariable* v = MyTree.Variables[FailedVariable].Variable.get();
+    const AnsiString name = v != nullptr ? v->Name : AnsiString();
+    return "变量无效 : " + (name.IsEmpty() ? "第" + IntToStr(FailedVariable + 1) + "个" : name);
 }

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <sstream>
 
 namespace {
 unsigned B16(const Bytes& b, size_t at) {
@@ -39,6 +41,80 @@ std::string SerialCode(int n) {
     for (int i = 0; i < n; ++i)
         text += "AB ";
     return text;
+}
+
+// An IR slot text: code A of the type (0xE0-0xE3) with its bytes after the type
+// byte all fill, then, when typeB is not 0, code B likewise.
+std::string IrSlots(uint8_t typeA, uint8_t fill, uint8_t typeB = 0) {
+    auto slot = [fill](uint8_t type) {
+        const int lengths[] = {230, 358, 486, 614};
+        std::string text;
+        for (int i = 0; i < 614; ++i) {
+            const int v = i == 0 ? type : i < lengths[type - 0xE0] ? fill : 0xFF;
+            char pair[4];
+            std::snprintf(pair, sizeof pair, "%02X ", v);
+            text += pair;
+        }
+        return text;
+    };
+    return slot(typeA) + (typeB != 0 ? slot(typeB) : std::string());
+}
+
+// Everything of the open project that its file keeps, as text.
+std::string ProjectText() {
+    std::ostringstream s;
+    const PrjTree& t = MyTree;
+    s << t.PrjHeader.ProjectName.str() << '|' << t.PrjHeader.DeviceAddress << '|'
+      << int(t.DeviceSerial[0]) << ',' << int(t.DeviceSerial[1]) << ',' << int(t.DeviceInterface)
+      << '|' << int(t.CodeMode) << '\n';
+    for (int p = 0; p < 2; ++p)
+        s << "port " << int(t.Ports[p][0]) << ',' << int(t.Ports[p][1]) << ','
+          << int(t.PortInterfaces[p]) << '\n';
+    s << "memory " << std::string(reinterpret_cast<const char*>(t.MemoryImage), MemoryImageSize)
+      << '\n';
+    for (const VariableSlot& v : t.Variables)
+        if (v.VariableState == StateUsed)
+            s << "var " << v.Variable->Name.str() << '=' << v.Variable->InitialValue << '\n';
+    for (const SlotEntry& slot : t.Slots) {
+        if (slot.SlotState != StateUsed)
+            continue;
+        if (slot.IsScript == 1) {
+            const ScriptButton& b = *slot.Script;
+            s << "script " << b.Name.str() << ' ' << b.StartId << '-' << b.EndId << ' '
+              << b.MaxRunTime << '\n'
+              << b.Source.str() << '\n';
+            continue;
+        }
+        const BtnDef& k = *slot.Key;
+        s << "key " << k.Name.str() << ' ' << k.KeyId << ' ' << k.RowCount << ' '
+          << k.DeviceRowCount << '\n';
+        // A delay keeps its content only: it has no target to switch.
+        for (const CodeDef& r : k.CodeRows)
+            if (r.RowState != StateFree) {
+                s << int(r.RowState) << ' ' << int(r.RowKind) << ' ' << int(r.Channel) << ' '
+                  << r.Name.str() << '|' << r.Content.str();
+                if (r.RowKind != KindDelay)
+                    s << '|' << r.KeptSerial.str() << '|' << r.KeptIr.str() << '|'
+                      << r.KeptRelay.str();
+                s << '\n';
+            }
+    }
+    return s.str();
+}
+
+// Empty when equal, else the first line that differs in each (cut to 120 bytes).
+std::string FirstDifferentLine(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string p, q;
+    for (int line = 1;; ++line) {
+        const bool more = static_cast<bool>(std::getline(x, p));
+        const bool moreToo = static_cast<bool>(std::getline(y, q));
+        if (!more && !moreToo)
+            return "";
+        if (more != moreToo || p != q)
+            return "line " + std::to_string(line) + ": " + p.substr(0, 120) + " / " +
+                   q.substr(0, 120);
+    }
 }
 
 // The key file of this program's tests, set before the first compile loads it.
@@ -283,6 +359,170 @@ TEST_F(CompileTest, TheSignedFileDecodesToTheBodyAndAPinnedClockRepeatsIt) {
     EXPECT_TRUE(fs::exists(dir / "p.DSC"));
 }
 
+// A key with a row from every button of the device-code tool bar: the grid names
+// each output, and a save and reopen keeps every channel, so the body is the same.
+TEST_F(CompileTest, EveryToolBarRowSurvivesASaveAndCompilesTheSame) {
+    const int n = AddKey();
+    for (int b = 0; b < 40; ++b)
+        F()->DeviceCodeButtonClick(b);
+    ASSERT_EQ(Key(n).RowCount, 42);
+    for (int i = 2; i < 42; ++i) {
+        CodeDef& row = Key(n).CodeRows[i];
+        if (row.RowKind == KindSerialCode)
+            ASSERT_TRUE(Store(3, i + 2, "0A " + IntToHex(i, 2)));
+        else if (row.RowKind == KindIrCode)
+            row.Content = row.KeptIr = ExpandIrHexText(IrCode(static_cast<uint8_t>(i)));
+    }
+    // Button b made row b + 2: Com1-Com16, IR_1-IR_8, relays 1-8 on, relays 1-8 off.
+    auto expectRows = [&](const char* when) {
+        Select(6);
+        for (int b = 0; b < 40; ++b) {
+            const CodeDef& row = Key(1).CodeRows[b + 2];
+            const int channel = b < 16 ? b : b < 24 ? b - 16 : (b - 24) % 8;
+            const AnsiString name = b < 16   ? "COM_" + IntToStr(channel + 1)
+                                    : b < 24 ? "IR_" + IntToStr(channel + 1)
+                                             : "RELAY_" + IntToStr(channel + 1);
+            EXPECT_EQ(row.Channel, channel) << when << " " << b;
+            EXPECT_EQ(Cell(2, b + 4), name) << when << " " << b;
+        }
+        EXPECT_EQ(Key(1).CodeRows[29].Content, "On") << when;
+        EXPECT_EQ(Key(1).CodeRows[41].Content, "Off") << when;
+    };
+    expectRows("before");
+    const Bytes before = Body();
+    EXPECT_EQ(MyPrjData.CompileWarnings, 0);
+    const Bytes key = Record(before, Key(1).KeyId);
+    ASSERT_EQ(key[4], 40);
+    // The last item: relay 8 off.
+    EXPECT_EQ(Bytes(key.end() - 6, key.end()), (Bytes{0, 6, 0x0B, 7, 1, 0}));
+
+    const Bytes file = Save("t.DSC");
+    ResetProject(MyTree);
+    ASSERT_TRUE(Load(file));
+    expectRows("reopened");
+    EXPECT_EQ(Body(), before);
+    EXPECT_EQ(Save("u.DSC"), file);
+}
+
+// Projects with every value at the first and at the last of what a user can give
+// it: the file saved, reopened and saved again is the same, the reopened project
+// equals the first, and it compiles to the same body and the same signed file.
+TEST_F(CompileTest, EdgeProjectsRoundTripThroughTheFileAndTheCompile) {
+    TestKeys();
+    const std::string longName = std::string(30, 'N') + "名"; // 32 bytes: the cell's limit
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last ? "last values" : "first values");
+        ResetProject(MyTree);
+        BuildProjectTree(MyTree);
+        MyTree.PrjHeader.ProjectName = last ? "一二三四五六七八九十一二三四五A" : "P";
+        for (int p = 0; p < 2; ++p) {
+            MyTree.Ports[p][0] = last ? 0x0E : 0x08; // even parity, two stop bits / none, one
+            MyTree.Ports[p][1] = last ? 9 : 2;
+            MyTree.PortInterfaces[p] = last ? 1 : 0;
+        }
+        MyTree.DeviceSerial[0] = MyTree.Ports[0][0];
+        MyTree.DeviceSerial[1] = MyTree.Ports[0][1];
+        MyTree.DeviceInterface = MyTree.PortInterfaces[0];
+        MyTree.CodeMode = last ? 1 : 0;
+        std::memset(MyTree.MemoryImage, last ? 0xFF : 0x00, MemoryImageSize);
+        MyTree.MemoryImage[0] = 0x5A;
+
+        // Variables: one, or as many as the list takes, with the extreme values.
+        const int variables = last ? 1008 : 1;
+        for (int i = 0; i < variables; ++i) {
+            MyTree.Variables[i].VariableState = StateUsed;
+            MyTree.Variables[i].Variable = std::make_unique<SingleVariable>();
+            MyTree.Variables[i].Variable->Name =
+                i == 1 && last ? std::string(32, 'V') : "V" + std::to_string(i);
+            MyTree.Variables[i].Variable->InitialValue = i % 2 == 0
+                                                             ? std::numeric_limits<int32_t>::min()
+                                                             : std::numeric_limits<int32_t>::max();
+        }
+
+        // A key with only its fixed rows, and one with a row of every kind, target and
+        // channel the commands make, up to the most rows a key takes.
+        BtnDef& bare = NewKey(last ? longName.c_str() : "K");
+        bare.KeyId = last ? 3998 : 1;
+        BtnDef& k = NewKey(last ? longName.c_str() : "全");
+        k.KeyId = last ? 3999 : 2;
+        CodeDef& press = SetRow(k, 0, KindIrPress, IrSlots(0xE3, 0x33, last ? 0xE3 : 0), 255);
+        press.KeptIr = press.Content;
+        CodeDef& repeat =
+            SetRow(k, 1, KindSerialRepeat, last ? SerialCode(255) : "00", last ? 15 : 0);
+        repeat.KeptSerial = repeat.Content;
+        int row = 2;
+        const int rows = last ? 255 : 40;
+        while (row < rows) {
+            const int i = row - 2;
+            const int group = i % 38;
+            CodeDef* r = nullptr;
+            if (group < 16) {
+                r = &SetRow(k, row, KindSerialCode, "01", static_cast<uint8_t>(group));
+                r->KeptSerial = r->Content;
+            } else if (group < 24) {
+                const uint8_t type = static_cast<uint8_t>(0xE0 + group % 4);
+                r = &SetRow(k, row, KindIrCode, IrSlots(type, 0x44),
+                            static_cast<uint8_t>(group - 16));
+                r->KeptIr = r->Content;
+            } else if (group < 25) {
+                r = &SetRow(k, row, KindIrCode, IrSlots(0xE0, 0x55), 255);
+                r->KeptIr = r->Content;
+            } else if (group < 33) {
+                r = &SetRow(k, row, KindRelay, group % 2 ? "On" : "Off",
+                            static_cast<uint8_t>(group - 25));
+                r->KeptRelay = r->Content;
+            } else {
+                // Delays: the shortest the compile keeps, the longest the editor offers.
+                r = &SetRow(
+                    k, row, KindDelay,
+                    (group % 2 ? MakeDelayText(0, 0, 20) : MakeDelayText(9, 59, 999)).str());
+            }
+            r->Name = last ? longName : AnsiString("r");
+            ++row;
+        }
+        k.DeviceRowCount = k.RowCount;
+
+        // Scripts: the shortest and the longest source the file takes.
+        F()->ToolButtonAddScriptClick(nullptr);
+        ScriptButton& script = Script(3);
+        script.Name = last ? longName : AnsiString("S");
+        script.StartId = script.EndId = last ? 3997 : 3;
+        script.MaxRunTime = last ? 999 : 0;
+        std::string source = "V0 = V0 + 1\r\n";
+        if (last) {
+            while (source.size() + 16 < 65467)
+                source += "' 1234567890ab\r\n";
+            source += "'" + std::string(65467 - source.size() - 1, 'x');
+        }
+        script.Source = source;
+
+        const std::string model = ProjectText();
+        dialogs.Clear();
+        const Bytes body = Body();
+        EXPECT_EQ(Boxes(), 0) << LastBox().str();
+        const uint8_t warnings = MyPrjData.CompileWarnings;
+        EXPECT_EQ(warnings, 0x01); // the key with only its empty fixed rows
+        const Bytes file = Save("e.DSC");
+        const std::string stem = last ? "last" : "first";
+        Compile(dir / (stem + "1"));
+        const Bytes signed1 = ReadAll(dir / (stem + "1.PDC"));
+        ASSERT_EQ(signed1.size(), 1024 + body.size());
+
+        ResetProject(MyTree);
+        std::memset(MyTree.MemoryImage, 0xA5, MemoryImageSize);
+        ASSERT_TRUE(Load(file));
+        EXPECT_EQ(FirstDifferentLine(ProjectText(), model), "");
+        EXPECT_TRUE(Save("f.DSC") == file);
+        EXPECT_TRUE(Body() == body);
+        EXPECT_EQ(MyPrjData.CompileWarnings, warnings);
+        Compile(dir / (stem + "2"));
+        Bytes signed2 = ReadAll(dir / (stem + "2.PDC"));
+        uint32_t size = static_cast<uint32_t>(signed2.size());
+        ASSERT_TRUE(DecodeDownloadFile(signed2.data(), size, TestKeys()));
+        EXPECT_TRUE(Bytes(signed2.begin(), signed2.begin() + size) == body);
+    }
+}
+
 TEST_F(CompileTest, EmptyKeysGiveTheirWarnings) {
     TestKeys();
     NewKey("A");
@@ -441,7 +681,29 @@ TEST_F(CompileTest, FatalConditionsWriteNothing) {
              F()->ToolButtonAddScriptClick(nullptr);
              Script(1).Source = "PRINT 1";
          },
-         "脚本无效 : "},
+         "脚本无效 : 脚本001\r\n变量无效 : Var0000"},
+        {"a variable name the compiler refuses",
+         [this] {
+             F()->VarAddClick(nullptr);
+             F()->VarAddClick(nullptr);
+             F()->VarAddClick(nullptr);
+             MyTree.Variables[2].Variable->Name = "";
+             F()->ToolButtonAddScriptClick(nullptr);
+             Script(1).Source = "PRINT 1";
+         },
+         "脚本无效 : 脚本001\r\n变量无效 : 第3个"},
+        {"a variable past the indexes of the byte code",
+         [this] {
+             // 1009 variables, as a file from a tool that let the list take more.
+             for (int i = 0; i < 1009; ++i) {
+                 MyTree.Variables[i].VariableState = StateUsed;
+                 MyTree.Variables[i].Variable = std::make_unique<SingleVariable>();
+                 MyTree.Variables[i].Variable->Name = "v" + IntToStr(i);
+             }
+             F()->ToolButtonAddScriptClick(nullptr);
+             Script(1).Source = "PRINT 1";
+         },
+         "脚本无效 : 脚本001\r\n变量无效 : v1008"},
         {"more than 255 code items",
          [this] {
              BtnDef& k = NewKey("k");
@@ -458,10 +720,7 @@ TEST_F(CompileTest, FatalConditionsWriteNothing) {
         dialogs.Clear();
         Compile(dir / "f");
         ASSERT_EQ(dialogs.MessageBoxes().size(), 2u) << c.what;
-        std::string box = c.box;
-        if (box == "脚本无效 : ")
-            box += (dir / "f.PDC").string();
-        EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(box)) << c.what;
+        EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(c.box)) << c.what;
         EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, "系统警告") << c.what;
         EXPECT_EQ(dialogs.MessageBoxes()[1].Text, "编译未完成") << c.what;
         EXPECT_EQ(dialogs.MessageBoxes()[1].Caption, "系统提示") << c.what;

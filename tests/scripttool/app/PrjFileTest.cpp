@@ -218,13 +218,24 @@ TEST_F(PrjFileTest, TooLongTextsAreRefusedBeforeWriting) {
     EXPECT_TRUE(MyPrjData.SaveProjectFile());
 }
 
-TEST_F(PrjFileTest, RelayChannelsAreReadAsZero) {
+TEST_F(PrjFileTest, ChannelsNoCommandMakesAreReadAsTheKindsDefault) {
     const int n = AddKey();
-    F()->DeviceCodeButtonClick(26); // relay 3 on
-    ASSERT_EQ(Key(n).CodeRows[2].Channel, 2);
-    Bytes b = Save("r.DSC");
-    ASSERT_TRUE(Load(b));
-    EXPECT_EQ(Key(1).CodeRows[2].Channel, 0);
+    F()->DeviceCodeButtonClick(31); // relay 8 on
+    F()->DeviceCodeButtonClick(15); // Com16
+    F()->DeviceCodeButtonClick(23); // IR_8
+    F()->DeviceCodeButtonClick(16); // IR_1
+    BtnDef& k = Key(n);
+    ASSERT_EQ(k.RowCount, 6);
+    k.CodeRows[0].Channel = 16;
+    struct {
+        int row;
+        uint8_t stored, read;
+    } cases[] = {{0, 16, 1}, {2, 8, 0}, {3, 200, 1}, {4, 9, 0}, {5, 255, 255}};
+    for (auto& c : cases)
+        k.CodeRows[c.row].Channel = c.stored;
+    ASSERT_TRUE(Load(Save("r.DSC")));
+    for (auto& c : cases)
+        EXPECT_EQ(Key(1).CodeRows[c.row].Channel, c.read) << c.row;
     EXPECT_EQ(Key(1).CodeRows[2].Content, "On");
 }
 

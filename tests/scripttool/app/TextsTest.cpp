@@ -38,14 +38,18 @@ std::string IrSlot(const char* type, const std::vector<std::pair<int, int>>& byt
 
 TEST(DeviceDataTest, TargetNamesChannelsAndRelayStates) {
     DeviceData d;
+    // Every channel the device-code tool bar makes is kept and named; others fall
+    // back to the kind's default.
     struct {
         uint8_t kind, channel;
         const char* name;
         uint8_t normal;
-    } cases[] = {{3, 7, "COM_2", 1}, {0, 0, "COM_1", 0}, {1, 1, "COM_2", 1},
-                 {6, 9, "IR_1", 0},  {5, 3, "IR_1", 0},  {5, 255, "IR_USER", 255},
-                 {4, 0, "IR_1", 0},  {2, 5, " ", 0},     {7, 4, " ", 0},
-                 {9, 1, " ", 0}};
+    } cases[] = {
+        {3, 7, "COM_8", 7},    {0, 0, "COM_1", 0},   {1, 1, "COM_2", 1},   {3, 2, "COM_3", 2},
+        {3, 15, "COM_16", 15}, {3, 16, "COM_2", 1},  {0, 255, "COM_2", 1}, {6, 9, "IR_1", 0},
+        {5, 3, "IR_4", 3},     {6, 7, "IR_8", 7},    {6, 8, "IR_1", 0},    {5, 255, "IR_USER", 255},
+        {4, 0, "IR_1", 0},     {2, 5, " ", 0},       {7, 0, "RELAY_1", 0}, {7, 4, "RELAY_5", 4},
+        {7, 7, "RELAY_8", 7},  {7, 8, "RELAY_1", 0}, {9, 1, " ", 0}};
     for (auto& c : cases) {
         EXPECT_EQ(d.TargetName(c.kind, c.channel), c.name) << int(c.kind) << "/" << int(c.channel);
         EXPECT_EQ(d.NormaliseChannel(c.kind, c.channel), c.normal) << int(c.kind);
@@ -56,8 +60,10 @@ TEST(DeviceDataTest, TargetNamesChannelsAndRelayStates) {
         const char* name;
         bool ok;
         uint8_t kind, channel;
-    } targets[] = {{"COM_1", true, 3, 0},     {"COM_2", true, 3, 1},  {"IR_1", true, 6, 0},
-                   {"IR_USER", true, 6, 255}, {"com_1", false, 9, 9}, {"", false, 9, 9}};
+    } targets[] = {{"COM_1", true, 3, 0},    {"COM_2", true, 3, 1},   {"COM_16", true, 3, 15},
+                   {"IR_1", true, 6, 0},     {"IR_8", true, 6, 7},    {"IR_USER", true, 6, 255},
+                   {"com_1", false, 9, 9},   {"COM_17", false, 9, 9}, {"IR_9", false, 9, 9},
+                   {"RELAY_1", false, 9, 9}, {"", false, 9, 9}};
     for (auto& t : targets) {
         uint8_t kind = 9, channel = 9;
         EXPECT_EQ(d.TargetFromName(t.name, kind, channel), t.ok) << t.name;

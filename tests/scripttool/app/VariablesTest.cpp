@@ -54,19 +54,28 @@ TEST_F(VariablesTest, DeleteMovesTheOthersUp) {
     EXPECT_EQ(Boxes(), 0);
 }
 
-TEST_F(VariablesTest, TheLastSlotStaysFree) {
-    for (int i = 0; i < VariableSlotCount - 2; ++i) {
+// The list takes the 1008 variables the compiler can number after its 16 system
+// variables (byte-code indexes 0-1023), and a script compiles over all of them.
+TEST_F(VariablesTest, TheListTakesWhatTheCompileTakes) {
+    for (int i = 0; i < 1007; ++i) {
         MyTree.Variables[i].VariableState = StateUsed;
         MyTree.Variables[i].Variable = std::make_unique<SingleVariable>();
         MyTree.Variables[i].Variable->Name = "v" + IntToStr(i);
     }
     F()->VarAddClick(nullptr);
     EXPECT_EQ(Boxes(), 0);
-    EXPECT_EQ(Var(1022).Name, "Var0000");
+    EXPECT_EQ(Var(1007).Name, "Var0000");
     F()->VarAddClick(nullptr);
     EXPECT_EQ(LastBox(), "变量表已满，不能添加新的变量");
     EXPECT_EQ(dialogs.MessageBoxes().back().Caption, "系统警告");
-    EXPECT_EQ(MyTree.Variables[1023].VariableState, StateFree);
+    EXPECT_EQ(FirstFreeVariable(MyTree), 1008);
+
+    F()->ToolButtonAddScriptClick(nullptr);
+    MyPrjData.FindSlot(1)->Script->Source = "VAR0000 = v0 + 1";
+    std::vector<uint8_t> body;
+    dialogs.Clear();
+    EXPECT_TRUE(MyPrjData.BuildDownloadBody(body, "out.PDC"));
+    EXPECT_EQ(Boxes(), 0);
 }
 
 TEST_F(VariablesTest, EditingValuesAndNames) {

@@ -471,8 +471,8 @@ bool PrjData::compile_project() {
         return false;
     }
     protect_download_image(body, *keys, Now());
-    if (PrjCompileExists(name) && Application->MessageBox("文件已存在，覆盖这个文件吗 ?",
-                                                          PrjCompileWarning, MB_YESNO) != IDYES)
+    if (PrjCompileExists(name) &&
+        Application->MessageBox("文件已存在，覆盖这个文件吗 ?", PrjCompileWarning, MB_YESNO) != IDYES)
         return false;
     // The old file is replaced only once the new one is complete.
     if (vcl::WriteFileReplacing(vcl::NativePath(name), body.data(), body.size()) !=

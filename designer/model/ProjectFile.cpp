@@ -70,6 +70,9 @@ bool MayContain(const AllProjectObjectBaseClassV0100* parent,
         return child->ItemLevel == ilDevice || child->ItemLevel == ilForm;
     if (parent->ItemLevel == ilDevice)
         return child->ItemLevel >= ilDevice;
+    // A page takes the fixed keys that a device file's merge puts into it.
+    if (parent->ItemLevel == ilForm && child->ItemType == otFixedDevice)
+        return true;
     return child->ItemLevel > parent->ItemLevel;
 }
 

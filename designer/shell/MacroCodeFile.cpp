@@ -25,8 +25,9 @@ void PutU32(std::string& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
+constexpr int kMaxText = 0xFFFF;
 void AppendText(std::string& out, const AnsiString& text) {
-    // Lengths are stored in 16 bits.
+    // Lengths are stored in 16 bits; longer texts are refused before.
     const uint16_t n = static_cast<uint16_t>(text.Length());
     out.push_back(static_cast<char>(n & 0xFF));
     out.push_back(static_cast<char>(n >> 8));
@@ -48,7 +49,17 @@ int StorableMacroCodeRows(uint16_t count, const EditCtlCode* rows) {
     return n;
 }
 
+int FirstOversizedMacroCodeRow(uint16_t count, const EditCtlCode* rows) {
+    for (int i = 0; i < count; ++i)
+        if (rows[i].kind != kLinkRow &&
+            (rows[i].name.Length() > kMaxText || rows[i].code.Length() > kMaxText))
+            return i;
+    return -1;
+}
+
 std::string BuildMacroCodeImage(uint16_t count, const EditCtlCode* rows) {
+    if (FirstOversizedMacroCodeRow(count, rows) >= 0)
+        return std::string();
     std::string out(MacroCodeHeadSize, '\0');
     std::memcpy(out.data(), MacroCodeFileType, std::strlen(MacroCodeFileType));
     PutU16(out, 32, MacroCodeVersion);
@@ -127,6 +138,15 @@ void TMainForm::SaveMacroCodeFile(uint16_t count, const EditCtlCode* rows) {
     if (storable > MaxMacroCodeRows) {
         Application->MessageBox("超出可定义的最多的控制码，" + IntToStr(storable), kWarningCaption,
                                 MB_OK);
+        return;
+    }
+    // Nor is a list with a text its 16-bit lengths cannot tell.
+    const int oversized = FirstOversizedMacroCodeRow(count, rows);
+    if (oversized >= 0) {
+        const AnsiString name = TruncateGbk(rows[oversized].name, 32);
+        Application->MessageBox("数据太长，不能保存：" +
+                                    (name.IsEmpty() ? IntToStr(oversized + 1) : name),
+                                kWarningCaption, MB_OK);
         return;
     }
     SaveDialog->SetFilter(kFilter);

@@ -18,7 +18,11 @@ inline constexpr int MaxMacroCodeRows = 255;
 // The rows of the array a file stores: every row but the links (kind 4).
 int StorableMacroCodeRows(uint16_t count, const EditCtlCode* rows);
 
-// The whole file for the storable rows of the array.
+// The first storable row whose name or code is longer than the 16-bit length of
+// the file can tell; -1 when every row fits.
+int FirstOversizedMacroCodeRow(uint16_t count, const EditCtlCode* rows);
+
+// The whole file for the storable rows of the array; empty when a row does not fit.
 std::string BuildMacroCodeImage(uint16_t count, const EditCtlCode* rows);
 
 enum class MacroCodeCheck { Ok, WrongType, Damaged };

@@ -308,7 +308,7 @@ uint32_t WriteSystemItemRecord(AllProjectObjectBaseClassV0100* object, TStream* 
     RecordHead head = MakeRecordHead(object, okSystemItem);
     head.Style = static_cast<uint8_t>(object->Shape);
     head.Group = object->GroupOrKind;
-    head.PageSwitch = ColorToDevice16(object->TitleColor);
+    head.PageSwitch = ColorToDevice16(object->GetDrawColor(object->TitleColor));
     SubRecordBlock block;
     switch (CurrentForm()) {
     case Form::Monochrome:

@@ -321,6 +321,80 @@ TEST_F(MacroCodeFileTest, AnExistingFileIsReplacedOnlyOnYes) {
     EXPECT_EQ(Files(), QStringList{"old.MCF"});
 }
 
+// Lists at the edges: no row; and the most rows a file takes, of every stored kind,
+// with empty and the longest texts. Saved, loaded and saved again they give the same
+// rows and the same bytes.
+TEST_F(MacroCodeFileTest, EdgeListsRoundTrip) {
+    const std::string longest(65535, 'F');
+    for (const int n : {0, MaxMacroCodeRows}) {
+        std::vector<EditCtlCode> rows;
+        for (int i = 0; i < n; ++i) {
+            const uint8_t kind = static_cast<uint8_t>(i % 9 < 4 ? i % 9 : i % 9 + 1); // no links
+            rows.push_back(Row(kind,
+                               i == 0  ? longest.c_str()
+                               : i % 2 ? ""
+                                       : "名",
+                               i == 1  ? longest.c_str()
+                               : i % 3 ? "0A"
+                                       : ""));
+        }
+        const QString name = "edge" + QString::number(n);
+        dialogs.Clear();
+        Save(name, rows);
+        const Bytes first = ReadBytes(name + ".MCF");
+        uint16_t count = 0;
+        std::vector<EditCtlCode> buffer;
+        ASSERT_TRUE(Load(name + ".MCF", 0, count, buffer));
+        ASSERT_EQ(count, n);
+        buffer.resize(count);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(buffer[i].kind, rows[i].kind) << i;
+            EXPECT_EQ(buffer[i].name, rows[i].name) << i;
+            EXPECT_EQ(buffer[i].code, rows[i].code) << i;
+        }
+        Save(name + "again", buffer);
+        EXPECT_TRUE(ReadBytes(name + "again.MCF") == first);
+        EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    }
+}
+
+// Texts longer than the 16-bit lengths can tell are refused before the file dialog;
+// links are not stored, so their texts do not count. 65535 bytes still fit.
+TEST_F(MacroCodeFileTest, TextsLongerThanTheLengthsHoldAreNotSaved) {
+    const std::string longest(65535, 'A');
+    const std::string over(70000, 'B');
+    struct Case {
+        std::vector<EditCtlCode> rows;
+        std::string message; // empty: saved
+    } cases[] = {
+        {{Row(0, "短", "01"), Row(1, "长码", over.c_str())}, "数据太长，不能保存：长码"},
+        {{Row(0, "", over.c_str())}, "数据太长，不能保存：1"},
+        // The name is shown with its first 32 bytes.
+        {{Row(0, over.c_str(), "01")}, "数据太长，不能保存：" + std::string(32, 'B')},
+        {{Row(4, "链接", over.c_str()), Row(0, longest.c_str(), longest.c_str())}, ""},
+    };
+    for (const Case& c : cases) {
+        dialogs.Clear();
+        QFile::remove(dir_.path() + "/long.MCF");
+        if (!c.message.empty()) {
+            MainForm->SaveMacroCodeFile(static_cast<uint16_t>(c.rows.size()), c.rows.data());
+            EXPECT_EQ(OnlyMessage(), AnsiString(c.message));
+            EXPECT_TRUE(dialogs.FileDialogs().empty());
+            EXPECT_TRUE(Files().isEmpty());
+            EXPECT_EQ(BuildMacroCodeImage(static_cast<uint16_t>(c.rows.size()), c.rows.data()), "");
+            continue;
+        }
+        Save("long", c.rows);
+        EXPECT_TRUE(dialogs.MessageBoxes().empty());
+        uint16_t count = 0;
+        std::vector<EditCtlCode> buffer;
+        ASSERT_TRUE(Load("long.MCF", 0, count, buffer));
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(buffer[0].name.str(), longest);
+        EXPECT_EQ(buffer[0].code.str(), longest);
+    }
+}
+
 TEST_F(MacroCodeFileTest, AFailedWriteKeepsNothingAndSaysSo) {
     // The target's folder does not exist: no file can be made beside it.
     Save("gone/x", {Row(0, "abc", "01")});

@@ -11,6 +11,7 @@
 #include "KQBitmap.h"
 #include "MacroObjects.h"
 #include "PanelObjects.h"
+#include "ProjectFile.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "ShellFixture.h"
 #include "ShellHelpers.h"
@@ -275,6 +276,39 @@ TEST_F(PartFiles, ADeviceMergeIsUndoneInOneStep) {
     EXPECT_EQ(Devices().size(), 1u);
     EXPECT_EQ(Icons()->ItemCount, 1);
     EXPECT_EQ(Macros()->ItemCount, 2);
+}
+
+// A device file with fixed keys merges them into its last page; the project saved
+// after the merge opens again with them in place.
+TEST_F(PartFiles, AMergedDeviceWithFixedKeysSavesAndReopens) {
+    Sample s = BuildSample();
+    auto* fixed = Add<FixedDeviceObjectBaseClassV0100>(s.device);
+    Add<ButtonObjectBaseClassV0100>(fixed);
+    MakeActive(s.device);
+    dialogs.AnswerFileDialog(Path("dev"));
+    MainForm->D3Click(MainForm);
+    OpenDevice("dev.XDC");
+    ASSERT_EQ(Devices().size(), 2u);
+    auto fixedKeysOf = [this](Object* device) -> Object* {
+        const std::vector<Object*> pages = CountedChildrenOf(device);
+        if (pages.size() != 2)
+            return nullptr;
+        const std::vector<Object*> objects = CountedChildrenOf(pages[1]);
+        return objects.empty() ? nullptr : objects.back();
+    };
+    Object* merged = fixedKeysOf(Devices()[1]);
+    ASSERT_NE(merged, nullptr);
+    ASSERT_EQ(merged->ItemType, otFixedDevice);
+    ASSERT_TRUE(SaveProjectFile(Project(), Path("merged.MFP")));
+    dialogs.Clear();
+    MainForm->OpenProjectFile(Path("merged.MFP"));
+    ASSERT_NE(Project(), nullptr);
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    ASSERT_EQ(Devices().size(), 2u);
+    Object* reopened = fixedKeysOf(Devices()[1]);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->ItemType, otFixedDevice);
+    EXPECT_EQ(reopened->ItemCount, 1);
 }
 
 TEST_F(PartFiles, IconLibraryAndMacroDeviceFilesRoundTrip) {

@@ -381,6 +381,22 @@ TEST_F(ImageTest, LabelClockAndStatusItemHeads) {
     }
 }
 
+// A monochrome status item's title colour is an index into the palette: the head
+// carries the device value of the palette colour, not of the index.
+TEST_F(ImageTest, AMonochromeStatusItemCarriesItsPaletteColour) {
+    NewProject(13);
+    auto* item = Add<SystemItemObjectBaseClassV0100>(Child(Project(), 3));
+    const struct {
+        uint32_t titleColor;
+        uint16_t word;
+    } cases[] = {{3, 0x1082}, {0, 0xFFDF}, {TransparentKeyColor, 0x0022}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.titleColor);
+        item->TitleColor = c.titleColor;
+        EXPECT_EQ(DeviceWord(RecordOf(item), 20), c.word);
+    }
+}
+
 TEST_F(ImageTest, ObjectsAreLeftAsTheyWereFoundAfterACompile) {
     for (uint16_t model : {13, 14, 15}) {
         SCOPED_TRACE(model);

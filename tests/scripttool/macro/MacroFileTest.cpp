@@ -76,6 +76,63 @@ TEST_F(MacroFileTest, ASavedFileImportsAndSavesToTheSameBytes) {
     EXPECT_EQ(ReadAll(dir / "two.PRT"), ReadAll(dir / "one.PRT"));
 }
 
+// Macro projects at the edges of what the tool makes: no key; and as many keys as a
+// project holds, with the longest name, one-byte and long control codes, IR codes in
+// the short and both slot forms, with and without an icon. Saved, opened and saved
+// again, each gives the same bytes and the same keys.
+TEST_F(MacroFileTest, EdgeProjectsRoundTrip) {
+    const std::string longName = "一二三四五六七八九十一二三四五六"; // 32 bytes
+    const std::string longCode = [] {
+        std::string code;
+        for (int i = 0; i < 255; ++i)
+            code += "A5 ";
+        return code;
+    }();
+    const AnsiString slot = ExpandIrHexText(ShortIrCode());
+    const AnsiString codes[] = {"01", longCode, ShortIrCode(), slot, slot + slot};
+    auto keysText = [this] {
+        std::string text = M().ProjectName.str() + "\n";
+        for (int i = 0; i < M().KeyCount; ++i) {
+            const MacroDef& k = M().Keys[i];
+            text += std::to_string(k.State) + " " + std::to_string(k.Type) + " " + k.Name.str() +
+                    "|" + k.Code.str() + "|" + std::to_string(k.IconData.size()) + " " +
+                    std::to_string(k.IconWidth) + "x" + std::to_string(k.IconHeight) + "\n";
+        }
+        return text;
+    };
+    for (int keys : {0, MacroKeyLimit}) {
+        SCOPED_TRACE(keys);
+        F()->NewMacroPrjClick(nullptr);
+        M().ProjectName = keys == 0 ? "M" : "一二三四五六七八九十一二三四五A";
+        for (int i = 0; i < keys; ++i) {
+            F()->AddMacroClick(nullptr);
+            MacroDef& key = M().Keys[M().CurrentKey];
+            const int kind = i % 5;
+            key.Type = kind < 2 ? MacroControlCode : MacroIrCode;
+            key.Name = i % 2 ? longName : "k";
+            key.Code = codes[kind];
+            if (i % 3 == 0) {
+                key.IconData = IconImage();
+                key.Icon = PrjMacro::MakeIcon(key.IconData);
+            }
+        }
+        ASSERT_EQ(M().KeyCount, keys);
+        const std::string model = keysText();
+        const std::string stem = "edge" + std::to_string(keys);
+        dialogs.AnswerFileDialog(Path(stem.c_str()));
+        F()->SaveMacroPrjClick(nullptr);
+        const Bytes first = ReadAll(dir / (stem + ".PRT"));
+        ASSERT_FALSE(first.empty());
+        dialogs.AnswerFileDialog(Path((stem + ".PRT").c_str()));
+        F()->OpenMacroPrjClick(nullptr);
+        EXPECT_EQ(keysText(), model);
+        dialogs.AnswerFileDialog(Path((stem + "again").c_str()));
+        F()->SaveAsMacroPrjClick(nullptr);
+        EXPECT_EQ(ReadAll(dir / (stem + "again.PRT")), first);
+        EXPECT_EQ(Boxes(), 0) << LastBox().str();
+    }
+}
+
 TEST_F(MacroFileTest, ADeletedMiddleKeyLeavesTwoRecordsAndNoHole) {
     NewProjectWithKeys({{"A", "01"}, {"B", "02"}, {"C", "03"}});
     M().Keys[2].Selected = 0;

@@ -110,6 +110,31 @@ TEST_F(IrLibraryFileTest, RoundTripGivesNameAndLength) {
     EXPECT_TRUE(dialogs.MessageBoxes().empty());
 }
 
+// Codes of both lengths the learner gives, with the shortest and the longest names:
+// a file read back gives its name, length and code, and saving those again gives
+// the same bytes.
+TEST_F(IrLibraryFileTest, EdgeFilesRoundTrip) {
+    for (const char* codeName : {"A", "一二三四五六七八九十一二三四五六"}) {
+        for (int size : {230, 614}) {
+            for (const Bytes& code : {Bytes(size, 0x00), Bytes(size, 0xFF), Code(size)}) {
+                SCOPED_TRACE(std::string(codeName) + " " + std::to_string(size));
+                ASSERT_TRUE(Save(codeName, code, "a"));
+                const Bytes first = ReadAll(Path("a.IR"));
+                ASSERT_TRUE(Read("a.IR"));
+                EXPECT_EQ(name, codeName);
+                ASSERT_EQ(length, static_cast<uint32_t>(size));
+                const Bytes back(first.begin() + 256, first.begin() + 256 + length);
+                EXPECT_EQ(back, code);
+                ASSERT_TRUE(Save(name, back, "b"));
+                EXPECT_EQ(ReadAll(Path("b.IR")), first);
+                fs::remove(Path("a.IR"));
+                fs::remove(Path("b.IR"));
+            }
+        }
+    }
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+}
+
 TEST_F(IrLibraryFileTest, ExtensionIsForcedOnTheFileNameOnly) {
     fs::create_directories(dir / "a.b");
     ASSERT_TRUE(Save("x", Code(230), "a.b/code.txt"));

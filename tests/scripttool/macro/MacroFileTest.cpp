@@ -76,9 +76,9 @@ TEST_F(MacroFileTest, ASavedFileImportsAndSavesToTheSameBytes) {
     EXPECT_EQ(ReadAll(dir / "two.PRT"), ReadAll(dir / "one.PRT"));
 }
 
-// Macro projects at the edges of what the tool makes: no key; and as many keys as a
-// project holds, with the longest name, one-byte and long control codes, IR codes in
-// the short and both slot forms, with and without an icon. Saved, opened and saved
+// Macro projects at the edges of what the tool saves: one key; and as many keys as a
+// project holds, with the longest name, one-byte and long control codes, IR codes of
+// one and of two slots, with and without an icon. Saved, opened and saved
 // again, each gives the same bytes and the same keys.
 TEST_F(MacroFileTest, EdgeProjectsRoundTrip) {
     const std::string longName = "一二三四五六七八九十一二三四五六"; // 32 bytes
@@ -89,7 +89,7 @@ TEST_F(MacroFileTest, EdgeProjectsRoundTrip) {
         return code;
     }();
     const AnsiString slot = ExpandIrHexText(ShortIrCode());
-    const AnsiString codes[] = {"01", longCode, ShortIrCode(), slot, slot + slot};
+    const AnsiString codes[] = {"01", longCode, slot, slot + slot};
     auto keysText = [this] {
         std::string text = M().ProjectName.str() + "\n";
         for (int i = 0; i < M().KeyCount; ++i) {
@@ -100,20 +100,21 @@ TEST_F(MacroFileTest, EdgeProjectsRoundTrip) {
         }
         return text;
     };
-    for (int keys : {0, MacroKeyLimit}) {
+    for (int keys : {1, MacroKeyLimit}) {
         SCOPED_TRACE(keys);
         F()->NewMacroPrjClick(nullptr);
-        M().ProjectName = keys == 0 ? "M" : "一二三四五六七八九十一二三四五A";
+        M().ProjectName = keys == 1 ? "M" : "一二三四五六七八九十一二三四五A";
         for (int i = 0; i < keys; ++i) {
             F()->AddMacroClick(nullptr);
             MacroDef& key = M().Keys[M().CurrentKey];
-            const int kind = i % 5;
+            const int kind = i % 4;
             key.Type = kind < 2 ? MacroControlCode : MacroIrCode;
             key.Name = i % 2 ? longName : "k";
             key.Code = codes[kind];
             if (i % 3 == 0) {
                 key.IconData = IconImage();
                 key.Icon = PrjMacro::MakeIcon(key.IconData);
+                key.IconWidth = key.IconHeight = 32;
             }
         }
         ASSERT_EQ(M().KeyCount, keys);

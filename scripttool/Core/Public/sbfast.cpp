@@ -19,8 +19,9 @@ constexpr uint32_t Checked = 1;
     X(SUB)                                                                                         \
     X(SHL)                                                                                         \
     X(SHR)                                                                                         \
-    X(MUL) X(DIV) X(MOD) X(LAND) X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR) X(BAND) X(XOR) X(GT)  \
-        X(LT) X(EQ) X(GE) X(LE) X(NE)
+    X(MUL)                                                                                         \
+    X(DIV) X(MOD) X(LAND) X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR) X(BAND) X(XOR) X(GT) X(LT)   \
+        X(EQ) X(GE) X(LE) X(NE)
 
 enum BinaryOp : uint8_t {
 #define SCRIPT_ENUM(name) B_##name,
@@ -615,9 +616,9 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         if (!fields() || !expression(p + 5, nullptr))
             return &d.checked;
         op.kind = code == CODE_IF ? F_IF : code == CODE_ELIF ? F_ELIF : F_WHILE;
-        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2]; code == CODE_IF &&
-            e.shape == ScriptDecodedExpr::VariableTwoConstants && e.op1 == B_MOD &&
-            e.op2 == B_EQ && e.k1 != 0) {
+        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2];
+            code == CODE_IF && e.shape == ScriptDecodedExpr::VariableTwoConstants &&
+            e.op1 == B_MOD && e.op2 == B_EQ && e.k1 != 0) {
             op.kind = F_IF_MOD_EQ;
         } else if (code == CODE_WHILE && e.shape == ScriptDecodedExpr::VariableConstant &&
                    e.op1 == B_LT) {
@@ -785,8 +786,7 @@ struct BreakRun {
 // end of every statement; the checked path takes what it does not decode.
 // ToBreak: at a line marker where script_run(1) returns, a line that is no
 // breakpoint without a stop request goes on as the next call would.
-template <bool ToBreak>
-void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
+template <bool ToBreak> void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
     uint32_t work_out = 0;
     if (c->state != 0 || !script_decoded_ready(c)) {
     checked_only:
@@ -798,9 +798,9 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
         return;
     }
     static const void* const handlers[] = {
-        &&checked, &&h_nops,  &&h_line, &&h_let,    &&h_if,    &&h_elif, &&h_else, &&h_endif,
-        &&h_next,  &&h_while, &&h_wend, &&h_repeat, &&h_until, &&h_goto, &&h_call, &&h_return,
-        &&h_let_add, &&h_if_mod_eq, &&h_while_lt,
+        &&checked, &&h_nops,   &&h_line,    &&h_let,       &&h_if,       &&h_elif,  &&h_else,
+        &&h_endif, &&h_next,   &&h_while,   &&h_wend,      &&h_repeat,   &&h_until, &&h_goto,
+        &&h_call,  &&h_return, &&h_let_add, &&h_if_mod_eq, &&h_while_lt,
     };
     ScriptDecoded& d = script_decoded;
     const uint32_t size = c->code_size;
@@ -841,7 +841,7 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
             goto stopped;                                                                          \
         if (limited && work + op->work > limit)                                                    \
             goto checked;                                                                          \
-        goto * op->handler;                                                                        \
+        goto* handlers[op->kind];                                                                  \
     } while (0)
     // SCRIPT_DISPATCH where the stop request has just been looked at.
 #define SCRIPT_DISPATCH_UNSTOPPED()                                                                \
@@ -853,7 +853,7 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
             goto not_decoded;                                                                      \
         if (limited && op->work > limit)                                                           \
             goto checked;                                                                          \
-        goto * op->handler;                                                                        \
+        goto* handlers[op->kind];                                                                  \
     } while (0)
     // A line marker behind a statement is taken without an indirect jump.
 #define SCRIPT_DONE()                                                                              \
@@ -868,12 +868,11 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
 
 not_decoded:
     op = decode_statement(d, ip);
-    op->handler = handlers[op->kind];
     if (stop.load(std::memory_order_relaxed))
         goto stopped;
     if (limited && work + op->work > limit)
         goto checked;
-    goto * op->handler;
+    goto* handlers[op->kind];
 
 checked:
     SCRIPT_SYNC();

@@ -23,8 +23,7 @@ struct ScriptMicroOp {
 };
 
 struct ScriptFastOp {
-    const void* handler; // where the run loop executes it
-    uint8_t kind;
+    uint8_t kind; // the run loop's handler
     uint8_t reserved;
     uint16_t work; // main-loop passes this operation stands for
     uint32_t next; // offset behind the statement

@@ -4,31 +4,13 @@
 #include "InterpreterTestSupport.h"
 #include "sbfast.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
-#include <sstream>
 
 namespace {
 
 // What one script_step call leaves behind.
-struct Snapshot {
-    int state, line, error_line;
-    uint32_t ip;
-    int depth, eval_depth;
-    std::string error_text, stack, log;
-    std::vector<int32_t> variables;
-    std::vector<uint8_t> memory;
-
-    bool operator==(const Snapshot&) const = default;
-
-    std::string Describe() const {
-        std::ostringstream s;
-        s << "state " << state << " line " << line << " ip " << ip << " depth " << depth << " eval "
-          << eval_depth << " error " << error_line << ":" << error_text << " log [" << log << "]";
-        return s.str();
-    }
-};
+using Snapshot = InterpreterSnapshot;
 
 struct StepPlan {
     int calls = 200;
@@ -43,23 +25,7 @@ protected:
         InterpreterTest::TearDown();
     }
 
-    Snapshot Take() {
-        Snapshot s;
-        s.state = script_context.state;
-        s.line = script_context.line;
-        s.error_line = script_error_line;
-        s.ip = script_context.ip;
-        s.depth = script_context.stack_depth;
-        s.eval_depth = script_context.eval_depth;
-        s.error_text = script_error_text;
-        s.stack.assign(reinterpret_cast<const char*>(script_context.stack_storage),
-                       sizeof(ScriptStackEntry) * size_t(std::max(0, std::min(s.depth, 256))));
-        for (const std::string& l : log_)
-            s.log += l + "\n";
-        s.variables.assign(script_variables, script_variables + ScriptVariableCount);
-        s.memory.assign(script_memory, script_memory + ScriptMemorySize);
-        return s;
-    }
+    Snapshot Take() { return TakeSnapshot(log_); }
 
     // Loads the image into bc_image and steps it; one snapshot per call.
     std::vector<Snapshot> Trace(const Bytes& image, const StepPlan& plan, bool decoding) {
@@ -331,8 +297,8 @@ protected:
                     ++calls;
                     script_context.work_limit_reached = false;
                     script_run(1, &script_context);
-                    if (script_context.work_limit_reached ||
-                        script_context.stop_requested.load() || is_break(script_current_line()))
+                    if (script_context.work_limit_reached || script_context.stop_requested.load() ||
+                        is_break(script_current_line()))
                         break;
                 }
             }
@@ -346,9 +312,8 @@ protected:
 
 TEST_F(RunToBreak, StopsWhereTheLoopOfLineCallsStops) {
     const RunPlan plans[] = {
-        {{}, 100000},      {{3}, 100000},     {{2, 4, 7}, 50},  {{}, 7},
-        {{5}, 100000, 1},  {{}, 100000, 3},   {{1, 3}, 1, 0},   {{2}, 100000, -1},
-        {{6, 6, 9}, 300},
+        {{}, 100000},    {{3}, 100000},  {{2, 4, 7}, 50},   {{}, 7},          {{5}, 100000, 1},
+        {{}, 100000, 3}, {{1, 3}, 1, 0}, {{2}, 100000, -1}, {{6, 6, 9}, 300},
     };
     for (const auto& [name, source] : Scripts()) {
         Bytes image = Image(source);
@@ -356,18 +321,18 @@ TEST_F(RunToBreak, StopsWhereTheLoopOfLineCallsStops) {
             const RunPlan& plan = plans[k];
             auto reference = Presses(image, plan, false, false);
             std::string what = std::string(name) + " plan " + std::to_string(k);
-            for (auto [decoding, by_entry] : {std::pair{true, false}, std::pair{false, true},
-                                              std::pair{true, true}}) {
+            for (auto [decoding, by_entry] :
+                 {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
                 auto got = Presses(image, plan, decoding, by_entry);
                 EXPECT_EQ(reference.size(), got.size()) << what;
                 for (size_t i = 0; i < std::min(reference.size(), got.size()); ++i) {
                     if (!(reference[i].first == got[i].first) ||
                         reference[i].second != got[i].second) {
-                        ADD_FAILURE() << what << " decoding " << decoding << " entry "
-                                      << by_entry << ": press " << i << "\n loop  "
-                                      << reference[i].first.Describe() << " calls "
-                                      << reference[i].second << "\n other "
-                                      << got[i].first.Describe() << " calls " << got[i].second;
+                        ADD_FAILURE()
+                            << what << " decoding " << decoding << " entry " << by_entry
+                            << ": press " << i << "\n loop  " << reference[i].first.Describe()
+                            << " calls " << reference[i].second << "\n other "
+                            << got[i].first.Describe() << " calls " << got[i].second;
                         break;
                     }
                 }

@@ -4,7 +4,9 @@
 #include "sbcode.h"
 #include "sbkeywords.h"
 
+#include <array>
 #include <climits>
+#include <utility>
 
 ScriptDecoded script_decoded;
 
@@ -20,13 +22,16 @@ constexpr uint32_t Checked = 1;
     X(SHL)                                                                                         \
     X(SHR)                                                                                         \
     X(MUL)                                                                                         \
-    X(DIV) X(MOD) X(LAND) X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR) X(BAND) X(XOR) X(GT) X(LT)   \
-        X(EQ) X(GE) X(LE) X(NE)
+    X(DIV)                                                                                         \
+    X(MOD)                                                                                         \
+    X(LAND)                                                                                        \
+    X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR) X(BAND) X(XOR) X(GT) X(LT) X(EQ) X(GE) X(LE) X(NE)
 
 enum BinaryOp : uint8_t {
 #define SCRIPT_ENUM(name) B_##name,
     SCRIPT_BINARY_OPS(SCRIPT_ENUM)
 #undef SCRIPT_ENUM
+        B_COUNT
 };
 
 enum MicroKind : uint32_t {
@@ -295,30 +300,86 @@ int constant_binary(const ScriptMicroOp& m) {
     return int((m.kind - M_FIRST_BINARY) / 3);
 }
 
+[[gnu::always_inline]] inline bool binary(uint8_t op, int32_t l, int32_t r, int32_t& out) {
+    switch (op) {
+#define SCRIPT_CASE(name)                                                                          \
+    case B_##name:                                                                                 \
+        return op_##name(l, r, out);
+        SCRIPT_BINARY_OPS(SCRIPT_CASE)
+#undef SCRIPT_CASE
+    }
+    return false;
+}
+
+// The forms of ScriptDecodedExpr::form beside the operators of VariableConstant.
+enum : uint8_t { FormConstant = B_COUNT, FormVariable, FormOther, FormPair };
+
+// The evaluators of the expression forms: one function per form and
+// operators, whatever statement holds the expression.
+bool eval_micro(const ScriptDecodedExpr& e, int32_t& out) {
+    return run_micro(&script_decoded.micro[e.start], out);
+}
+bool eval_constant(const ScriptDecodedExpr& e, int32_t& out) {
+    out = e.k1;
+    return true;
+}
+bool eval_variable(const ScriptDecodedExpr& e, int32_t& out) {
+    out = *e.var;
+    return true;
+}
+template <uint8_t Op> bool eval_vk(const ScriptDecodedExpr& e, int32_t& out) {
+    return binary(Op, *e.var, e.k1, out);
+}
+template <uint8_t Op1, uint8_t Op2> bool eval_vkk(const ScriptDecodedExpr& e, int32_t& out) {
+    int32_t t;
+    return binary(Op1, *e.var, e.k1, t) && binary(Op2, t, e.k2, out);
+}
+
+template <size_t... I>
+constexpr std::array<ScriptShortEval, sizeof...(I)> vk_forms(std::index_sequence<I...>) {
+    return {&eval_vk<uint8_t(I)>...};
+}
+template <size_t... I>
+constexpr std::array<ScriptShortEval, sizeof...(I)> vkk_forms(std::index_sequence<I...>) {
+    return {&eval_vkk<uint8_t(I / B_COUNT), uint8_t(I % B_COUNT)>...};
+}
+constexpr auto VariableConstantForms = vk_forms(std::make_index_sequence<B_COUNT>());
+constexpr auto VariableTwoConstantsForms = vkk_forms(std::make_index_sequence<B_COUNT * B_COUNT>());
+
 // The short forms the run loop evaluates in place.
 ScriptDecodedExpr shape_of(const ScriptMicroOp* m, uint32_t start, uint32_t end) {
     ScriptDecodedExpr e{};
     e.start = start;
     e.end = end;
     e.shape = ScriptDecodedExpr::Micro;
+    e.form = FormOther;
+    e.eval = &eval_micro;
     if (m[0].kind == M_LOADK && m[1].kind == M_END) {
         e.shape = ScriptDecodedExpr::Constant;
+        e.form = FormConstant;
+        e.eval = &eval_constant;
         e.k1 = m[0].k;
     } else if (m[0].kind == M_LOADV) {
         e.var = m[0].var;
         int op1 = constant_binary(m[1]);
         if (m[1].kind == M_END) {
             e.shape = ScriptDecodedExpr::Variable;
+            e.form = FormVariable;
+            e.eval = &eval_variable;
         } else if (op1 >= 0 && m[2].kind == M_END) {
             e.shape = ScriptDecodedExpr::VariableConstant;
             e.op1 = uint8_t(op1);
             e.k1 = m[1].k;
+            e.form = e.op1;
+            e.eval = VariableConstantForms[e.op1];
         } else if (op1 >= 0 && constant_binary(m[2]) >= 0 && m[3].kind == M_END) {
             e.shape = ScriptDecodedExpr::VariableTwoConstants;
             e.op1 = uint8_t(op1);
             e.k1 = m[1].k;
             e.op2 = uint8_t(constant_binary(m[2]));
             e.k2 = m[2].k;
+            e.form = uint8_t(FormPair + e.op1);
+            e.eval = VariableTwoConstantsForms[e.op1 * B_COUNT + e.op2];
         }
     }
     return e;
@@ -521,9 +582,6 @@ enum FastKind : uint8_t {
     F_GOTO,
     F_CALL,
     F_RETURN,
-    F_LET_ADD,   // variable = variable + constant
-    F_IF_MOD_EQ, // IF variable MOD constant == constant
-    F_WHILE_LT,  // WHILE variable < constant
 };
 
 bool is_nop(uint8_t code) {
@@ -550,6 +608,8 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         uint32_t e = 0;
         uint32_t index = decode_expression(d, at, end ? end : &e);
         op.expr = index;
+        if (index != Checked)
+            op.ex = &d.exprs[index - 2];
         return index != Checked;
     };
     switch (code) {
@@ -593,12 +653,6 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         if (!expression(q, &end))
             return &d.checked;
         op.kind = F_LET;
-        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2];
-            e.shape == ScriptDecodedExpr::VariableConstant && e.op1 == B_ADD) {
-            op.kind = F_LET_ADD;
-            op.src = e.var;
-            op.k1 = e.k1;
-        }
         if (r.code[end] == CODE_EOC) {
             op.next = end + 1;
         } else if (r.code[end] == CODE_LINE && end + 2 < size) {
@@ -616,22 +670,24 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         if (!fields() || !expression(p + 5, nullptr))
             return &d.checked;
         op.kind = code == CODE_IF ? F_IF : code == CODE_ELIF ? F_ELIF : F_WHILE;
-        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2];
-            code == CODE_IF && e.shape == ScriptDecodedExpr::VariableTwoConstants &&
-            e.op1 == B_MOD && e.op2 == B_EQ && e.k1 != 0) {
-            op.kind = F_IF_MOD_EQ;
-        } else if (code == CODE_WHILE && e.shape == ScriptDecodedExpr::VariableConstant &&
-                   e.op1 == B_LT) {
-            op.kind = F_WHILE_LT;
-        }
-        op.src = d.exprs[op.expr - 2].var;
-        op.k1 = d.exprs[op.expr - 2].k1;
-        op.k2 = d.exprs[op.expr - 2].k2;
         // An IF whose false branch starts at an ELSE takes the ELSE too.
         if (code == CODE_IF && op.b + 4u < size && r.code[op.b] == CODE_ELSE) {
             op.drop = 1;
             op.work = 2;
             op.exit = r.word(op.b + 1u);
+        }
+        // An IF whose THEN branch is a GOTO takes the GOTO too.
+        if (code == CODE_IF) {
+            uint32_t q = op.a;
+            while (q < size && is_nop(r.code[q]) && q - op.a < 16)
+                ++q;
+            if (q + 3 < size && r.code[q] == CODE_GOTO) {
+                op.jump = r.word(q + 1);
+                op.jump_drop = r.code[q + 3];
+                op.jump_work = uint16_t(1 + (q - op.a) + 1);
+                if (op.jump_work > op.work)
+                    op.work = op.jump_work;
+            }
         }
         break;
     case CODE_UNTIL: {
@@ -652,6 +708,14 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         // An ELSE that leads to its ENDIF takes the ENDIF too.
         if (code == CODE_ELSE && op.b < size && r.code[op.b] == CODE_ENDIF) {
             op.drop = 1;
+            op.work = 2;
+        }
+        // A WEND takes the WHILE it goes back to.
+        if (code == CODE_WEND && op.b + 5u < size && r.code[op.b] == CODE_WHILE &&
+            expression(op.b + 5u, nullptr)) {
+            op.jump = r.word(op.b + 1u);
+            op.exit = uint32_t(r.word(op.b + 3u)) + 5;
+            op.jump_work = 2;
             op.work = 2;
         }
         break;
@@ -695,36 +759,30 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
     return &d.ops.back();
 }
 
-[[gnu::always_inline]] inline bool binary(uint8_t op, int32_t l, int32_t r, int32_t& out) {
-    switch (op) {
+// The value of the decoded expression with this index: the short forms in
+// place, the others through their evaluator.
+[[gnu::always_inline]] inline bool expression_value(const ScriptDecodedExpr* x, int32_t& out) {
+    const ScriptDecodedExpr& e = *x;
+    int32_t t;
+    switch (e.form) {
 #define SCRIPT_CASE(name)                                                                          \
     case B_##name:                                                                                 \
-        return op_##name(l, r, out);
+        return op_##name(*e.var, e.k1, out);
         SCRIPT_BINARY_OPS(SCRIPT_CASE)
 #undef SCRIPT_CASE
-    }
-    return false;
-}
-
-// The value of the decoded expression with this index.
-[[gnu::always_inline]] inline bool expression_value(const ScriptDecoded& d, uint32_t index,
-                                                    int32_t& out) {
-    const ScriptDecodedExpr& e = d.exprs[index - 2];
-    switch (e.shape) {
-    case ScriptDecodedExpr::Constant:
+    case FormConstant:
         out = e.k1;
         return true;
-    case ScriptDecodedExpr::Variable:
+    case FormVariable:
         out = *e.var;
         return true;
-    case ScriptDecodedExpr::VariableConstant:
-        return binary(e.op1, *e.var, e.k1, out);
-    case ScriptDecodedExpr::VariableTwoConstants: {
-        int32_t t;
-        return binary(e.op1, *e.var, e.k1, t) && binary(e.op2, t, e.k2, out);
-    }
+#define SCRIPT_CASE(name)                                                                          \
+    case FormPair + B_##name:                                                                      \
+        return op_##name(*e.var, e.k1, t) && binary(e.op2, t, e.k2, out);
+        SCRIPT_BINARY_OPS(SCRIPT_CASE)
+#undef SCRIPT_CASE
     default:
-        return run_micro(&d.micro[e.start], out);
+        return e.eval(e, out);
     }
 }
 
@@ -762,8 +820,10 @@ void script_decode_reset(ScriptRunContext* c) {
     d.generation = bc_image_generation;
     d.op_at.assign(c->code_size, nullptr);
     d.expr_at.assign(c->code_size, NotDecoded);
-    // At most one statement per offset.
+    // At most one statement and one expression per offset: what the
+    // statements point at stays where it is.
     d.ops.reserve(c->code_size);
+    d.exprs.reserve(c->code_size);
 }
 
 namespace {
@@ -798,9 +858,8 @@ template <bool ToBreak> void run_loop(int run, ScriptRunContext* c, BreakRun* br
         return;
     }
     static const void* const handlers[] = {
-        &&checked, &&h_nops,   &&h_line,    &&h_let,       &&h_if,       &&h_elif,  &&h_else,
-        &&h_endif, &&h_next,   &&h_while,   &&h_wend,      &&h_repeat,   &&h_until, &&h_goto,
-        &&h_call,  &&h_return, &&h_let_add, &&h_if_mod_eq, &&h_while_lt,
+        &&checked, &&h_nops,  &&h_line, &&h_let,    &&h_if,    &&h_elif, &&h_else, &&h_endif,
+        &&h_next,  &&h_while, &&h_wend, &&h_repeat, &&h_until, &&h_goto, &&h_call, &&h_return,
     };
     ScriptDecoded& d = script_decoded;
     const uint32_t size = c->code_size;
@@ -808,7 +867,6 @@ template <bool ToBreak> void run_loop(int run, ScriptRunContext* c, BreakRun* br
     const bool limited = limit != 0;
     const int capacity = c->stack_capacity;
     ScriptStackEntry* const stack = c->stack;
-    const std::atomic<bool>& stop = c->stop_requested;
     ScriptFastOp* const* const op_at = d.op_at.data();
     ScriptFastOp* op = nullptr;
     uint32_t ip = c->ip;
@@ -837,7 +895,7 @@ template <bool ToBreak> void run_loop(int run, ScriptRunContext* c, BreakRun* br
         op = op_at[ip];                                                                            \
         if (op == nullptr)                                                                         \
             goto not_decoded;                                                                      \
-        if (stop.load(std::memory_order_relaxed))                                                  \
+        if (c->stop_requested.load(std::memory_order_relaxed))                                     \
             goto stopped;                                                                          \
         if (limited && work + op->work > limit)                                                    \
             goto checked;                                                                          \
@@ -855,12 +913,32 @@ template <bool ToBreak> void run_loop(int run, ScriptRunContext* c, BreakRun* br
             goto checked;                                                                          \
         goto* handlers[op->kind];                                                                  \
     } while (0)
-    // A line marker behind a statement is taken without an indirect jump.
+    // A line marker behind a statement is taken in place, so that each
+    // statement dispatches its successor from its own jump.
 #define SCRIPT_DONE()                                                                              \
     do {                                                                                           \
         work += op->work;                                                                          \
-        if (ip < size && (op = op_at[ip]) != nullptr && op->kind == F_LINE)                        \
-            goto line_marker;                                                                      \
+        if (ip < size && (op = op_at[ip]) != nullptr && op->kind == F_LINE) {                      \
+            if (c->stop_requested.load(std::memory_order_relaxed))                                 \
+                goto stopped;                                                                      \
+            if (limited && work + op->work > limit)                                                \
+                goto checked;                                                                      \
+            c->line = op->line;                                                                    \
+            ip = op->next;                                                                         \
+            if (!ToBreak && run != 1 && op->next_is_line)                                          \
+                goto line_passed;                                                                  \
+            work += op->work;                                                                      \
+            if constexpr (ToBreak) {                                                               \
+                if ((breakpoints == 0 || !is_breakpoint(*br, op->line)) &&                         \
+                    !c->stop_requested.load(std::memory_order_relaxed)) {                          \
+                    /* The next call starts here with its own work count. */                       \
+                    ++calls;                                                                       \
+                    work = 0;                                                                      \
+                    SCRIPT_DISPATCH_UNSTOPPED();                                                   \
+                }                                                                                  \
+            }                                                                                      \
+            goto stopped;                                                                          \
+        }                                                                                          \
         SCRIPT_DISPATCH();                                                                         \
     } while (0)
 
@@ -868,7 +946,7 @@ template <bool ToBreak> void run_loop(int run, ScriptRunContext* c, BreakRun* br
 
 not_decoded:
     op = decode_statement(d, ip);
-    if (stop.load(std::memory_order_relaxed))
+    if (c->stop_requested.load(std::memory_order_relaxed))
         goto stopped;
     if (limited && work + op->work > limit)
         goto checked;
@@ -899,11 +977,6 @@ h_nops:
     ip = op->next;
     SCRIPT_DONE();
 
-line_marker:
-    if (stop.load(std::memory_order_relaxed))
-        goto stopped;
-    if (limited && work + op->work > limit)
-        goto checked;
 h_line:
     c->line = op->line;
     ip = op->next;
@@ -911,8 +984,7 @@ h_line:
         work += op->work;
         if constexpr (ToBreak) {
             if ((breakpoints == 0 || !is_breakpoint(*br, op->line)) &&
-                !stop.load(std::memory_order_relaxed)) {
-                // The next call starts here with its own work count.
+                !c->stop_requested.load(std::memory_order_relaxed)) {
                 ++calls;
                 work = 0;
                 SCRIPT_DISPATCH_UNSTOPPED();
@@ -921,10 +993,11 @@ h_line:
         SCRIPT_SYNC();
         return;
     }
+line_passed:
     SCRIPT_DONE();
 
 h_let:
-    if (!expression_value(d, op->expr, v))
+    if (!expression_value(op->ex, v))
         goto checked;
     *op->var = v;
     if (op->next_is_line)
@@ -932,31 +1005,24 @@ h_let:
     ip = op->next;
     SCRIPT_DONE();
 
-h_let_add:
-    *op->var = int32_t(uint32_t(*op->src) + uint32_t(op->k1));
-    if (op->next_is_line)
-        c->line = op->line;
-    ip = op->next;
-    SCRIPT_DONE();
-
-h_if_mod_eq:
-    if (depth + 1 >= capacity)
-        goto checked;
-    v = (op->k1 == -1 ? 0 : *op->src % op->k1) == op->k2;
-    goto if_taken;
 h_if:
-    if (depth + 1 >= capacity || !expression_value(d, op->expr, v))
+    if (depth + 1 >= capacity || !expression_value(op->ex, v))
         goto checked;
-if_taken:
     stack[depth] = ScriptStackEntry{};
     stack[depth].kind = CODE_IF;
     stack[depth].value = v != 0;
     ++depth;
-    if (v != 0) {
-        ip = op->a;
-        work -= op->drop; // the IF alone
-    } else {
+    // op->work is the longest way; SCRIPT_DONE adds it.
+    if (v == 0) {
         ip = op->drop ? op->exit : op->b;
+        work -= op->work - 1u - op->drop;
+    } else if (op->jump_work != 0 && depth >= op->jump_drop) {
+        depth -= op->jump_drop;
+        ip = op->jump;
+        work -= op->work - op->jump_work;
+    } else {
+        ip = op->a;
+        work -= op->work - 1u;
     }
     SCRIPT_DONE();
 
@@ -967,7 +1033,7 @@ h_elif:
         ip = op->b;
         SCRIPT_DONE();
     }
-    if (!expression_value(d, op->expr, v))
+    if (!expression_value(op->ex, v))
         goto checked;
     stack[depth - 1].value = v != 0;
     ip = v != 0 ? op->a : op->b;
@@ -1009,14 +1075,15 @@ h_next : {
     int32_t limit_value, step = 1;
     if (op->limit_constant)
         limit_value = op->limit_value;
-    else if (op->limit_expr == Checked || !expression_value(d, op->limit_expr, limit_value))
+    else if (op->limit_expr == Checked ||
+             !expression_value(&d.exprs[op->limit_expr - 2], limit_value))
         goto checked;
     if (e.step != 0xFFFF) {
         if (e.step != op->step_at) {
             op->step_at = e.step;
             op->step_expr = expression_index(d, e.step);
         }
-        if (op->step_expr == Checked || !expression_value(d, op->step_expr, step))
+        if (op->step_expr == Checked || !expression_value(&d.exprs[op->step_expr - 2], step))
             goto checked;
     }
     int32_t& var = script_variable(uint16_t(e.value));
@@ -1030,13 +1097,9 @@ h_next : {
     SCRIPT_DONE();
 }
 
-h_while_lt:
-    v = *op->src < op->k1;
-    goto while_taken;
 h_while:
-    if (!expression_value(d, op->expr, v))
+    if (!expression_value(op->ex, v))
         goto checked;
-while_taken:
     if (v != 0) {
         if (depth + 1 >= capacity)
             goto checked;
@@ -1053,8 +1116,24 @@ while_taken:
 h_wend:
     if (depth == 0)
         goto checked;
-    --depth;
-    ip = op->b;
+    if (op->jump_work == 0) {
+        --depth;
+        ip = op->b;
+        SCRIPT_DONE();
+    }
+    // The WHILE's condition: the WEND's pop and the WHILE's push meet in the
+    // top entry.
+    if (!expression_value(op->ex, v))
+        goto checked;
+    if (v != 0) {
+        stack[depth - 1] = ScriptStackEntry{};
+        stack[depth - 1].kind = CODE_WHILE;
+        stack[depth - 1].exit = uint16_t(op->exit);
+        ip = op->jump;
+    } else {
+        --depth;
+        ip = op->exit;
+    }
     SCRIPT_DONE();
 
 h_repeat:
@@ -1068,7 +1147,7 @@ h_repeat:
     SCRIPT_DONE();
 
 h_until:
-    if (depth == 0 || !expression_value(d, op->expr, v))
+    if (depth == 0 || !expression_value(op->ex, v))
         goto checked;
     --depth;
     ip = v == 0 ? op->b : op->next;

@@ -4,6 +4,13 @@
 // offset; a statement it cannot prove to behave as the checked path does is
 // left to the checked path, and a decoded statement that meets an error
 // hands the same statement, untouched, to the checked path.
+//
+// The decoded form describes the byte code only: each entry is a function of
+// the bytes at its offset (and caches keyed by what they read), with no run
+// state and no code address of any run loop. The run state lives in the
+// context alone; every loop (Step's, Run's, the checked one) reads it on entry
+// and writes it back before it returns, so any of them may go on from
+// wherever another stopped.
 #pragma once
 
 #include "bcompile.h"
@@ -30,21 +37,28 @@ struct ScriptFastOp {
     uint16_t a, b; // the statement's two fields
     uint16_t line; // line marker
     uint8_t next_is_line;
-    uint8_t drop;  // GOTO
-    int32_t* var;  // assignment
-    uint32_t expr; // index into the expression pool; 0 = none
-    uint32_t exit; // REPEAT: exit offset
+    uint8_t drop;                       // GOTO
+    int32_t* var;                       // assignment
+    uint32_t expr;                      // index into the expression pool; 0 = none
+    const struct ScriptDecodedExpr* ex; // the expression of that index
+    uint32_t exit;                      // REPEAT: exit offset
     // NEXT: the limit and step offsets last met, and their expressions.
     uint32_t limit_at, limit_expr, step_at, step_expr;
     bool limit_constant;
     int32_t limit_value;
-    // Short forms: the variable and constants of the expression.
-    int32_t* src;
-    int32_t k1, k2;
+    // IF whose THEN branch is a GOTO: its target and drop count, and the
+    // passes of the IF, the codes between and the GOTO (0: none).
+    uint32_t jump;
+    uint8_t jump_drop;
+    uint16_t jump_work;
 };
 
-// A decoded expression: where its operations start, and the offset of the
-// code that ends it in the byte code.
+struct ScriptDecodedExpr;
+// Evaluates a decoded expression; false where the evaluator stops with an error.
+using ScriptShortEval = bool (*)(const ScriptDecodedExpr&, int32_t&);
+
+// A decoded expression: where its operations start, the offset of the code
+// that ends it in the byte code, and the evaluator of its form.
 struct ScriptDecodedExpr {
     enum Shape : uint8_t {
         Micro,                // run the operations from start
@@ -56,9 +70,11 @@ struct ScriptDecodedExpr {
     uint32_t start;
     uint32_t end;
     Shape shape;
+    uint8_t form; // the run loop's case: an operator of VariableConstant, or above
     uint8_t op1, op2;
     int32_t k1, k2;
     int32_t* var;
+    ScriptShortEval eval;
 };
 
 struct ScriptDecoded {

@@ -72,6 +72,10 @@ const std::vector<WayScript>& WayScripts() {
          "UNTIL C > 2"},
         {"GOTO back to the top of a loop",
          "L: I = I + 1\nFOR J = 1 TO 2\nIF I < 3\nGOTO L\nENDIF\nA = A + J\nNEXT"},
+        {"THEN GOTO dropping more than held",
+         "GOTO L\nWHILE 1\nL: IF 1 THEN GOTO M\nWEND\nM: A = 1"},
+        {"WEND under a GOTO that left its WHILE",
+         "FOR I = 1 TO 2\nWHILE A < 3\nA = A + 1\nIF 1\nGOTO W\nENDIF\nW: WEND\nNEXT"},
         {"labels and LABEL", "A = 1\nL1:\nLABEL L2\n\nB = 2\nGOTO L3\nC = 9\nL3:\nD = 3"},
         {"label loop with IF ELSE and IF THEN GOTO",
          "L: I = I + 1\nIF I MOD 3 == 0\nA = A + 1\nELSE\nB = B + 1\nENDIF\n"

@@ -148,6 +148,13 @@ const std::vector<std::pair<const char*, std::string>>& Scripts() {
         {"label runs", "A = 1\nL1:\nL2:\n\nB = 2\nGOTO L3\nL3:\nC = 3"},
         {"END in the middle", "A = 1\nEND\nB = 2"},
         {"one-line GOTO loop", "L: A = A + 1 : GOTO L"},
+        {"label loop with IF THEN GOTO",
+         "L: I = I + 1\nIF I MOD 3 == 0\nA = A + 1\nELSE\nB = B + 1\nENDIF\nIF I < 40 THEN GOTO L\n"
+         "FOR X = 1 TO 3\nWHILE 1\nIF X > 1 THEN GOTO M\nEXIT\nWEND\nM: NEXT"},
+        {"THEN GOTO dropping more than held",
+         "GOTO L\nWHILE 1\nL: IF 1 THEN GOTO M\nWEND\nM: A = 1"},
+        {"WEND under a GOTO that left its WHILE",
+         "FOR I = 1 TO 2\nWHILE A < 3\nA = A + 1\nIF 1\nGOTO W\nENDIF\nW: WEND\nNEXT"},
         // Expressions past the decoded form's bounds, and one past the
         // evaluation stack.
         {"long sum", "FOR I = 1 TO 3\nA = " + Repeat("B + ", 600) + "1\nNEXT"},
@@ -187,7 +194,9 @@ TEST_F(DecodedRun, LoopStatementsAreDecoded) {
     for (const char* source :
          {"FOR I = 1 TO 30\nA = A + I * 3 MOD 7\nNEXT",
           "WHILE I < 30\nI = I + 1\nIF I MOD 3 == 0\nA = A + 1\nELSE\nB = B + 1\nENDIF\nWEND",
-          "REPEAT\nCALL S\nUNTIL A > 5\nEND\nS: A = A + 1\nRETURN"}) {
+          "REPEAT\nCALL S\nUNTIL A > 5\nEND\nS: A = A + 1\nRETURN",
+          "L: I = I + 1\nIF I MOD 3 == 0\nA = A + 1\nELSE\nB = B + 1\nENDIF\nIF I < 30 THEN GOTO "
+          "L"}) {
         SCOPED_TRACE(source);
         Load(source);
         for (int i = 0; i < 200 && script_get_error() == 0; ++i)

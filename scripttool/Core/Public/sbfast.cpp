@@ -4,9 +4,7 @@
 #include "sbcode.h"
 #include "sbkeywords.h"
 
-#include <array>
 #include <climits>
-#include <utility>
 
 ScriptDecoded script_decoded;
 
@@ -311,40 +309,9 @@ int constant_binary(const ScriptMicroOp& m) {
     return false;
 }
 
-// The forms of ScriptDecodedExpr::form beside the operators of VariableConstant.
+// ScriptDecodedExpr::form: below B_COUNT the operator of VariableConstant, then
+// these; VariableTwoConstants is FormPair + its first operator.
 enum : uint8_t { FormConstant = B_COUNT, FormVariable, FormOther, FormPair };
-
-// The evaluators of the expression forms: one function per form and
-// operators, whatever statement holds the expression.
-bool eval_micro(const ScriptDecodedExpr& e, int32_t& out) {
-    return run_micro(&script_decoded.micro[e.start], out);
-}
-bool eval_constant(const ScriptDecodedExpr& e, int32_t& out) {
-    out = e.k1;
-    return true;
-}
-bool eval_variable(const ScriptDecodedExpr& e, int32_t& out) {
-    out = *e.var;
-    return true;
-}
-template <uint8_t Op> bool eval_vk(const ScriptDecodedExpr& e, int32_t& out) {
-    return binary(Op, *e.var, e.k1, out);
-}
-template <uint8_t Op1, uint8_t Op2> bool eval_vkk(const ScriptDecodedExpr& e, int32_t& out) {
-    int32_t t;
-    return binary(Op1, *e.var, e.k1, t) && binary(Op2, t, e.k2, out);
-}
-
-template <size_t... I>
-constexpr std::array<ScriptShortEval, sizeof...(I)> vk_forms(std::index_sequence<I...>) {
-    return {&eval_vk<uint8_t(I)>...};
-}
-template <size_t... I>
-constexpr std::array<ScriptShortEval, sizeof...(I)> vkk_forms(std::index_sequence<I...>) {
-    return {&eval_vkk<uint8_t(I / B_COUNT), uint8_t(I % B_COUNT)>...};
-}
-constexpr auto VariableConstantForms = vk_forms(std::make_index_sequence<B_COUNT>());
-constexpr auto VariableTwoConstantsForms = vkk_forms(std::make_index_sequence<B_COUNT * B_COUNT>());
 
 // The short forms the run loop evaluates in place.
 ScriptDecodedExpr shape_of(const ScriptMicroOp* m, uint32_t start, uint32_t end) {
@@ -353,11 +320,9 @@ ScriptDecodedExpr shape_of(const ScriptMicroOp* m, uint32_t start, uint32_t end)
     e.end = end;
     e.shape = ScriptDecodedExpr::Micro;
     e.form = FormOther;
-    e.eval = &eval_micro;
     if (m[0].kind == M_LOADK && m[1].kind == M_END) {
         e.shape = ScriptDecodedExpr::Constant;
         e.form = FormConstant;
-        e.eval = &eval_constant;
         e.k1 = m[0].k;
     } else if (m[0].kind == M_LOADV) {
         e.var = m[0].var;
@@ -365,13 +330,11 @@ ScriptDecodedExpr shape_of(const ScriptMicroOp* m, uint32_t start, uint32_t end)
         if (m[1].kind == M_END) {
             e.shape = ScriptDecodedExpr::Variable;
             e.form = FormVariable;
-            e.eval = &eval_variable;
         } else if (op1 >= 0 && m[2].kind == M_END) {
             e.shape = ScriptDecodedExpr::VariableConstant;
             e.op1 = uint8_t(op1);
             e.k1 = m[1].k;
             e.form = e.op1;
-            e.eval = VariableConstantForms[e.op1];
         } else if (op1 >= 0 && constant_binary(m[2]) >= 0 && m[3].kind == M_END) {
             e.shape = ScriptDecodedExpr::VariableTwoConstants;
             e.op1 = uint8_t(op1);
@@ -379,7 +342,6 @@ ScriptDecodedExpr shape_of(const ScriptMicroOp* m, uint32_t start, uint32_t end)
             e.op2 = uint8_t(constant_binary(m[2]));
             e.k2 = m[2].k;
             e.form = uint8_t(FormPair + e.op1);
-            e.eval = VariableTwoConstantsForms[e.op1 * B_COUNT + e.op2];
         }
     }
     return e;
@@ -759,8 +721,7 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
     return &d.ops.back();
 }
 
-// The value of the decoded expression with this index: the short forms in
-// place, the others through their evaluator.
+// The value of a decoded expression; its form picks the case.
 [[gnu::always_inline]] inline bool expression_value(const ScriptDecodedExpr* x, int32_t& out) {
     const ScriptDecodedExpr& e = *x;
     int32_t t;
@@ -782,7 +743,7 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         SCRIPT_BINARY_OPS(SCRIPT_CASE)
 #undef SCRIPT_CASE
     default:
-        return e.eval(e, out);
+        return run_micro(&script_decoded.micro[e.start], out);
     }
 }
 

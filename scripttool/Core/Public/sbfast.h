@@ -53,12 +53,8 @@ struct ScriptFastOp {
     uint16_t jump_work;
 };
 
-struct ScriptDecodedExpr;
-// Evaluates a decoded expression; false where the evaluator stops with an error.
-using ScriptShortEval = bool (*)(const ScriptDecodedExpr&, int32_t&);
-
-// A decoded expression: where its operations start, the offset of the code
-// that ends it in the byte code, and the evaluator of its form.
+// A decoded expression: where its operations start, and the offset of the
+// code that ends it in the byte code.
 struct ScriptDecodedExpr {
     enum Shape : uint8_t {
         Micro,                // run the operations from start
@@ -70,11 +66,10 @@ struct ScriptDecodedExpr {
     uint32_t start;
     uint32_t end;
     Shape shape;
-    uint8_t form; // the run loop's case: an operator of VariableConstant, or above
+    uint8_t form; // the run loop's case: the operator of VariableConstant, or one of its own
     uint8_t op1, op2;
     int32_t k1, k2;
     int32_t* var;
-    ScriptShortEval eval;
 };
 
 struct ScriptDecoded {

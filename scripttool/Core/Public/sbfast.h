@@ -37,17 +37,18 @@ struct ScriptFastOp {
     uint16_t a, b; // the statement's two fields
     uint16_t line; // line marker
     uint8_t next_is_line;
-    uint8_t drop;                       // GOTO
+    uint8_t drop;                       // GOTO; IF and ELSE: the ELSE or ENDIF taken too
     int32_t* var;                       // assignment
     uint32_t expr;                      // index into the expression pool; 0 = none
     const struct ScriptDecodedExpr* ex; // the expression of that index
-    uint32_t exit;                      // REPEAT: exit offset
+    uint32_t exit; // REPEAT: exit offset; IF: into the ELSE block; WEND: behind the WHILE
     // NEXT: the limit and step offsets last met, and their expressions.
     uint32_t limit_at, limit_expr, step_at, step_expr;
     bool limit_constant;
     int32_t limit_value;
     // IF whose THEN branch is a GOTO: its target and drop count, and the
-    // passes of the IF, the codes between and the GOTO (0: none).
+    // passes of the IF, the codes between and the GOTO (0: none). WEND that
+    // takes its WHILE: the WHILE's body, and 2.
     uint32_t jump;
     uint8_t jump_drop;
     uint16_t jump_work;

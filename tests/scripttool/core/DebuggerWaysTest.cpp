@@ -166,14 +166,12 @@ protected:
         for (int i = 0; i < ScriptMemorySize; ++i)
             script_memory[i] = uint8_t(i * 37);
         script_variables[16 + 9] = 2; // N
-        ++calls_;
     }
     // Step and Run as the window presses them; false once the script has ended.
     bool Step() {
         script_request_stop(false);
         if (script_get_error() == 0)
             script_step(0);
-        ++calls_;
         return script_get_error() == 0;
     }
     bool Run(const std::vector<int32_t>& breakpoints = {}, int stop_log = 0) {
@@ -181,7 +179,6 @@ protected:
         stop_at_log = stop_log;
         script_step_to_break(breakpoints.data(), int(breakpoints.size()));
         stop_at_log = 0;
-        ++calls_;
         ++runs_;
         return script_get_error() == 0;
     }
@@ -212,7 +209,7 @@ protected:
     static constexpr int StepCap = 2000;
     static constexpr int PressCap = 3000;
     std::string name_;
-    int ways_ = 0, runs_ = 0, calls_ = 0;
+    int ways_ = 0, runs_ = 0;
 };
 
 TEST_F(DebuggerWays, EveryWayEndsAsStepAlone) {

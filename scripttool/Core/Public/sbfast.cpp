@@ -311,7 +311,8 @@ int constant_binary(const ScriptMicroOp& m) {
 
 // ScriptDecodedExpr::form: below B_COUNT the operator of VariableConstant, then
 // these; VariableTwoConstants is FormPair + its first operator.
-enum : uint8_t { FormConstant = B_COUNT, FormVariable, FormOther, FormPair };
+constexpr uint8_t FormConstant = B_COUNT, FormVariable = B_COUNT + 1, FormOther = B_COUNT + 2,
+                  FormPair = B_COUNT + 3;
 
 // The short forms the run loop evaluates in place.
 ScriptDecodedExpr shape_of(const ScriptMicroOp* m, uint32_t start, uint32_t end) {

@@ -112,6 +112,25 @@ const LoopPair WhileIfElse = {"WHILE I < 10000000\n"
                               "return a * 100000000 + b",
                               -1};
 
+const LoopPair LabelIfGoto = {"L: I = I + 1\n"
+                              "IF I MOD 3 == 0\n"
+                              "A = A + 1\n"
+                              "ELSE\n"
+                              "B = B + 1\n"
+                              "ENDIF\n"
+                              "IF I < 10000000 THEN GOTO L\n",
+                              "local i, a, b = 0, 0, 0\n"
+                              "::top::\n"
+                              "i = i + 1\n"
+                              "if i % 3 == 0 then\n"
+                              "  a = a + 1\n"
+                              "else\n"
+                              "  b = b + 1\n"
+                              "end\n"
+                              "if i < 10000000 then goto top end\n"
+                              "return a * 100000000 + b",
+                              -1};
+
 // CPU time of this thread: on a shared machine the wall clock also counts the
 // time other programs hold the core.
 double ThreadNanoseconds() {
@@ -199,6 +218,11 @@ void BM_LuaWhileIfElse(benchmark::State& state) {
     CompareWithLua(state, WhileIfElse);
 }
 
+// (d) A loop of a label, an IF/ELSE/ENDIF and an 'IF ... THEN GOTO'.
+void BM_LuaLabelIfGoto(benchmark::State& state) {
+    CompareWithLua(state, LabelIfGoto);
+}
+
 // Compiling a script of 5000 lines (bc_init to bc_create_image).
 void BM_Compile5000Lines(benchmark::State& state) {
     std::string source;
@@ -226,6 +250,7 @@ BENCHMARK(BM_Compile5000Lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaEmptyFor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaArithmeticFor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaWhileIfElse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaLabelIfGoto)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

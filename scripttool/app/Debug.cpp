@@ -649,10 +649,7 @@ void zrDebugThread::Execute() {
         if (const int32_t line = slot.load(); line != 0)
             lines[count++] = line;
     // Each line runs unbounded; a stop request ends it at the next statement.
-    script_context.work_limit = 0;
-    Lines = 0;
-    if (script_get_error() == 0)
-        Lines = script_run_to_break(&script_context, lines, count);
+    Lines = script_step_to_break(lines, count);
     currentRun = nullptr;
     const uint32_t n = Lines;
     TDebugForm* form = form_;

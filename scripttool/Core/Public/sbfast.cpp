@@ -19,13 +19,17 @@ constexpr uint32_t Checked = 1;
     X(SUB)                                                                                         \
     X(SHL)                                                                                         \
     X(SHR)                                                                                         \
-    X(MUL) X(DIV) X(MOD) X(LAND) X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR) X(BAND) X(XOR) X(GT)  \
-        X(LT) X(EQ) X(GE) X(LE) X(NE)
+    X(MUL)                                                                                         \
+    X(DIV)                                                                                         \
+    X(MOD)                                                                                         \
+    X(LAND)                                                                                        \
+    X(LOR) X(XNOR) X(IMP) X(NAND) X(NOR) X(BOR) X(BAND) X(XOR) X(GT) X(LT) X(EQ) X(GE) X(LE) X(NE)
 
 enum BinaryOp : uint8_t {
 #define SCRIPT_ENUM(name) B_##name,
     SCRIPT_BINARY_OPS(SCRIPT_ENUM)
 #undef SCRIPT_ENUM
+        B_COUNT
 };
 
 enum MicroKind : uint32_t {
@@ -294,30 +298,51 @@ int constant_binary(const ScriptMicroOp& m) {
     return int((m.kind - M_FIRST_BINARY) / 3);
 }
 
+[[gnu::always_inline]] inline bool binary(uint8_t op, int32_t l, int32_t r, int32_t& out) {
+    switch (op) {
+#define SCRIPT_CASE(name)                                                                          \
+    case B_##name:                                                                                 \
+        return op_##name(l, r, out);
+        SCRIPT_BINARY_OPS(SCRIPT_CASE)
+#undef SCRIPT_CASE
+    }
+    return false;
+}
+
+// ScriptDecodedExpr::form: below B_COUNT the operator of VariableConstant, then
+// these; VariableTwoConstants is FormPair + its first operator.
+constexpr uint8_t FormConstant = B_COUNT, FormVariable = B_COUNT + 1, FormOther = B_COUNT + 2,
+                  FormPair = B_COUNT + 3;
+
 // The short forms the run loop evaluates in place.
 ScriptDecodedExpr shape_of(const ScriptMicroOp* m, uint32_t start, uint32_t end) {
     ScriptDecodedExpr e{};
     e.start = start;
     e.end = end;
     e.shape = ScriptDecodedExpr::Micro;
+    e.form = FormOther;
     if (m[0].kind == M_LOADK && m[1].kind == M_END) {
         e.shape = ScriptDecodedExpr::Constant;
+        e.form = FormConstant;
         e.k1 = m[0].k;
     } else if (m[0].kind == M_LOADV) {
         e.var = m[0].var;
         int op1 = constant_binary(m[1]);
         if (m[1].kind == M_END) {
             e.shape = ScriptDecodedExpr::Variable;
+            e.form = FormVariable;
         } else if (op1 >= 0 && m[2].kind == M_END) {
             e.shape = ScriptDecodedExpr::VariableConstant;
             e.op1 = uint8_t(op1);
             e.k1 = m[1].k;
+            e.form = e.op1;
         } else if (op1 >= 0 && constant_binary(m[2]) >= 0 && m[3].kind == M_END) {
             e.shape = ScriptDecodedExpr::VariableTwoConstants;
             e.op1 = uint8_t(op1);
             e.k1 = m[1].k;
             e.op2 = uint8_t(constant_binary(m[2]));
             e.k2 = m[2].k;
+            e.form = uint8_t(FormPair + e.op1);
         }
     }
     return e;
@@ -520,9 +545,6 @@ enum FastKind : uint8_t {
     F_GOTO,
     F_CALL,
     F_RETURN,
-    F_LET_ADD,   // variable = variable + constant
-    F_IF_MOD_EQ, // IF variable MOD constant == constant
-    F_WHILE_LT,  // WHILE variable < constant
 };
 
 bool is_nop(uint8_t code) {
@@ -549,6 +571,8 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         uint32_t e = 0;
         uint32_t index = decode_expression(d, at, end ? end : &e);
         op.expr = index;
+        if (index != Checked)
+            op.ex = &d.exprs[index - 2];
         return index != Checked;
     };
     switch (code) {
@@ -592,12 +616,6 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         if (!expression(q, &end))
             return &d.checked;
         op.kind = F_LET;
-        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2];
-            e.shape == ScriptDecodedExpr::VariableConstant && e.op1 == B_ADD) {
-            op.kind = F_LET_ADD;
-            op.src = e.var;
-            op.k1 = e.k1;
-        }
         if (r.code[end] == CODE_EOC) {
             op.next = end + 1;
         } else if (r.code[end] == CODE_LINE && end + 2 < size) {
@@ -615,22 +633,24 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         if (!fields() || !expression(p + 5, nullptr))
             return &d.checked;
         op.kind = code == CODE_IF ? F_IF : code == CODE_ELIF ? F_ELIF : F_WHILE;
-        if (const ScriptDecodedExpr& e = d.exprs[op.expr - 2]; code == CODE_IF &&
-            e.shape == ScriptDecodedExpr::VariableTwoConstants && e.op1 == B_MOD &&
-            e.op2 == B_EQ && e.k1 != 0) {
-            op.kind = F_IF_MOD_EQ;
-        } else if (code == CODE_WHILE && e.shape == ScriptDecodedExpr::VariableConstant &&
-                   e.op1 == B_LT) {
-            op.kind = F_WHILE_LT;
-        }
-        op.src = d.exprs[op.expr - 2].var;
-        op.k1 = d.exprs[op.expr - 2].k1;
-        op.k2 = d.exprs[op.expr - 2].k2;
         // An IF whose false branch starts at an ELSE takes the ELSE too.
         if (code == CODE_IF && op.b + 4u < size && r.code[op.b] == CODE_ELSE) {
             op.drop = 1;
             op.work = 2;
             op.exit = r.word(op.b + 1u);
+        }
+        // An IF whose THEN branch is a GOTO takes the GOTO too.
+        if (code == CODE_IF) {
+            uint32_t q = op.a;
+            while (q < size && is_nop(r.code[q]) && q - op.a < 16)
+                ++q;
+            if (q + 3 < size && r.code[q] == CODE_GOTO) {
+                op.jump = r.word(q + 1);
+                op.jump_drop = r.code[q + 3];
+                op.jump_work = uint16_t(1 + (q - op.a) + 1);
+                if (op.jump_work > op.work)
+                    op.work = op.jump_work;
+            }
         }
         break;
     case CODE_UNTIL: {
@@ -651,6 +671,14 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
         // An ELSE that leads to its ENDIF takes the ENDIF too.
         if (code == CODE_ELSE && op.b < size && r.code[op.b] == CODE_ENDIF) {
             op.drop = 1;
+            op.work = 2;
+        }
+        // A WEND takes the WHILE it goes back to.
+        if (code == CODE_WEND && op.b + 5u < size && r.code[op.b] == CODE_WHILE &&
+            expression(op.b + 5u, nullptr)) {
+            op.jump = r.word(op.b + 1u);
+            op.exit = uint32_t(r.word(op.b + 3u)) + 5;
+            op.jump_work = 2;
             op.work = 2;
         }
         break;
@@ -694,36 +722,29 @@ ScriptFastOp* decode_statement(ScriptDecoded& d, uint32_t p) {
     return &d.ops.back();
 }
 
-[[gnu::always_inline]] inline bool binary(uint8_t op, int32_t l, int32_t r, int32_t& out) {
-    switch (op) {
+// The value of a decoded expression; its form picks the case.
+[[gnu::always_inline]] inline bool expression_value(const ScriptDecodedExpr* x, int32_t& out) {
+    const ScriptDecodedExpr& e = *x;
+    int32_t t;
+    switch (e.form) {
 #define SCRIPT_CASE(name)                                                                          \
     case B_##name:                                                                                 \
-        return op_##name(l, r, out);
+        return op_##name(*e.var, e.k1, out);
         SCRIPT_BINARY_OPS(SCRIPT_CASE)
 #undef SCRIPT_CASE
-    }
-    return false;
-}
-
-// The value of the decoded expression with this index.
-[[gnu::always_inline]] inline bool expression_value(const ScriptDecoded& d, uint32_t index,
-                                                    int32_t& out) {
-    const ScriptDecodedExpr& e = d.exprs[index - 2];
-    switch (e.shape) {
-    case ScriptDecodedExpr::Constant:
+    case FormConstant:
         out = e.k1;
         return true;
-    case ScriptDecodedExpr::Variable:
+    case FormVariable:
         out = *e.var;
         return true;
-    case ScriptDecodedExpr::VariableConstant:
-        return binary(e.op1, *e.var, e.k1, out);
-    case ScriptDecodedExpr::VariableTwoConstants: {
-        int32_t t;
-        return binary(e.op1, *e.var, e.k1, t) && binary(e.op2, t, e.k2, out);
-    }
+#define SCRIPT_CASE(name)                                                                          \
+    case FormPair + B_##name:                                                                      \
+        return op_##name(*e.var, e.k1, t) && binary(e.op2, t, e.k2, out);
+        SCRIPT_BINARY_OPS(SCRIPT_CASE)
+#undef SCRIPT_CASE
     default:
-        return run_micro(&d.micro[e.start], out);
+        return run_micro(&script_decoded.micro[e.start], out);
     }
 }
 
@@ -761,8 +782,10 @@ void script_decode_reset(ScriptRunContext* c) {
     d.generation = bc_image_generation;
     d.op_at.assign(c->code_size, nullptr);
     d.expr_at.assign(c->code_size, NotDecoded);
-    // At most one statement per offset.
+    // At most one statement and one expression per offset: what the
+    // statements point at stays where it is.
     d.ops.reserve(c->code_size);
+    d.exprs.reserve(c->code_size);
 }
 
 namespace {
@@ -785,8 +808,7 @@ struct BreakRun {
 // end of every statement; the checked path takes what it does not decode.
 // ToBreak: at a line marker where script_run(1) returns, a line that is no
 // breakpoint without a stop request goes on as the next call would.
-template <bool ToBreak>
-void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
+template <bool ToBreak> void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
     uint32_t work_out = 0;
     if (c->state != 0 || !script_decoded_ready(c)) {
     checked_only:
@@ -800,7 +822,6 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
     static const void* const handlers[] = {
         &&checked, &&h_nops,  &&h_line, &&h_let,    &&h_if,    &&h_elif, &&h_else, &&h_endif,
         &&h_next,  &&h_while, &&h_wend, &&h_repeat, &&h_until, &&h_goto, &&h_call, &&h_return,
-        &&h_let_add, &&h_if_mod_eq, &&h_while_lt,
     };
     ScriptDecoded& d = script_decoded;
     const uint32_t size = c->code_size;
@@ -808,7 +829,6 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
     const bool limited = limit != 0;
     const int capacity = c->stack_capacity;
     ScriptStackEntry* const stack = c->stack;
-    const std::atomic<bool>& stop = c->stop_requested;
     ScriptFastOp* const* const op_at = d.op_at.data();
     ScriptFastOp* op = nullptr;
     uint32_t ip = c->ip;
@@ -837,11 +857,11 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
         op = op_at[ip];                                                                            \
         if (op == nullptr)                                                                         \
             goto not_decoded;                                                                      \
-        if (stop.load(std::memory_order_relaxed))                                                  \
+        if (c->stop_requested.load(std::memory_order_relaxed))                                     \
             goto stopped;                                                                          \
         if (limited && work + op->work > limit)                                                    \
             goto checked;                                                                          \
-        goto * op->handler;                                                                        \
+        goto* handlers[op->kind];                                                                  \
     } while (0)
     // SCRIPT_DISPATCH where the stop request has just been looked at.
 #define SCRIPT_DISPATCH_UNSTOPPED()                                                                \
@@ -853,14 +873,34 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
             goto not_decoded;                                                                      \
         if (limited && op->work > limit)                                                           \
             goto checked;                                                                          \
-        goto * op->handler;                                                                        \
+        goto* handlers[op->kind];                                                                  \
     } while (0)
-    // A line marker behind a statement is taken without an indirect jump.
+    // A line marker behind a statement is taken in place, so that each
+    // statement dispatches its successor from its own jump.
 #define SCRIPT_DONE()                                                                              \
     do {                                                                                           \
         work += op->work;                                                                          \
-        if (ip < size && (op = op_at[ip]) != nullptr && op->kind == F_LINE)                        \
-            goto line_marker;                                                                      \
+        if (ip < size && (op = op_at[ip]) != nullptr && op->kind == F_LINE) {                      \
+            if (c->stop_requested.load(std::memory_order_relaxed))                                 \
+                goto stopped;                                                                      \
+            if (limited && work + op->work > limit)                                                \
+                goto checked;                                                                      \
+            c->line = op->line;                                                                    \
+            ip = op->next;                                                                         \
+            if (!ToBreak && run != 1 && op->next_is_line)                                          \
+                goto line_passed;                                                                  \
+            work += op->work;                                                                      \
+            if constexpr (ToBreak) {                                                               \
+                if ((breakpoints == 0 || !is_breakpoint(*br, op->line)) &&                         \
+                    !c->stop_requested.load(std::memory_order_relaxed)) {                          \
+                    /* The next call starts here with its own work count. */                       \
+                    ++calls;                                                                       \
+                    work = 0;                                                                      \
+                    SCRIPT_DISPATCH_UNSTOPPED();                                                   \
+                }                                                                                  \
+            }                                                                                      \
+            goto stopped;                                                                          \
+        }                                                                                          \
         SCRIPT_DISPATCH();                                                                         \
     } while (0)
 
@@ -868,12 +908,11 @@ void run_loop(int run, ScriptRunContext* c, BreakRun* br) {
 
 not_decoded:
     op = decode_statement(d, ip);
-    op->handler = handlers[op->kind];
-    if (stop.load(std::memory_order_relaxed))
+    if (c->stop_requested.load(std::memory_order_relaxed))
         goto stopped;
     if (limited && work + op->work > limit)
         goto checked;
-    goto * op->handler;
+    goto* handlers[op->kind];
 
 checked:
     SCRIPT_SYNC();
@@ -900,11 +939,6 @@ h_nops:
     ip = op->next;
     SCRIPT_DONE();
 
-line_marker:
-    if (stop.load(std::memory_order_relaxed))
-        goto stopped;
-    if (limited && work + op->work > limit)
-        goto checked;
 h_line:
     c->line = op->line;
     ip = op->next;
@@ -912,8 +946,7 @@ h_line:
         work += op->work;
         if constexpr (ToBreak) {
             if ((breakpoints == 0 || !is_breakpoint(*br, op->line)) &&
-                !stop.load(std::memory_order_relaxed)) {
-                // The next call starts here with its own work count.
+                !c->stop_requested.load(std::memory_order_relaxed)) {
                 ++calls;
                 work = 0;
                 SCRIPT_DISPATCH_UNSTOPPED();
@@ -922,10 +955,11 @@ h_line:
         SCRIPT_SYNC();
         return;
     }
+line_passed:
     SCRIPT_DONE();
 
 h_let:
-    if (!expression_value(d, op->expr, v))
+    if (!expression_value(op->ex, v))
         goto checked;
     *op->var = v;
     if (op->next_is_line)
@@ -933,31 +967,24 @@ h_let:
     ip = op->next;
     SCRIPT_DONE();
 
-h_let_add:
-    *op->var = int32_t(uint32_t(*op->src) + uint32_t(op->k1));
-    if (op->next_is_line)
-        c->line = op->line;
-    ip = op->next;
-    SCRIPT_DONE();
-
-h_if_mod_eq:
-    if (depth + 1 >= capacity)
-        goto checked;
-    v = (op->k1 == -1 ? 0 : *op->src % op->k1) == op->k2;
-    goto if_taken;
 h_if:
-    if (depth + 1 >= capacity || !expression_value(d, op->expr, v))
+    if (depth + 1 >= capacity || !expression_value(op->ex, v))
         goto checked;
-if_taken:
     stack[depth] = ScriptStackEntry{};
     stack[depth].kind = CODE_IF;
     stack[depth].value = v != 0;
     ++depth;
-    if (v != 0) {
-        ip = op->a;
-        work -= op->drop; // the IF alone
-    } else {
+    // op->work is the longest way; SCRIPT_DONE adds it.
+    if (v == 0) {
         ip = op->drop ? op->exit : op->b;
+        work -= op->work - 1u - op->drop;
+    } else if (op->jump_work != 0 && depth >= op->jump_drop) {
+        depth -= op->jump_drop;
+        ip = op->jump;
+        work -= op->work - op->jump_work;
+    } else {
+        ip = op->a;
+        work -= op->work - 1u;
     }
     SCRIPT_DONE();
 
@@ -968,7 +995,7 @@ h_elif:
         ip = op->b;
         SCRIPT_DONE();
     }
-    if (!expression_value(d, op->expr, v))
+    if (!expression_value(op->ex, v))
         goto checked;
     stack[depth - 1].value = v != 0;
     ip = v != 0 ? op->a : op->b;
@@ -1010,14 +1037,15 @@ h_next : {
     int32_t limit_value, step = 1;
     if (op->limit_constant)
         limit_value = op->limit_value;
-    else if (op->limit_expr == Checked || !expression_value(d, op->limit_expr, limit_value))
+    else if (op->limit_expr == Checked ||
+             !expression_value(&d.exprs[op->limit_expr - 2], limit_value))
         goto checked;
     if (e.step != 0xFFFF) {
         if (e.step != op->step_at) {
             op->step_at = e.step;
             op->step_expr = expression_index(d, e.step);
         }
-        if (op->step_expr == Checked || !expression_value(d, op->step_expr, step))
+        if (op->step_expr == Checked || !expression_value(&d.exprs[op->step_expr - 2], step))
             goto checked;
     }
     int32_t& var = script_variable(uint16_t(e.value));
@@ -1031,13 +1059,9 @@ h_next : {
     SCRIPT_DONE();
 }
 
-h_while_lt:
-    v = *op->src < op->k1;
-    goto while_taken;
 h_while:
-    if (!expression_value(d, op->expr, v))
+    if (!expression_value(op->ex, v))
         goto checked;
-while_taken:
     if (v != 0) {
         if (depth + 1 >= capacity)
             goto checked;
@@ -1054,8 +1078,24 @@ while_taken:
 h_wend:
     if (depth == 0)
         goto checked;
-    --depth;
-    ip = op->b;
+    if (op->jump_work == 0) {
+        --depth;
+        ip = op->b;
+        SCRIPT_DONE();
+    }
+    // The WHILE's condition: the WEND's pop and the WHILE's push meet in the
+    // top entry.
+    if (!expression_value(op->ex, v))
+        goto checked;
+    if (v != 0) {
+        stack[depth - 1] = ScriptStackEntry{};
+        stack[depth - 1].kind = CODE_WHILE;
+        stack[depth - 1].exit = uint16_t(op->exit);
+        ip = op->jump;
+    } else {
+        --depth;
+        ip = op->exit;
+    }
     SCRIPT_DONE();
 
 h_repeat:
@@ -1069,7 +1109,7 @@ h_repeat:
     SCRIPT_DONE();
 
 h_until:
-    if (depth == 0 || !expression_value(d, op->expr, v))
+    if (depth == 0 || !expression_value(op->ex, v))
         goto checked;
     --depth;
     ip = v == 0 ? op->b : op->next;

@@ -4,6 +4,13 @@
 // offset; a statement it cannot prove to behave as the checked path does is
 // left to the checked path, and a decoded statement that meets an error
 // hands the same statement, untouched, to the checked path.
+//
+// The decoded form describes the byte code only: each entry is a function of
+// the bytes at its offset (and caches keyed by what they read), with no run
+// state and no code address of any run loop. The run state lives in the
+// context alone; every loop (Step's, Run's, the checked one) reads it on entry
+// and writes it back before it returns, so any of them may go on from
+// wherever another stopped.
 #pragma once
 
 #include "bcompile.h"
@@ -23,25 +30,28 @@ struct ScriptMicroOp {
 };
 
 struct ScriptFastOp {
-    const void* handler; // where the run loop executes it
-    uint8_t kind;
+    uint8_t kind; // the run loop's handler
     uint8_t reserved;
     uint16_t work; // main-loop passes this operation stands for
     uint32_t next; // offset behind the statement
     uint16_t a, b; // the statement's two fields
     uint16_t line; // line marker
     uint8_t next_is_line;
-    uint8_t drop;  // GOTO
-    int32_t* var;  // assignment
-    uint32_t expr; // index into the expression pool; 0 = none
-    uint32_t exit; // REPEAT: exit offset
+    uint8_t drop;                       // GOTO; IF and ELSE: the ELSE or ENDIF taken too
+    int32_t* var;                       // assignment
+    uint32_t expr;                      // index into the expression pool; 0 = none
+    const struct ScriptDecodedExpr* ex; // the expression of that index
+    uint32_t exit; // REPEAT: exit offset; IF: into the ELSE block; WEND: behind the WHILE
     // NEXT: the limit and step offsets last met, and their expressions.
     uint32_t limit_at, limit_expr, step_at, step_expr;
     bool limit_constant;
     int32_t limit_value;
-    // Short forms: the variable and constants of the expression.
-    int32_t* src;
-    int32_t k1, k2;
+    // IF whose THEN branch is a GOTO: its target and drop count, and the
+    // passes of the IF, the codes between and the GOTO (0: none). WEND that
+    // takes its WHILE: the WHILE's body, and 2.
+    uint32_t jump;
+    uint8_t jump_drop;
+    uint16_t jump_work;
 };
 
 // A decoded expression: where its operations start, and the offset of the
@@ -57,6 +67,7 @@ struct ScriptDecodedExpr {
     uint32_t start;
     uint32_t end;
     Shape shape;
+    uint8_t form; // the run loop's case: the operator of VariableConstant, or one of its own
     uint8_t op1, op2;
     int32_t k1, k2;
     int32_t* var;

@@ -510,6 +510,13 @@ void script_step(int run) {
     script_run(run, &script_context);
 }
 
+uint32_t script_step_to_break(const int32_t* breakpoints, int count) {
+    script_context.work_limit = 0;
+    if (script_context.state != 0)
+        return 0;
+    return script_run_to_break(&script_context, breakpoints, count);
+}
+
 int script_current_line() {
     return script_context.line;
 }

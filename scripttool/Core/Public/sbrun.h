@@ -81,6 +81,9 @@ void script_run(int run, ScriptRunContext* context);
 uint32_t script_run_to_break(ScriptRunContext* context, const int32_t* breakpoints, int count);
 // script_run on script_context; with run = 0 bounded by the step budget.
 void script_step(int run);
+// The debugger's Run: script_run_to_break on script_context without a work
+// limit, while the state is 0; the number of script_step(1) calls it stands for.
+uint32_t script_step_to_break(const int32_t* breakpoints, int count);
 int script_current_line();
 int script_get_error();
 // Asks a running script_run to return (true), or withdraws the request.

@@ -4,31 +4,13 @@
 #include "InterpreterTestSupport.h"
 #include "sbfast.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
-#include <sstream>
 
 namespace {
 
 // What one script_step call leaves behind.
-struct Snapshot {
-    int state, line, error_line;
-    uint32_t ip;
-    int depth, eval_depth;
-    std::string error_text, stack, log;
-    std::vector<int32_t> variables;
-    std::vector<uint8_t> memory;
-
-    bool operator==(const Snapshot&) const = default;
-
-    std::string Describe() const {
-        std::ostringstream s;
-        s << "state " << state << " line " << line << " ip " << ip << " depth " << depth << " eval "
-          << eval_depth << " error " << error_line << ":" << error_text << " log [" << log << "]";
-        return s.str();
-    }
-};
+using Snapshot = InterpreterSnapshot;
 
 struct StepPlan {
     int calls = 200;
@@ -43,23 +25,7 @@ protected:
         InterpreterTest::TearDown();
     }
 
-    Snapshot Take() {
-        Snapshot s;
-        s.state = script_context.state;
-        s.line = script_context.line;
-        s.error_line = script_error_line;
-        s.ip = script_context.ip;
-        s.depth = script_context.stack_depth;
-        s.eval_depth = script_context.eval_depth;
-        s.error_text = script_error_text;
-        s.stack.assign(reinterpret_cast<const char*>(script_context.stack_storage),
-                       sizeof(ScriptStackEntry) * size_t(std::max(0, std::min(s.depth, 256))));
-        for (const std::string& l : log_)
-            s.log += l + "\n";
-        s.variables.assign(script_variables, script_variables + ScriptVariableCount);
-        s.memory.assign(script_memory, script_memory + ScriptMemorySize);
-        return s;
-    }
+    Snapshot Take() { return TakeSnapshot(log_); }
 
     // Loads the image into bc_image and steps it; one snapshot per call.
     std::vector<Snapshot> Trace(const Bytes& image, const StepPlan& plan, bool decoding) {
@@ -182,6 +148,13 @@ const std::vector<std::pair<const char*, std::string>>& Scripts() {
         {"label runs", "A = 1\nL1:\nL2:\n\nB = 2\nGOTO L3\nL3:\nC = 3"},
         {"END in the middle", "A = 1\nEND\nB = 2"},
         {"one-line GOTO loop", "L: A = A + 1 : GOTO L"},
+        {"label loop with IF THEN GOTO",
+         "L: I = I + 1\nIF I MOD 3 == 0\nA = A + 1\nELSE\nB = B + 1\nENDIF\nIF I < 40 THEN GOTO L\n"
+         "FOR X = 1 TO 3\nWHILE 1\nIF X > 1 THEN GOTO M\nEXIT\nWEND\nM: NEXT"},
+        {"THEN GOTO dropping more than held",
+         "GOTO L\nWHILE 1\nL: IF 1 THEN GOTO M\nWEND\nM: A = 1"},
+        {"WEND under a GOTO that left its WHILE",
+         "FOR I = 1 TO 2\nWHILE A < 3\nA = A + 1\nIF 1\nGOTO W\nENDIF\nW: WEND\nNEXT"},
         // Expressions past the decoded form's bounds, and one past the
         // evaluation stack.
         {"long sum", "FOR I = 1 TO 3\nA = " + Repeat("B + ", 600) + "1\nNEXT"},
@@ -221,7 +194,9 @@ TEST_F(DecodedRun, LoopStatementsAreDecoded) {
     for (const char* source :
          {"FOR I = 1 TO 30\nA = A + I * 3 MOD 7\nNEXT",
           "WHILE I < 30\nI = I + 1\nIF I MOD 3 == 0\nA = A + 1\nELSE\nB = B + 1\nENDIF\nWEND",
-          "REPEAT\nCALL S\nUNTIL A > 5\nEND\nS: A = A + 1\nRETURN"}) {
+          "REPEAT\nCALL S\nUNTIL A > 5\nEND\nS: A = A + 1\nRETURN",
+          "L: I = I + 1\nIF I MOD 3 == 0\nA = A + 1\nELSE\nB = B + 1\nENDIF\nIF I < 30 THEN GOTO "
+          "L"}) {
         SCOPED_TRACE(source);
         Load(source);
         for (int i = 0; i < 200 && script_get_error() == 0; ++i)
@@ -331,8 +306,8 @@ protected:
                     ++calls;
                     script_context.work_limit_reached = false;
                     script_run(1, &script_context);
-                    if (script_context.work_limit_reached ||
-                        script_context.stop_requested.load() || is_break(script_current_line()))
+                    if (script_context.work_limit_reached || script_context.stop_requested.load() ||
+                        is_break(script_current_line()))
                         break;
                 }
             }
@@ -346,9 +321,8 @@ protected:
 
 TEST_F(RunToBreak, StopsWhereTheLoopOfLineCallsStops) {
     const RunPlan plans[] = {
-        {{}, 100000},      {{3}, 100000},     {{2, 4, 7}, 50},  {{}, 7},
-        {{5}, 100000, 1},  {{}, 100000, 3},   {{1, 3}, 1, 0},   {{2}, 100000, -1},
-        {{6, 6, 9}, 300},
+        {{}, 100000},    {{3}, 100000},  {{2, 4, 7}, 50},   {{}, 7},          {{5}, 100000, 1},
+        {{}, 100000, 3}, {{1, 3}, 1, 0}, {{2}, 100000, -1}, {{6, 6, 9}, 300},
     };
     for (const auto& [name, source] : Scripts()) {
         Bytes image = Image(source);
@@ -356,18 +330,18 @@ TEST_F(RunToBreak, StopsWhereTheLoopOfLineCallsStops) {
             const RunPlan& plan = plans[k];
             auto reference = Presses(image, plan, false, false);
             std::string what = std::string(name) + " plan " + std::to_string(k);
-            for (auto [decoding, by_entry] : {std::pair{true, false}, std::pair{false, true},
-                                              std::pair{true, true}}) {
+            for (auto [decoding, by_entry] :
+                 {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
                 auto got = Presses(image, plan, decoding, by_entry);
                 EXPECT_EQ(reference.size(), got.size()) << what;
                 for (size_t i = 0; i < std::min(reference.size(), got.size()); ++i) {
                     if (!(reference[i].first == got[i].first) ||
                         reference[i].second != got[i].second) {
-                        ADD_FAILURE() << what << " decoding " << decoding << " entry "
-                                      << by_entry << ": press " << i << "\n loop  "
-                                      << reference[i].first.Describe() << " calls "
-                                      << reference[i].second << "\n other "
-                                      << got[i].first.Describe() << " calls " << got[i].second;
+                        ADD_FAILURE()
+                            << what << " decoding " << decoding << " entry " << by_entry
+                            << ": press " << i << "\n loop  " << reference[i].first.Describe()
+                            << " calls " << reference[i].second << "\n other "
+                            << got[i].first.Describe() << " calls " << got[i].second;
                         break;
                     }
                 }

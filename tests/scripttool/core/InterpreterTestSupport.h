@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,45 @@ struct RunResult {
     std::vector<std::string> log;
     int steps = 0;
 };
+
+// What the interpreter holds after a call: its context, the open control-stack
+// entries, the variables, the memory, the simulated file and the log so far.
+struct InterpreterSnapshot {
+    int state, line, error_line;
+    uint32_t ip;
+    int depth, eval_depth;
+    std::string error_text, stack, log;
+    std::vector<int32_t> variables;
+    std::vector<uint8_t> memory, file;
+
+    bool operator==(const InterpreterSnapshot&) const = default;
+
+    std::string Describe() const {
+        std::ostringstream s;
+        s << "state " << state << " line " << line << " ip " << ip << " depth " << depth << " eval "
+          << eval_depth << " error " << error_line << ":" << error_text << " log [" << log << "]";
+        return s.str();
+    }
+};
+
+inline InterpreterSnapshot TakeSnapshot(const std::vector<std::string>& log) {
+    InterpreterSnapshot s;
+    s.state = script_context.state;
+    s.line = script_context.line;
+    s.error_line = script_error_line;
+    s.ip = script_context.ip;
+    s.depth = script_context.stack_depth;
+    s.eval_depth = script_context.eval_depth;
+    s.error_text = script_error_text;
+    s.stack.assign(reinterpret_cast<const char*>(script_context.stack_storage),
+                   sizeof(ScriptStackEntry) * size_t(std::clamp(s.depth, 0, 256)));
+    for (const std::string& l : log)
+        s.log += l + "\n";
+    s.variables.assign(script_variables, script_variables + ScriptVariableCount);
+    s.memory.assign(script_memory, script_memory + ScriptMemorySize);
+    s.file.assign(script_file_buffer, script_file_buffer + script_file_length);
+    return s;
+}
 
 // Collects the log lines; pins the clock to 2024-02-29 13:45:07.
 class InterpreterTest : public ::testing::Test {

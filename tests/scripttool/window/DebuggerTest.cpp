@@ -263,6 +263,75 @@ TEST_F(DebuggerTest, ABreakpointOnTheFirstLineStillRunsIt) {
     EXPECT_NE(DebugLog().back(), "Run 0 Lines");
 }
 
+TEST_F(DebuggerTest, StepAndRunInAnyOrderEndAsStepAlone) {
+    Debug("A = 0\nB = 0\nFOR I = 1 TO 5\nA = A + I\nB = B + 2\nNEXT\n"
+          "WHILE B > 4\nIF B MOD 4 == 0\nB = B - 3\nELSE\nB = B - 1\nENDIF\nWEND\n"
+          "PRINT 1, A + 64, B + 64");
+    // The interpreter's end and its log lines (without the run summaries).
+    struct End {
+        int state, line;
+        std::string message;
+        std::vector<int32_t> variables;
+        std::vector<std::string> log;
+        bool operator==(const End&) const = default;
+    };
+    size_t from = 0;
+    auto reset = [&] {
+        DebugForm->ResetClick(nullptr);
+        from = DebugLog().size();
+    };
+    auto end = [&] {
+        End e{script_get_error(),
+              script_current_line(),
+              script_error_text,
+              std::vector<int32_t>(VariablesShown, VariablesShown + 1024),
+              {}};
+        const std::vector<std::string> log = DebugLog();
+        for (size_t i = from; i < log.size(); ++i)
+            if (log[i].rfind("Run ", 0) != 0)
+                e.log.push_back(log[i]);
+        return e;
+    };
+    auto step = [&](int times) {
+        for (int i = 0; i < times && script_get_error() == 0; ++i)
+            DebugForm->StepClick(nullptr);
+    };
+    reset();
+    step(200);
+    const End alone = end();
+    ASSERT_EQ(alone.state, -1);
+    ASSERT_EQ(alone.variables[16], 15);
+
+    // Step into the FOR loop, onto its NEXT and beyond, then Run.
+    for (int k = 1; k <= 12; ++k) {
+        reset();
+        step(k);
+        Run();
+        EXPECT_TRUE(end() == alone) << k << " steps, then Run";
+    }
+    // Step, then Run from breakpoint to breakpoint (NEXT, the ELSE branch, WEND).
+    for (int line : {6, 12, 14}) {
+        reset();
+        step(3);
+        AddBreakpoint(line);
+        for (int i = 0; i < 50 && script_get_error() == 0; ++i) {
+            Run();
+            if (script_get_error() == 0) {
+                EXPECT_EQ(script_current_line(), line);
+            }
+        }
+        EXPECT_TRUE(end() == alone) << "breakpoint on " << line;
+        // Run to the breakpoint and Step in turn.
+        reset();
+        AddBreakpoint(line);
+        for (int i = 0; i < 50 && script_get_error() == 0; ++i) {
+            Run();
+            step(1);
+        }
+        EXPECT_TRUE(end() == alone) << "Run and Step in turn, breakpoint on " << line;
+    }
+}
+
 TEST_F(DebuggerTest, StopEndsEndlessLoops) {
     const std::vector<std::pair<const char*, const char*>> loops = {
         {"multi-line", "WHILE 1\nA = A + 1\nPRINT 1, \"x\"\nWEND"},

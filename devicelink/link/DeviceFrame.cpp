@@ -6,6 +6,7 @@
 #include "ZRComm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -35,32 +36,100 @@ private:
     Clock::time_point end_;
 };
 
-// Bytes a late or overlong reply left in the read pipe would be taken for the next
-// reply; they are dropped before a request goes out.
-void DiscardPendingReply() {
-    if (!SetPipeTimeout(ReadPipe, 0))
-        return;
-    uint8_t scrap[512];
-    DWORD got = 0;
-    for (int i = 0; i < 256 && ReadFile(ReadPipe, scrap, sizeof scrap, &got, nullptr) && got > 0;
-         ++i)
-        ;
+// Replies pair with requests only while every reply came within its window. The
+// read pipe whose pairing is in doubt: set when a try timed out or went wrong or
+// stray bytes were waiting, cleared when the line has been re-synchronised. A new
+// opening of the pipes starts trusted.
+std::atomic<HANDLE> doubtedPipe{INVALID_HANDLE_VALUE};
+
+bool PairingInDoubt() {
+    return ReadPipe != INVALID_HANDLE_VALUE && doubtedPipe.load() == ReadPipe;
+}
+void DoubtPairing() {
+    doubtedPipe = ReadPipe;
+}
+std::atomic<double> timeScale{1.0};
+
+DWORD Scaled(DWORD timeout) {
+    if (timeout == INFINITE)
+        return timeout;
+    const double scaled = timeout * timeScale.load();
+    return scaled < 1 ? 1 : static_cast<DWORD>(scaled + 0.5);
 }
 
-// A reply that comes after its try timed out must not be taken for the reply to the
-// next request: whatever arrives within the grace period is read and dropped.
-constexpr DWORD MaxGrace = 2000;
+// Reads whatever the read pipe holds within milliseconds (0: only what is there).
+// The number of bytes read; -1 when the pipe is closed or broken.
+int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
+    if (ReadPipe == INVALID_HANDLE_VALUE || !SetPipeTimeout(ReadPipe, milliseconds))
+        return -1;
+    DWORD got = 0;
+    if (ReadFile(ReadPipe, into, size, &got, nullptr))
+        return static_cast<int>(got);
+    return GetLastError() == ERROR_SEM_TIMEOUT ? 0 : -1;
+}
 
-void DrainLateReply(DWORD timeout) {
-    Deadline deadline(std::min<DWORD>(timeout, MaxGrace));
+// Bytes waiting before a request goes out can only be the late reply to an earlier
+// one: they are dropped, and what follows is no longer trusted.
+bool StrayBytesWaiting() {
     uint8_t scrap[512];
-    for (DWORD left = deadline.Left(); left > 0; left = deadline.Left()) {
-        if (ReadPipe == INVALID_HANDLE_VALUE || !SetPipeTimeout(ReadPipe, left))
-            return;
-        DWORD got = 0;
-        if (!ReadFile(ReadPipe, scrap, sizeof scrap, &got, nullptr))
-            return;
+    bool found = false;
+    for (int i = 0; i < 256 && ReadSome(scrap, sizeof scrap, 0) > 0; ++i)
+        found = true;
+    return found;
+}
+
+// The line is quiet when nothing comes for a whole window; a line that never
+// quietens within QuietWindows windows cannot be re-synchronised.
+constexpr int QuietWindows = 4;
+// How long the hello's reply is waited for, in windows.
+constexpr int HelloWindows = 2;
+
+DWORD Windows(DWORD window, int count) {
+    return static_cast<DWORD>(std::min<uint64_t>(uint64_t(window) * count, INFINITE - 1));
+}
+
+bool WaitForQuiet(DWORD window) {
+    Deadline limit(Windows(window, QuietWindows));
+    uint8_t scrap[512];
+    while (limit.Left() >= window) {
+        const int got = ReadSome(scrap, sizeof scrap, window);
+        if (got <= 0)
+            return got == 0;
     }
+    return false;
+}
+
+// Sends the hello and drops every byte until its reply has come; true when the
+// reply came with nothing after it, so the device has answered all it was sent.
+bool AwaitHello(DWORD window) {
+    static const uint8_t hello[] = {0x02, 0x00, 0x00};
+    if (!SendFrame(hello, window))
+        return false;
+    Deadline limit(Windows(window, HelloWindows));
+    std::vector<uint8_t> seen;
+    uint8_t chunk[512];
+    for (DWORD left = limit.Left(); left > 0; left = limit.Left()) {
+        const int got = ReadSome(chunk, sizeof chunk, left);
+        if (got < 0)
+            return false;
+        seen.insert(seen.end(), chunk, chunk + got);
+        for (size_t i = 0; i + 7 <= seen.size(); ++i)
+            if (IsHelloReply(seen.data() + i))
+                return i + 7 == seen.size();
+        // Only the tail can still begin a hello reply.
+        if (seen.size() > 6)
+            seen.erase(seen.begin(), seen.end() - 6);
+    }
+    return false;
+}
+
+// Waits until the line is quiet, then for the reply to a hello: every reply the
+// device still owed came before it.
+bool Resynchronise(DWORD window) {
+    if (!WaitForQuiet(window) || !AwaitHello(window))
+        return false;
+    doubtedPipe = INVALID_HANDLE_VALUE;
+    return true;
 }
 
 } // namespace
@@ -115,19 +184,36 @@ bool ReadReply(int count, std::span<uint8_t> buffer, DWORD timeout) {
     return got == count;
 }
 
-bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout) {
+void SetLinkTimeScale(double scale) {
+    timeScale = scale > 0 ? scale : 1.0;
+}
+
+bool IsHelloReply(const uint8_t* reply) {
+    return reply[0] == 0x55 && reply[1] == 0x03 && reply[2] == 0x00 && reply[3] == 0x07 &&
+           MyComm.CheckFrame(reply, 7);
+}
+
+bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
+              ReplyMatch matches) {
+    const DWORD window = Scaled(timeout);
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        if (DevicePipesOpen())
-            DiscardPendingReply();
-        if (!SendFrame(request, timeout))
+        if (!DevicePipesOpen())
             continue;
-        bool complete = ReadReply(replyLength, MyComm.ReplyBuffer, timeout);
+        if (StrayBytesWaiting())
+            DoubtPairing();
+        if (PairingInDoubt() && !Resynchronise(window))
+            continue;
+        if (!SendFrame(request, window)) {
+            DoubtPairing();
+            continue;
+        }
+        const bool complete = ReadReply(replyLength, MyComm.ReplyBuffer, window);
         // A reply of another length than the request expects fails the try.
-        if (replyLength <= ZRComm::ReplyBufferSize &&
-            MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength))
+        if (complete && replyLength <= ZRComm::ReplyBufferSize &&
+            MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength) &&
+            (matches == nullptr || matches(MyComm.ReplyBuffer)))
             return true;
-        if (!complete)
-            DrainLateReply(timeout);
+        DoubtPairing();
     }
     Application->MessageBox("Communication Error !!!", "Message Box", MB_OK);
     return false;

@@ -36,18 +36,6 @@ private:
     Clock::time_point end_;
 };
 
-// Replies pair with requests only while every reply came within its window. The
-// read pipe whose pairing is in doubt: set when a try timed out or went wrong or
-// stray bytes were waiting, cleared when the line has been re-synchronised. A new
-// opening of the pipes starts trusted.
-std::atomic<HANDLE> doubtedPipe{INVALID_HANDLE_VALUE};
-
-bool PairingInDoubt() {
-    return ReadPipe != INVALID_HANDLE_VALUE && doubtedPipe.load() == ReadPipe;
-}
-void DoubtPairing() {
-    doubtedPipe = ReadPipe;
-}
 std::atomic<double> timeScale{1.0};
 
 DWORD Scaled(DWORD timeout) {
@@ -55,6 +43,10 @@ DWORD Scaled(DWORD timeout) {
         return timeout;
     const double scaled = timeout * timeScale.load();
     return scaled < 1 ? 1 : static_cast<DWORD>(scaled + 0.5);
+}
+
+DWORD Windows(DWORD window, int count) {
+    return static_cast<DWORD>(std::min<uint64_t>(uint64_t(window) * count, INFINITE - 1));
 }
 
 // Reads whatever the read pipe holds within milliseconds (0: only what is there).
@@ -68,68 +60,143 @@ int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
     return GetLastError() == ERROR_SEM_TIMEOUT ? 0 : -1;
 }
 
-// Bytes waiting before a request goes out can only be the late reply to an earlier
-// one: they are dropped, and what follows is no longer trusted.
-bool StrayBytesWaiting() {
-    uint8_t scrap[512];
-    bool found = false;
-    for (int i = 0; i < 256 && ReadSome(scrap, sizeof scrap, 0) > 0; ++i)
-        found = true;
-    return found;
-}
+// Replies carry nothing that names their request, so one pairs with the request just
+// sent only while no other reply can still come: every earlier request has had its
+// reply, and none came late or unasked. What the link knows of that, for one opening
+// of the read pipe (one request and its reply at a time, from one thread).
+struct Line {
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    int owed = 0;       // requests sent whose reply has not come
+    bool doubt = false; // a reply came late or spoiled, or bytes came unasked
+    bool helloSeen = false;
+    int frames = 0;             // whole frames taken
+    std::vector<uint8_t> loose; // bytes read outside a reply, not yet a whole frame
 
-// The line is quiet when nothing comes for a whole window; a line that never
-// quietens within QuietWindows windows cannot be re-synchronised.
-constexpr int QuietWindows = 4;
+    // A new opening of the pipes starts trusted.
+    void Follow() {
+        if (pipe != ReadPipe) {
+            *this = Line();
+            pipe = ReadPipe;
+        }
+    }
+    // Bytes that are no request's awaited reply: every whole frame among them is the
+    // reply to one of the requests still owed one.
+    void Take(const uint8_t* bytes, size_t count) {
+        loose.insert(loose.end(), bytes, bytes + count);
+        size_t at = 0;
+        while (loose.size() - at >= 2) {
+            if (loose[at] != 0x55) {
+                ++at;
+                continue;
+            }
+            const size_t length = (loose[at + 1] == 0 ? 256 : loose[at + 1]) + 4u;
+            if (loose.size() - at < length)
+                break;
+            if (!MyComm.CheckFrame(loose.data() + at, static_cast<int>(length))) {
+                ++at;
+                continue;
+            }
+            if (length == 7 && IsHelloReply(loose.data() + at))
+                helloSeen = true;
+            ++frames;
+            owed = std::max(owed - 1, 0);
+            at += length;
+        }
+        loose.erase(loose.begin(), loose.begin() + static_cast<long>(at));
+    }
+    // Takes what is waiting in the read pipe; true when there was something.
+    bool TakeWaiting() {
+        uint8_t chunk[512];
+        bool found = false;
+        for (int i = 0, got; i < 256 && (got = ReadSome(chunk, sizeof chunk, 0)) > 0; ++i) {
+            Take(chunk, static_cast<size_t>(got));
+            found = true;
+        }
+        return found;
+    }
+    bool Trusted() const { return !doubt && owed == 0; }
+};
+
+Line line;
+
+// A reply still owed after the line has been quiet this many windows is taken as
+// lost; a line that does not settle within SettleWindows cannot be re-synchronised.
+constexpr int LostAfterWindows = 3;
+constexpr int SettleWindows = 8;
 // How long the hello's reply is waited for, in windows.
 constexpr int HelloWindows = 2;
 
-DWORD Windows(DWORD window, int count) {
-    return static_cast<DWORD>(std::min<uint64_t>(uint64_t(window) * count, INFINITE - 1));
-}
-
-bool WaitForQuiet(DWORD window) {
-    Deadline limit(Windows(window, QuietWindows));
-    uint8_t scrap[512];
+// Reads until every reply still owed has come (or is taken as lost) and then nothing
+// comes for a whole window.
+bool Settle(DWORD window) {
+    Deadline limit(Windows(window, SettleWindows));
+    uint8_t chunk[512];
+    int quiet = 0;
     while (limit.Left() >= window) {
-        const int got = ReadSome(scrap, sizeof scrap, window);
-        if (got <= 0)
-            return got == 0;
+        const int got = ReadSome(chunk, sizeof chunk, window);
+        if (got < 0)
+            return false;
+        if (got > 0) {
+            line.Take(chunk, static_cast<size_t>(got));
+            quiet = 0;
+            continue;
+        }
+        if (line.owed > 0 && ++quiet < LostAfterWindows)
+            continue;
+        line.owed = 0;
+        return true;
     }
     return false;
 }
 
-// Sends the hello and drops every byte until its reply has come; true when the
-// reply came with nothing after it, so the device has answered all it was sent.
+// Sends the hello and reads until its reply (55 03 00 07, which no other request
+// gets) has come, alone: another frame now would be a reply later than the line's
+// quiet windows, and more of those may follow.
 bool AwaitHello(DWORD window) {
     static const uint8_t hello[] = {0x02, 0x00, 0x00};
+    line.loose.clear();
+    line.helloSeen = false;
+    line.frames = 0;
+    ++line.owed;
     if (!SendFrame(hello, window))
         return false;
     Deadline limit(Windows(window, HelloWindows));
-    std::vector<uint8_t> seen;
     uint8_t chunk[512];
-    for (DWORD left = limit.Left(); left > 0; left = limit.Left()) {
+    for (DWORD left = limit.Left(); left > 0 && !line.helloSeen; left = limit.Left()) {
         const int got = ReadSome(chunk, sizeof chunk, left);
         if (got < 0)
             return false;
-        seen.insert(seen.end(), chunk, chunk + got);
-        for (size_t i = 0; i + 7 <= seen.size(); ++i)
-            if (IsHelloReply(seen.data() + i))
-                return i + 7 == seen.size();
-        // Only the tail can still begin a hello reply.
-        if (seen.size() > 6)
-            seen.erase(seen.begin(), seen.end() - 6);
+        line.Take(chunk, static_cast<size_t>(got));
     }
-    return false;
+    return line.helloSeen && line.frames == 1 && line.loose.empty();
 }
 
-// Waits until the line is quiet, then for the reply to a hello: every reply the
-// device still owed came before it.
+// Waits for the replies still owed and a quiet line, then for the reply to a hello;
+// only then may the next reply be taken for the next request's.
 bool Resynchronise(DWORD window) {
-    if (!WaitForQuiet(window) || !AwaitHello(window))
+    if (!Settle(window) || !AwaitHello(window))
         return false;
-    doubtedPipe = INVALID_HANDLE_VALUE;
+    line.doubt = false;
     return true;
+}
+
+// Reads up to count bytes into the buffer within the time-out, zeroing it first;
+// the number of bytes read.
+int ReadUpTo(int count, std::span<uint8_t> buffer, DWORD timeout) {
+    std::memset(buffer.data(), 0, static_cast<size_t>(count));
+    if (ReadPipe == INVALID_HANDLE_VALUE)
+        return 0;
+    Deadline deadline(timeout);
+    int got = 0;
+    for (int i = 0; i < MaxTransfers && got < count; ++i) {
+        DWORD read = 0;
+        SetPipeTimeout(ReadPipe, deadline.Left());
+        ReadFile(ReadPipe, buffer.data() + got, static_cast<DWORD>(count - got), &read, nullptr);
+        got += static_cast<int>(read);
+        if (got < count && deadline.Left() == 0)
+            break;
+    }
+    return got;
 }
 
 } // namespace
@@ -168,20 +235,7 @@ bool SendFrame(std::span<const uint8_t> request, DWORD timeout) {
 bool ReadReply(int count, std::span<uint8_t> buffer, DWORD timeout) {
     if (count < 0 || static_cast<size_t>(count) > buffer.size())
         return false;
-    std::memset(buffer.data(), 0, static_cast<size_t>(count));
-    if (ReadPipe == INVALID_HANDLE_VALUE)
-        return count == 0;
-    Deadline deadline(timeout);
-    int got = 0;
-    for (int i = 0; i < MaxTransfers && got < count; ++i) {
-        DWORD read = 0;
-        SetPipeTimeout(ReadPipe, deadline.Left());
-        ReadFile(ReadPipe, buffer.data() + got, static_cast<DWORD>(count - got), &read, nullptr);
-        got += static_cast<int>(read);
-        if (got < count && deadline.Left() == 0)
-            break;
-    }
-    return got == count;
+    return ReadUpTo(count, buffer, timeout) == count;
 }
 
 void SetLinkTimeScale(double scale) {
@@ -196,24 +250,30 @@ bool IsHelloReply(const uint8_t* reply) {
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches) {
     const DWORD window = Scaled(timeout);
+    const bool fits = replyLength >= 0 && replyLength <= ZRComm::ReplyBufferSize;
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        if (!DevicePipesOpen())
+        if (!DevicePipesOpen() || !fits)
             continue;
-        if (StrayBytesWaiting())
-            DoubtPairing();
-        if (PairingInDoubt() && !Resynchronise(window))
+        line.Follow();
+        if (line.TakeWaiting())
+            line.doubt = true;
+        if (!line.Trusted() && !Resynchronise(window))
             continue;
+        ++line.owed;
         if (!SendFrame(request, window)) {
-            DoubtPairing();
+            line.doubt = true;
             continue;
         }
-        const bool complete = ReadReply(replyLength, MyComm.ReplyBuffer, window);
+        const int got = ReadUpTo(replyLength, MyComm.ReplyBuffer, window);
         // A reply of another length than the request expects fails the try.
-        if (complete && replyLength <= ZRComm::ReplyBufferSize &&
-            MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength) &&
-            (matches == nullptr || matches(MyComm.ReplyBuffer)))
-            return true;
-        DoubtPairing();
+        if (got == replyLength && MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength)) {
+            --line.owed;
+            if (matches == nullptr || matches(MyComm.ReplyBuffer))
+                return true;
+        } else {
+            line.Take(MyComm.ReplyBuffer, static_cast<size_t>(got));
+        }
+        line.doubt = true;
     }
     Application->MessageBox("Communication Error !!!", "Message Box", MB_OK);
     return false;

@@ -21,10 +21,11 @@ using ReplyMatch = bool (*)(const uint8_t* reply);
 // Up to three tries of sending the request and reading a good reply of replyLength
 // bytes into MyComm.ReplyBuffer within the time-out; after the third failure the box
 // "Communication Error !!!" is shown on the GUI thread and false returned.
-// A late reply is never taken for another request's: once a try has timed out or
-// gone wrong, or bytes were waiting before a request, the next try first waits until
-// the line is quiet for a whole time-out and then for the reply to a hello; a try
-// whose re-synchronisation fails counts as failed. Pipes opened anew start trusted.
+// A reply is never taken for another request's: once a try has timed out or gone
+// wrong, or bytes came unasked, the next try first reads until every reply still owed
+// has come (one still missing after three quiet windows counts as lost) and the line
+// is quiet for a whole time-out, then until the reply to a hello has come alone; a
+// try whose re-synchronisation fails counts as failed. Pipes opened anew start trusted.
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches = nullptr);
 // The hello's reply (55 03 00 07 x crc AA), which no other request gets.

@@ -132,6 +132,7 @@ bool Device::Start() {
     }
     stopping_ = false;
     thread_ = std::thread([this] { Run(); });
+    writer_ = std::thread([this] { RunWriter(); });
     return true;
 }
 
@@ -141,6 +142,11 @@ void Device::Stop() {
         uint8_t b = 1;
         (void)!::write(wake_[1], &b, 1);
         thread_.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            dueChanged_.notify_all();
+        }
+        writer_.join();
     }
     for (int* fd : {&in_, &out_, &wake_[0], &wake_[1]}) {
         if (*fd >= 0)
@@ -348,9 +354,38 @@ void Device::Reply(std::vector<uint8_t> payload, unsigned delay) {
         frame.insert(frame.end(), copy.begin(), copy.end());
     }
     frame.insert(frame.begin(), unasked.begin(), unasked.end());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pipelined_) {
+            due_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay),
+                         std::move(frame));
+            dueChanged_.notify_all();
+            return;
+        }
+    }
     if (delay > 0 && !Pause(delay))
         return;
     WriteAll(out_, frame.data(), frame.size());
+}
+
+void Device::RunWriter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (due_.empty()) {
+            dueChanged_.wait(lock);
+            continue;
+        }
+        auto first = due_.begin();
+        if (std::chrono::steady_clock::now() < first->first) {
+            dueChanged_.wait_until(lock, first->first);
+            continue;
+        }
+        std::vector<uint8_t> frame = std::move(first->second);
+        due_.erase(first);
+        lock.unlock();
+        WriteAll(out_, frame.data(), frame.size());
+        lock.lock();
+    }
 }
 
 bool Device::Pause(unsigned milliseconds) {
@@ -388,6 +423,11 @@ void Device::SetCommandDelay(uint8_t command, unsigned milliseconds) {
 void Device::DelayReply(size_t index, unsigned milliseconds) {
     std::lock_guard<std::mutex> lock(mutex_);
     replyDelays_[index] = milliseconds;
+}
+
+void Device::SetPipelined(bool pipelined) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pipelined_ = pipelined;
 }
 
 void Device::SetTimeScale(double scale) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -63,6 +64,10 @@ public:
     void SetCommandDelay(uint8_t command, unsigned milliseconds);
     // Waits this long before the reply to the index-th good request frame (from 0).
     void DelayReply(size_t index, unsigned milliseconds);
+    // Each reply is sent its delay after its request came, while the device goes on
+    // reading and answering: a reply delayed longer than a later one comes after it.
+    // Off at first: the device answers one request after the other.
+    void SetPipelined(bool pipelined);
     // Every delay is multiplied by this (1 at first), so tests can shorten them all.
     void SetTimeScale(double scale);
     // Sends a frame with this payload just before the next reply, as a late reply
@@ -100,6 +105,7 @@ public:
 
 private:
     void Run();
+    void RunWriter(); // sends the pipelined replies when they are due
     void TakeBytes(const uint8_t* data, size_t count);
     void Handle(const std::vector<uint8_t>& request);
     std::vector<uint8_t> Answer(const std::vector<uint8_t>& request);
@@ -116,6 +122,7 @@ private:
     int out_ = -1;
     int wake_[2] = {-1, -1};
     std::thread thread_;
+    std::thread writer_;
     std::atomic<bool> stopping_{false};
     std::vector<uint8_t> pending_;
 
@@ -128,6 +135,9 @@ private:
     std::map<size_t, unsigned> replyDelays_;
     double scale_ = 1.0;
     std::vector<size_t> refusedFrames_;
+    bool pipelined_ = false;
+    std::multimap<std::chrono::steady_clock::time_point, std::vector<uint8_t>> due_;
+    std::condition_variable dueChanged_;
     bool silent_ = false;
     std::vector<uint32_t> refused_;
     std::vector<uint8_t> irCode_;

@@ -28,7 +28,9 @@ void Usage() {
         "  --delay-reply N:MS     wait before the reply to the N-th request (from 0)\n"
         "  --refuse-block ADDR    refuse the data block at the address (hex), every time\n"
         "  --refuse-frame N       refuse the N-th request (from 0) once\n"
-        "  --scale F              multiply every wait by F\n",
+        "  --scale F              multiply every wait by F\n"
+        "  --pipelined            answer each request its wait after it came, going on\n"
+        "                         with the next ones meanwhile (replies may pass each other)\n",
         win32::UsbRootVariable);
 }
 
@@ -104,6 +106,10 @@ int main(int argc, char** argv) {
         unsigned long b = 0;
         double f = 0;
         bool ok = value != nullptr;
+        if (std::strcmp(option, "--pipelined") == 0) {
+            faults.push_back([](devicesim::Device& d) { d.SetPipelined(true); });
+            continue;
+        }
         if (ok && std::strcmp(option, "--root") == 0) {
             root = value;
         } else if (ok && std::strcmp(option, "--name") == 0) {

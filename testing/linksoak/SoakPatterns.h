@@ -13,7 +13,8 @@ namespace linksoak {
 // Run n of a soak: every data block's reply late by 1.5, 2.5 or 3.5 reply windows
 // (give or take a fifth of a window) with one block refused every time it comes
 // (the first, one in the middle or the last); every fourth run instead delays a
-// few chosen block replies, and refuses a block in only half of those.
+// few chosen block replies, and refuses a block in only half of those. Runs 12-23 of
+// every 24 have a device that answers each request its delay after it came.
 struct Pattern {
     bool everyBlock = true;
     double windows = 0;
@@ -49,6 +50,11 @@ inline Pattern MakePattern(unsigned run, unsigned seed, int blocks, unsigned win
                       p.windows);
     }
     p.text = text;
+    // Half the runs with a device that answers each request its delay after it came.
+    if ((run / 12) % 2 == 1) {
+        device.SetPipelined(true);
+        p.text += ", pipelined";
+    }
     if (p.refused >= 0) {
         device.RefuseBlockAt(static_cast<uint32_t>(p.refused) * blockSize);
         p.text += ", block " + std::to_string(p.refused) + " refused";

@@ -27,7 +27,8 @@ struct Case {
     Late late;
     double windows; // how late, in reply windows
     int refused;    // the block refused every time it comes, -1 for none
-    unsigned seed;  // jitter of the delay and the chosen blocks
+    unsigned seed;  // jitter of the delay and the chosen blocks; an even seed makes the
+                    // device answer each request its delay after it came (pipelined)
 };
 
 std::string Name(const ::testing::TestParamInfo<Case>& info) {
@@ -110,6 +111,7 @@ protected:
 TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     const Case& c = GetParam();
     std::mt19937 random(c.seed);
+    device_->SetPipelined(c.seed % 2 == 0);
     if (c.late == Late::EveryBlock)
         device_->SetCommandDelay(0x90, DelayOf(c.windows, random));
     if (c.late == Late::ChosenBlocks) {

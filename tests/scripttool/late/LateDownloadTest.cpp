@@ -5,6 +5,7 @@
 // and the quiet window that follows it.
 #include "Down.h"
 
+#include "GmpOracle.h"
 #include "LinkFixture.h"
 #include "MainThread.h"
 #include "ProtectionHeader.h"
@@ -52,13 +53,21 @@ Bytes Body() {
     return body;
 }
 
-// A folder for the key file that lives as long as the program.
-const std::string& KeyFolder() {
-    static const std::string folder = [] {
+// The key file of the tests' own keys, in a folder that lives as long as the program.
+const std::string& KeyFile() {
+    static const std::string file = [] {
         std::string tmpl = (fs::temp_directory_path() / "m63-late-keys-XXXXXX").string();
-        return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+        if (mkdtemp(tmpl.data()) == nullptr)
+            return std::string();
+        uint8_t bytes[SigningKeyFileSize];
+        SerializeSigningKeys(TestKeySet(), bytes);
+        const std::string path = tmpl + "/keys";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes),
+                                                    sizeof bytes);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        return path;
     }();
-    return folder;
+    return file;
 }
 
 enum class Late { EveryBlock, ChosenBlocks, None };
@@ -67,7 +76,8 @@ struct Case {
     Late late;
     double windows; // how late, in reply windows
     int refused;    // the block refused every time it comes, -1 for none
-    unsigned seed;  // jitter of the delay and the chosen blocks
+    unsigned seed;  // jitter of the delay and the chosen blocks; an even seed makes the
+                    // device answer each request its delay after it came (pipelined)
 };
 
 std::string Name(const ::testing::TestParamInfo<Case>& info) {
@@ -86,7 +96,8 @@ std::vector<Case> Cases() {
             for (unsigned seed : {1u, 2u})
                 cases.push_back({Late::EveryBlock, windows, refused, seed});
         for (int refused : {-1, 0, FirstBodyBlock, Blocks - 1})
-            cases.push_back({Late::ChosenBlocks, windows, refused, 1});
+            for (unsigned seed : {1u, 2u})
+                cases.push_back({Late::ChosenBlocks, windows, refused, seed});
     }
     cases.push_back({Late::None, 0, -1, 1});
     return cases;
@@ -99,7 +110,7 @@ protected:
         Application->CreateForm(zrDown);
         device_ = &StartDevice();
         device_->SetTimeScale(Scale);
-        setenv("M63_SIGNING_KEYS", (KeyFolder() + "/keys").c_str(), 1);
+        setenv("M63_SIGNING_KEYS", KeyFile().c_str(), 1);
         const SigningKeySet* keys = ProgramSigningKeys();
         ASSERT_NE(keys, nullptr);
         const Bytes body = Body();
@@ -166,6 +177,7 @@ protected:
 TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     const Case& c = GetParam();
     std::mt19937 random(c.seed);
+    device_->SetPipelined(c.seed % 2 == 0);
     if (c.late == Late::EveryBlock)
         device_->SetCommandDelay(0x78, DelayOf(c.windows, random));
     if (c.late == Late::ChosenBlocks) {

@@ -82,27 +82,11 @@ struct Line {
     // Bytes that are no request's awaited reply: every whole frame among them is the
     // reply to one of the requests still owed one.
     void Take(const uint8_t* bytes, size_t count) {
-        loose.insert(loose.end(), bytes, bytes + count);
-        size_t at = 0;
-        while (loose.size() - at >= 2) {
-            if (loose[at] != 0x55) {
-                ++at;
-                continue;
-            }
-            const size_t length = (loose[at + 1] == 0 ? 256 : loose[at + 1]) + 4u;
-            if (loose.size() - at < length)
-                break;
-            if (!MyComm.CheckFrame(loose.data() + at, static_cast<int>(length))) {
-                ++at;
-                continue;
-            }
-            if (length == 7 && IsHelloReply(loose.data() + at))
-                helloSeen = true;
-            ++frames;
-            owed = std::max(owed - 1, 0);
-            at += length;
-        }
-        loose.erase(loose.begin(), loose.begin() + static_cast<long>(at));
+        bool hello = false;
+        const int whole = TakeReplyFrames(loose, bytes, count, hello);
+        helloSeen = helloSeen || hello;
+        frames += whole;
+        owed = std::max(owed - whole, 0);
     }
     // Takes what is waiting in the read pipe; true when there was something.
     bool TakeWaiting() {
@@ -245,6 +229,31 @@ void SetLinkTimeScale(double scale) {
 bool IsHelloReply(const uint8_t* reply) {
     return reply[0] == 0x55 && reply[1] == 0x03 && reply[2] == 0x00 && reply[3] == 0x07 &&
            MyComm.CheckFrame(reply, 7);
+}
+
+int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, bool& hello) {
+    loose.insert(loose.end(), bytes, bytes + count);
+    int frames = 0;
+    size_t at = 0;
+    while (loose.size() - at >= 2) {
+        if (loose[at] != 0x55) {
+            ++at;
+            continue;
+        }
+        const size_t length = (loose[at + 1] == 0 ? 256 : loose[at + 1]) + 4u;
+        if (loose.size() - at < length)
+            break;
+        if (!MyComm.CheckFrame(loose.data() + at, static_cast<int>(length))) {
+            ++at;
+            continue;
+        }
+        if (length == 7 && IsHelloReply(loose.data() + at))
+            hello = true;
+        ++frames;
+        at += length;
+    }
+    loose.erase(loose.begin(), loose.begin() + static_cast<long>(at));
+    return frames;
 }
 
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,

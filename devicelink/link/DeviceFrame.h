@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Writes the whole frame to the write pipe within timeout milliseconds. False when a
 // pipe is closed, the buffer is shorter than L says, or not every byte went out.
@@ -30,6 +31,11 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches = nullptr);
 // The hello's reply (55 03 00 07 x crc AA), which no other request gets.
 bool IsHelloReply(const uint8_t* reply);
+// Bytes read outside an awaited reply, in pieces as they come: appends them to loose,
+// removes every whole good frame there (with the bytes before it that begin none) and
+// returns how many there were; hello is set when one was the hello's reply. What may
+// still begin a frame stays in loose.
+int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, bool& hello);
 // Every time-out of Transact is multiplied by this (1 at first), so that tests can
 // run a late link in a fraction of the time.
 void SetLinkTimeScale(double scale);

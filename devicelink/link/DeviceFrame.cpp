@@ -105,7 +105,7 @@ Line line;
 
 // A reply still owed after the line has been quiet this many windows is taken as
 // lost; a line that does not settle within SettleWindows cannot be re-synchronised.
-constexpr int LostAfterWindows = 3;
+constexpr int LostAfterWindows = 4;
 constexpr int SettleWindows = 8;
 // How long the hello's reply is waited for, in windows.
 constexpr int HelloWindows = 2;

@@ -24,7 +24,7 @@ using ReplyMatch = bool (*)(const uint8_t* reply);
 // "Communication Error !!!" is shown on the GUI thread and false returned.
 // A reply is never taken for another request's: once a try has timed out or gone
 // wrong, or bytes came unasked, the next try first reads until every reply still owed
-// has come (one still missing after three quiet windows counts as lost) and the line
+// has come (one still missing after four quiet windows counts as lost) and the line
 // is quiet for a whole time-out, then until the reply to a hello has come alone; a
 // try whose re-synchronisation fails counts as failed. Pipes opened anew start trusted.
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,

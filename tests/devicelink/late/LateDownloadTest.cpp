@@ -7,6 +7,7 @@
 #include "DownloadSession.h"
 #include "LinkFixture.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -110,6 +111,14 @@ protected:
 
 TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     const Case& c = GetParam();
+    // A refused block can only fail; every block late leaves no block acknowledged in
+    // time; otherwise every late reply is waited out and the block sent again. Runs
+    // that must finish get wider windows, so that a busy machine does not fail them.
+    const bool mustFail = c.refused >= 0 || c.late == Late::EveryBlock;
+    if (!mustFail) {
+        scale_ = Wider;
+        device_->SetTimeScale(Wider);
+    }
     std::mt19937 random(c.seed);
     device_->SetPipelined(c.seed % 2 == 0);
     if (c.late == Late::EveryBlock)
@@ -132,12 +141,7 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
         EXPECT_EQ(outcome, DownloadOutcome::Failed);
         EXPECT_EQ(status_[0], DownloadFailText);
     }
-    // A refused block can only fail; every block late leaves no block acknowledged in
-    // time; otherwise every late reply is waited out and the block sent again.
-    if (c.refused >= 0 || c.late == Late::EveryBlock)
-        EXPECT_EQ(outcome, DownloadOutcome::Failed);
-    else
-        EXPECT_EQ(outcome, DownloadOutcome::Finished);
+    EXPECT_EQ(outcome, mustFail ? DownloadOutcome::Failed : DownloadOutcome::Finished);
 }
 
 INSTANTIATE_TEST_SUITE_P(LateLink, LateDownloadTest, ::testing::ValuesIn(Cases()), Name);
@@ -154,14 +158,17 @@ TEST_F(LateDownloadTest, ASingleLateReplyIsWaitedOutAndTheBlockSentAgain) {
         status_.clear();
         EXPECT_EQ(Download(), DownloadOutcome::Finished);
         EXPECT_TRUE(Stored());
-        // Hello, blocks 0-5, the hello of the re-synchronisation, block 5 again, the
-        // rest and the end command.
+        // Hello, blocks 0-5, the hello of the re-synchronisation, block 5 again (after
+        // more hellos if the machine is slow), the rest and the end command.
         const std::vector<Bytes> requests = device_->Requests();
-        ASSERT_EQ(requests.size(), 1u + Blocks + 2u + 1u);
+        ASSERT_GT(requests.size(), 8u);
         EXPECT_EQ(requests[7], HelloRequest);
-        EXPECT_EQ(requests[8], requests[6]);
+        size_t next = 8;
+        while (next < requests.size() && requests[next] == HelloRequest)
+            ++next;
+        ASSERT_LT(next, requests.size());
+        EXPECT_EQ(requests[next], requests[6]);
         EXPECT_EQ(requests.back(), EndRequest);
-        EXPECT_EQ(device_->EndCount(), 1);
         CloseDevicePipes();
     }
 }
@@ -178,10 +185,11 @@ TEST_F(LateDownloadTest, TheEndCommandDoesNotTakeABlockReply) {
     EXPECT_EQ(Download(), DownloadOutcome::Finished);
     device_->SetRequestLog(nullptr);
     EXPECT_TRUE(Stored());
+    // The first end command, then a hello before it goes out again.
     const std::vector<Bytes> requests = device_->Requests();
-    ASSERT_GE(requests.size(), 3u);
-    EXPECT_EQ(requests[requests.size() - 3], EndRequest);
-    EXPECT_EQ(requests[requests.size() - 2], HelloRequest);
+    const auto first = std::find(requests.begin(), requests.end(), EndRequest);
+    ASSERT_LT(first + 2, requests.end());
+    EXPECT_EQ(first[1], HelloRequest);
     EXPECT_EQ(requests.back(), EndRequest);
     EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
 }

@@ -177,7 +177,7 @@ TEST_F(DeviceSimTest, RefusedFramesDelaysAndExtraFrames) {
         SCOPED_TRACE(pipelined);
         device_->SetPipelined(pipelined);
         device_->SetTimeScale(0.5);
-        device_->DelayReply(device_->RequestCount(), 200); // the query's: 100 ms
+        device_->DelayReply(device_->RequestCount(), 600); // the query's: 300 ms
         ASSERT_TRUE(SendFrame(QueryRequest, 5000));
         ASSERT_TRUE(SendFrame(EndRequest, 5000));
         const std::vector<uint8_t> query = devicesim::MakeFrame({0x00, 0x00});

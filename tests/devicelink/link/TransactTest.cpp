@@ -78,6 +78,7 @@ TEST_F(TransactTest, TwoCorruptRepliesThenAGoodOneSucceedOnTheThirdTry) {
 }
 
 TEST_F(TransactTest, ThreeFailuresGiveFalseAndOneErrorBox) {
+    const ScaledLink scaled(0.5); // every try fails: half the waits
     device_->QueueFault(Fault::CorruptCrc, 3);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
     EXPECT_EQ(device_->Requests(),
@@ -86,6 +87,7 @@ TEST_F(TransactTest, ThreeFailuresGiveFalseAndOneErrorBox) {
 }
 
 TEST_F(TransactTest, SilentDeviceGivesUpAfterThreeTries) {
+    const ScaledLink scaled(0.5); // every try fails: half the waits
     device_->SetSilent(true);
     EXPECT_FALSE(Transact(HelloRequest, 7, ShortTimeout));
     EXPECT_TRUE(device_->WaitForRequests(3, LongTimeout));
@@ -119,6 +121,7 @@ TEST_F(TransactTest, DelayedReplyWithinTheTimeOutIsTaken) {
 }
 
 TEST_F(TransactTest, UnknownCommandIsNotAnswered) {
+    const ScaledLink scaled(0.5); // every try fails: half the waits
     const std::vector<uint8_t> request = {0x01, 0x33};
     EXPECT_FALSE(Transact(request, 6, ShortTimeout));
     ExpectOneErrorBox();
@@ -138,6 +141,7 @@ TEST_F(TransactTest, ReplyLongerThanTheReplyBufferIsRefused) {
 
 // The error box of a worker's exchange is shown on the GUI thread while the worker waits.
 TEST_F(TransactTest, ErrorBoxOfAWorkerIsShownOnTheGuiThread) {
+    const ScaledLink scaled(0.5); // every try fails: half the waits
     device_->SetSilent(true);
     std::thread::id boxThread;
     int boxes = 0;

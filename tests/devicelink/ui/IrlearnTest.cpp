@@ -266,7 +266,7 @@ TEST_F(IrlearnTest, RepeatCountTyping) {
 // out, the line re-synchronised with a hello and the request sent again, so the code
 // is the device's and never a poll's reply read as part of it.
 TEST_F(IrlearnTest, LatePollAndReadRepliesAreWaitedOut) {
-    constexpr double Scale = 0.1; // 100 ms windows
+    constexpr double Scale = 0.2; // 200 ms windows
     SetLinkTimeScale(Scale);
     device_->SetTimeScale(Scale);
     // Requests: 0x40, the first poll, the poll that finds the code (late), the hello,

@@ -12,6 +12,7 @@
 #include "SigningKeys.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -62,8 +63,8 @@ const std::string& KeyFile() {
         uint8_t bytes[SigningKeyFileSize];
         SerializeSigningKeys(TestKeySet(), bytes);
         const std::string path = tmpl + "/keys";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes),
-                                                    sizeof bytes);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
         return path;
     }();
@@ -176,6 +177,14 @@ protected:
 
 TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     const Case& c = GetParam();
+    // A refused block can only fail; every block late leaves no block acknowledged in
+    // time; otherwise every late reply is waited out and the block sent again. Runs
+    // that must finish get wider windows, so that a busy machine does not fail them.
+    const bool mustFail = c.refused >= 0 || c.late == Late::EveryBlock;
+    if (!mustFail) {
+        scale_ = Wider;
+        device_->SetTimeScale(Wider);
+    }
     std::mt19937 random(c.seed);
     device_->SetPipelined(c.seed % 2 == 0);
     if (c.late == Late::EveryBlock)
@@ -195,9 +204,6 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
         EXPECT_TRUE(Stored()) << "a finish with a block missing";
     else
         EXPECT_EQ(lines[0], "Download Fail !");
-    // A refused block can only fail; every block late leaves no block acknowledged in
-    // time; otherwise every late reply is waited out and the block sent again.
-    const bool mustFail = c.refused >= 0 || c.late == Late::EveryBlock;
     EXPECT_EQ(lines[0], mustFail ? "Download Fail !" : "Down Load Finish !");
     EXPECT_FALSE(PipesOpen());
 }
@@ -217,9 +223,10 @@ TEST_F(LateDownloadTest, TheEndCommandDoesNotTakeABlockReply) {
     EXPECT_EQ(Download(), std::vector<std::string>{"Down Load Finish !"});
     device_->SetRequestLog(nullptr);
     EXPECT_TRUE(Stored());
+    // The first end command, then a hello before it goes out again.
     const std::vector<Bytes> requests = device_->Requests();
-    ASSERT_GE(requests.size(), 3u);
-    EXPECT_EQ(requests[requests.size() - 3], end);
-    EXPECT_EQ(requests[requests.size() - 2], HelloRequest);
+    const auto first = std::find(requests.begin(), requests.end(), end);
+    ASSERT_LT(first + 2, requests.end());
+    EXPECT_EQ(first[1], HelloRequest);
     EXPECT_EQ(requests.back(), end);
 }

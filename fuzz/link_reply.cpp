@@ -1,10 +1,14 @@
 // The link's reply check on a reply of the input's length; the first byte chooses
-// whether the frame's CRC is set right, so that good frames are reached too.
+// whether the frame's CRC is set right, so that good frames are reached too. The same
+// bytes, in pieces of the first byte's upper bits plus one, go through the scan for
+// whole frames among bytes that came unasked.
 #include "FuzzSupport.h"
 
 #include "Crc8.h"
+#include "DeviceFrame.h"
 #include "ZRComm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -22,5 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reply[length - 2] = crc;
     }
     MyComm.CheckFrame(reply.get(), static_cast<int>(length));
+    std::vector<uint8_t> loose;
+    bool hello = false;
+    const size_t piece = (data[0] >> 1) + 1u;
+    for (size_t at = 0; at < length; at += piece)
+        TakeReplyFrames(loose, reply.get() + at, std::min(piece, length - at), hello);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Writes the whole frame to the write pipe within timeout milliseconds. False when a
 // pipe is closed, the buffer is shorter than L says, or not every byte went out.
@@ -14,7 +15,27 @@ bool SendFrame(std::span<const uint8_t> request, DWORD timeout);
 // Reads exactly count bytes from the read pipe within timeout milliseconds. The first
 // count bytes of the buffer are zeroed first, so a short reply leaves zeros behind it.
 bool ReadReply(int count, std::span<uint8_t> buffer, DWORD timeout);
+// True when a good frame in the reply buffer may be the reply to the request sent;
+// a frame that only another request gets fails the try.
+using ReplyMatch = bool (*)(const uint8_t* reply);
+
 // Up to three tries of sending the request and reading a good reply of replyLength
-// bytes into MyComm.ReplyBuffer; after the third failure the box
+// bytes into MyComm.ReplyBuffer within the time-out; after the third failure the box
 // "Communication Error !!!" is shown on the GUI thread and false returned.
-bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout);
+// A reply is never taken for another request's: once a try has timed out or gone
+// wrong, or bytes came unasked, the next try first reads until every reply still owed
+// has come (one still missing after four quiet windows counts as lost) and the line
+// is quiet for a whole time-out, then until the reply to a hello has come alone; a
+// try whose re-synchronisation fails counts as failed. Pipes opened anew start trusted.
+bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
+              ReplyMatch matches = nullptr);
+// The hello's reply (55 03 00 07 x crc AA), which no other request gets.
+bool IsHelloReply(const uint8_t* reply);
+// Bytes read outside an awaited reply, in pieces as they come: appends them to loose,
+// removes every whole good frame there (with the bytes before it that begin none) and
+// returns how many there were; hello is set when one was the hello's reply. What may
+// still begin a frame stays in loose.
+int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, bool& hello);
+// Every time-out of Transact is multiplied by this (1 at first), so that tests can
+// run a late link in a fraction of the time.
+void SetLinkTimeScale(double scale);

@@ -26,6 +26,11 @@ void ReadFilled(TStream& stream, uint8_t* into, int count) {
     std::memset(into + got, 0xFF, static_cast<size_t>(count - got));
 }
 
+// The end command's reply: never the acknowledgement or refusal of a data block.
+bool NotABlockReply(const uint8_t* reply) {
+    return reply[2] != 0x08 && reply[2] != 0x90;
+}
+
 bool Acknowledged() {
     return MyComm.ReplyBuffer[0] == 0x55 && MyComm.ReplyBuffer[1] == 0x02 &&
            MyComm.ReplyBuffer[2] == 0x08;
@@ -92,7 +97,7 @@ DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
             return fail();
     }
     static const std::vector<uint8_t> end = {0x01, 0x10};
-    if (!Transact(end, 6, DownloadTimeout))
+    if (!Transact(end, 6, DownloadTimeout, NotABlockReply))
         return fail();
     status(DownloadFinishText);
     progress(0);

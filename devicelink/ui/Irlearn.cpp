@@ -17,9 +17,14 @@ constexpr DWORD LinkTimeout = 1000;
 constexpr int DefaultRepeat = 4;
 constexpr int MaxRepeat = 15;
 
+// A poll's reply is 7 bytes long, as the hello's is; a late hello reply is not it.
+bool NotAHelloReply(const uint8_t* reply) {
+    return !IsHelloReply(reply);
+}
+
 bool Send(uint8_t command, int replyLength) {
     const std::vector<uint8_t> request = {0x01, command};
-    return Transact(request, replyLength, LinkTimeout);
+    return Transact(request, replyLength, LinkTimeout, replyLength == 7 ? NotAHelloReply : nullptr);
 }
 
 } // namespace

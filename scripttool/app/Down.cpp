@@ -31,6 +31,11 @@ constexpr uint32_t ScriptAreaLimit = 0x60000;
 constexpr size_t EndOffsetField = 24;
 constexpr size_t StartOffsetField = 36;
 
+// The end command's reply: never a data block's acknowledgement.
+bool NotABlockReply(const uint8_t* reply) {
+    return reply[2] != 0x78;
+}
+
 uint32_t ReadBigEndian(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -255,8 +260,8 @@ void zrThread::Execute() {
         // A cancel ends without a word; every other failure is reported.
         if (!Terminated()) {
             static const std::vector<uint8_t> end = {0x01, 0x7A};
-            Status =
-                sent && Transact(end, 6, BlockTimeout) ? "Down Load Finish !" : "Download Fail !";
+            Status = sent && Transact(end, 6, BlockTimeout, NotABlockReply) ? "Down Load Finish !"
+                                                                            : "Download Fail !";
             Synchronize(&zrThread::ShowStatus);
         }
     }

@@ -132,6 +132,7 @@ bool Device::Start() {
     }
     stopping_ = false;
     thread_ = std::thread([this] { Run(); });
+    writer_ = std::thread([this] { RunWriter(); });
     return true;
 }
 
@@ -141,6 +142,11 @@ void Device::Stop() {
         uint8_t b = 1;
         (void)!::write(wake_[1], &b, 1);
         thread_.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            dueChanged_.notify_all();
+        }
+        writer_.join();
     }
     for (int* fd : {&in_, &out_, &wake_[0], &wake_[1]}) {
         if (*fd >= 0)
@@ -197,10 +203,22 @@ void Device::Handle(const std::vector<uint8_t>& request) {
     std::function<void(const std::vector<uint8_t>&)> log;
     std::vector<uint8_t> payload;
     bool silent;
+    unsigned delay;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        const size_t index = requests_.size();
         requests_.push_back(request);
-        payload = Answer(request);
+        delay = DelayOf(index, request[1]);
+        auto refused = std::find(refusedFrames_.begin(), refusedFrames_.end(), index);
+        if (refused == refusedFrames_.end()) {
+            payload = Answer(request);
+        } else {
+            refusedFrames_.erase(refused);
+            if (request[1] == 0x90)
+                payload = {0x90, 0xFF};
+            else if (request[1] == 0x78)
+                payload = {0x79, 0xFF};
+        }
         silent = silent_;
         log = log_;
     }
@@ -208,7 +226,16 @@ void Device::Handle(const std::vector<uint8_t>& request) {
     if (log)
         log(request);
     if (!silent && !payload.empty())
-        Reply(std::move(payload));
+        Reply(std::move(payload), delay);
+}
+
+unsigned Device::DelayOf(size_t index, uint8_t command) const {
+    unsigned delay = delay_;
+    if (auto c = commandDelays_.find(command); c != commandDelays_.end())
+        delay = c->second;
+    if (auto r = replyDelays_.find(index); r != replyDelays_.end())
+        delay = r->second;
+    return static_cast<unsigned>(delay * scale_ + 0.5);
 }
 
 // The reply payload of a request (L, command, arguments); empty when the device
@@ -285,19 +312,26 @@ void Device::Store(uint32_t address, const uint8_t* data, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         uint32_t a = address + static_cast<uint32_t>(i);
         std::vector<uint8_t>& page = pages_[a / PageSize];
-        if (page.empty())
+        std::vector<bool>& written = written_[a / PageSize];
+        if (page.empty()) {
             page.assign(PageSize, 0xFF);
+            written.assign(PageSize, false);
+        }
         page[a % PageSize] = data[i];
+        written[a % PageSize] = true;
     }
 }
 
-void Device::Reply(std::vector<uint8_t> payload) {
-    unsigned delay;
+void Device::Reply(std::vector<uint8_t> payload, unsigned delay) {
     bool spoil = false;
     Fault fault = Fault::Drop;
+    std::vector<uint8_t> unasked;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        delay = delay_;
+        if (!unasked_.empty()) {
+            unasked = MakeFrame(unasked_.front());
+            unasked_.pop_front();
+        }
         if (!faults_.empty()) {
             spoil = true;
             fault = faults_.front();
@@ -309,16 +343,49 @@ void Device::Reply(std::vector<uint8_t> payload) {
     if (spoil && fault == Fault::ShorterFrame && payload.size() > 1)
         payload.pop_back();
     std::vector<uint8_t> frame = MakeFrame(payload);
-    size_t count = frame.size();
     if (spoil && fault == Fault::CorruptCrc)
         frame[frame.size() - 2] ^= 0x5A;
     if (spoil && fault == Fault::Truncate)
-        count -= 2;
+        frame.resize(frame.size() - 2);
     if (spoil && fault == Fault::Drop)
         return;
+    if (spoil && fault == Fault::Twice) {
+        const std::vector<uint8_t> copy = frame;
+        frame.insert(frame.end(), copy.begin(), copy.end());
+    }
+    frame.insert(frame.begin(), unasked.begin(), unasked.end());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pipelined_) {
+            due_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay),
+                         std::move(frame));
+            dueChanged_.notify_all();
+            return;
+        }
+    }
     if (delay > 0 && !Pause(delay))
         return;
-    WriteAll(out_, frame.data(), count);
+    WriteAll(out_, frame.data(), frame.size());
+}
+
+void Device::RunWriter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (due_.empty()) {
+            dueChanged_.wait(lock);
+            continue;
+        }
+        auto first = due_.begin();
+        if (std::chrono::steady_clock::now() < first->first) {
+            dueChanged_.wait_until(lock, first->first);
+            continue;
+        }
+        std::vector<uint8_t> frame = std::move(first->second);
+        due_.erase(first);
+        lock.unlock();
+        WriteAll(out_, frame.data(), frame.size());
+        lock.lock();
+    }
 }
 
 bool Device::Pause(unsigned milliseconds) {
@@ -343,6 +410,39 @@ void Device::QueueFault(Fault fault, int count) {
 void Device::SetReplyDelay(unsigned milliseconds) {
     std::lock_guard<std::mutex> lock(mutex_);
     delay_ = milliseconds;
+}
+
+void Device::SetCommandDelay(uint8_t command, unsigned milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (milliseconds == 0)
+        commandDelays_.erase(command);
+    else
+        commandDelays_[command] = milliseconds;
+}
+
+void Device::DelayReply(size_t index, unsigned milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replyDelays_[index] = milliseconds;
+}
+
+void Device::SetPipelined(bool pipelined) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pipelined_ = pipelined;
+}
+
+void Device::SetTimeScale(double scale) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scale_ = scale > 0 ? scale : 1.0;
+}
+
+void Device::RefuseFrame(size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refusedFrames_.push_back(index);
+}
+
+void Device::QueueUnaskedReply(const std::vector<uint8_t>& payload) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unasked_.push_back(payload);
 }
 
 void Device::SetSilent(bool silent) {
@@ -387,6 +487,17 @@ std::vector<uint8_t> Device::Memory(uint32_t address, size_t count) const {
             bytes[i] = it->second[a % PageSize];
     }
     return bytes;
+}
+
+bool Device::Written(uint32_t address, size_t count) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t a = address + static_cast<uint32_t>(i);
+        auto it = written_.find(a / PageSize);
+        if (it == written_.end() || !it->second[a % PageSize])
+            return false;
+    }
+    return true;
 }
 
 int Device::EndCount() const {

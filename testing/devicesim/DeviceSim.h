@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,7 @@ enum class Fault {
     Truncate,     // the last two bytes never come
     LongerFrame,  // a good frame with one payload byte more than the command's reply
     ShorterFrame, // a good frame with one payload byte less
+    Twice,        // the good reply and then the same again
 };
 
 // Dallas/Maxim CRC-8, bit by bit (kept apart from the link's table on purpose).
@@ -55,14 +57,31 @@ public:
 
     // Spoils the next count replies (queued after those already asked for).
     void QueueFault(Fault fault, int count = 1);
-    // Waits this long before every reply.
+    // Waits this long before every reply. The most specific delay holds: the one of
+    // a chosen reply, else the one of its command, else this one.
     void SetReplyDelay(unsigned milliseconds);
+    // Waits this long before every reply to the command (0x90, 0x78 ...); 0 clears.
+    void SetCommandDelay(uint8_t command, unsigned milliseconds);
+    // Waits this long before the reply to the index-th good request frame (from 0).
+    void DelayReply(size_t index, unsigned milliseconds);
+    // Each reply is sent its delay after its request came, while the device goes on
+    // reading and answering: a reply delayed longer than a later one comes after it.
+    // Off at first: the device answers one request after the other.
+    void SetPipelined(bool pipelined);
+    // Every delay is multiplied by this (1 at first), so tests can shorten them all.
+    void SetTimeScale(double scale);
+    // Sends a frame with this payload just before the next reply, as a late reply
+    // to an older request would come.
+    void QueueUnaskedReply(const std::vector<uint8_t>& payload);
     // Still reads requests, never answers.
     void SetSilent(bool silent);
     // The 0x90 block at this address is answered 55 02 90 FF (not taken) and not
     // stored, every time it comes; a 0x78 block there gets the wrong answer
     // 55 02 79 FF.
     void RefuseBlockAt(uint32_t address);
+    // The index-th good request frame (from 0) is refused once: a data block as at a
+    // refused address, any other request is not answered.
+    void RefuseFrame(size_t index);
 
     // IR learning: the code a remote control sends, and how many polls after the
     // learn command report "not yet" before the code is ready.
@@ -76,6 +95,8 @@ public:
     bool WaitForRequests(size_t count, unsigned timeoutMs) const;
     // The device memory; 0xFF where nothing was written.
     std::vector<uint8_t> Memory(uint32_t address, size_t count) const;
+    // True when a data block stored every byte of the range (0xFF ones too).
+    bool Written(uint32_t address, size_t count) const;
     int EndCount() const;       // 0x10
     int ScriptEndCount() const; // 0x7A
     int TestCount() const;      // 0x48
@@ -84,12 +105,14 @@ public:
 
 private:
     void Run();
+    void RunWriter(); // sends the pipelined replies when they are due
     void TakeBytes(const uint8_t* data, size_t count);
     void Handle(const std::vector<uint8_t>& request);
     std::vector<uint8_t> Answer(const std::vector<uint8_t>& request);
     void Store(uint32_t address, const uint8_t* data, size_t count);
-    void Reply(std::vector<uint8_t> payload);
-    bool Pause(unsigned milliseconds); // false when stopped meanwhile
+    void Reply(std::vector<uint8_t> payload, unsigned delay);
+    unsigned DelayOf(size_t index, uint8_t command) const; // under the mutex
+    bool Pause(unsigned milliseconds);                     // false when stopped meanwhile
 
     std::string name_;
     std::string root_;
@@ -99,13 +122,22 @@ private:
     int out_ = -1;
     int wake_[2] = {-1, -1};
     std::thread thread_;
+    std::thread writer_;
     std::atomic<bool> stopping_{false};
     std::vector<uint8_t> pending_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
     std::deque<Fault> faults_;
+    std::deque<std::vector<uint8_t>> unasked_;
     unsigned delay_ = 0;
+    std::map<uint8_t, unsigned> commandDelays_;
+    std::map<size_t, unsigned> replyDelays_;
+    double scale_ = 1.0;
+    std::vector<size_t> refusedFrames_;
+    bool pipelined_ = false;
+    std::multimap<std::chrono::steady_clock::time_point, std::vector<uint8_t>> due_;
+    std::condition_variable dueChanged_;
     bool silent_ = false;
     std::vector<uint32_t> refused_;
     std::vector<uint8_t> irCode_;
@@ -115,6 +147,7 @@ private:
     bool codeReady_ = false;
     std::vector<std::vector<uint8_t>> requests_;
     std::map<uint32_t, std::vector<uint8_t>> pages_;
+    std::map<uint32_t, std::vector<bool>> written_;
     int ends_ = 0;
     int scriptEnds_ = 0;
     int tests_ = 0;

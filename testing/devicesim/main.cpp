@@ -3,20 +3,35 @@
 #include "DeviceSim.h"
 #include "SetupApi.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <pthread.h>
 #include <string>
+#include <vector>
 
 namespace {
 
 void Usage() {
-    std::printf("usage: devicesim [--root FOLDER] [--name NAME]\n"
-                "  --root  device root (default: $%s, else $XDG_RUNTIME_DIR/m63-usb)\n"
-                "  --name  device folder name (default: the first free of device0..device9)\n",
-                win32::UsbRootVariable);
+    std::printf(
+        "usage: devicesim [--root FOLDER] [--name NAME] [faults]\n"
+        "  --root  device root (default: $%s, else $XDG_RUNTIME_DIR/m63-usb)\n"
+        "  --name  device folder name (default: the first free of device0..device9)\n"
+        "faults (may be repeated; times in milliseconds):\n"
+        "  --delay MS             wait before every reply\n"
+        "  --delay-blocks MS      wait before every data block's reply (0x90 and 0x78)\n"
+        "  --delay-command CMD:MS wait before every reply to the command (hex, e.g. 60:2500)\n"
+        "  --delay-reply N:MS     wait before the reply to the N-th request (from 0)\n"
+        "  --refuse-block ADDR    refuse the data block at the address (hex), every time\n"
+        "  --refuse-frame N       refuse the N-th request (from 0) once\n"
+        "  --scale F              multiply every wait by F\n"
+        "  --pipelined            answer each request its wait after it came, going on\n"
+        "                         with the next ones meanwhile (replies may pass each other)\n",
+        win32::UsbRootVariable);
 }
 
 std::string Describe(const std::vector<uint8_t>& r) {
@@ -54,20 +69,75 @@ std::string Describe(const std::vector<uint8_t>& r) {
     }
 }
 
+// A whole unsigned number in the base (a hex one may start with 0x).
+bool Number(const char* text, int base, unsigned long& value) {
+    if (*text == '\0' || *text == '-')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text, &end, base);
+    return errno == 0 && *end == '\0';
+}
+
+// "A:B", A in the base, B decimal.
+bool Pair(const char* text, int base, unsigned long& a, unsigned long& b) {
+    const char* colon = std::strchr(text, ':');
+    if (colon == nullptr)
+        return false;
+    return Number(std::string(text, colon).c_str(), base, a) && Number(colon + 1, 10, b);
+}
+
+bool Fraction(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string root;
     std::string name;
+    std::vector<std::function<void(devicesim::Device&)>> faults;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
-            root = argv[++i];
-        } else if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
-            name = argv[++i];
+        const char* option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long a = 0;
+        unsigned long b = 0;
+        double f = 0;
+        bool ok = value != nullptr;
+        if (std::strcmp(option, "--pipelined") == 0) {
+            faults.push_back([](devicesim::Device& d) { d.SetPipelined(true); });
+            continue;
+        }
+        if (ok && std::strcmp(option, "--root") == 0) {
+            root = value;
+        } else if (ok && std::strcmp(option, "--name") == 0) {
+            name = value;
+        } else if (ok && std::strcmp(option, "--delay") == 0 && Number(value, 10, a)) {
+            faults.push_back([a](devicesim::Device& d) { d.SetReplyDelay(unsigned(a)); });
+        } else if (ok && std::strcmp(option, "--delay-blocks") == 0 && Number(value, 10, a)) {
+            faults.push_back([a](devicesim::Device& d) {
+                d.SetCommandDelay(0x90, unsigned(a));
+                d.SetCommandDelay(0x78, unsigned(a));
+            });
+        } else if (ok && std::strcmp(option, "--delay-command") == 0 && Pair(value, 16, a, b) &&
+                   a <= 0xFF) {
+            faults.push_back(
+                [a, b](devicesim::Device& d) { d.SetCommandDelay(uint8_t(a), unsigned(b)); });
+        } else if (ok && std::strcmp(option, "--delay-reply") == 0 && Pair(value, 10, a, b)) {
+            faults.push_back([a, b](devicesim::Device& d) { d.DelayReply(a, unsigned(b)); });
+        } else if (ok && std::strcmp(option, "--refuse-block") == 0 && Number(value, 16, a)) {
+            faults.push_back([a](devicesim::Device& d) { d.RefuseBlockAt(uint32_t(a)); });
+        } else if (ok && std::strcmp(option, "--refuse-frame") == 0 && Number(value, 10, a)) {
+            faults.push_back([a](devicesim::Device& d) { d.RefuseFrame(a); });
+        } else if (ok && std::strcmp(option, "--scale") == 0 && Fraction(value, f)) {
+            faults.push_back([f](devicesim::Device& d) { d.SetTimeScale(f); });
         } else {
             Usage();
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            return std::strcmp(option, "--help") == 0 ? 0 : 2;
         }
+        ++i;
     }
     if (root.empty())
         root = win32::UsbDeviceRoot();
@@ -96,6 +166,8 @@ int main(int argc, char** argv) {
                      "devicesim: warning: %s is not the user's own folder (or others may "
                      "write to it); the programs will not look for devices there\n",
                      root.c_str());
+    for (const auto& fault : faults)
+        fault(*device);
     device->SetRequestLog([](const std::vector<uint8_t>& r) {
         std::printf("%s\n", Describe(r).c_str());
         std::fflush(stdout);

@@ -153,6 +153,47 @@ TEST_F(DeviceSimTest, DeviceSkipsBytesThatAreNoFrame) {
     EXPECT_EQ(device_->Requests(), std::vector<std::vector<uint8_t>>{HelloRequest});
 }
 
+// Raw exchanges, no retries: the replies as the device sends them.
+std::vector<uint8_t> ReadRaw(int count) {
+    std::vector<uint8_t> reply(static_cast<size_t>(count));
+    EXPECT_TRUE(ReadReply(count, reply, 5000));
+    return reply;
+}
+
+// A chosen frame refused once; a late reply passes a later one only when the device
+// is pipelined; an unasked frame and a doubled reply come as told.
+TEST_F(DeviceSimTest, RefusedFramesDelaysAndExtraFrames) {
+    const std::vector<uint8_t> data = Pattern(4096, 9);
+    device_->RefuseFrame(0);
+    ASSERT_TRUE(SendFrame(DesignerBlock(0x2000, data), 5000));
+    EXPECT_EQ(ReadRaw(6), devicesim::MakeFrame({0x90, 0xFF}));
+    EXPECT_FALSE(device_->Written(0x2000, 4096));
+    ASSERT_TRUE(SendFrame(DesignerBlock(0x2000, data), 5000));
+    EXPECT_EQ(ReadRaw(6), devicesim::MakeFrame({0x08, 0x00}));
+    EXPECT_TRUE(device_->Written(0x2000, 4096));
+    EXPECT_FALSE(device_->Written(0x1FFF, 2));
+
+    for (bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined);
+        device_->SetPipelined(pipelined);
+        device_->SetTimeScale(0.5);
+        device_->DelayReply(device_->RequestCount(), 600); // the query's: 300 ms
+        ASSERT_TRUE(SendFrame(QueryRequest, 5000));
+        ASSERT_TRUE(SendFrame(EndRequest, 5000));
+        const std::vector<uint8_t> query = devicesim::MakeFrame({0x00, 0x00});
+        const std::vector<uint8_t> end = devicesim::MakeFrame({0x10, 0x00});
+        EXPECT_EQ(ReadRaw(6), pipelined ? end : query);
+        EXPECT_EQ(ReadRaw(6), pipelined ? query : end);
+    }
+
+    device_->QueueUnaskedReply({0x08, 0x00});
+    device_->QueueFault(devicesim::Fault::Twice);
+    ASSERT_TRUE(SendFrame(EndRequest, 5000));
+    EXPECT_EQ(ReadRaw(6), devicesim::MakeFrame({0x08, 0x00}));
+    EXPECT_EQ(ReadRaw(6), devicesim::MakeFrame({0x10, 0x00}));
+    EXPECT_EQ(ReadRaw(6), devicesim::MakeFrame({0x10, 0x00}));
+}
+
 TEST_F(DeviceSimTest, SecondDeviceOfTheSameNameDoesNotStart) {
     devicesim::Device twin("device0", root_);
     EXPECT_FALSE(twin.Start());
@@ -192,4 +233,38 @@ TEST_F(LinkTest, SimulatorProgram) {
     output += QString::fromLocal8Bit(program.readAllStandardOutput());
     EXPECT_TRUE(output.contains("hello")) << output.toStdString();
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// The program takes the fault options: a refused block is answered 55 02 90 FF; a
+// wrong option gives the usage and exit code 2.
+TEST_F(LinkTest, SimulatorProgramFaultOptions) {
+    QProcess program;
+    program.start(DEVICESIM_PROGRAM,
+                  {"--root", QString::fromStdString(root_), "--refuse-block", "1000",
+                   "--delay-reply", "0:20", "--scale", "0.5", "--pipelined"});
+    ASSERT_TRUE(program.waitForStarted(LongTimeout));
+    QString output;
+    while (!output.contains('\n') && program.waitForReadyRead(LongTimeout))
+        output += QString::fromLocal8Bit(program.readAllStandardOutput());
+    ScriptedDialogs dialogs;
+    OpenPipes();
+    EXPECT_TRUE(Transact(HelloRequest, 7, LongTimeout));
+    std::vector<uint8_t> block(7 + 4096, 0x5A);
+    const uint8_t head[] = {0x00, 0x90, 0x00, 0x00, 0x10, 0x00, 0x00};
+    std::copy(std::begin(head), std::end(head), block.begin());
+    ASSERT_TRUE(Transact(block, 6, LongTimeout));
+    EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x90, 0xFF}));
+    CloseDevicePipes();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(LongTimeout));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    for (const QStringList& wrong : {QStringList{"--delay-reply", "5"},
+                                     QStringList{"--scale", "-1"}, QStringList{"--delay"}}) {
+        QProcess bad;
+        bad.start(DEVICESIM_PROGRAM, QStringList{"--root", QString::fromStdString(root_)} + wrong);
+        ASSERT_TRUE(bad.waitForFinished(LongTimeout));
+        EXPECT_EQ(bad.exitCode(), 2) << wrong.join(' ').toStdString();
+        EXPECT_TRUE(bad.readAllStandardOutput().startsWith("usage: devicesim"));
+    }
 }

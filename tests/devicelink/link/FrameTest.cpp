@@ -269,3 +269,54 @@ TEST(CheckFrameTest, NeverReadsPastTheLength) {
     ZRComm comm;
     EXPECT_FALSE(comm.CheckFrame(bytes.data(), static_cast<int>(bytes.size())));
 }
+
+// Whole frames among bytes that came unasked, fed in pieces: junk before a frame and
+// spoiled frames are skipped, what may still begin a frame is kept for the next piece.
+TEST(ReplyFramesTest, WholeFramesAmongLooseBytes) {
+    using Bytes = std::vector<uint8_t>;
+    const Bytes ack = devicesim::MakeFrame({0x08, 0x00});
+    const Bytes hello = devicesim::MakeFrame({0x00, 0x07, 0x00});
+    Bytes spoiled = ack;
+    spoiled[4] ^= 0x01;
+    Bytes longest(256, 0x33);
+    longest[0] = 0x50;
+    const Bytes code = devicesim::MakeFrame(longest); // L = 0: 260 bytes
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int frames;
+        bool hello;
+        Bytes left;
+    } cases[] = {
+        {"one reply", ack, 1, false, {}},
+        {"junk, a reply, the hello's reply", join({{0x00, 0xAA, 0x13}, ack, hello}), 2, true, {}},
+        {"a spoiled reply, then a good one", join({spoiled, ack}), 1, false, {}},
+        {"a reply of 260 bytes", code, 1, false, {}},
+        {"a reply and the start of the next",
+         join({ack, {0x55, 0x03, 0x00}}),
+         1,
+         false,
+         {0x55, 0x03, 0x00}},
+        {"a single stray byte", {0x13}, 0, false, {0x13}},
+    };
+    for (const Case& c : cases) {
+        for (size_t piece : {size_t(1), size_t(5), c.bytes.size()}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            Bytes loose;
+            bool hello = false;
+            int frames = 0;
+            for (size_t at = 0; at < c.bytes.size(); at += piece)
+                frames += TakeReplyFrames(loose, c.bytes.data() + at,
+                                          std::min(piece, c.bytes.size() - at), hello);
+            EXPECT_EQ(frames, c.frames);
+            EXPECT_EQ(hello, c.hello);
+            EXPECT_EQ(loose, c.left);
+        }
+    }
+}

@@ -63,6 +63,15 @@ protected:
     std::vector<std::unique_ptr<devicesim::Device>> devices_;
 };
 
+// Scales the link's time-outs while it lives, for exchanges meant to fail: each failed
+// try but the first waits for a quiet line and a hello's reply.
+struct ScaledLink {
+    explicit ScaledLink(double scale) { SetLinkTimeScale(scale); }
+    ~ScaledLink() { SetLinkTimeScale(1); }
+    ScaledLink(const ScaledLink&) = delete;
+    ScaledLink& operator=(const ScaledLink&) = delete;
+};
+
 // Requests of the device protocol (L first).
 inline const std::vector<uint8_t> QueryRequest = {0x01, 0x00};
 inline const std::vector<uint8_t> HelloRequest = {0x02, 0x00, 0x00};

@@ -40,7 +40,13 @@ TEST_F(TransactTest, HelloIsAnsweredOnTheFirstTry) {
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
-// One spoiled reply then a good one: the request goes out again and succeeds.
+std::vector<std::vector<uint8_t>> RequestsFrom(const devicesim::Device& device, size_t first) {
+    const std::vector<std::vector<uint8_t>> all = device.Requests();
+    return {all.begin() + static_cast<long>(std::min(first, all.size())), all.end()};
+}
+
+// One spoiled reply then a good one: the line is re-synchronised with a hello, then
+// the request goes out again and succeeds.
 TEST_F(TransactTest, RecoversFromOneSpoiledReply) {
     for (Fault fault : {Fault::CorruptCrc, Fault::Drop, Fault::Truncate, Fault::LongerFrame,
                         Fault::ShorterFrame}) {
@@ -49,7 +55,8 @@ TEST_F(TransactTest, RecoversFromOneSpoiledReply) {
         device_->QueueFault(fault);
         ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
         EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
-        EXPECT_EQ(device_->RequestCount() - before, 2u);
+        EXPECT_EQ(RequestsFrom(*device_, before),
+                  (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, QueryRequest}));
         // Whatever the spoiled reply left in the pipe does not reach the next exchange.
         before = device_->RequestCount();
         ASSERT_TRUE(Transact(HelloRequest, 7, ShortTimeout));
@@ -58,23 +65,29 @@ TEST_F(TransactTest, RecoversFromOneSpoiledReply) {
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
-TEST_F(TransactTest, TwoCorruptRepliesThenAGoodOneSucceedAfterThreeSends) {
+// The second spoiled reply is the hello's: that try's re-synchronisation fails, the
+// third one succeeds and the request goes out again.
+TEST_F(TransactTest, TwoCorruptRepliesThenAGoodOneSucceedOnTheThirdTry) {
     device_->QueueFault(Fault::CorruptCrc, 2);
-    ASSERT_TRUE(Transact(EndRequest, 6, LongTimeout));
-    EXPECT_EQ(device_->RequestCount(), 3u);
-    EXPECT_EQ(device_->EndCount(), 3); // a lost reply means the device saw the request again
+    ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
+    EXPECT_EQ(device_->Requests(), (std::vector<std::vector<uint8_t>>{EndRequest, HelloRequest,
+                                                                      HelloRequest, EndRequest}));
+    EXPECT_EQ(device_->EndCount(), 2); // a lost reply means the device saw the request again
     EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
 TEST_F(TransactTest, ThreeFailuresGiveFalseAndOneErrorBox) {
+    const ScaledLink scaled(0.5); // every try fails: half the waits
     device_->QueueFault(Fault::CorruptCrc, 3);
-    EXPECT_FALSE(Transact(QueryRequest, 6, LongTimeout));
-    EXPECT_EQ(device_->RequestCount(), 3u);
+    EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
+    EXPECT_EQ(device_->Requests(),
+              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest}));
     ExpectOneErrorBox();
 }
 
 TEST_F(TransactTest, SilentDeviceGivesUpAfterThreeTries) {
+    const ScaledLink scaled(0.5); // every try fails: half the waits
     device_->SetSilent(true);
     EXPECT_FALSE(Transact(HelloRequest, 7, ShortTimeout));
     EXPECT_TRUE(device_->WaitForRequests(3, LongTimeout));
@@ -97,7 +110,7 @@ TEST_F(TransactTest, ReplyOfTheWrongLengthFailsEveryTry) {
     ExpectOneErrorBox();
     dialogs_.Clear();
 
-    ASSERT_TRUE(Transact(QueryRequest, 6, LongTimeout));
+    ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
@@ -108,6 +121,7 @@ TEST_F(TransactTest, DelayedReplyWithinTheTimeOutIsTaken) {
 }
 
 TEST_F(TransactTest, UnknownCommandIsNotAnswered) {
+    const ScaledLink scaled(0.5); // every try fails: half the waits
     const std::vector<uint8_t> request = {0x01, 0x33};
     EXPECT_FALSE(Transact(request, 6, ShortTimeout));
     ExpectOneErrorBox();
@@ -127,6 +141,7 @@ TEST_F(TransactTest, ReplyLongerThanTheReplyBufferIsRefused) {
 
 // The error box of a worker's exchange is shown on the GUI thread while the worker waits.
 TEST_F(TransactTest, ErrorBoxOfAWorkerIsShownOnTheGuiThread) {
+    const ScaledLink scaled(0.5); // every try fails: half the waits
     device_->SetSilent(true);
     std::thread::id boxThread;
     int boxes = 0;
@@ -155,15 +170,63 @@ TEST_F(TransactTest, ErrorBoxOfAWorkerIsShownOnTheGuiThread) {
     EXPECT_EQ(boxThread, std::this_thread::get_id());
 }
 
-// Every reply comes after its try timed out: the late replies are drained, so the
-// reply to the next request is its own and not a late query reply of the same length.
+// Every reply comes after its try timed out: each try after the first waits for the
+// line to be quiet and for a hello's reply, so the reply to the next request is its
+// own and not a late query reply of the same length.
 TEST_F(TransactTest, ALateReplyIsNeverTakenForTheNextRequest) {
     device_->SetReplyDelay(ShortTimeout + 150);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
-    EXPECT_EQ(device_->RequestCount(), 3u);
+    EXPECT_EQ(device_->Requests(),
+              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, QueryRequest,
+                                                 HelloRequest, QueryRequest}));
     ExpectOneErrorBox();
     device_->SetReplyDelay(0);
     ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
     EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
-    EXPECT_EQ(device_->RequestCount(), 4u);
+    EXPECT_EQ(RequestsFrom(*device_, 5),
+              (std::vector<std::vector<uint8_t>>{HelloRequest, EndRequest}));
+}
+
+// A reply later than the time-out and the quiet window after it: the hello's reply is
+// waited for past the other one.
+TEST_F(TransactTest, AReplyLaterThanTheQuietWindowIsDroppedBeforeTheHellosReply) {
+    for (unsigned delay : {ShortTimeout * 3 / 2, ShortTimeout * 5 / 2, ShortTimeout * 7 / 2}) {
+        SCOPED_TRACE(delay);
+        const size_t before = device_->RequestCount();
+        device_->DelayReply(before, delay);
+        ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
+        EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
+        EXPECT_EQ(RequestsFrom(*device_, before),
+                  (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, QueryRequest}));
+        ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
+        EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
+    }
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// A reply that came twice: the copy waiting before the next request is not its reply.
+TEST_F(TransactTest, StrayBytesBeforeARequestAreNeverTakenForItsReply) {
+    device_->QueueFault(Fault::Twice);
+    ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
+    ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
+    EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
+    EXPECT_EQ(device_->Requests(),
+              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, EndRequest}));
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// A frame the caller's check refuses fails the try: the request goes out again after
+// a hello, and the frame that only the hello gets is known as such.
+TEST_F(TransactTest, AFrameThatIsAnotherRequestsReplyFailsTheTry) {
+    const std::vector<uint8_t> poll = {0x01, 0x60};
+    device_->QueueUnaskedReply({0x00, 0x07, 0x01});
+    ASSERT_TRUE(Transact(poll, 7, ShortTimeout, [](const uint8_t* r) { return !IsHelloReply(r); }));
+    EXPECT_EQ(Reply(7), devicesim::MakeFrame({0x60, 0x00, 0x00}));
+    EXPECT_EQ(device_->Requests(), (std::vector<std::vector<uint8_t>>{poll, HelloRequest, poll}));
+    EXPECT_TRUE(IsHelloReply(devicesim::MakeFrame({0x00, 0x07, 0x09}).data()));
+    for (const std::vector<uint8_t>& other :
+         {devicesim::MakeFrame({0x01, 0x07, 0x00}), devicesim::MakeFrame({0x60, 0x00, 0x01}),
+          devicesim::MakeFrame({0x00, 0x07, 0x00, 0x00})})
+        EXPECT_FALSE(IsHelloReply(other.data()));
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }

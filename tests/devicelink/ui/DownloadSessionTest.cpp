@@ -25,10 +25,20 @@ uint32_t AddressOf(const Bytes& request) {
 
 class DownloadSessionTest : public LinkTest {
 protected:
+    // Failed tries wait for a quiet line and a hello: time-outs and delays are scaled
+    // down alike.
+    static constexpr double Scale = 0.5;
+
     void SetUp() override {
         LinkTest::SetUp();
+        SetLinkTimeScale(Scale);
         device_ = &StartDevice();
+        device_->SetTimeScale(Scale);
         OpenPipes();
+    }
+    void TearDown() override {
+        SetLinkTimeScale(1);
+        LinkTest::TearDown();
     }
 
     DownloadOutcome Run(const Bytes& file, bool monochrome,
@@ -151,6 +161,7 @@ TEST_F(DownloadSessionTest, ARefusedBlockEndsInFailWithoutEndCommand) {
 }
 
 TEST_F(DownloadSessionTest, AFailedQueryOrEndCommandEndsInFail) {
+    const ScaledLink scaled(0.1);
     // Query: three spoiled replies.
     device_->QueueFault(devicesim::Fault::CorruptCrc, 3);
     EXPECT_EQ(Run(FileOfSize(1152), true), DownloadOutcome::Failed);
@@ -158,7 +169,8 @@ TEST_F(DownloadSessionTest, AFailedQueryOrEndCommandEndsInFail) {
     ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
     EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
     EXPECT_EQ(status_, std::vector<std::string>{"Download Fail !"});
-    // End command: every block goes through, the three replies to 0x10 are spoiled.
+    // End command: every block goes through; the reply to 0x10 and to the two hellos
+    // that would re-synchronise the line are spoiled.
     status_.clear();
     device_->SetRequestLog([this](const Bytes& r) {
         if (r == EndRequest && device_->EndCount() == 1)
@@ -166,7 +178,7 @@ TEST_F(DownloadSessionTest, AFailedQueryOrEndCommandEndsInFail) {
     });
     EXPECT_EQ(Run(FileOfSize(1152), false), DownloadOutcome::Failed);
     EXPECT_EQ(Blocks().size(), 16u);
-    EXPECT_EQ(device_->EndCount(), 3);
+    EXPECT_EQ(device_->EndCount(), 1);
     EXPECT_EQ(status_, std::vector<std::string>{"Download Fail !"});
     EXPECT_EQ(dialogs_.MessageBoxes().size(), 2u);
     device_->SetRequestLog(nullptr);
@@ -186,6 +198,8 @@ TEST_F(DownloadSessionTest, CancelAfterBlock5EndsWithoutEndCommandOrStatus) {
 // Every reply comes after the time-out: no reply is paired with a later request,
 // so the download can only fail, whichever block the device refused.
 TEST_F(DownloadSessionTest, LateRepliesNeverEndInFinish) {
+    const ScaledLink scaled(0.1);
+    device_->SetTimeScale(0.1);
     device_->SetReplyDelay(DownloadTimeout + 300);
     device_->RefuseBlockAt(0x1000);
     for (bool monochrome : {true, false}) {

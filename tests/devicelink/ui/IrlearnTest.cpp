@@ -261,3 +261,31 @@ TEST_F(IrlearnTest, RepeatCountTyping) {
     EXPECT_EQ(form_->Edit2->Text(), "4");
     EXPECT_EQ(form_->UpDown1->Position(), 4);
 }
+
+// The poll's reply and the learned code come after their time-outs: each is waited
+// out, the line re-synchronised with a hello and the request sent again, so the code
+// is the device's and never a poll's reply read as part of it.
+TEST_F(IrlearnTest, LatePollAndReadRepliesAreWaitedOut) {
+    constexpr double Scale = 0.2; // 200 ms windows
+    SetLinkTimeScale(Scale);
+    device_->SetTimeScale(Scale);
+    // Requests: 0x40, the first poll, the poll that finds the code (late), the hello,
+    // that poll again, the read (late), the hello, the read again.
+    device_->DelayReply(2, 1500);
+    device_->DelayReply(5, 2500);
+    PrepareNew();
+    Show([&](TIRLearnForm* f) {
+        f->IRNameInput->SetText("TV");
+        Learn(f);
+        EXPECT_EQ(f->CodeText.str(), Expected(4));
+        EXPECT_EQ(LastPrompt(), "红外码有效");
+        user::Click(f->BitBtn4);
+    });
+    SetLinkTimeScale(1);
+    const Bytes poll = {0x01, 0x60};
+    const Bytes read = {0x01, 0x50};
+    EXPECT_EQ(device_->Requests(),
+              (std::vector<Bytes>{
+                  {0x01, 0x40}, poll, poll, HelloRequest, poll, read, HelloRequest, read}));
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}

@@ -147,6 +147,7 @@ TEST_F(ZrdownTest, OpenSaysHelloOrReportsNoDevice) {
 
     // No answer to the hello: the link is closed again.
     device.SetSilent(true);
+    const ScaledLink scaled(0.1);
     dialogs_.Clear();
     user::Click(zrDown->BitBtn1);
     EXPECT_EQ(MemoLines(), std::vector<std::string>{NoDevice});
@@ -290,6 +291,7 @@ TEST_F(ZrdownTest, CancelWhileTheWorkerShowsItsErrorBoxDoesNotDeadlock) {
     devicesim::Device& device = StartDevice();
     WriteFile(1152);
     std::atomic<bool> atBlock3{false};
+    const ScaledLink scaled(0.1);
     device.SetRequestLog([&](const Bytes& r) {
         if (IsBlockAt(r, 0x2000))
             device.SetSilent(true);

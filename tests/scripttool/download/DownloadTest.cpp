@@ -314,6 +314,7 @@ TEST_F(DownloadTest, ASilentDeviceGivesOneLinkErrorBox) {
     WritePdc(Body(0x1400, 0x1000, 0x40));
     Open();
     device.SetSilent(true);
+    const ScaledLink scaled(0.01); // the worker's 10-second windows become 100 ms
     Download();
     FinishWorker();
     ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);

@@ -1,0 +1,99 @@
+// The late-link fault patterns of the soak runs, and their tally.
+#pragma once
+
+#include "DeviceSim.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace linksoak {
+
+// Run n of a soak: every data block's reply late by 1.5, 2.5 or 3.5 reply windows
+// (give or take a fifth of a window) with one block refused every time it comes
+// (the first, one in the middle or the last); every fourth run instead delays a
+// few chosen block replies, and refuses a block in only half of those. Runs 12-23 of
+// every 24 have a device that answers each request its delay after it came.
+struct Pattern {
+    bool everyBlock = true;
+    double windows = 0;
+    int refused = -1; // block index, -1 for none
+    std::string text;
+};
+
+inline Pattern MakePattern(unsigned run, unsigned seed, int blocks, unsigned window,
+                           uint8_t blockCommand, uint32_t blockSize, int firstBlockRequest,
+                           devicesim::Device& device) {
+    std::mt19937 random(seed * 7919u + run);
+    Pattern p;
+    static const double factors[] = {1.5, 2.5, 3.5};
+    p.windows = factors[run % 3] + std::uniform_real_distribution<double>(-0.2, 0.2)(random);
+    const int where[] = {0, blocks / 2, blocks - 1};
+    p.everyBlock = run % 4 != 3;
+    p.refused = p.everyBlock || run % 8 == 3 ? where[(run / 3) % 3] : -1;
+    const unsigned delay = static_cast<unsigned>(p.windows * window);
+    char text[160];
+    if (p.everyBlock) {
+        device.SetCommandDelay(blockCommand, delay);
+        std::snprintf(text, sizeof text, "every block late %.2f windows", p.windows);
+    } else {
+        // Requests: the hello, then the blocks from firstBlockRequest on.
+        const int late = 1 + static_cast<int>(random() % 3);
+        std::string which;
+        for (int i = 0; i < late; ++i) {
+            const int block = static_cast<int>(random() % static_cast<unsigned>(blocks));
+            device.DelayReply(static_cast<size_t>(firstBlockRequest + block), delay);
+            which += " " + std::to_string(block);
+        }
+        std::snprintf(text, sizeof text, "replies of blocks%s late %.2f windows", which.c_str(),
+                      p.windows);
+    }
+    p.text = text;
+    // Half the runs with a device that answers each request its delay after it came.
+    if ((run / 12) % 2 == 1) {
+        device.SetPipelined(true);
+        p.text += ", pipelined";
+    }
+    if (p.refused >= 0) {
+        device.RefuseBlockAt(static_cast<uint32_t>(p.refused) * blockSize);
+        p.text += ", block " + std::to_string(p.refused) + " refused";
+    }
+    return p;
+}
+
+struct Tally {
+    int finished = 0;      // "Down Load Finish !" with every byte stored as sent
+    int failed = 0;        // "Download Fail !"
+    int falseFinishes = 0; // "Down Load Finish !" with a byte missing or wrong
+    int other = 0;         // neither status line
+
+    void Add(const std::string& status, bool stored, unsigned run, const Pattern& p) {
+        const char* verdict = "other";
+        if (status == "Down Load Finish !") {
+            verdict = stored ? "finished" : "FALSE FINISH";
+            ++(stored ? finished : falseFinishes);
+        } else if (status == "Download Fail !") {
+            verdict = "failed";
+            ++failed;
+        } else {
+            ++other;
+        }
+        std::printf("run %u: %s: %s\n", run, p.text.c_str(), verdict);
+        std::fflush(stdout);
+    }
+    void Print(const char* program) const {
+        std::printf("TALLY %s finished %d failed %d false %d other %d\n", program, finished, failed,
+                    falseFinishes, other);
+        std::fflush(stdout);
+    }
+};
+
+// SOAK_RUNS runs from SOAK_FIRST with SOAK_SEED.
+inline unsigned Setting(const char* name, unsigned fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? static_cast<unsigned>(std::strtoul(v, nullptr, 10))
+                                      : fallback;
+}
+
+} // namespace linksoak

@@ -1,0 +1,195 @@
+// The designer's download over a late link: replies that come after their time-out,
+// with a block the device refuses. A download either finishes with every block
+// stored as sent or ends with "Download Fail !". Time-outs and delays are scaled down
+// alike, so a reply late by 1.5 windows is still later than the time-out and the
+// quiet window that follows it.
+#include "Classes.h"
+#include "DownloadSession.h"
+#include "LinkFixture.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One reply window of the designer (1000 ms) becomes 25 ms.
+constexpr double Scale = 0.025;
+// Where the requests are checked one by one, 100 ms, so that a busy machine does not
+// delay a reply past its window.
+constexpr double Wider = 0.1;
+constexpr int Blocks = 16;
+constexpr uint32_t FileSize = Blocks * DownloadBlockSize - 32 + DownloadHeaderSize;
+
+enum class Late { EveryBlock, ChosenBlocks, None };
+
+struct Case {
+    Late late;
+    double windows; // how late, in reply windows
+    int refused;    // the block refused every time it comes, -1 for none
+    unsigned seed;  // jitter of the delay and the chosen blocks; an even seed makes the
+                    // device answer each request its delay after it came (pipelined)
+};
+
+std::string Name(const ::testing::TestParamInfo<Case>& info) {
+    const Case& c = info.param;
+    const char* late[] = {"EveryBlock", "ChosenBlocks", "None"};
+    std::string name = late[static_cast<int>(c.late)];
+    name += "Late" + std::to_string(static_cast<int>(c.windows * 10)) + "Tenths";
+    name += c.refused < 0 ? "NoneRefused" : "Refused" + std::to_string(c.refused);
+    return name + "Seed" + std::to_string(c.seed);
+}
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    for (double windows : {1.5, 2.5, 3.5}) {
+        for (int refused : {0, Blocks / 2, Blocks - 1})
+            for (unsigned seed : {1u, 2u, 3u})
+                cases.push_back({Late::EveryBlock, windows, refused, seed});
+        for (int refused : {-1, 0, Blocks / 2, Blocks - 1})
+            for (unsigned seed : {1u, 2u})
+                cases.push_back({Late::ChosenBlocks, windows, refused, seed});
+    }
+    cases.push_back({Late::None, 0, -1, 1});
+    return cases;
+}
+
+class LateDownloadTest : public LinkTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        device_ = &StartDevice();
+        device_->SetTimeScale(Scale);
+        file_.resize(FileSize);
+        for (uint32_t i = 0; i < FileSize; ++i)
+            file_[i] = static_cast<uint8_t>(i * 7 + 3);
+        image_.assign(32, 0xFF);
+        image_.insert(image_.end(), file_.begin() + DownloadHeaderSize, file_.end());
+    }
+    void TearDown() override {
+        SetLinkTimeScale(1);
+        LinkTest::TearDown();
+    }
+
+    // Opens the link with the hello, as the window does, and runs the transfer.
+    DownloadOutcome Download() {
+        OpenPipes();
+        // The hello at its own time-out: the late link is the transfer's.
+        SetLinkTimeScale(1);
+        EXPECT_TRUE(Transact(HelloRequest, 7, DownloadTimeout));
+        SetLinkTimeScale(scale_);
+        TMemoryStream stream;
+        stream.WriteBuffer(file_.data(), static_cast<int>(file_.size()));
+        stream.SetPosition(DownloadHeaderSize);
+        DownloadCallbacks callbacks;
+        callbacks.Status = [this](const AnsiString& s) { status_.push_back(s.str()); };
+        return RunDownload(stream, FileSize, false, callbacks);
+    }
+
+    bool Stored() const {
+        return device_->Written(0, image_.size()) && device_->Memory(0, image_.size()) == image_;
+    }
+
+    // The delay of a late reply, in unscaled milliseconds, jittered by a fifth of a
+    // window either way.
+    static unsigned DelayOf(double windows, std::mt19937& random) {
+        const double jitter = std::uniform_real_distribution<double>(-0.2, 0.2)(random);
+        return static_cast<unsigned>((windows + jitter) * DownloadTimeout);
+    }
+
+    // Time-outs and delays are scaled by this.
+    double scale_ = Scale;
+    ScriptedDialogs dialogs_;
+    devicesim::Device* device_ = nullptr;
+    Bytes file_;
+    Bytes image_;
+    std::vector<std::string> status_;
+};
+
+} // namespace
+
+TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
+    const Case& c = GetParam();
+    // A refused block can only fail; every block late leaves no block acknowledged in
+    // time; otherwise every late reply is waited out and the block sent again. Runs
+    // that must finish get wider windows, so that a busy machine does not fail them.
+    const bool mustFail = c.refused >= 0 || c.late == Late::EveryBlock;
+    if (!mustFail) {
+        scale_ = Wider;
+        device_->SetTimeScale(Wider);
+    }
+    std::mt19937 random(c.seed);
+    device_->SetPipelined(c.seed % 2 == 0);
+    if (c.late == Late::EveryBlock)
+        device_->SetCommandDelay(0x90, DelayOf(c.windows, random));
+    if (c.late == Late::ChosenBlocks) {
+        // Request 0 is the hello, block n is request n + 1 unless sent again.
+        const int late = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < late; ++i)
+            device_->DelayReply(1 + random() % Blocks, DelayOf(c.windows, random));
+    }
+    if (c.refused >= 0)
+        device_->RefuseBlockAt(static_cast<uint32_t>(c.refused) * DownloadBlockSize);
+
+    const DownloadOutcome outcome = Download();
+    ASSERT_EQ(status_.size(), 1u);
+    if (outcome == DownloadOutcome::Finished) {
+        EXPECT_EQ(status_[0], DownloadFinishText);
+        EXPECT_TRUE(Stored()) << "a finish with a block missing";
+    } else {
+        EXPECT_EQ(outcome, DownloadOutcome::Failed);
+        EXPECT_EQ(status_[0], DownloadFailText);
+    }
+    EXPECT_EQ(outcome, mustFail ? DownloadOutcome::Failed : DownloadOutcome::Finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(LateLink, LateDownloadTest, ::testing::ValuesIn(Cases()), Name);
+
+// One reply late: the line is re-synchronised with a hello and the block sent again.
+TEST_F(LateDownloadTest, ASingleLateReplyIsWaitedOutAndTheBlockSentAgain) {
+    scale_ = Wider;
+    for (double windows : {1.5, 2.5, 3.5}) {
+        SCOPED_TRACE(windows);
+        devices_.clear();
+        device_ = &StartDevice("late" + std::to_string(static_cast<int>(windows)));
+        device_->SetTimeScale(Wider);
+        device_->DelayReply(1 + 5, static_cast<unsigned>(windows * DownloadTimeout));
+        status_.clear();
+        EXPECT_EQ(Download(), DownloadOutcome::Finished);
+        EXPECT_TRUE(Stored());
+        // Hello, blocks 0-5, the hello of the re-synchronisation, block 5 again (after
+        // more hellos if the machine is slow), the rest and the end command.
+        const std::vector<Bytes> requests = device_->Requests();
+        ASSERT_GT(requests.size(), 8u);
+        EXPECT_EQ(requests[7], HelloRequest);
+        size_t next = 8;
+        while (next < requests.size() && requests[next] == HelloRequest)
+            ++next;
+        ASSERT_LT(next, requests.size());
+        EXPECT_EQ(requests[next], requests[6]);
+        EXPECT_EQ(requests.back(), EndRequest);
+        CloseDevicePipes();
+    }
+}
+
+// A block's acknowledgement that comes where the end command's reply belongs is not
+// taken for it: the end command goes out again after a hello.
+TEST_F(LateDownloadTest, TheEndCommandDoesNotTakeABlockReply) {
+    scale_ = Wider;
+    device_->SetTimeScale(Wider);
+    device_->SetRequestLog([this](const Bytes& r) {
+        if (r == EndRequest && device_->EndCount() == 1)
+            device_->QueueUnaskedReply({0x08, 0x00});
+    });
+    EXPECT_EQ(Download(), DownloadOutcome::Finished);
+    device_->SetRequestLog(nullptr);
+    EXPECT_TRUE(Stored());
+    // The first end command, then a hello before it goes out again.
+    const std::vector<Bytes> requests = device_->Requests();
+    const auto first = std::find(requests.begin(), requests.end(), EndRequest);
+    ASSERT_LT(first + 2, requests.end());
+    EXPECT_EQ(first[1], HelloRequest);
+    EXPECT_EQ(requests.back(), EndRequest);
+    EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
+}

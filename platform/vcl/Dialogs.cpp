@@ -234,9 +234,11 @@ bool TFontDialog::Execute() {
     QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
     if (!ok)
         return false;
-    AnsiString family = vcl::FromQString(chosen.family());
-    // The stand-in face chosen again keeps the system's own font name.
-    if (family != vcl::SubstituteFontFamily(font_->Name()))
+    // The font takes the family chosen; only the face that stands in for the
+    // system's Song names, chosen again, keeps the name the font has.
+    const AnsiString family = vcl::FromQString(chosen.family());
+    const AnsiString song = vcl::SubstituteFontFamily("SimSun");
+    if (!(family == song && vcl::SubstituteFontFamily(font_->Name()) == song))
         font_->SetName(family);
     if (chosen.pointSize() > 0)
         font_->SetSize(chosen.pointSize());

@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QStringList>
 
 namespace {
@@ -230,6 +231,11 @@ bool TFontDialog::Execute() {
     bool ok = false;
     QFont initial = vcl::ToQFont(*font_);
     initial.setPointSize(font_->Size() > 0 ? font_->Size() : 9);
+    // The dialog finds the style by name; the face's own style name is what its
+    // list shows (a style text made from the weight may be translated).
+    const QFontInfo face(initial);
+    if (face.family() == initial.family() && !face.styleName().isEmpty())
+        initial.setStyleName(face.styleName());
     const bool effects = options_.Contains(fdEffects);
     QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
     if (!ok)

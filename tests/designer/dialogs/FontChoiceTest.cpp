@@ -6,12 +6,14 @@
 #include "Delayinput.h"
 #include "Dialogs.h"
 #include "Hooks.h"
+#include "Startup.h"
 #include "StreamBytes.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 
 namespace {
@@ -31,6 +33,14 @@ public:
             ASSERT_NE(dialog, nullptr) << "no font dialog shown";
             openedWith = dialog->currentFont().family();
             dialog->setCurrentFont(QFontDatabase::font(family, style, points));
+            dialog->accept();
+        });
+    }
+    // Once the dialog is up: OK without touching anything.
+    void AcceptWhenShown() {
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr) << "no font dialog shown";
             dialog->accept();
         });
     }
@@ -68,6 +78,47 @@ TEST(FontDialogChoice, TheFontTakesTheFamilyStyleAndSizeChosen) {
         EXPECT_EQ(dialog->Font()->Size(), 12);
         EXPECT_EQ(dialog->Font()->Style().Contains(fsBold), c.bold);
         EXPECT_EQ(dialog->Font()->Style().Contains(fsItalic), c.italic);
+    }
+}
+
+// The dialog in the program's language: the style lists still find the font's face.
+TEST(FontDialogChoice, OkWithoutAChangeKeepsTheFont) {
+    ASSERT_TRUE(LoadQtTranslations());
+    // A name drawn by another face takes the name of the face the dialog showed.
+    struct Case {
+        const char* name;
+        int size;
+        bool bold, italic;
+        const char* kept;
+    } cases[] = {
+        {"MS Sans Serif", 8, false, false, "DejaVu Sans"},
+        {"DejaVu Sans", 12, true, false, "DejaVu Sans"},
+        {"DejaVu Serif", 10, false, true, "DejaVu Serif"},
+        {"宋体", 9, false, false, "宋体"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealFontDialog real;
+        TComponent owner(nullptr);
+        auto* dialog = new TFontDialog(&owner);
+        dialog->Font()->SetName(c.name);
+        dialog->Font()->SetSize(c.size);
+        TFontStyles style;
+        if (c.bold)
+            style << fsBold;
+        if (c.italic)
+            style << fsItalic;
+        dialog->Font()->SetStyle(style);
+        real.AcceptWhenShown();
+        ASSERT_TRUE(dialog->Execute());
+        EXPECT_EQ(dialog->Font()->Name(), AnsiString(c.kept));
+        EXPECT_EQ(dialog->Font()->Size(), c.size);
+        EXPECT_EQ(dialog->Font()->Style().Contains(fsBold), c.bold);
+        EXPECT_EQ(dialog->Font()->Style().Contains(fsItalic), c.italic);
+    }
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
     }
 }
 

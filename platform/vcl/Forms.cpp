@@ -130,7 +130,10 @@ struct vcl_ModalAccess {
             return;
         ModalEntry& top = g_modal.back();
         TForm* f = top.form;
-        if (g_dispatchDepth != top.baseDepth || f->modalEnded_ || f->modalResult_ == mrNone)
+        // While the close query's own question is open, the events of its loop
+        // (focus changes) must not ask again.
+        if (g_dispatchDepth != top.baseDepth || f->modalEnded_ || f->closingModal_ ||
+            f->modalResult_ == mrNone)
             return;
         f->CloseModal();
         if (f->modalResult_ == mrNone)
@@ -321,6 +324,17 @@ void TForm::Close() {
 }
 
 void TForm::CloseModal() {
+    if (closingModal_)
+        return;
+    closingModal_ = true;
+    struct Reset {
+        bool& flag;
+        std::weak_ptr<bool> alive;
+        ~Reset() {
+            if (!alive.expired())
+                flag = false;
+        }
+    } reset{closingModal_, alive_};
     try {
         TCloseAction action = caNone;
         if (CloseQuery()) {

@@ -1,29 +1,25 @@
 // A page window larger than the main window's client area, scrolled into view
-// the way a person does it.
+// by dragging the client area's scroll bars.
+#include "EventsFixture.h"
 #include "MdiClient.h"
-#include "PageFixture.h"
-#include "Subwin.h"
 
-#include <QApplication>
 #include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
 namespace {
-class PageWindowScroll : public PageFixture {
+class MdiScroll : public EventsFixture {
 protected:
     void SetUp() override {
-        PageFixture::SetUp();
+        EventsFixture::SetUp();
         MainForm->SetWindowState(wsNormal);
         MainForm->SetBounds(0, 0, 420, 360);
-        MainForm->Show();
-        QCoreApplication::processEvents();
+        real::Process();
+        NewProjectWithPage();
     }
 
-    // Presses the slider of a scroll bar, drags it to one end and lets it go.
+    // Drags the slider of a scroll bar to one end.
     static void DragSlider(QScrollBar* bar, bool toEnd) {
         QStyleOptionSlider option;
         option.initFrom(bar);
@@ -34,37 +30,23 @@ protected:
         option.sliderValue = bar->value();
         option.pageStep = bar->pageStep();
         option.singleStep = bar->singleStep();
-        option.upsideDown = bar->invertedAppearance();
         const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
                                                           QStyle::SC_ScrollBarSlider, bar);
         const QPoint from = slider.center();
-        const int far =
-            toEnd ? (bar->orientation() == Qt::Horizontal ? bar->width() : bar->height()) - 1 : 0;
-        const QPoint to =
-            bar->orientation() == Qt::Horizontal ? QPoint(far, from.y()) : QPoint(from.x(), far);
-        auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
-                              buttons, Qt::NoModifier);
-            QApplication::sendEvent(bar, &event);
-        };
-        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-        send(QEvent::MouseMove, to, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-        QCoreApplication::processEvents();
+        const bool across = bar->orientation() == Qt::Horizontal;
+        const int far = toEnd ? (across ? bar->width() : bar->height()) - 1 : 0;
+        real::Drag(bar, from, across ? QPoint(far, from.y()) : QPoint(from.x(), far));
+        real::Process();
     }
 };
 
-TEST_F(PageWindowScroll, AWindowPastTheClientAreaIsScrolledIntoView) {
-    TSubForm* window = static_cast<VisibleObjectBaseClassV0100*>(page)->PageWindow;
-    ASSERT_NE(window, nullptr);
-    window->Show();
+TEST_F(MdiScroll, AWindowPastTheClientAreaIsScrolledIntoViewAndBack) {
+    TSubForm* window = PageWindow();
     window->SetBounds(0, 0, window->Width(), window->Height());
-    QCoreApplication::processEvents();
+    real::Process();
     TMDIClient* client = MainForm->MDIClient();
     ASSERT_GT(window->Width(), client->ClientWidth());
     ASSERT_GT(window->Height(), client->ClientHeight());
-
     QScrollBar* across = client->Area()->horizontalScrollBar();
     QScrollBar* down = client->Area()->verticalScrollBar();
     ASSERT_TRUE(across->isVisible());
@@ -78,29 +60,25 @@ TEST_F(PageWindowScroll, AWindowPastTheClientAreaIsScrolledIntoView) {
     // The window's right and bottom edges are in view; it moved with the area.
     EXPECT_EQ(window->Left() + window->Width(), client->ClientWidth());
     EXPECT_EQ(window->Top() + window->Height(), client->ClientHeight());
-    EXPECT_LT(window->Left(), 0);
-    EXPECT_LT(window->Top(), 0);
     EXPECT_EQ(across->value(), across->maximum());
     EXPECT_EQ(down->value(), down->maximum());
 
-    // And back to where it started.
     DragSlider(across, false);
     DragSlider(down, false);
     EXPECT_EQ(window->Left(), 0);
     EXPECT_EQ(window->Top(), 0);
     EXPECT_EQ(across->value(), across->minimum());
+    EXPECT_EQ(down->value(), down->minimum());
 }
 
-TEST_F(PageWindowScroll, NoScrollBarWhileTheWindowsFit) {
-    TSubForm* window = static_cast<VisibleObjectBaseClassV0100*>(page)->PageWindow;
-    ASSERT_NE(window, nullptr);
+TEST_F(MdiScroll, NoScrollBarWhileTheWindowsFit) {
+    TSubForm* window = PageWindow();
     TMDIClient* client = MainForm->MDIClient();
     const int aroundX = MainForm->Width() - client->Width();
     const int aroundY = MainForm->Height() - client->Height();
     MainForm->SetBounds(0, 0, window->Width() + aroundX + 8, window->Height() + aroundY + 8);
-    window->Show();
     window->SetBounds(0, 0, window->Width(), window->Height());
-    QCoreApplication::processEvents();
+    real::Process();
     EXPECT_FALSE(client->Area()->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(client->Area()->verticalScrollBar()->isVisible());
     EXPECT_EQ(client->ClientWidth(), client->Width());

@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "ModalActivation.h"
 #include "Gbk.h"
 #include "SysUtils.h"
 #include "WidgetHost.h"
@@ -7,6 +8,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QStringList>
 
 namespace {
@@ -157,7 +159,9 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     if (!request.FileName.IsEmpty())
         dialog.selectFile(QString::fromStdString(vcl::NativePath(request.FileName)));
     DialogOpening(dialog);
+    vcl::ModalActivation activation;
     int result = dialog.exec();
+    activation.Restore();
     DialogClosed(dialog);
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
@@ -186,8 +190,12 @@ bool TColorDialog::Execute() {
     }
     if (QApplication::instance() == nullptr)
         return false;
-    QColor chosen =
-        QColorDialog::getColor(vcl::detail::ColorToQColor(color_), QApplication::activeWindow());
+    QColor chosen;
+    {
+        vcl::ModalActivation activation;
+        chosen = QColorDialog::getColor(vcl::detail::ColorToQColor(color_),
+                                        QApplication::activeWindow());
+    }
     if (!chosen.isValid())
         return false;
     color_ = vcl::detail::QColorToColor(chosen);
@@ -230,13 +238,20 @@ bool TFontDialog::Execute() {
     bool ok = false;
     QFont initial = vcl::ToQFont(*font_);
     initial.setPointSize(font_->Size() > 0 ? font_->Size() : 9);
+    // The dialog finds the style by name; the face's own style name is what its
+    // list shows (a style text made from the weight may be translated).
+    const QFontInfo face(initial);
+    if (face.family() == initial.family() && !face.styleName().isEmpty())
+        initial.setStyleName(face.styleName());
     const bool effects = options_.Contains(fdEffects);
     QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
     if (!ok)
         return false;
-    AnsiString family = vcl::FromQString(chosen.family());
-    // The stand-in face chosen again keeps the system's own font name.
-    if (family != vcl::SubstituteFontFamily(font_->Name()))
+    // The font takes the family chosen; only the face that stands in for the
+    // system's Song names, chosen again, keeps the name the font has.
+    const AnsiString family = vcl::FromQString(chosen.family());
+    const AnsiString song = vcl::SubstituteFontFamily("SimSun");
+    if (!(family == song && vcl::SubstituteFontFamily(font_->Name()) == song))
         font_->SetName(family);
     if (chosen.pointSize() > 0)
         font_->SetSize(chosen.pointSize());

@@ -3,6 +3,7 @@
 #include "Gbk.h"
 #include "Hooks.h"
 #include "MainThread.h"
+#include "ModalActivation.h"
 #include "StdCtrls.h"
 #include "WidgetHost.h"
 
@@ -88,7 +89,11 @@ int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags)
     size_t def = static_cast<size_t>((flags >> 8) & 0x3);
     if (def < choices.size())
         box.setDefaultButton(choices[def].button);
-    int result = box.exec();
+    int result = 0;
+    {
+        vcl::ModalActivation activation;
+        result = box.exec();
+    }
     for (const Choice& c : choices)
         if (c.button == result)
             return c.id;
@@ -125,7 +130,10 @@ struct vcl_ModalAccess {
             return;
         ModalEntry& top = g_modal.back();
         TForm* f = top.form;
-        if (g_dispatchDepth != top.baseDepth || f->modalEnded_ || f->modalResult_ == mrNone)
+        // While the close query's own question is open, the events of its loop
+        // (focus changes) must not ask again.
+        if (g_dispatchDepth != top.baseDepth || f->modalEnded_ || f->closingModal_ ||
+            f->modalResult_ == mrNone)
             return;
         f->CloseModal();
         if (f->modalResult_ == mrNone)
@@ -316,6 +324,17 @@ void TForm::Close() {
 }
 
 void TForm::CloseModal() {
+    if (closingModal_)
+        return;
+    closingModal_ = true;
+    struct Reset {
+        bool& flag;
+        std::weak_ptr<bool> alive;
+        ~Reset() {
+            if (!alive.expired())
+                flag = false;
+        }
+    } reset{closingModal_, alive_};
     try {
         TCloseAction action = caNone;
         if (CloseQuery()) {
@@ -362,12 +381,16 @@ int TForm::ShowModal() {
     modal_ = true;
     g_modal.push_back({this, g_dispatchDepth});
     std::weak_ptr<bool> alive = alive_;
+    vcl::ModalActivation activation;
     struct Cleanup {
         TForm* form;
         std::weak_ptr<bool> alive;
+        vcl::ModalActivation& activation;
         ~Cleanup() {
-            if (alive.expired())
+            if (alive.expired()) {
+                activation.Restore();
                 return;
+            }
             for (auto it = g_modal.begin(); it != g_modal.end();)
                 it = it->form == form ? g_modal.erase(it) : it + 1;
             form->modal_ = false;
@@ -383,8 +406,9 @@ int TForm::ShowModal() {
             if (form->Widget()->isVisible())
                 form->Widget()->hide();
             form->Widget()->setWindowModality(Qt::NonModal);
+            activation.Restore();
         }
-    } cleanup{this, alive};
+    } cleanup{this, alive, activation};
     Widget()->setWindowModality(Qt::ApplicationModal);
     Show();
     if (const vcl::ModalFormHook& hook = g_modalFormHook) {
@@ -801,4 +825,28 @@ void TApplication::ProcessMessages() {
 
 void ShowMessage(const AnsiString& msg) {
     Application->MessageBox(msg, Application->Title, MB_OK);
+}
+
+// ---------------------------------------------------------------------------
+// Activation around modal windows
+
+vcl::ModalActivation::ModalActivation() : before_(QApplication::activeWindow()) {}
+
+vcl::ModalActivation::~ModalActivation() {
+    Restore();
+}
+
+void vcl::ModalActivation::Restore() {
+    if (restored_ || QApplication::instance() == nullptr)
+        return;
+    restored_ = true;
+    QWidget* target = before_.data();
+    if (target == nullptr || !target->isVisible()) {
+        TForm* main = Application->MainForm();
+        target = main != nullptr && main->Visible() ? main->Widget()->window() : nullptr;
+    }
+    if (target == nullptr || !target->isVisible() ||
+        QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != target)
+        return;
+    target->activateWindow();
 }

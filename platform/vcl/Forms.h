@@ -203,6 +203,8 @@ private:
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool modalEnded_ = false;
+    // The close query of a modal end is running.
+    bool closingModal_ = false;
     bool formVisible_ = false;
     TPosition position_ = poDesigned;
     TFormBorderStyle borderStyle_ = bsSizeable;

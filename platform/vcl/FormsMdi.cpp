@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace {
@@ -59,6 +60,9 @@ TMDIClient::TMDIClient(TForm* form) : TWinControl(form, new QMdiArea), form_(for
     area->setFrameShape(QFrame::NoFrame);
     area->setBackground(QBrush(vcl::detail::ColorToQColor(clAppWorkSpace)));
     area->setActivationOrder(QMdiArea::StackingOrder);
+    // Child windows that reach past the area are scrolled into view.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow* sub) {
         if (sub != nullptr)
             ChildActivated(sub->widget());
@@ -90,6 +94,21 @@ void TMDIClient::ChildActivated(QWidget* child) {
     if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(child)))
         if (!form->Destroying() && form->OnActivate)
             vcl::Dispatch([form] { form->OnActivate(form); });
+}
+
+// The client area leaves out the scroll bars shown.
+int TMDIClient::ClientWidth() const {
+    QMdiArea* area = Area();
+    if (area->verticalScrollBar()->isVisible())
+        return std::max(0, area->width() - area->verticalScrollBar()->width());
+    return area->width();
+}
+
+int TMDIClient::ClientHeight() const {
+    QMdiArea* area = Area();
+    if (area->horizontalScrollBar()->isVisible())
+        return std::max(0, area->height() - area->horizontalScrollBar()->height());
+    return area->height();
 }
 
 void TMDIClient::InvalidateClient() {
@@ -159,13 +178,15 @@ TForm* TForm::MDIChildren(int index) const {
 TForm* TForm::ActiveMDIChild() const {
     if (mdiClient_ == nullptr)
         return nullptr;
+    // A window not shown yet is never the active one, even when the area, itself
+    // inactive, names the last one added as current.
     if (QMdiSubWindow* current = mdiClient_->Area()->currentSubWindow())
-        if (QWidget* w = current->widget())
-            if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(w)))
-                return form;
-    std::vector<TForm*> forms = ChildForms(mdiClient_->Area());
-    for (TForm* f : forms)
-        if (f->Visible())
+        if (!current->isHidden())
+            if (QWidget* w = current->widget())
+                if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(w)))
+                    return form;
+    for (TForm* f : ChildForms(mdiClient_->Area()))
+        if (f->Visible() && !f->WindowWidget()->isHidden())
             return f;
     return nullptr;
 }

@@ -20,6 +20,8 @@ public:
     const char* ClassName() const override { return "TMDIClient"; }
 
     QMdiArea* Area() const;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
     // Repaints the whole area, background first.
     void InvalidateClient();
     // While OnPaint runs: the canvas over the whole area, filled with the

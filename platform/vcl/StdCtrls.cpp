@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <algorithm>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -154,7 +155,10 @@ protected:
     }
 };
 
-// The rows of an owner-drawn box's list.
+// A Chinese character: its glyph may stand higher or lower than the font's line.
+const QString kRowProbe = QStringLiteral(u"\u56fd");
+
+// The rows of a box's list; an owner-drawn box draws them itself.
 class ComboItemDelegate : public QStyledItemDelegate {
 public:
     ComboItemDelegate(TComboBox* combo, QObject* parent)
@@ -174,8 +178,17 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (IsOwnerDraw(combo_))
+        if (IsOwnerDraw(combo_)) {
             size.setHeight(combo_->ItemHeight());
+            return size;
+        }
+        // One blank pixel line above and below the text, so that rows never touch;
+        // Chinese glyphs (of the Song face or a fallback face) may reach past the
+        // font's ascent and descent.
+        const QFontMetrics& fm = option.fontMetrics;
+        const QRect ink = fm.boundingRect(kRowProbe);
+        const int over = std::max({0, -ink.top() - fm.ascent(), ink.bottom() + 1 - fm.descent()});
+        size.setHeight(std::max(size.height(), fm.height() + 2 * over + 2));
         return size;
     }
 

@@ -533,6 +533,10 @@ namespace {
 // empty when the user cancels or refuses to overwrite.
 AnsiString ChoosePartFileName(TMainForm* form, const char* filter, const char* ext,
                               bool refreshView) {
+    // A part file gets a name of its own, in the open project's folder.
+    form->SaveDialog->SetFileName("");
+    form->SaveDialog->SetInitialDir(
+        form->Project != nullptr ? ExtractFileDir(form->Project->FileName) : AnsiString());
     form->SaveDialog->SetFilter(filter);
     if (!form->SaveDialog->Execute())
         return AnsiString();
@@ -555,7 +559,8 @@ bool StorePartFile(TMemoryStream* image, const AnsiString& fileName) {
                                      static_cast<size_t>(completed.Size())) ==
              vcl::FileWriteResult::Ok;
     if (!ok)
-        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kPartFilesWarningCaption, MB_OK);
+        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kPartFilesWarningCaption,
+                                MB_OK);
     return ok;
 }
 

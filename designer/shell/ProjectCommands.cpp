@@ -202,7 +202,8 @@ void TMainForm::MMSaveProjectClick(TObject*) {
     }
     if (!SaveProjectFile(Project, Project->FileName)) {
         // The old file is intact and the project stays modified.
-        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kProjectCommandsWarningCaption, MB_OK);
+        Application->MessageBox("文件写操作错误，请检查存储介质的正确性",
+                                kProjectCommandsWarningCaption, MB_OK);
         SelectObjectNode(handle);
         return;
     }
@@ -225,13 +226,15 @@ void TMainForm::MMSaveAsProjectClick(TObject*) {
     if (SaveDialog->Execute()) {
         AnsiString name = ForceFileExtension(SaveDialog->FileName(), "MFP");
         SaveDialog->SetFileName(name);
-        if (FileExists(name) && Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !",
-                                                        kProjectCommandsWarningCaption, MB_YESNO) != IDYES) {
-            // The project keeps the name it had.
+        Project->FileName = name;
+        if (FileExists(name) &&
+            Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !",
+                                    kProjectCommandsWarningCaption, MB_YESNO) != IDYES) {
+            // Without a name the next save asks for one.
+            Project->FileName = "";
             SelectObjectNode(handle);
             return;
         }
-        Project->FileName = name;
         Project->RefreshView();
         Project->Modified = 1;
         MMSaveProjectClick(this);

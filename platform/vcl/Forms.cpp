@@ -282,6 +282,8 @@ void TForm::SetVisible(bool v) {
         ActivateMDIWindow();
         if (activeControl_ != nullptr && activeControl_->CanFocus())
             activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+        else if (mdiWindow_ != nullptr)
+            FocusWhenNothingFocused();
     } else {
         if (OnHide)
             OnHide(this);
@@ -645,11 +647,21 @@ bool TForm::WidgetEvent(QObject* watched, QEvent* event) {
             event->ignore();
             vcl::Dispatch([this] { Close(); });
             return true;
-        case QEvent::WindowActivate:
+        case QEvent::WindowActivate: {
+            // Qt gives the focus to a control of the window after this event.
+            std::weak_ptr<bool> alive = alive_;
+            QMetaObject::invokeMethod(
+                Widget(),
+                [this, alive] {
+                    if (!alive.expired() && mdiWindow_ == nullptr && Widget()->isActiveWindow())
+                        FocusWhenNothingFocused();
+                },
+                Qt::QueuedConnection);
             // MDI children are told when the active child changes (TMDIClient).
             if (OnActivate && mdiWindow_ == nullptr)
                 vcl::Dispatch([this] { OnActivate(this); });
             break;
+        }
         case QEvent::WindowDeactivate:
             if (OnDeactivate && mdiWindow_ == nullptr)
                 vcl::Dispatch([this] { OnDeactivate(this); });
@@ -696,6 +708,18 @@ void TForm::FocusedControlChanged(TWinControl* control) {
         if (focusCount_ != mine)
             return;
     }
+}
+
+void TForm::FocusWhenNothingFocused() {
+    if (!formVisible_ || noActivate_ || InDestroy() || !Widget()->isVisible() || !Enabled())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && (focus == Widget() || Widget()->isAncestorOf(focus)))
+        return;
+    if (activeControl_ != nullptr && activeControl_->CanFocus())
+        activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        Widget()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TForm::DialogKey(WORD key) {

@@ -199,6 +199,9 @@ private:
     void ApplyOpacity();
     void CloseModal();
     void EndModalAfterHook();
+    // After the form became the active window: when the focus is on no control
+    // of it, its active control takes it, else the form itself (it gets the keys).
+    void FocusWhenNothingFocused();
 
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;

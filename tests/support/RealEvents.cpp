@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -161,6 +162,28 @@ QWindow* real::FocusWindow() {
     return QGuiApplication::focusWindow();
 }
 
+namespace {
+// The window a key goes to: the focus window. Where the platform left the
+// activation on a window that has gone (offscreen: a closed popup), the key
+// goes where the keyboard of a desktop sends it: the open popup, else the
+// modal window, else the active one.
+QWindow* KeyWindow() {
+    QWindow* focus = real::FocusWindow();
+    if (focus != nullptr && focus->isVisible())
+        return focus;
+    QWidget* fallback = QApplication::activePopupWidget();
+    if (fallback == nullptr)
+        fallback = QApplication::activeModalWidget();
+    if (fallback == nullptr)
+        fallback = QApplication::activeWindow();
+    if (fallback == nullptr || fallback->windowHandle() == nullptr)
+        return focus;
+    fallback->windowHandle()->requestActivate();
+    QCoreApplication::processEvents();
+    return fallback->windowHandle();
+}
+} // namespace
+
 QWidget* real::KeyTarget() {
     QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr)
@@ -184,7 +207,11 @@ namespace {
 void AwaitModalActivation() {
     QCoreApplication::processEvents();
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal->windowHandle() == nullptr)
+    if (modal == nullptr || modal->windowHandle() == nullptr ||
+        QApplication::activePopupWidget() != nullptr)
+        return;
+    QWindow* focus = real::FocusWindow();
+    if (focus == nullptr || !focus->isVisible())
         return;
     QWindow* window = modal->windowHandle();
     real::WaitUntil([window] { return real::FocusWindow() == window; }, 1000);
@@ -192,9 +219,11 @@ void AwaitModalActivation() {
 
 void SendKey(bool press, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     AwaitModalActivation();
-    QWindow* window = real::FocusWindow();
+    QWindow* window = KeyWindow();
     if (window == nullptr) {
-        ADD_FAILURE() << "no window has the keyboard focus";
+        // The release of a key whose press closed the last window goes nowhere.
+        if (press)
+            ADD_FAILURE() << "no window has the keyboard focus";
         return;
     }
     QTest::sendKeyEvent(press ? QTest::Press : QTest::Release, window, key, KeyText(key, modifiers),
@@ -230,7 +259,7 @@ void real::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
 void real::Type(const QString& text) {
     for (QChar c : text) {
         AwaitModalActivation();
-        QWindow* window = FocusWindow();
+        QWindow* window = KeyWindow();
         if (window == nullptr) {
             ADD_FAILURE() << "no window has the keyboard focus";
             return;
@@ -416,8 +445,8 @@ real::Watchdog::Watchdog(int ms) : timer_(new QTimer()) {
             return;
         ADD_FAILURE() << "a modal window was left open: " << modal->windowTitle().toStdString();
         timer_->setInterval(200);
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->reject();
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
         } else if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(modal))) {
             form->OnCloseQuery = nullptr;
             form->SetModalResult(mrCancel);

@@ -401,23 +401,26 @@ TEST_F(ProjectCommands, AShorterProjectReplacesALongerFileCompletely) {
     EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"fresh.MFP", "target.MFP"}));
 }
 
-TEST_F(ProjectCommands, SaveAsAnsweredNoKeepsTheFileNameAndTheFile) {
+TEST_F(ProjectCommands, SaveAsAnsweredNoLeavesTheProjectWithoutAFileName) {
     Bytes other = SavedProject(Path("other.MFP"));
     PagesProject();
     SaveAs(Path("mine.MFP"));
     MainForm->Project->Modified = 1;
     dialogs.AnswerMessageBox(IDNO);
     SaveAs(Path("other.MFP"));
-    EXPECT_EQ(MainForm->Project->FileName, Path("mine.MFP"));
+    EXPECT_TRUE(MainForm->Project->FileName.IsEmpty());
     EXPECT_EQ(MainForm->Project->Modified, 1);
     EXPECT_EQ(ReadBytes(Path("other.MFP")), other);
 
-    // The next save goes to the kept name without asking.
+    // The next save asks for a name.
     dialogs.Clear();
+    dialogs.AnswerFileDialog(Path("third.MFP"));
     MainForm->MMSaveProjectClick(MainForm);
     EXPECT_TRUE(dialogs.MessageBoxes().empty()) << Messages();
-    EXPECT_EQ(dialogs.FileDialogs().size(), 3u);
+    EXPECT_EQ(dialogs.FileDialogs().size(), 4u);
+    EXPECT_EQ(MainForm->Project->FileName, Path("third.MFP"));
     EXPECT_EQ(MainForm->Project->Modified, 0);
+    EXPECT_EQ(ReadBytes(Path("other.MFP")), other);
 }
 
 TEST_F(ProjectCommands, SaveAsOffersTheCurrentName) {

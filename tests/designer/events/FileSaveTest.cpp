@@ -1,0 +1,116 @@
+// Saving through the real file dialog: save-as onto an existing file answered
+// No, and the part-file saves, which start empty in the project's folder.
+#include "EventsFixture.h"
+#include "Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+
+namespace {
+class FileSave : public EventsFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid() && working.isValid());
+        previous = QDir::currentPath();
+        // The working folder is not the project's.
+        QDir::setCurrent(working.path());
+        EventsFixture::SetUp();
+        NewProjectWithPage();
+    }
+    void TearDown() override {
+        EventsFixture::TearDown();
+        QDir::setCurrent(previous);
+    }
+
+    static QFileDialog* ShownFileDialog() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w))
+                if (d->isVisible())
+                    return d;
+        return nullptr;
+    }
+    static bool FileDialogReady() {
+        QFileDialog* d = ShownFileDialog();
+        return d != nullptr && real::FocusWindow() == d->windowHandle();
+    }
+    static QLineEdit* NameEdit(QFileDialog* d) {
+        return d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    }
+    // Types the name into the dialog's name field and presses Enter (again
+    // when the first one only took the completion).
+    static void Accept(const QString& name) {
+        QPointer<QFileDialog> d = ShownFileDialog();
+        ASSERT_FALSE(d.isNull());
+        QLineEdit* edit = NameEdit(d);
+        ASSERT_NE(edit, nullptr);
+        real::Click(edit, edit->rect().center());
+        real::Key(Qt::Key_A, Qt::ControlModifier);
+        real::Type(name);
+        real::Key(Qt::Key_Return);
+        if (!real::WaitUntil([d] { return d.isNull() || !d->isVisible(); }, 500))
+            real::Key(Qt::Key_Return);
+    }
+    // Runs the command; inside its file dialog records where it starts and
+    // what its name field holds, then saves under the name.
+    void SaveBy(const char* command, const QString& name) {
+        real::Later answer(FileDialogReady, [this, name] {
+            QFileDialog* d = ShownFileDialog();
+            startFolder = QDir(d->directory()).canonicalPath();
+            startText = NameEdit(d)->text();
+            Accept(name);
+        });
+        Choose(command);
+        real::Process(50);
+        EXPECT_TRUE(answer.Done()) << command;
+    }
+    QString InFolder(const QString& name) { return QDir(folder.path()).filePath(name); }
+    QString Folder() { return QDir(folder.path()).canonicalPath(); }
+
+    QTemporaryDir folder;
+    QTemporaryDir working;
+    QString previous;
+    QString startFolder;
+    QString startText;
+};
+
+TEST_F(FileSave, PartFilesStartWithAnEmptyNameInTheProjectsFolder) {
+    SaveBy("MMSaveAsProject", InFolder(QStringLiteral("demo")));
+    ASSERT_TRUE(QFile::exists(InFolder(QStringLiteral("demo.MFP"))));
+    for (const char* command : {"N32", "N33"}) {
+        const QString name = QString::fromLatin1(command) + QStringLiteral("part");
+        // The page, or its device, chosen in the object list.
+        Object* part = std::string(command) == "N32" ? page : page->ParentItem;
+        ASSERT_TRUE(Project()->SelectTreeNode(part->Handle, 0));
+        real::Process();
+        SaveBy(command, name);
+        EXPECT_EQ(startFolder, Folder()) << command;
+        EXPECT_EQ(startText, QString()) << command;
+        EXPECT_TRUE(QDir(folder.path()).entryList({name + QStringLiteral(".*")}).size() == 1)
+            << command << " saved " << QDir(folder.path()).entryList().join(' ').toStdString();
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(FileSave, SaveAsOntoAnExistingFileAnsweredNoAsksForANameAtTheNextSave) {
+    SaveBy("MMSaveAsProject", InFolder(QStringLiteral("mine")));
+    QFile other(InFolder(QStringLiteral("other.MFP")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("other");
+    other.close();
+    boxes.Answer(QStringLiteral("否"));
+    SaveBy("MMSaveAsProject", InFolder(QStringLiteral("other.MFP")));
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_TRUE(Project()->FileName.IsEmpty());
+    QFile check(InFolder(QStringLiteral("other.MFP")));
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("other"));
+
+    real::Later cancel(FileDialogReady, [] { real::Key(Qt::Key_Escape); });
+    Choose("MMSaveProject");
+    EXPECT_TRUE(cancel.Done()) << "the save asked for a name";
+}
+} // namespace

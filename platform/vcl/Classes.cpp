@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -478,6 +479,23 @@ int64_t TStream::CopyFrom(TStream* source, int64_t count) {
 
 namespace {
 
+// Large rooms are advised to be backed by huge pages: filling one then costs a page
+// fault per 2 MB instead of one per 4 KB.
+void AdviseHugePages(std::vector<unsigned char>& data) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    if (data.capacity() < 4 * kHugePage)
+        return;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(data.data());
+    const uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (at + data.capacity()) & ~(kHugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+#endif
+}
+
 // Room for newSize bytes, grown by doubling; above 2 GB - 1 or out of memory raises
 // EStreamError.
 void ReserveRoom(std::vector<unsigned char>& data, int64_t newSize) {
@@ -493,12 +511,14 @@ void ReserveRoom(std::vector<unsigned char>& data, int64_t newSize) {
         std::min<size_t>(std::max<size_t>({wanted, 2 * data.capacity(), 256}), INT_MAX);
     try {
         data.reserve(grown);
+        AdviseHugePages(data);
         return;
     } catch (const std::bad_alloc&) {
         // The size asked for may still fit.
     }
     try {
         data.reserve(wanted);
+        AdviseHugePages(data);
     } catch (const std::bad_alloc&) {
         throw EStreamError("Out of memory while expanding memory stream");
     } catch (const std::length_error&) {
@@ -578,6 +598,11 @@ void TMemoryStream::SetSize(int64_t newSize) {
     Resize(newSize);
     if (position_ > Size())
         position_ = Size();
+}
+
+void TMemoryStream::SetCapacity(int64_t capacity) {
+    if (capacity > static_cast<int64_t>(data_.capacity()))
+        ReserveRoom(data_, capacity);
 }
 
 void TMemoryStream::Clear() {

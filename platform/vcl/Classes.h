@@ -210,6 +210,10 @@ public:
     // Keeps the position unless it lies past the new end, then it moves to the end.
     // A size above 2 GB - 1 raises EStreamError.
     void SetSize(int64_t newSize) override;
+    // Room for a content of that many bytes, so that writes up to it do not move the
+    // content again; the size does not change. A capacity above 2 GB - 1 raises
+    // EStreamError.
+    void SetCapacity(int64_t capacity);
 
     void* Memory() { return data_.empty() ? nullptr : data_.data(); }
     void Clear();

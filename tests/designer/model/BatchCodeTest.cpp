@@ -195,10 +195,10 @@ TEST(BatchCodeListTest, EntriesKeepTheirIndexThroughGrowthCopiesAndClearing) {
             list.Entries[i].SetName("name" + IntToStr(i));
         }
     };
-    auto check = [&](const ZR_BatchCodeV0100& list, const char* what) {
+    auto check = [&](const ZR_BatchCodeV0100& list, const char* what, bool filled = true) {
         for (int i = 0; i < MaxBatchCodeEntries; ++i) {
             const bool isWritten =
-                std::find(std::begin(written), std::end(written), i) != std::end(written);
+                filled && std::find(std::begin(written), std::end(written), i) != std::end(written);
             const ZR_BatchCodeSingleV0100& e = list.Entries[i];
             EXPECT_EQ(e.Value, isWritten ? 1000 + i : 0) << what << " " << i;
             EXPECT_EQ(e.Text.str(), isWritten ? IntToStr(i).str() : "") << what << " " << i;
@@ -235,7 +235,7 @@ TEST(BatchCodeListTest, EntriesKeepTheirIndexThroughGrowthCopiesAndClearing) {
     list.Clear();
     EXPECT_EQ(list.Count, 0);
     EXPECT_EQ(list.Flag, 0);
-    check(list, "cleared");
+    check(list, "cleared", false);
     fill(list);
     check(list, "filled again");
 }

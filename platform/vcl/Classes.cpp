@@ -484,7 +484,7 @@ namespace {
 void AdviseHugePages(std::vector<unsigned char>& data) {
 #ifdef MADV_HUGEPAGE
     constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    if (data.capacity() < 4 * kHugePage)
+    if (data.capacity() < kHugePage)
         return;
     const uintptr_t at = reinterpret_cast<uintptr_t>(data.data());
     const uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);

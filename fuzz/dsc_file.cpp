@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MyTree.WriteFileName = (fuzz::ScratchFolder() + "/out.DSC").c_str();
         MyPrjData.SaveProjectFile();
     }
-    ResetProject(MyTree);
+    // The next input's open resets the project first.
     return 0;
 }

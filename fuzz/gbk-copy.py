@@ -4,8 +4,9 @@ literal as an octal escape of its GB18030 bytes, so that a compiler without
 -fexec-charset=GB18030 gives the literals the bytes GCC gives them.
 
 Usage: gbk-copy.py SOURCE_ROOT DEST_ROOT FOLDER...
-Files whose copy would not change are left untouched (their time stamps stay).
-Prints the number of files written and of literals rewritten."""
+Files whose copy would not change are left untouched (their time stamps stay);
+copies whose source is gone are removed.
+Prints the number of files written and removed and of literals rewritten."""
 import os
 import sys
 
@@ -75,8 +76,16 @@ def rewrite(text, path):
 
 def main():
     src, dst = sys.argv[1], sys.argv[2]
-    written = literals = 0
+    written = literals = removed = 0
     for folder in sys.argv[3:]:
+        # A source that was moved or deleted leaves no copy behind to be compiled.
+        for root, dirs, files in os.walk(os.path.join(dst, folder)):
+            for name in files:
+                target = os.path.join(root, name)
+                if name.endswith(SUFFIXES) and not os.path.exists(
+                        os.path.join(src, os.path.relpath(target, dst))):
+                    os.remove(target)
+                    removed += 1
         for root, dirs, files in os.walk(os.path.join(src, folder)):
             dirs.sort()
             for name in sorted(files):
@@ -102,7 +111,7 @@ def main():
                 with open(target, 'w', encoding='utf-8') as f:
                     f.write(text)
                 written += 1
-    print('%d files written, %d literals rewritten' % (written, literals))
+    print('%d files written, %d removed, %d literals rewritten' % (written, removed, literals))
 
 
 if __name__ == '__main__':

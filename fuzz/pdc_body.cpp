@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     const std::vector<uint8_t> image = Resealed(data, size);
     const std::string path = fuzz::WriteScratchFile("in.PDC", image.data(), image.size());
+    // The next input's read resets the project first.
     MyPrjData.LoadBodyFile(path.c_str());
-    ResetProject(MyTree);
     return 0;
 }

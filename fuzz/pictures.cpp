@@ -3,10 +3,12 @@
 // form.
 //
 // A picture the decoders accept may have up to 2^26 pixels, and a few bytes can
-// declare that many: such an input only repeats the per-pixel work of a small one, at
+// declare that many: such an input mostly repeats the per-pixel work of a small one, at
 // seconds per input under the sanitizers. Inputs declaring more than kPixelBudget
 // pixels within the decoders' limits are therefore left out; sizes beyond those limits
-// still go in, so the refusals stay covered.
+// still go in, so the refusals stay covered. The target large_pictures is this one
+// with a budget of 2^22 pixels (a quarter of a second or so per input), for the paths
+// only large pictures take.
 #include "FuzzSupport.h"
 
 #include "Classes.h"
@@ -21,7 +23,10 @@
 
 namespace {
 
-constexpr long long kPixelBudget = 1LL << 14;
+#ifndef M63_PICTURE_PIXEL_BUDGET
+#define M63_PICTURE_PIXEL_BUDGET (1LL << 14)
+#endif
+constexpr long long kPixelBudget = M63_PICTURE_PIXEL_BUDGET;
 
 // The size a bitmap file's info header declares (the decoder reads it the same way).
 bool DeclaredBitmapSize(const uint8_t* d, size_t size, long long& w, long long& h) {
@@ -71,8 +76,8 @@ QSize GifDecodedSize(const uint8_t* d, size_t size) {
 
 // The size the picture's head declares, as far as its format's reader tells it.
 bool DeclaredSize(const uint8_t* data, size_t size, long long& w, long long& h) {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                               static_cast<qsizetype>(size));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const char* kind = Gdiplus::PictureFileKind(bytes);
     if (kind == nullptr)
         return false;

@@ -1,5 +1,7 @@
-// Project files read with and without the main window, a small project opened and
-// saved, and an 8192 x 8192 JPEG loaded into the designer's picture class.
+// Project files read with and without the main window, projects of 2,000 and 15,000
+// objects opened and saved (also as the first thing a fresh process does), objects
+// added to projects of growing size, and an 8192 x 8192 JPEG loaded into the
+// designer's picture class.
 #include "FileHead.h"
 #include "Hooks.h"
 #include "KQBitmap.h"
@@ -19,8 +21,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -98,6 +102,46 @@ std::string SmallProject() {
     return file.string();
 }
 
+// 250 pages of 60 panel objects, in devices of at most 90 pages: 15,253 objects.
+std::string LargeProject() {
+    const fs::path file = g_folder / "objects-15000.MFP";
+    if (fs::exists(file))
+        return file.string();
+    NewProject();
+    const uint16_t kinds[] = {otLabel, otKeystoke, otTime, otTiming, otData, otVolumeBar};
+    Object* device = nullptr;
+    for (int p = 0; p < 250; ++p) {
+        if (p % 90 == 0)
+            device = Add(MainForm->Project, otDevice);
+        Object* page = Add(device, otForm);
+        for (int i = 0; i < 60; ++i)
+            Add(page, kinds[i % 6]);
+    }
+    if (!SaveProjectFile(MainForm->Project, AnsiString(file.string()))) {
+        std::fprintf(stderr, "cannot save %s\n", file.string().c_str());
+        std::exit(1);
+    }
+    NewProject();
+    return file.string();
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The child of BM_FirstOpenAndSave: opens and saves once in a process that has done
+// nothing else, and prints the CPU seconds of that.
+int OpenAndSaveOnce(const std::string& file, const std::string& copy) {
+    const double start = CpuSeconds();
+    MainForm->OpenProjectFile(AnsiString(file));
+    if (MainForm->Project == nullptr || !SaveProjectFile(MainForm->Project, AnsiString(copy)))
+        return 1;
+    std::printf("%.9f\n", CpuSeconds() - start);
+    return 0;
+}
+
 void CloseProject() {
     if (MainForm->Project != nullptr) {
         MainForm->Project->Modified = 0;
@@ -147,6 +191,56 @@ void BM_OpenAndSave2000Objects(benchmark::State& state) {
     }
 }
 
+// Open and save in a fresh designer process (its start-up not counted): CPU time.
+void BM_FirstOpenAndSave(benchmark::State& state) {
+    const std::string file = state.range(0) == 2000 ? SmallProject() : LargeProject();
+    const std::string copy = (g_folder / "first-saved.MFP").string();
+    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() +
+                                "' --open-save '" + file + "' '" + copy + "'";
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        double seconds = -1;
+        if (child == nullptr || std::fscanf(child, "%lf", &seconds) != 1 || pclose(child) != 0 ||
+            seconds < 0) {
+            state.SkipWithError("child failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+// Adding one page of 60 objects to a project that already holds n objects on pages of
+// 64: the time per added object.
+void BM_AddObjects(benchmark::State& state) {
+    const int held = static_cast<int>(state.range(0));
+    const uint16_t kinds[] = {otLabel, otKeystoke, otTime, otTiming, otData, otVolumeBar};
+    std::chrono::steady_clock::duration added{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        NewProject();
+        Object* device = nullptr;
+        Object* page = nullptr;
+        for (int i = 0; i < held; ++i) {
+            if (i % (90 * 64) == 0)
+                device = Add(MainForm->Project, otDevice);
+            if (i % 64 == 0)
+                page = Add(device, otForm);
+            Add(page, kinds[i % 6]);
+        }
+        if (device == nullptr)
+            device = Add(MainForm->Project, otDevice);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        page = Add(device, otForm);
+        for (int i = 0; i < 60; ++i)
+            Add(page, kinds[i % 6]);
+        added += std::chrono::steady_clock::now() - start;
+    }
+    state.counters["us_per_add"] =
+        std::chrono::duration<double, std::micro>(added).count() / (61.0 * state.iterations());
+    NewProject();
+}
+
 void BM_LoadJpeg8192(benchmark::State& state) {
     const fs::path file = g_folder / "big.jpg";
     if (!fs::exists(file)) {
@@ -169,9 +263,31 @@ void BM_LoadJpeg8192(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ReadWithoutWindow)->Arg(2000)->Arg(8000)->Arg(65535)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenThroughMainWindow)->Arg(2000)->Arg(8000)->Arg(65535)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadWithoutWindow)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(65535)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OpenThroughMainWindow)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(65535)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_OpenAndSave2000Objects)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstOpenAndSave)
+    ->Arg(2000)
+    ->Arg(15000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_AddObjects)
+    ->Arg(60)
+    ->Arg(6000)
+    ->Arg(15000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_LoadJpeg8192)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
@@ -189,6 +305,13 @@ int main(int argc, char** argv) {
         return 1;
     });
     MainForm = new TMainForm(nullptr);
+    if (argc == 4 && std::string(argv[1]) == "--open-save") {
+        const int status = OpenAndSaveOnce(argv[2], argv[3]);
+        std::fflush(stdout);
+        std::error_code ec;
+        fs::remove_all(g_folder, ec);
+        std::_Exit(status);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

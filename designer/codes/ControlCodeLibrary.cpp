@@ -20,6 +20,7 @@ const char* const kWriteError = "文件写操作错误，请检查存储介质�
 constexpr size_t kChecksumOffset = 28;
 // The header record: magic, header size, length, checksum, count and one byte.
 constexpr size_t kHeaderRecordSize = 35;
+constexpr uint64_t kMaxFileBytes = 0xFFFFFFFF;
 
 void Warn(const char* text) {
     Application->MessageBox(text, kControlCodeLibraryWarningCaption, MB_OK);
@@ -130,9 +131,20 @@ ControlCodeLibrary::LoadResult ControlCodeLibrary::Load(const AnsiString& fileNa
         Warn(kReadError);
         return LoadResult::Refused;
     }
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(stream)),
-                              std::istreambuf_iterator<char>());
-    if (stream.bad()) {
+    // The header keeps the file's length in 32 bits: a larger file is no library and is
+    // not read.
+    stream.seekg(0, std::ios::end);
+    const std::streamoff size = stream.tellg();
+    stream.seekg(0, std::ios::beg);
+    if (size > static_cast<std::streamoff>(kMaxFileBytes)) {
+        Warn(kBadFile);
+        return LoadResult::Refused;
+    }
+    std::vector<uint8_t> file;
+    if (size > 0)
+        file.reserve(static_cast<size_t>(size));
+    file.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    if (stream.bad() || size < 0) {
         Warn(kReadError);
         return LoadResult::Refused;
     }

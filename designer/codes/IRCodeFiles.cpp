@@ -527,11 +527,21 @@ void ReadRemoteControlBytes(IRHeaderDetialClass* library, const uint8_t* data, s
 
 // --- files ------------------------------------------------------------------
 
-std::vector<uint8_t> ReadIRFileBytes(const AnsiString& fileName) {
+namespace {
+// The largest files the layouts hold as their readers keep them: the AMX layout's 512
+// records of at most 150 words behind its texts; for *.ir the headed layout's six
+// texts, 255 names and three sub-codes of each of 255 codes, each field at most 65535
+// bytes by its 16-bit length (the tagged layout's 8-bit records stay far below).
+constexpr int64_t AMXMaxFileBytes =
+    31 + 21 + 21 + 2 + 0xFFFF + int64_t{AMXMaxRecords} * (35 + 2 * AMXMaxWords);
+constexpr int64_t IRMaxFileBytes = 32 + 6 * 0xFFFF + 256 + 255 * 0xFFFF + 2 + 255 * 3 * 0xFFFF;
+} // namespace
+
+std::vector<uint8_t> ReadIRFileBytes(const AnsiString& fileName, int64_t limit) {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
     int64_t size = stream.Size();
     std::vector<uint8_t> bytes;
-    if (size <= 0 || size > INT_MAX)
+    if (size <= 0 || size > limit || size > INT_MAX)
         return bytes;
     bytes.resize(static_cast<size_t>(size));
     int got = stream.Read(bytes.data(), static_cast<int>(size));
@@ -540,22 +550,22 @@ std::vector<uint8_t> ReadIRFileBytes(const AnsiString& fileName) {
 }
 
 IRHeaderDetialClass* LoadAMXIRFile(const AnsiString& fileName) {
-    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName);
+    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName, AMXMaxFileBytes);
     return ReadAMXIRBytes(bytes.data(), bytes.size());
 }
 
 IRHeaderDetialClass* LoadTaggedIRFile(const AnsiString& fileName) {
-    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName);
+    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName, IRMaxFileBytes);
     return ReadTaggedIRBytes(bytes.data(), bytes.size());
 }
 
 bool CheckRemoteControlFile(const AnsiString& fileName) {
-    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName);
+    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName, IRMaxFileBytes);
     return CheckRemoteControlBytes(bytes.data(), bytes.size());
 }
 
 void LoadRemoteControlFile(IRHeaderDetialClass* library, const AnsiString& fileName) {
-    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName);
+    std::vector<uint8_t> bytes = ReadIRFileBytes(fileName, IRMaxFileBytes);
     ReadRemoteControlBytes(library, bytes.data(), bytes.size());
 }
 

@@ -3,6 +3,7 @@
 
 #include "AnsiString.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -112,8 +113,9 @@ bool CheckRemoteControlBytes(const uint8_t* data, size_t size);
 void ReadRemoteControlBytes(IRHeaderDetialClass* library, const uint8_t* data, size_t size);
 
 // The bytes of a file opened for reading with others allowed to read and write;
-// a file that cannot be opened raises EFOpenError.
-std::vector<uint8_t> ReadIRFileBytes(const AnsiString& fileName);
+// a file that cannot be opened raises EFOpenError. A file larger than `limit` is
+// not read and gives no bytes.
+std::vector<uint8_t> ReadIRFileBytes(const AnsiString& fileName, int64_t limit = INT_MAX);
 
 // The same on a file; a file that cannot be opened raises EFOpenError.
 IRHeaderDetialClass* LoadAMXIRFile(const AnsiString& fileName);

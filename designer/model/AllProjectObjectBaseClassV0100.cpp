@@ -1,4 +1,5 @@
 #include "AllProjectObjectBaseClassV0100.h"
+#include "HandleIndex.h"
 #include "TreeNodeSearch.h"
 
 #include "BatchCode.h"
@@ -59,36 +60,12 @@ uint32_t HandleOf(const AllProjectObjectBaseClassV0100* object) {
     return object != nullptr ? object->Handle : 0;
 }
 
-// The smallest value from `first` on that no object of the subtree holds. Of n objects
-// at most n hold a value in [first, first + n), so only that window is marked; the walk
-// keeps its own stack and makes no list per container. Every object added asks for a
-// handle, so the work lists are kept between calls rather than grown anew each time.
-uint32_t SmallestFreeHandle(const AllProjectObjectBaseClassV0100* root, uint32_t first) {
-    thread_local std::vector<const AllProjectObjectBaseClassV0100*> pending;
-    thread_local std::vector<uint32_t> handles;
-    thread_local std::vector<uint8_t> used;
-    pending.assign(1, root);
-    handles.clear();
-    while (!pending.empty()) {
-        const AllProjectObjectBaseClassV0100* object = pending.back();
-        pending.pop_back();
-        handles.push_back(object->Handle);
-        if (!object->IsContainer)
-            continue;
-        const AllProjectObjectBaseClassV0100* child = object->FirstItem;
-        for (int i = 0; i < object->ItemCount && child != nullptr; ++i) {
-            pending.push_back(child);
-            child = child->NextItem;
-        }
-    }
-    used.assign(handles.size(), 0);
-    for (uint32_t h : handles)
-        if (h >= first && h - first < used.size())
-            used[h - first] = 1;
-    size_t i = 0;
-    while (i < used.size() && used[i] != 0)
-        ++i;
-    return first + static_cast<uint32_t>(i);
+// The handle index of the project the object belongs to; null outside a project.
+HandleIndex* ProjectHandles(AllProjectObjectBaseClassV0100* object) {
+    AllProjectObjectBaseClassV0100* root = object->RootItem != nullptr ? object->RootItem : object;
+    if (root->ItemType != otProject)
+        return nullptr;
+    return &static_cast<ProjectObjectBaseClassV0100*>(root)->UsedHandles;
 }
 
 bool IsBarePrefixType(uint16_t type) {
@@ -132,7 +109,8 @@ AllProjectObjectBaseClassV0100::AllProjectObjectBaseClassV0100() {
 }
 
 AllProjectObjectBaseClassV0100::~AllProjectObjectBaseClassV0100() {
-    DeleteAllItems();
+    // The project may be going too: its handle index is not touched.
+    FreeChildren();
     FreeKeyCodes();
     delete CodeTextList;
     CodeTextList = nullptr;
@@ -205,16 +183,24 @@ AnsiString AllProjectObjectBaseClassV0100::ReportUnknownProperty(const AnsiStrin
 // ---------------------------------------------------------------------------------------
 // Handles and names
 
+void AllProjectObjectBaseClassV0100::HandlesChanged() {
+    if (HandleIndex* index = ProjectHandles(this))
+        index->Invalidate();
+}
+
 uint32_t AllProjectObjectBaseClassV0100::GetFreeHandle() {
     if (ItemType != otProject) {
         OutputNoItemsErrorMessage();
         return 0;
     }
-    return SmallestFreeHandle(this, 1);
+    return static_cast<ProjectObjectBaseClassV0100*>(this)->UsedHandles.SmallestFree(this, 1);
 }
 
 uint32_t AllProjectObjectBaseClassV0100::GetFreeMacroHandle() {
-    return SmallestFreeHandle(RootItem != nullptr ? RootItem : this, FirstMacroHandle);
+    AllProjectObjectBaseClassV0100* root = RootItem != nullptr ? RootItem : this;
+    if (HandleIndex* index = ProjectHandles(root))
+        return index->SmallestFree(root, FirstMacroHandle);
+    return WalkForFreeHandle(root, FirstMacroHandle);
 }
 
 AnsiString
@@ -363,10 +349,13 @@ bool AllProjectObjectBaseClassV0100::AddItem(AllProjectObjectBaseClassV0100* chi
     child->NextHandle = 0;
     child->InitNewObjectDefaults();
     ++ItemCount;
+    if (HandleIndex* index = ProjectHandles(root))
+        index->NoteAdded(child);
     return true;
 }
 
 void AllProjectObjectBaseClassV0100::UnlinkChild(AllProjectObjectBaseClassV0100* child) {
+    HandlesChanged();
     AllProjectObjectBaseClassV0100* prev = child->PrevItem;
     AllProjectObjectBaseClassV0100* next = child->NextItem;
     if (prev != nullptr && next != nullptr) {
@@ -424,6 +413,14 @@ bool AllProjectObjectBaseClassV0100::DeleteItem(AllProjectObjectBaseClassV0100* 
 bool AllProjectObjectBaseClassV0100::DeleteAllItems() {
     if (!IsContainer)
         return true;
+    HandlesChanged();
+    FreeChildren();
+    return true;
+}
+
+void AllProjectObjectBaseClassV0100::FreeChildren() {
+    if (!IsContainer)
+        return;
     std::vector<AllProjectObjectBaseClassV0100*> children = Children(this);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         delete *it;
@@ -434,7 +431,6 @@ bool AllProjectObjectBaseClassV0100::DeleteAllItems() {
         ActiveItem = nullptr;
         ActiveHandle = 0;
     }
-    return true;
 }
 
 void AllProjectObjectBaseClassV0100::DetachItem(AllProjectObjectBaseClassV0100* child) {
@@ -448,6 +444,7 @@ void AllProjectObjectBaseClassV0100::InsertItemAfter(AllProjectObjectBaseClassV0
                                                      AllProjectObjectBaseClassV0100* sibling) {
     if (object == nullptr || sibling == nullptr)
         return;
+    HandlesChanged();
     AllProjectObjectBaseClassV0100* next = sibling->NextItem;
     object->PrevItem = sibling;
     object->PrevHandle = sibling->Handle;
@@ -475,6 +472,7 @@ void AllProjectObjectBaseClassV0100::InsertItemBefore(AllProjectObjectBaseClassV
                                                       AllProjectObjectBaseClassV0100* sibling) {
     if (object == nullptr || sibling == nullptr)
         return;
+    HandlesChanged();
     AllProjectObjectBaseClassV0100* prev = sibling->PrevItem;
     object->NextItem = sibling;
     object->NextHandle = sibling->Handle;
@@ -734,7 +732,6 @@ bool AllProjectObjectBaseClassV0100::AddToObjectTree(TTreeNode* parentNode) {
     return true;
 }
 
-
 // ---------------------------------------------------------------------------------------
 // Slot bodies of a class without parts of its own
 
@@ -789,8 +786,8 @@ PropertiyEditDataStruct AllProjectObjectBaseClassV0100::EditTypeSelect(AnsiStrin
     if (!EditCommonOrVisible(record.PropertyId, record)) {
         record.EditKind = ekNone;
         record.Choices = "";
-        record.ValueText = ReportUnknownProperty(
-            asItem, AnsiString("\r\n") + ClassName() + "::EditTypeSelect(AnsiString asItem)");
+        record.ValueText = ReportUnknownProperty(asItem, AnsiString("\r\n") + ClassName() +
+                                                             "::EditTypeSelect(AnsiString asItem)");
     }
     return record;
 }

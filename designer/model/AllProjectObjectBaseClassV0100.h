@@ -66,6 +66,9 @@ public:
     bool ActivationItem(AllProjectObjectBaseClassV0100* child);
     AnsiString GeneratorItemName(AllProjectObjectBaseClassV0100* child);
     uint32_t GetFreeHandle();
+    // The project's tree changed otherwise than by AddItem (objects removed, moved or
+    // relinked, a handle renewed): its handle index is made anew when next asked.
+    void HandlesChanged();
     uint32_t GetFreeMacroHandle();
     AllProjectObjectBaseClassV0100* FindObjectByHandle(uint32_t handle);
     // Gives the object another handle and renews every handle mirror that named the
@@ -89,8 +92,7 @@ public:
     // GetPropertiyEditType empties the choices and the value it was given.
     bool GetPropertiyValueString(uint16_t id, AnsiString& text);
     bool SetPropertiyValue(uint16_t id, const AnsiString& text);
-    bool GetPropertiyEditType(uint16_t id, uint16_t& kind, AnsiString& choices,
-                              AnsiString& value);
+    bool GetPropertiyEditType(uint16_t id, uint16_t& kind, AnsiString& choices, AnsiString& value);
     // Target of a page-switch text: a special target's text, or an object title.
     uint32_t GetPageSwitchHandle(const AnsiString& text);
     // Choices and value of the start-page edit, into the project's EditData.
@@ -274,8 +276,7 @@ protected:
     // The value of every title of GetPropertiesList joined by "\r\n", trimmed; a title
     // that `show` does not answer ends the walk with the unknown-property warning
     // (the title and `methodText`) and the result "0".
-    template <class Show>
-    AnsiString ComposeResultString(Show show, const AnsiString& methodText);
+    template <class Show> AnsiString ComposeResultString(Show show, const AnsiString& methodText);
 
     // Sets what a class's constructor gives every object of the class.
     void SetIdentity(uint16_t type, const char* description, const char* containKind,
@@ -291,6 +292,8 @@ private:
     uint32_t CountDevicePages() const;
     // Unlinks a child from its neighbours (shared by DeleteItem and DetachItem).
     void UnlinkChild(AllProjectObjectBaseClassV0100* child);
+    // Destroys the children and empties the list.
+    void FreeChildren();
     // Clears the selection flags of a child and, for a container, of its children.
     static void ClearSelection(AllProjectObjectBaseClassV0100* object);
 };

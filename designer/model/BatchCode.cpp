@@ -8,6 +8,7 @@
 #include "SysUtils.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -65,11 +66,41 @@ void ZR_BatchCodeSingleV0100::SetName(const AnsiString& name) {
     std::memcpy(Name, kept.c_str(), static_cast<size_t>(kept.Length()));
 }
 
+BatchCodeEntries& BatchCodeEntries::operator=(const BatchCodeEntries& other) {
+    if (this == &other)
+        return *this;
+    for (size_t b = 0; b < std::size(blocks_); ++b)
+        blocks_[b] = other.blocks_[b] ? std::make_unique<Block>(*other.blocks_[b]) : nullptr;
+    return *this;
+}
+
+ZR_BatchCodeSingleV0100& BatchCodeEntries::operator[](size_t index) {
+    if (index >= MaxBatchCodeEntries) {
+        static thread_local ZR_BatchCodeSingleV0100 spare;
+        spare.Clear();
+        return spare;
+    }
+    std::unique_ptr<Block>& block = blocks_[index / BlockSize];
+    if (!block)
+        block = std::make_unique<Block>();
+    return (*block)[index % BlockSize];
+}
+
+const ZR_BatchCodeSingleV0100& BatchCodeEntries::operator[](size_t index) const {
+    static const ZR_BatchCodeSingleV0100 empty;
+    const Block* block = index < MaxBatchCodeEntries ? blocks_[index / BlockSize].get() : nullptr;
+    return block != nullptr ? (*block)[index % BlockSize] : empty;
+}
+
+void BatchCodeEntries::Clear() {
+    for (std::unique_ptr<Block>& block : blocks_)
+        block.reset();
+}
+
 void ZR_BatchCodeV0100::Clear() {
     Count = 0;
     Flag = 0;
-    for (ZR_BatchCodeSingleV0100& entry : Entries)
-        entry.Clear();
+    Entries.Clear();
 }
 
 AnsiString MakeLinkText(uint32_t containerHandle, uint32_t targetHandle) {
@@ -172,12 +203,8 @@ void AllProjectObjectBaseClassV0100::CopyBatchCodeSingle(ZR_BatchCodeSingleV0100
 void AllProjectObjectBaseClassV0100::CopyKeyCodes(const AllProjectObjectBaseClassV0100* source) {
     if (source == nullptr || source == this)
         return;
-    if (BatchCode != nullptr && source->BatchCode != nullptr) {
-        BatchCode->Count = source->BatchCode->Count;
-        BatchCode->Flag = source->BatchCode->Flag;
-        for (int i = 0; i < MaxBatchCodeEntries; ++i)
-            CopyBatchCodeSingle(&BatchCode->Entries[i], &source->BatchCode->Entries[i]);
-    }
+    if (BatchCode != nullptr && source->BatchCode != nullptr)
+        *BatchCode = *source->BatchCode;
     CopyBatchCodeSingle(UpCode, source->UpCode);
     CopyBatchCodeSingle(DownCode, source->DownCode);
     CopyBatchCodeSingle(RepeatCode, source->RepeatCode);

@@ -3,8 +3,10 @@
 
 #include "AnsiString.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // What an entry holds. 6 to 9 are infra-red codes taken from IR code files and
 // libraries, by the code type their source gives.
@@ -41,12 +43,59 @@ public:
     void SetName(const AnsiString& name);
 };
 
+// The 256 entries of a key-code list, kept in blocks made when an entry of theirs is
+// first written: a list holds memory for the entries it uses, not for its limit. An
+// entry never moves once made, so references to entries stay valid while others are
+// added. Reading an entry that was never written gives the empty entry.
+class BatchCodeEntries {
+public:
+    BatchCodeEntries() = default;
+    BatchCodeEntries(const BatchCodeEntries& other) { *this = other; }
+    BatchCodeEntries(BatchCodeEntries&&) noexcept = default;
+    BatchCodeEntries& operator=(const BatchCodeEntries& other);
+    BatchCodeEntries& operator=(BatchCodeEntries&&) noexcept = default;
+
+    // Indices from 0 to 255; an index beyond them reaches a spare entry that no list
+    // keeps.
+    ZR_BatchCodeSingleV0100& operator[](size_t index);
+    const ZR_BatchCodeSingleV0100& operator[](size_t index) const;
+    // Every entry empty; the blocks are given back.
+    void Clear();
+
+    // All 256 entries in order.
+    template <class List, class Entry> class Walk {
+    public:
+        Walk(List* list, size_t index) : list_(list), index_(index) {}
+        Entry& operator*() const { return (*list_)[index_]; }
+        Walk& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator!=(const Walk& other) const { return index_ != other.index_; }
+
+    private:
+        List* list_;
+        size_t index_;
+    };
+    Walk<BatchCodeEntries, ZR_BatchCodeSingleV0100> begin() { return {this, 0}; }
+    Walk<BatchCodeEntries, ZR_BatchCodeSingleV0100> end() { return {this, MaxBatchCodeEntries}; }
+    Walk<const BatchCodeEntries, const ZR_BatchCodeSingleV0100> begin() const { return {this, 0}; }
+    Walk<const BatchCodeEntries, const ZR_BatchCodeSingleV0100> end() const {
+        return {this, MaxBatchCodeEntries};
+    }
+
+private:
+    static constexpr size_t BlockSize = 16;
+    using Block = std::array<ZR_BatchCodeSingleV0100, BlockSize>;
+    std::unique_ptr<Block> blocks_[MaxBatchCodeEntries / BlockSize];
+};
+
 // The key-code list: entries 0 to Count - 1 are in use.
 class ZR_BatchCodeV0100 {
 public:
     uint16_t Count = 0;
     uint8_t Flag = 0;
-    ZR_BatchCodeSingleV0100 Entries[MaxBatchCodeEntries];
+    BatchCodeEntries Entries;
 
     // Count and Flag 0, every entry empty.
     void Clear();

@@ -6,7 +6,7 @@
 #include "Forms.h"
 #include "Gbk.h"
 #include "SysUtils.h"
-#include "shell/GdiPlusStartup.h"
+#include "gdiplus/GdiPlusStartup.h"
 
 #include <QImage>
 #include <QString>
@@ -478,32 +478,53 @@ void KQBitmap::SaveToStream(TStream* stream) {
     if (stream == nullptr || !HasGdiObject())
         return;
     const int w = Width(), h = Height();
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::vector<uint8_t> block(12 + 4 * count);
-    std::memcpy(block.data(), HasAlpha ? "KQPN" : "KQBM", 4);
-    WriteLe32(&block[4], static_cast<uint32_t>(w));
-    WriteLe32(&block[8], static_cast<uint32_t>(h));
-    // Pixels the GDI+ picture does not have (an invalid picture, a VCL size beyond the
-    // picture's) are stored as opaque black.
-    for (size_t i = 0; i < count; ++i)
-        WriteLe32(&block[12 + 4 * i], kOpaqueBlack);
+    const int64_t total = 12 + 4 * int64_t{w} * h;
+    // A memory stream makes room for the whole form first, so that rows written one
+    // block at a time do not make it grow again and again.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(stream))
+        memory->SetCapacity(memory->Position() + total);
+    uint8_t head[12];
+    std::memcpy(head, HasAlpha ? "KQPN" : "KQBM", 4);
+    WriteLe32(head + 4, static_cast<uint32_t>(w));
+    WriteLe32(head + 8, static_cast<uint32_t>(h));
+    stream->WriteBuffer(head, sizeof head);
+    if (w <= 0 || h <= 0)
+        return;
+
     UINT pw = 0, ph = 0;
     if (GdiImage != nullptr)
         ImageSize(GdiImage, pw, ph);
     const GpRect rect{0, 0, std::min(w, static_cast<int>(pw)), std::min(h, static_cast<int>(ph))};
     BitmapData data{};
-    if (rect.Width > 0 && rect.Height > 0 &&
-        GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead, PixelFormat32bppARGB, &data) == Ok) {
-        for (int y = 0; y < rect.Height; ++y) {
-            const auto* row = reinterpret_cast<const ARGB*>(static_cast<const uint8_t*>(data.Scan0) +
-                                                            static_cast<ptrdiff_t>(y) * data.Stride);
-            uint8_t* out = &block[12 + 4 * static_cast<size_t>(y) * static_cast<size_t>(w)];
-            for (int x = 0; x < rect.Width; ++x)
-                WriteLe32(out + 4 * x, row[x] & kStoreMask);
+    const bool locked =
+        rect.Width > 0 && rect.Height > 0 &&
+        GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead, PixelFormat32bppARGB, &data) == Ok;
+    // Rows are gathered into blocks of about 256 KB. Pixels the GDI+ picture does not
+    // have (an invalid picture, a VCL size beyond the picture's) are stored as opaque
+    // black.
+    const size_t rowBytes = 4 * static_cast<size_t>(w);
+    const int rowsPerBlock = static_cast<int>(std::max<size_t>(1, (size_t{1} << 18) / rowBytes));
+    std::vector<uint8_t> block(rowBytes * static_cast<size_t>(std::min(rowsPerBlock, h)));
+    for (int y0 = 0; y0 < h; y0 += rowsPerBlock) {
+        const int rows = std::min(rowsPerBlock, h - y0);
+        for (int j = 0; j < rows; ++j) {
+            const int y = y0 + j;
+            uint8_t* out = block.data() + rowBytes * static_cast<size_t>(j);
+            int x = 0;
+            if (locked && y < rect.Height) {
+                const auto* row =
+                    reinterpret_cast<const ARGB*>(static_cast<const uint8_t*>(data.Scan0) +
+                                                  static_cast<ptrdiff_t>(y) * data.Stride);
+                for (; x < rect.Width; ++x)
+                    WriteLe32(out + 4 * x, row[x] & kStoreMask);
+            }
+            for (; x < w; ++x)
+                WriteLe32(out + 4 * x, kOpaqueBlack);
         }
-        GdipBitmapUnlockBits(GdiImage, &data);
+        stream->WriteBuffer(block.data(), static_cast<int>(rowBytes * static_cast<size_t>(rows)));
     }
-    stream->WriteBuffer(block.data(), static_cast<int>(block.size()));
+    if (locked)
+        GdipBitmapUnlockBits(GdiImage, &data);
 }
 
 void KQBitmap::LoadFromStream(TStream* stream) {

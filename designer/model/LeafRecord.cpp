@@ -181,7 +181,6 @@ uint32_t AllProjectObjectBaseClassV0100::ReadLeafRecord(TStream* source) {
     std::unique_ptr<ZR_BatchCodeV0100> list;
     if (BatchCode != nullptr) {
         list = std::make_unique<ZR_BatchCodeV0100>();
-        list->Clear();
         if (!ReadKeyCodeList(source, list.get()))
             return 0;
     }
@@ -205,12 +204,8 @@ uint32_t AllProjectObjectBaseClassV0100::ReadLeafRecord(TStream* source) {
     for (int i = 0; i < 4; ++i)
         if (entries[i] != nullptr)
             CopyBatchCodeSingle(entries[i], &read[i]);
-    if (list) {
-        BatchCode->Count = list->Count;
-        BatchCode->Flag = list->Flag;
-        for (int i = 0; i < MaxBatchCodeEntries; ++i)
-            BatchCode->Entries[i] = list->Entries[i];
-    }
+    if (list)
+        *BatchCode = std::move(*list);
     if (hasRefs) {
         IconRefCount = GetU16(refs);
         for (int i = 0; i < 256; ++i)

@@ -134,17 +134,13 @@ bool AllProjectObjectBaseClassV0100::ReadKeyCodeList(TStream* source, ZR_BatchCo
     const uint16_t count = GetU16(head);
     if (count > MaxBatchCodeEntries)
         return false;
-    // Read into a copy so that a refused list leaves the object's list as it was.
+    // Read into a list of its own so that a refused list leaves the object's as it was.
     auto read = std::make_unique<ZR_BatchCodeV0100>();
-    read->Clear();
     for (int i = 0; i < count; ++i)
         if (!ReadCodeEntry(source, &read->Entries[i]))
             return false;
     read->Count = count;
     read->Flag = head[2];
-    for (int i = 0; i < MaxBatchCodeEntries; ++i)
-        list->Entries[i] = read->Entries[i];
-    list->Count = read->Count;
-    list->Flag = read->Flag;
+    *list = std::move(*read);
     return true;
 }

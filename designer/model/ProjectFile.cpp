@@ -203,6 +203,8 @@ bool ReadProjectRecords(ProjectObjectBaseClassV0100* project, TStream* stream,
     links = ProjectFileLinks{};
     if (project == nullptr || stream == nullptr)
         return false;
+    // The tree is linked here from the records' handles, not through AddItem.
+    project->HandlesChanged();
     ObjectTable table;
     const int64_t size = stream->Size();
     stream->Seek(FileHeadSize, soBeginning);

@@ -3,6 +3,7 @@
 
 #include "AllProjectObjectBaseClassV0100.h"
 #include "DoRecords.h"
+#include "HandleIndex.h"
 
 #include <cstdint>
 
@@ -171,6 +172,8 @@ public:
     uint32_t ColorTable[256] = {};
     DoBufferStruct DoBuffer;
     DoTempStruct DoTemp;
+    // The handles the tree holds, for GetFreeHandle and GetFreeMacroHandle.
+    HandleIndex UsedHandles;
 
 private:
     // Releases the pending record and every record of the ring.

@@ -61,6 +61,7 @@ uint32_t ProjectObjectBaseClassV0100::ReadProjectRecord(TStream* source) {
     Content = AnsiString(texts[2]);
     NamePrefix = AnsiString(texts[3]);
     Locked = b[46];
+    HandlesChanged();
     Handle = GetU32(b + 48);
     FileHandle = Handle;
     ActiveHandle = GetU32(b + 52);

@@ -704,6 +704,7 @@ void AllProjectObjectBaseClassV0100::DisposeSnapshot(AllProjectObjectBaseClassV0
 }
 
 void AllProjectObjectBaseClassV0100::RenewHandle(uint32_t handle) {
+    HandlesChanged();
     Handle = handle;
     if (ParentItem != nullptr) {
         if (ParentItem->ActiveItem == this)
@@ -732,6 +733,7 @@ void AllProjectObjectBaseClassV0100::AppendItem(AllProjectObjectBaseClassV0100* 
         InsertItemAfter(object, last);
         return;
     }
+    HandlesChanged();
     object->PrevItem = object->NextItem = nullptr;
     object->PrevHandle = object->NextHandle = 0;
     object->ParentItem = this;

@@ -29,7 +29,7 @@
 #include "Option.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "Subwin.h"
-#include "shell/GdiPlusStartup.h"
+#include "gdiplus/GdiPlusStartup.h"
 
 #include <algorithm>
 

@@ -44,6 +44,7 @@
 #include "Shortcut.h"
 #include "X10codeslt.h"
 #include "Zrdown.h"
+#include "gdiplus/GdiPlusStartup.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -128,6 +129,8 @@ bool LoadQtTranslations() {
 int RunDesigner(int argc, char** argv) {
     static int args = 0;
     args = argc;
+    // GDI+ runs for the whole program, whatever pictures come and go.
+    GdiPlusSession gdiplus;
     try {
         Application->Initialize(args, argv);
         Application->Title = "m63";

@@ -54,7 +54,8 @@ int g_written = 0;
 void Put(const std::string& target, const std::string& name, const Bytes& bytes) {
     fs::create_directories(g_out / target);
     std::ofstream f(g_out / target / name, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     if (!f) {
         std::fprintf(stderr, "cannot write %s/%s\n", target.c_str(), name.c_str());
         std::exit(1);
@@ -86,7 +87,8 @@ KQBitmap* Picture(int width, int height, uint32_t seed) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             Gdiplus::GdipBitmapSetPixel(picture->GdiImage, x, y,
-                                        0xFF000000u | ((seed * 37u + x * 11u + y * 5u) & 0xFFFFFFu));
+                                        0xFF000000u |
+                                            ((seed * 37u + x * 11u + y * 5u) & 0xFFFFFFu));
     return picture;
 }
 
@@ -245,7 +247,8 @@ Bytes Gif(int width, int height) {
     for (size_t at = 0; at < codes.size(); at += 255) {
         const size_t n = std::min<size_t>(255, codes.size() - at);
         b.push_back(static_cast<uint8_t>(n));
-        b.insert(b.end(), codes.begin() + static_cast<long>(at), codes.begin() + static_cast<long>(at + n));
+        b.insert(b.end(), codes.begin() + static_cast<long>(at),
+                 codes.begin() + static_cast<long>(at + n));
     }
     b.push_back(0);
     b.push_back(';');
@@ -274,6 +277,20 @@ void PictureSeeds() {
     bitmap.Canvas()->Pixels[1][1] = clRed;
     bitmap.SaveToFile(bmp.c_str());
     Put("pictures", "vcl.bmp", FileBytes(bmp));
+
+    // Large pictures: the small ones, and pictures of up to 2^22 pixels whose rows take
+    // the paths of large ones (a photograph's shading, a wide and a tall picture).
+    for (const char* name : {"argb.png", "indexed.png", "rgb.bmp", "grey.jpg", "four.gif"})
+        Put("large_pictures", name, FileBytes((g_out / "pictures" / name).string()));
+    QImage photo(2048, 1536, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x / 8, y / 6, (x + y) / 14));
+    Put("large_pictures", "photo.jpg", QtImage(photo, "jpeg"));
+    Put("large_pictures", "wide.png", QtImage(photo.scaled(4096, 64), "png"));
+    Put("large_pictures", "tall.gif", Gif(16, 4096));
+    Put("large_pictures", "alpha.png",
+        QtImage(photo.scaled(1024, 1024).convertToFormat(QImage::Format_ARGB32), "png"));
 }
 
 void RegistrySeeds() {
@@ -358,7 +375,6 @@ void LinkSeeds() {
         Put("link_reply", "frame-" + std::to_string(length), input);
     }
 }
-
 
 void CodeLibrarySeeds() {
     ControlCodeLibrary library;
@@ -498,7 +514,8 @@ void ZipSeeds() {
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     static const char kDescribe[] = "describe";
     static const char kCodes[] = "codes of a device";
-    zip_source_t* a = archive ? zip_source_buffer(archive, kDescribe, sizeof kDescribe - 1, 0) : nullptr;
+    zip_source_t* a =
+        archive ? zip_source_buffer(archive, kDescribe, sizeof kDescribe - 1, 0) : nullptr;
     zip_source_t* b = archive ? zip_source_buffer(archive, kCodes, sizeof kCodes - 1, 0) : nullptr;
     if (archive == nullptr || a == nullptr || b == nullptr ||
         zip_file_add(archive, "LibDescribe.dat", a, ZIP_FL_ENC_UTF_8) < 0 ||
@@ -526,7 +543,8 @@ void MacroCodeSeeds() {
     rows[2].code = "0000 006D";
     for (uint16_t count : {0, 3}) {
         const std::string image = BuildMacroCodeImage(count, rows);
-        Put("macro_codes", "rows-" + std::to_string(count) + ".MCF", Bytes(image.begin(), image.end()));
+        Put("macro_codes", "rows-" + std::to_string(count) + ".MCF",
+            Bytes(image.begin(), image.end()));
     }
 }
 

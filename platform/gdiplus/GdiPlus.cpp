@@ -253,11 +253,14 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
     const bool opaque = img.format() != QImage::Format_ARGB32;
     if (!(flags & ImageLockModeUserInputBuf) && r.X == 0 && r.Width == img.width()) {
         // Whole rows are handed out in place: the stored pixels are 32-bit ARGB already
-        // (opaque ones with alpha 255), so nothing is copied.
+        // (opaque ones with alpha 255), so nothing is copied. Rows only read leave
+        // pixels shared with another picture shared.
         QImage& pixels = *bitmap->pixels;
         bitmap->lockBuffer.reset();
         lockedData->Stride = static_cast<INT>(pixels.bytesPerLine());
-        lockedData->Scan0 = pixels.scanLine(r.Y);
+        lockedData->Scan0 = (flags & ImageLockModeWrite)
+                                ? pixels.scanLine(r.Y)
+                                : const_cast<uchar*>(pixels.constScanLine(r.Y));
         lockedData->Width = static_cast<UINT>(r.Width);
         lockedData->Height = static_cast<UINT>(r.Height);
         lockedData->PixelFormat = PixelFormat32bppARGB;
@@ -274,8 +277,8 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
         rows = static_cast<uint8_t*>(lockedData->Scan0);
         bitmap->lockBuffer.reset();
     } else {
-        bitmap->lockBuffer.reset(new (std::nothrow) uint32_t[static_cast<size_t>(r.Width) *
-                                                            static_cast<size_t>(r.Height)]);
+        bitmap->lockBuffer.reset(new (
+            std::nothrow) uint32_t[static_cast<size_t>(r.Width) * static_cast<size_t>(r.Height)]);
         if (!bitmap->lockBuffer)
             return OutOfMemory;
         rows = reinterpret_cast<uint8_t*>(bitmap->lockBuffer.get());
@@ -285,8 +288,8 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
     if (flags & ImageLockModeRead)
         for (int y = 0; y < r.Height; ++y) {
             const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(r.Y + y)) + r.X;
-            auto* out = reinterpret_cast<uint32_t*>(rows + static_cast<ptrdiff_t>(y) *
-                                                               lockedData->Stride);
+            auto* out =
+                reinterpret_cast<uint32_t*>(rows + static_cast<ptrdiff_t>(y) * lockedData->Stride);
             if (opaque)
                 for (int x = 0; x < r.Width; ++x)
                     out[x] = in[x] | 0xFF000000u;
@@ -315,7 +318,8 @@ GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedData) {
         QImage& img = *bitmap->pixels;
         if ((bitmap->lockFlags & ImageLockModeWrite) && img.format() != QImage::Format_ARGB32)
             for (UINT y = 0; y < lockedData->Height; ++y) {
-                auto* row = reinterpret_cast<QRgb*>(img.scanLine(bitmap->lockY + static_cast<int>(y)));
+                auto* row =
+                    reinterpret_cast<QRgb*>(img.scanLine(bitmap->lockY + static_cast<int>(y)));
                 for (UINT x = 0; x < lockedData->Width; ++x)
                     row[x] |= 0xFF000000u;
             }
@@ -326,8 +330,8 @@ GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedData) {
         const bool opaque = img.format() != QImage::Format_ARGB32;
         const auto* rows = static_cast<const uint8_t*>(lockedData->Scan0);
         for (UINT y = 0; y < lockedData->Height; ++y) {
-            const auto* in = reinterpret_cast<const uint32_t*>(
-                rows + static_cast<ptrdiff_t>(y) * lockedData->Stride);
+            const auto* in = reinterpret_cast<const uint32_t*>(rows + static_cast<ptrdiff_t>(y) *
+                                                                          lockedData->Stride);
             auto* out = reinterpret_cast<QRgb*>(img.scanLine(bitmap->lockY + static_cast<int>(y))) +
                         bitmap->lockX;
             if (opaque)

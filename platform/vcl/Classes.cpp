@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -478,32 +480,73 @@ int64_t TStream::CopyFrom(TStream* source, int64_t count) {
 
 namespace {
 
+// Large rooms are advised to be backed by huge pages: filling one then costs a page
+// fault per 2 MB instead of one per 4 KB.
+void AdviseHugePages(unsigned char* data, size_t capacity) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    if (capacity < kHugePage)
+        return;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (at + capacity) & ~(kHugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)capacity;
+#endif
+}
+
+} // namespace
+
+bool TMemoryStream::Room::Reserve(size_t n) {
+    if (n <= capacity_)
+        return true;
+    auto* grown = static_cast<unsigned char*>(std::realloc(bytes_, n));
+    if (grown == nullptr)
+        return false;
+    bytes_ = grown;
+    capacity_ = n;
+    AdviseHugePages(bytes_, capacity_);
+    return true;
+}
+
+void TMemoryStream::Room::Resize(size_t n) {
+    if (n > size_)
+        std::memset(bytes_ + size_, 0, n - size_);
+    size_ = n;
+}
+
+void TMemoryStream::Room::Append(const unsigned char* bytes, size_t count) {
+    std::memcpy(bytes_ + size_, bytes, count);
+    size_ += count;
+}
+
+void TMemoryStream::Room::Release() {
+    std::free(bytes_);
+    bytes_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+namespace {
+
 // Room for newSize bytes, grown by doubling; above 2 GB - 1 or out of memory raises
 // EStreamError.
-void ReserveRoom(std::vector<unsigned char>& data, int64_t newSize) {
+template <class Room> void ReserveRoom(Room& data, int64_t newSize) {
     // The library's streams hold at most 2 GB; Memory() is indexed with int.
-    if (newSize > INT_MAX || static_cast<uint64_t>(newSize) > data.max_size())
+    if (newSize > INT_MAX)
         throw EStreamError("Out of memory while expanding memory stream");
-    const size_t wanted = static_cast<size_t>(newSize);
+    const size_t wanted = static_cast<size_t>(std::max<int64_t>(newSize, 0));
     if (wanted <= data.capacity())
         return;
     // Growth by doubling, from a first block that small records fit in, so that
     // writing byte by byte does not reallocate each time.
     const size_t grown =
         std::min<size_t>(std::max<size_t>({wanted, 2 * data.capacity(), 256}), INT_MAX);
-    try {
-        data.reserve(grown);
-        return;
-    } catch (const std::bad_alloc&) {
-        // The size asked for may still fit.
-    }
-    try {
-        data.reserve(wanted);
-    } catch (const std::bad_alloc&) {
+    // The size asked for may still fit where the doubled one does not.
+    if (!data.Reserve(grown) && !data.Reserve(wanted))
         throw EStreamError("Out of memory while expanding memory stream");
-    } catch (const std::length_error&) {
-        throw EStreamError("Out of memory while expanding memory stream");
-    }
 }
 
 } // namespace
@@ -512,7 +555,7 @@ void TMemoryStream::Resize(int64_t newSize) {
     if (newSize < 0)
         newSize = 0;
     ReserveRoom(data_, newSize);
-    data_.resize(static_cast<size_t>(newSize));
+    data_.Resize(static_cast<size_t>(newSize));
 }
 
 int TMemoryStream::Read(void* buffer, int count) {
@@ -542,7 +585,7 @@ int TMemoryStream::Write(const void* buffer, int count) {
         if (position_ == Size()) {
             // Appended without filling the new room first.
             ReserveRoom(data_, end);
-            data_.insert(data_.end(), bytes, bytes + count);
+            data_.Append(bytes, static_cast<size_t>(count));
             position_ = end;
             return count;
         }
@@ -580,9 +623,13 @@ void TMemoryStream::SetSize(int64_t newSize) {
         position_ = Size();
 }
 
+void TMemoryStream::SetCapacity(int64_t capacity) {
+    if (capacity > static_cast<int64_t>(data_.capacity()))
+        ReserveRoom(data_, capacity);
+}
+
 void TMemoryStream::Clear() {
-    data_.clear();
-    data_.shrink_to_fit();
+    data_.Release();
     position_ = 0;
 }
 

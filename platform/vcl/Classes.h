@@ -210,6 +210,10 @@ public:
     // Keeps the position unless it lies past the new end, then it moves to the end.
     // A size above 2 GB - 1 raises EStreamError.
     void SetSize(int64_t newSize) override;
+    // Room for a content of that many bytes, so that writes up to it do not move the
+    // content again; the size does not change. A capacity above 2 GB - 1 raises
+    // EStreamError.
+    void SetCapacity(int64_t capacity);
 
     void* Memory() { return data_.empty() ? nullptr : data_.data(); }
     void Clear();
@@ -223,7 +227,33 @@ public:
 private:
     void Resize(int64_t newSize);
 
-    std::vector<unsigned char> data_;
+    // The content in one block that grows by realloc: a large block then grows where
+    // it lies (remapped) instead of being copied into fresh memory.
+    class Room {
+    public:
+        Room() = default;
+        Room(const Room&) = delete;
+        Room& operator=(const Room&) = delete;
+        ~Room() { Release(); }
+        unsigned char* data() { return bytes_; }
+        size_t size() const { return size_; }
+        size_t capacity() const { return capacity_; }
+        bool empty() const { return size_ == 0; }
+        // Room for n bytes; false, with nothing changed, when memory is short.
+        bool Reserve(size_t n);
+        // Within the room: a size of n, the bytes past the old size set to zero.
+        void Resize(size_t n);
+        // Within the room: count bytes appended.
+        void Append(const unsigned char* bytes, size_t count);
+        void Release();
+
+    private:
+        unsigned char* bytes_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+
+    Room data_;
     int64_t position_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
+#include <vector>
 
 namespace filebytes {
 
@@ -12,6 +14,9 @@ inline const char* const ReadError = "文件读操作错误，请检查文件的
 
 // The text in a box captioned Warning, with OK.
 void Box(const char* text);
+
+// The stream's bytes from its position to its end, read in one piece.
+void ReadToEnd(std::istream& in, std::vector<uint8_t>& data);
 
 inline void Put16(uint8_t* p, unsigned v) {
     p[0] = static_cast<uint8_t>(v);

@@ -3,6 +3,7 @@
 
 #include "CodeText.h"
 #include "DeviceData.h"
+#include "FileBytes.h"
 #include "Gbk.h"
 #include "PrjFile.h"
 #include "Unit1.h"
@@ -260,7 +261,7 @@ bool PrjData::LoadBodyFile(const AnsiString& name) {
     if (!ok) {
         Application->MessageBox(PrjDisCompileReadError, PrjDisCompileWarning, MB_OK);
     } else {
-        file.Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        filebytes::ReadToEnd(in, file.Data);
         ok = CheckBodyFile(file);
         if (ok) {
             SetProjectFromBodyHeader();
@@ -306,7 +307,8 @@ bool PrjData::discompile_project() {
     if (!ask())
         return false;
     while (!PrjDisCompileExists(dialog->FileName())) {
-        if (Application->MessageBox("文件不存在，重新选择吗 ?", PrjDisCompileWarning, MB_YESNOCANCEL) != IDYES ||
+        if (Application->MessageBox("文件不存在，重新选择吗 ?", PrjDisCompileWarning,
+                                    MB_YESNOCANCEL) != IDYES ||
             !ask())
             return false;
     }

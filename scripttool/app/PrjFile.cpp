@@ -76,6 +76,17 @@ bool ReadFileBytes(ProjectFile& file, void* buffer, size_t count) {
     return true;
 }
 
+// The text of an item: its leading non-zero bytes, taken in place.
+static bool ReadFileText(ProjectFile& file, size_t length, AnsiString& text) {
+    const size_t at = file.Position;
+    // The bounds test and its report are those of ReadFileBytes.
+    if (at > file.Data.size() || file.Data.size() - at < length)
+        return ReadFileBytes(file, nullptr, length);
+    text = ItemText(file.Data.data() + at, length);
+    file.Position += length;
+    return true;
+}
+
 // ---- writing ----
 
 bool PrjData::WriteFileBytes(ProjectFile& file, const void* bytes, size_t count) {
@@ -333,11 +344,7 @@ bool PrjData::ReadNameItem(ProjectFile& file) {
         // Version 0x3000 keeps names with a 1-byte length.
         return ReadShortText(file, VersionRead == 0x3000 ? 1 : 2);
     }
-    std::vector<uint8_t> text(length);
-    if (!ReadFileBytes(file, text.data(), length))
-        return false;
-    EditText = ItemText(text.data(), length);
-    return true;
+    return ReadFileText(file, length, EditText);
 }
 
 bool PrjData::ReadShortText(ProjectFile& file, int lengthBytes) {
@@ -345,22 +352,14 @@ bool PrjData::ReadShortText(ProjectFile& file, int lengthBytes) {
     if (!ReadFileBytes(file, head, static_cast<size_t>(lengthBytes)))
         return false;
     const size_t length = lengthBytes == 1 ? head[0] : Get16(head);
-    std::vector<uint8_t> text(length);
-    if (!ReadFileBytes(file, text.data(), length))
-        return false;
-    EditText = ItemText(text.data(), length);
-    return true;
+    return ReadFileText(file, length, EditText);
 }
 
 bool PrjData::ReadCodeItem(ProjectFile& file, uint8_t* head) {
     if (!ReadFileBytes(file, head, 16))
         return false;
     const size_t length = Get16(head);
-    std::vector<uint8_t> text(length);
-    if (!ReadFileBytes(file, text.data(), length))
-        return false;
-    EditText = ItemText(text.data(), length);
-    return true;
+    return ReadFileText(file, length, EditText);
 }
 
 bool PrjData::CheckProjectHeader(ProjectFile& file, bool old) {
@@ -583,7 +582,7 @@ bool PrjData::LoadProjectFile(const AnsiString& name) {
         BuildProjectTree(MyTree);
         return false;
     }
-    file.Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ReadToEnd(in, file.Data);
     bool ok;
     if (file.Data.size() >= 22 && std::memcmp(file.Data.data(), ProjectFileMagic, 22) != 0) {
         ok = ReadOldProjectFile(file);

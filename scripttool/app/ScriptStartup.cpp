@@ -9,6 +9,7 @@
 #include "IrSerialLearn.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "gdiplus/GdiPlusStartup.h"
 
 #include <exception>
 
@@ -44,6 +45,8 @@ void CreateScriptForms() {
 int RunScriptTool(int argc, char** argv) {
     static int args = 0;
     args = argc;
+    // GDI+ runs for the whole program.
+    GdiPlusSession gdiplus;
     try {
         Application->Initialize(args, argv);
         Application->Title = "FQScript";

@@ -4,7 +4,7 @@
 
 #include "ExtCtrls.h"
 #include "Gbk.h"
-#include "shell/GdiPlusStartup.h"
+#include "gdiplus/GdiPlusStartup.h"
 
 #include <QDir>
 #include <QFile>

@@ -136,6 +136,44 @@ TEST(KQBitmapStream, ForeignMagicLeavesStreamAndPicture) {
     }
 }
 
+// A picture of many rows is written in several pieces: the bytes are those of one
+// block, also where the stream already holds bytes after the position, and where the
+// VCL side is larger than the GDI+ picture (opaque black there).
+TEST(KQBitmapStream, PictureOfManyRowsWritesTheSameBytesAsOneBlock) {
+    const int w = 301, h = 700;
+    auto b = std::make_unique<KQBitmap>(w, h, Gdiplus::PixelFormat32bppARGB);
+    std::vector<ARGB> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const ARGB c = static_cast<ARGB>(x * 2654435761u ^ y * 40503u);
+            SetGdiPixel(*b, x, y, c);
+            pixels.push_back(c & 0xFFF8FCF8);
+        }
+    const Bytes expected = StreamForm("KQPN", w, h, pixels);
+    EXPECT_EQ(Save(*b), expected);
+
+    // Into the middle of a stream: the bytes after the picture's stay.
+    TMemoryStream s;
+    const Bytes before(5, 0xAA), after(expected.size() + 7, 0xBB);
+    Put(s, before);
+    Put(s, after);
+    s.SetPosition(5);
+    b->SaveToStream(&s);
+    EXPECT_EQ(s.Position(), 5 + static_cast<int64_t>(expected.size()));
+    Bytes whole = before;
+    whole.insert(whole.end(), expected.begin(), expected.end());
+    whole.insert(whole.end(), 7, 0xBB);
+    EXPECT_EQ(StreamBytes(s), whole);
+
+    // A VCL side two columns and three rows larger.
+    b->SetSize(w + 2, h + 3);
+    std::vector<ARGB> wider;
+    for (int y = 0; y < h + 3; ++y)
+        for (int x = 0; x < w + 2; ++x)
+            wider.push_back(x < w && y < h ? pixels[static_cast<size_t>(y) * w + x] : 0xFF000000);
+    EXPECT_EQ(Save(*b), StreamForm("KQPN", w + 2, h + 3, wider));
+}
+
 TEST(KQBitmapStream, StreamOfThreePicturesReadsBackInTurn) {
     auto a = ArgbPicture(1, 2, {0xFF102030, 0x80F8FCF8});
     KQBitmap c(3, 1, Gdiplus::PixelFormat24bppRGB);

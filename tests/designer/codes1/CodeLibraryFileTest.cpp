@@ -166,6 +166,22 @@ TEST_F(CodeLibraryFileTest, TruncatedBodyBehindAValidHeaderLosesTheLibrary) {
     EXPECT_TRUE(library.Categories.empty());
 }
 
+// The header keeps the file's length in 32 bits: a longer file is refused unread (a
+// sparse file here, which reading whole would fill memory with).
+TEST_F(CodeLibraryFileTest, FileLongerThanTheLengthFieldIsRefusedUnread) {
+    const Bytes header = Header(0, 0, 0);
+    for (const off_t length : {off_t{0xFFFFFFFF} + 1, off_t{0x100000000} * 3}) {
+        const AnsiString path = PathOf("huge.clb");
+        WriteBytes(path, header);
+        ASSERT_EQ(truncate(path.c_str(), length), 0);
+        ControlCodeLibrary library = LampLibrary();
+        dialogs.Clear();
+        EXPECT_EQ(library.Load(path), ControlCodeLibrary::LoadResult::Refused);
+        EXPECT_EQ(Messages(), (std::vector<std::string>{"非法的代码码库文件"}));
+        EXPECT_EQ(library.Categories.size(), 1u);
+    }
+}
+
 TEST_F(CodeLibraryFileTest, MissingFilesFailWithoutAMessage) {
     ControlCodeLibrary library = LampLibrary();
     EXPECT_EQ(library.Load(""), ControlCodeLibrary::LoadResult::NoFile);

@@ -5,6 +5,7 @@
 #include "SysUtils.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -453,6 +454,31 @@ TEST_F(IRFileTest, LoaderPicksTheReaderByExtensionIgnoringCase) {
     EXPECT_FALSE(LoadIRCodeFile(Write("amx.ir", amx)));
     EXPECT_FALSE(LoadIRCodeFile(Write("x.txt", amx)));
     EXPECT_FALSE(LoadIRCodeFile(Write("empty.irl", Bytes())));
+}
+
+// The largest AMX file the reader holds (the longest remark and 512 records of 150
+// words) is read; anything longer is not read at all, nor is a *.ir file beyond what
+// the headed layout holds.
+TEST_F(IRFileTest, FilesBeyondWhatTheLayoutHoldsAreNotRead) {
+    Bytes largest = AMXHeader("Maker", "TV", std::string(0xFFFF, 'r'));
+    std::vector<unsigned> words(150, 7);
+    for (int i = 0; i < 512; ++i)
+        largest.append(AMXRecord("x", 1 + i % 255, words));
+    Library lib(LoadIRCodeFile(Write("largest.irl", largest)));
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->GetCodeTypeByIndex(254), 9);
+    EXPECT_EQ(lib->GetCodeTypeByIndex(255), 0);
+
+    Bytes longer = largest;
+    longer.u16(0);
+    EXPECT_FALSE(LoadIRCodeFile(Write("longer.irl", longer)));
+
+    // Sparse files of a size no layout holds: a whole read would fill memory.
+    for (const char* name : {"huge.irl", "huge.ir"}) {
+        const AnsiString path = Write(name, SonyPower(0x35));
+        ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);
+        EXPECT_FALSE(LoadIRCodeFile(path)) << name;
+    }
 }
 
 TEST_F(IRFileTest, MissingFileRaisesTheFileOpenError) {

@@ -4,7 +4,10 @@
 #include "Classes.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -178,6 +181,75 @@ TEST(BatchCodeEntryTest, NameIsCutTo32Bytes) {
     EXPECT_EQ(entry.NameText().str(), "ab");
     std::memset(entry.Name, 'z', sizeof entry.Name); // no zero byte at all
     EXPECT_EQ(entry.NameText().Length(), 33);
+}
+
+// The list keeps what was written to each index, whatever else is written, copied,
+// moved or cleared; an index never written reads as the empty entry.
+TEST(BatchCodeListTest, EntriesKeepTheirIndexThroughGrowthCopiesAndClearing) {
+    const int written[] = {0, 15, 16, 17, 200, 255};
+    auto fill = [&](ZR_BatchCodeV0100& list) {
+        for (int i : written) {
+            list.Entries[i].Kind = static_cast<uint8_t>(i % 10);
+            list.Entries[i].Value = static_cast<uint16_t>(1000 + i);
+            list.Entries[i].Text = IntToStr(i);
+            list.Entries[i].SetName("name" + IntToStr(i));
+        }
+    };
+    auto check = [&](const ZR_BatchCodeV0100& list, const char* what, bool filled = true) {
+        for (int i = 0; i < MaxBatchCodeEntries; ++i) {
+            const bool isWritten =
+                filled && std::find(std::begin(written), std::end(written), i) != std::end(written);
+            const ZR_BatchCodeSingleV0100& e = list.Entries[i];
+            EXPECT_EQ(e.Value, isWritten ? 1000 + i : 0) << what << " " << i;
+            EXPECT_EQ(e.Text.str(), isWritten ? IntToStr(i).str() : "") << what << " " << i;
+            EXPECT_EQ(e.NameText().str(), isWritten ? ("name" + IntToStr(i)).str() : "")
+                << what << " " << i;
+        }
+    };
+    ZR_BatchCodeV0100 list;
+    // An entry taken by reference stays where it is while later ones are made.
+    ZR_BatchCodeSingleV0100& first = list.Entries[0];
+    fill(list);
+    EXPECT_EQ(&first, &list.Entries[0]);
+    check(list, "filled");
+
+    ZR_BatchCodeV0100 copy = list;
+    list.Entries[200].Text = "changed";
+    EXPECT_EQ(copy.Entries[200].Text.str(), "200");
+    list.Entries[200].Text = "200";
+    check(copy, "copy");
+    ZR_BatchCodeV0100 assigned;
+    assigned.Entries[3].Text = "stale";
+    assigned = copy;
+    check(assigned, "assigned");
+    ZR_BatchCodeV0100 moved = std::move(assigned);
+    check(moved, "moved");
+
+    int seen = 0;
+    for (const ZR_BatchCodeSingleV0100& e : std::as_const(list).Entries)
+        seen += e.Text.IsEmpty() ? 0 : 1;
+    EXPECT_EQ(seen, static_cast<int>(std::size(written)));
+
+    list.Count = 6;
+    list.Flag = 1;
+    list.Clear();
+    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(list.Flag, 0);
+    check(list, "cleared", false);
+    fill(list);
+    check(list, "filled again");
+}
+
+// Indices past the limit reach no entry of the list.
+TEST(BatchCodeListTest, IndicesPastTheLimitLeaveTheListAlone) {
+    ZR_BatchCodeV0100 list;
+    list.Entries[255].Text = "last";
+    list.Entries[256].Text = "beyond";
+    list.Entries[1000].Kind = 9;
+    EXPECT_EQ(std::as_const(list).Entries[256].Text.Length(), 0);
+    EXPECT_EQ(std::as_const(list).Entries[1000].Kind, 0);
+    EXPECT_EQ(list.Entries[255].Text.str(), "last");
+    EXPECT_EQ(list.Entries[0].Text.Length(), 0);
 }
 
 // ---------------------------------------------------------------------------------------

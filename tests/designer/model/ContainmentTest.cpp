@@ -1,4 +1,7 @@
 #include "ModelFixture.h"
+#include "HandleIndex.h"
+
+#include <functional>
 
 namespace {
 
@@ -239,15 +242,18 @@ TEST_F(ModelTest, FreeHandleIsTheSmallestWhateverTheHandlesAboveIt) {
         uint32_t pageHandle;
         uint32_t expected;
     };
-    const Case cases[] = {{4, 3, 5}, {5, 3, 4}, {1000, 3, 4}, {0xFFFFFFFFu, 3, 4},
-                          {4, 0xFFFFFFFEu, 3}, {5, 4, 3}};
+    const Case cases[] = {{4, 3, 5},           {5, 3, 4},           {1000, 3, 4},
+                          {0xFFFFFFFFu, 3, 4}, {4, 0xFFFFFFFEu, 3}, {5, 4, 3}};
+    // Handles set behind the model's back are announced, as the readers do.
     for (const Case& c : cases) {
         key->Handle = c.keyHandle;
         page->Handle = c.pageHandle;
+        Project()->HandlesChanged();
         EXPECT_EQ(Project()->GetFreeHandle(), c.expected) << c.keyHandle << " " << c.pageHandle;
     }
     key->Handle = 4;
     page->Handle = 3;
+    Project()->HandlesChanged();
     // Many objects: every new one takes the next handle, a freed one is taken again.
     std::vector<AllProjectObjectBaseClassV0100*> pages;
     for (int i = 0; i < 60; ++i)
@@ -256,6 +262,69 @@ TEST_F(ModelTest, FreeHandleIsTheSmallestWhateverTheHandlesAboveIt) {
         EXPECT_EQ(pages[i]->Handle, 5u + i);
     ASSERT_TRUE(device->DeleteItem(pages[10]));
     EXPECT_EQ(Project()->GetFreeHandle(), 15u);
+}
+
+// The free handles the project keeps track of are those a walk over the tree finds,
+// after every kind of change of the tree.
+TEST_F(ModelTest, FreeHandlesFollowEveryChangeOfTheTree) {
+    AllProjectObjectBaseClassV0100* device = Add(Project(), otDevice);
+    AllProjectObjectBaseClassV0100* other = Add(Project(), otDevice);
+    AllProjectObjectBaseClassV0100* macros = Add(Project(), otMacroDevice);
+    std::vector<AllProjectObjectBaseClassV0100*> pages;
+    for (int i = 0; i < 4; ++i) {
+        pages.push_back(Add(device, otForm));
+        for (int k = 0; k < 5; ++k)
+            Add(pages.back(), k % 2 == 0 ? otKeystoke : otLabel);
+    }
+    for (int i = 0; i < 3; ++i)
+        Add(macros, otMacroButton);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"delete a key", [&] { ASSERT_TRUE(pages[1]->DeleteItem(pages[1]->FirstItem->NextItem)); }},
+        {"add after a delete", [&] { Add(pages[1], otLabel); }},
+        {"delete a page with its keys", [&] { ASSERT_TRUE(device->DeleteItem(pages[0])); }},
+        {"add a page", [&] { pages[0] = Add(device, otForm); }},
+        {"move a page to another device",
+         [&] {
+             device->DetachItem(pages[2]);
+             other->AppendItem(pages[2]);
+         }},
+        {"empty a page", [&] { pages[3]->DeleteAllItems(); }},
+        {"renew a handle", [&] { pages[1]->FirstItem->RenewHandle(900); }},
+        {"add after a renewal", [&] { Add(pages[1], otKeystoke); }},
+        {"delete a macro", [&] { ASSERT_TRUE(macros->DeleteItem(macros->FirstItem)); }},
+        {"add a macro", [&] { Add(macros, otMacroButton); }},
+        {"copy keeping the handle",
+         [&] {
+             AllProjectObjectBaseClassV0100* key = pages[1]->FirstItem;
+             AllProjectObjectBaseClassV0100* copy = Project()->CloneObject(key);
+             ASSERT_TRUE(pages[1]->DeleteItem(key));
+             Project()->CurrentItem = pages[1];
+             Project()->AddCopyKeepHandle(copy);
+             AllProjectObjectBaseClassV0100::DisposeSnapshot(copy);
+         }},
+        {"add a subtree",
+         [&] {
+             AllProjectObjectBaseClassV0100* page = Add(other, otForm);
+             Add(page, otKeystoke);
+             Add(page, otKeystoke);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(Project()->GetFreeHandle(), WalkForFreeHandle(Project(), 1)) << step.name;
+        EXPECT_EQ(Project()->GetFreeMacroHandle(), WalkForFreeHandle(Project(), FirstMacroHandle))
+            << step.name;
+        // Each new object takes the handle the walk names.
+        const uint32_t expected = WalkForFreeHandle(Project(), 1);
+        AllProjectObjectBaseClassV0100* added = Add(other, otForm);
+        ASSERT_NE(added, nullptr) << step.name;
+        EXPECT_EQ(added->Handle, expected) << step.name;
+        ASSERT_TRUE(other->DeleteItem(added));
+    }
 }
 
 TEST_F(ModelTest, GetFreeHandleOnlyOnTheProject) {

@@ -57,4 +57,30 @@ TEST(MemoryStreamGrowth, OverwritesGapsAndItsOwnBytes) {
     EXPECT_EQ(Content(s), (std::vector<uint8_t>{7}));
 }
 
+// Room made beforehand keeps the size and the content, and writes within it leave the
+// content where it is.
+TEST(MemoryStreamGrowth, CapacityKeepsContentAndTakesWritesInPlace) {
+    TMemoryStream s;
+    const uint8_t head[] = {1, 2, 3};
+    s.WriteBuffer(head, 3);
+    s.SetCapacity(1 << 16);
+    EXPECT_EQ(s.Size(), 3);
+    EXPECT_EQ(s.Position(), 3);
+    EXPECT_EQ(Content(s), (std::vector<uint8_t>{1, 2, 3}));
+    const void* where = s.Memory();
+    std::vector<uint8_t> expected(head, head + 3);
+    for (int i = 0; i < 255; ++i) {
+        std::vector<uint8_t> piece(256, static_cast<uint8_t>(i));
+        s.WriteBuffer(piece.data(), 256);
+        expected.insert(expected.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(s.Memory(), where);
+    EXPECT_EQ(Content(s), expected);
+    // Less room than held changes nothing; more than a stream holds is refused.
+    s.SetCapacity(1);
+    EXPECT_EQ(Content(s), expected);
+    EXPECT_THROW(s.SetCapacity(int64_t{1} << 31), EStreamError);
+    EXPECT_EQ(Content(s), expected);
+}
+
 } // namespace memory_stream_growth_test

@@ -1,4 +1,4 @@
-#include "shell/GdiPlusStartup.h"
+#include "GdiPlusStartup.h"
 
 #include <mutex>
 

@@ -374,3 +374,44 @@ TEST(StringGrid, TheWheelMovesTheCurrentRow) {
     EXPECT_EQ(g->Row(), 2);
     EXPECT_EQ(h.log, (Log{"select 1,2", "click 1,2"}));
 }
+
+namespace {
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+} // namespace
+
+TEST(StringGrid, AnOnDrawCellThatSetsUnchangedSizesLeavesTheGridIdle) {
+    GridHost h;
+    TStringGrid* g = h.grid;
+    int target = 70;
+    // Sizes set while drawing, as a handler that fits its columns does: only a
+    // real change asks for another paint.
+    g->OnDrawCell = [&](TObject*, int c, int r, const TRect&, TGridDrawState) {
+        g->SetColWidths(c, c == 1 ? target : g->ColWidths(c));
+        g->SetRowHeights(r, g->RowHeights(r));
+    };
+    PaintCounter counter;
+    g->Widget()->installEventFilter(&counter);
+    h.form.Show();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(g->ColWidths(1), 70);
+    EXPECT_GE(counter.Paints, 1);
+    EXPECT_LE(counter.Paints, 3);
+    counter.Paints = 0;
+    target = 90;
+    g->Invalidate();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(g->ColWidths(1), 90);
+    EXPECT_GE(counter.Paints, 1);
+    EXPECT_LE(counter.Paints, 3);
+    g->Widget()->removeEventFilter(&counter);
+}

@@ -543,7 +543,12 @@ void TControl::ApplyColor() {
 }
 
 void TControl::ApplyFont() {
-    widget_->setFont(vcl::ToQFont(*font_));
+    // A control draws its own text smoothly, as a desktop program does; the pixel
+    // rules of ToQFont are for what canvases draw.
+    QFont f = vcl::ToQFont(*font_);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    f.setHintingPreference(QFont::PreferDefaultHinting);
+    widget_->setFont(f);
     QPalette pal = widget_->palette();
     QColor c = vcl::detail::ColorToQColor(font_->Color());
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})

@@ -4,6 +4,7 @@
 #include "WidgetHost.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QPlainTextEdit>
@@ -47,6 +48,18 @@ public:
     }
 
 protected:
+    // Enter with Shift breaks the line as Enter does: a line separator inside a
+    // paragraph would be a line the gutter does not number but the text has.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->matches(QKeySequence::InsertLineSeparator)) {
+            QKeyEvent plain(e->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                            e->isAutoRepeat(), static_cast<ushort>(e->count()));
+            QPlainTextEdit::keyPressEvent(&plain);
+            e->setAccepted(plain.isAccepted());
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
     void resizeEvent(QResizeEvent* e) override {
         QPlainTextEdit::resizeEvent(e);
         QRect cr = contentsRect();

@@ -16,6 +16,7 @@
 #include "Systemitemset.h"
 #include "Textinput.h"
 #include "Timingset.h"
+#include "Translations.h"
 #include "Volumnbarset.h"
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
@@ -45,9 +46,6 @@
 #include "X10codeslt.h"
 #include "Zrdown.h"
 
-#include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -111,18 +109,6 @@ void CreateStartupForms() {
     // The model gives projects their colour dialog by type from these.
     if (MainForm != nullptr)
         MainForm->FillColorDialogSlots();
-}
-
-bool LoadQtTranslations() {
-    if (QCoreApplication::instance() == nullptr)
-        return false;
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(translator)) {
-        delete translator;
-        return false;
-    }
-    return true;
 }
 
 int RunDesigner(int argc, char** argv) {

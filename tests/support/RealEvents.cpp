@@ -1,0 +1,433 @@
+#include "RealEvents.h"
+#include "Controls.h"
+#include "Forms.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+// A key's text as the keyboard gives it: the character of a printable key.
+QString KeyText(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QString();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        QChar c(static_cast<char16_t>(key));
+        return (modifiers & Qt::ShiftModifier) ? QString(c) : QString(c.toLower());
+    }
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
+        return QString(QChar(static_cast<char16_t>(key)));
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QStringLiteral("\r");
+    case Qt::Key_Escape:
+        return QString(QChar(27));
+    case Qt::Key_Backspace:
+        return QString(QChar(8));
+    case Qt::Key_Tab:
+        return QStringLiteral("\t");
+    default:
+        return QString();
+    }
+}
+
+// The keys that a modifier state stands for, pressed before the key itself.
+std::vector<Qt::Key> ModifierKeys(Qt::KeyboardModifiers modifiers) {
+    std::vector<Qt::Key> keys;
+    if (modifiers & Qt::ShiftModifier)
+        keys.push_back(Qt::Key_Shift);
+    if (modifiers & Qt::ControlModifier)
+        keys.push_back(Qt::Key_Control);
+    if (modifiers & Qt::AltModifier)
+        keys.push_back(Qt::Key_Alt);
+    return keys;
+}
+
+Qt::KeyboardModifier ModifierOf(Qt::Key key) {
+    switch (key) {
+    case Qt::Key_Shift:
+        return Qt::ShiftModifier;
+    case Qt::Key_Control:
+        return Qt::ControlModifier;
+    case Qt::Key_Alt:
+        return Qt::AltModifier;
+    default:
+        return Qt::NoModifier;
+    }
+}
+
+QWindow* WindowFor(QWidget* widget, QPoint& at) {
+    QWidget* top = widget->window();
+    at = widget->mapTo(top, at);
+    QWindow* window = top->windowHandle();
+    if (window == nullptr || !top->isVisible())
+        ADD_FAILURE() << "the widget is on no shown window";
+    return window;
+}
+
+QString Plain(QString caption) {
+    static const QRegularExpression accel(QStringLiteral("\\(&.\\)"));
+    caption.remove(accel);
+    caption.remove(QLatin1Char('&'));
+    return caption.trimmed();
+}
+} // namespace
+
+void real::Process(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents();
+    } while (clock.elapsed() < ms);
+}
+
+bool real::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+real::Later::Later(std::function<bool()> condition, std::function<void()> action, int timeoutMs)
+    : condition_(std::move(condition)), action_(std::move(action)), timer_(new QTimer()),
+      left_(timeoutMs) {
+    timer_->setInterval(10);
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
+        if (done_)
+            return;
+        if (condition_()) {
+            done_ = true;
+            timer_->stop();
+            action_();
+            return;
+        }
+        left_ -= timer_->interval();
+        if (left_ <= 0) {
+            timer_->stop();
+            ADD_FAILURE() << "what a step waited for did not happen";
+        }
+    });
+    timer_->start();
+}
+
+real::Later::~Later() {
+    delete timer_;
+}
+
+void real::Later::Cancel() {
+    timer_->stop();
+}
+
+// ---------------------------------------------------------------------------
+
+TForm* real::ShownForm(const std::function<bool(TForm*)>& match) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(w)))
+            if (form->Widget() == w && match(form))
+                return form;
+    }
+    return nullptr;
+}
+
+QWidget* real::WindowTitled(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
+QWindow* real::FocusWindow() {
+    return QGuiApplication::focusWindow();
+}
+
+QWidget* real::KeyTarget() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr)
+        return focus;
+    return QApplication::activeWindow();
+}
+
+bool real::Activate(QWidget* widget) {
+    QWidget* top = widget->window();
+    top->activateWindow();
+    if (QWindow* w = top->windowHandle())
+        w->requestActivate();
+    return WaitUntil([top] { return QApplication::activeWindow() == top; }, 2000);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+// A window just shown modally is made active by the platform a moment later,
+// as a person sees it before typing: keys wait for that activation.
+void AwaitModalActivation() {
+    QCoreApplication::processEvents();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal->windowHandle() == nullptr)
+        return;
+    QWindow* window = modal->windowHandle();
+    real::WaitUntil([window] { return real::FocusWindow() == window; }, 1000);
+}
+
+void SendKey(bool press, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    AwaitModalActivation();
+    QWindow* window = real::FocusWindow();
+    if (window == nullptr) {
+        ADD_FAILURE() << "no window has the keyboard focus";
+        return;
+    }
+    QTest::sendKeyEvent(press ? QTest::Press : QTest::Release, window, key, KeyText(key, modifiers),
+                        modifiers);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+void real::KeyDown(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    SendKey(true, key, modifiers | ModifierOf(key));
+}
+
+void real::KeyUp(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    SendKey(false, key, modifiers & ~Qt::KeyboardModifiers(ModifierOf(key)));
+}
+
+void real::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    // Modifiers are keys too: pressed first, released last.
+    std::vector<Qt::Key> held = ModifierKeys(modifiers);
+    Qt::KeyboardModifiers state;
+    for (Qt::Key k : held) {
+        state |= ModifierOf(k);
+        SendKey(true, k, state);
+    }
+    SendKey(true, key, modifiers);
+    SendKey(false, key, modifiers);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        state &= ~Qt::KeyboardModifiers(ModifierOf(*it));
+        SendKey(false, *it, state);
+    }
+}
+
+void real::Type(const QString& text) {
+    for (QChar c : text) {
+        AwaitModalActivation();
+        QWindow* window = FocusWindow();
+        if (window == nullptr) {
+            ADD_FAILURE() << "no window has the keyboard focus";
+            return;
+        }
+        Qt::Key key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers;
+        if (c.isLetter() && c.unicode() < 128) {
+            key = static_cast<Qt::Key>(c.toUpper().unicode());
+            if (c.isUpper())
+                modifiers = Qt::ShiftModifier;
+        } else if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+            key = static_cast<Qt::Key>(c.unicode());
+        }
+        QTest::sendKeyEvent(QTest::Click, window, key, QString(c), modifiers);
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void real::Click(QWidget* widget, QPoint at, Qt::MouseButton button,
+                 Qt::KeyboardModifiers modifiers) {
+    QPointer<QWidget> alive(widget);
+    QWindow* window = WindowFor(widget, at);
+    if (window == nullptr)
+        return;
+    QTest::mouseMove(window, at);
+    QTest::mousePress(window, button, modifiers, at);
+    QTest::mouseRelease(window, button, modifiers, at);
+    QCoreApplication::processEvents();
+}
+
+void real::DoubleClick(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers) {
+    QWindow* window = WindowFor(widget, at);
+    if (window == nullptr)
+        return;
+    QTest::mouseMove(window, at);
+    QTest::mouseDClick(window, Qt::LeftButton, modifiers, at);
+    QCoreApplication::processEvents();
+}
+
+void real::Drag(QWidget* widget, QPoint from, QPoint to) {
+    QPoint end = to;
+    QWindow* window = WindowFor(widget, from);
+    if (window == nullptr)
+        return;
+    end = widget->mapTo(widget->window(), end);
+    QTest::mouseMove(window, from);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(window, from + (end - from) * i / steps);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+    QCoreApplication::processEvents();
+}
+
+void real::Click(TControl* control) {
+    QWidget* w = control->Widget();
+    Click(w, w->rect().center());
+}
+
+void real::Click(TControl* control, QPoint at, Qt::MouseButton button,
+                 Qt::KeyboardModifiers modifiers) {
+    Click(control->Widget(), at, button, modifiers);
+}
+
+void real::DoubleClick(TControl* control, QPoint at) {
+    DoubleClick(control->Widget(), at);
+}
+
+// ---------------------------------------------------------------------------
+
+QMessageBox* real::MessageBoxWith(const QString& text) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            if (box->isVisible() && box->text().contains(text))
+                return box;
+    return nullptr;
+}
+
+QStringList real::ButtonCaptions(QWidget* box) {
+    QStringList captions;
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+        if (b->isVisible())
+            captions << Plain(b->text());
+    return captions;
+}
+
+bool real::ClickButton(QWidget* box, const QString& caption) {
+    const QString wanted = Plain(caption);
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && Plain(b->text()) == wanted) {
+            Click(b, b->rect().center());
+            return true;
+        }
+    return false;
+}
+
+class real::BoxAnswers::Filter : public QObject {
+public:
+    explicit Filter(BoxAnswers* owner) : owner_(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                if (box->isWindow())
+                    owner_->Shown(box);
+        return false;
+    }
+
+private:
+    BoxAnswers* owner_;
+};
+
+real::BoxAnswers::BoxAnswers() : filter_(std::make_unique<Filter>(this)) {
+    QCoreApplication::instance()->installEventFilter(filter_.get());
+}
+
+real::BoxAnswers::~BoxAnswers() {
+    QCoreApplication::instance()->removeEventFilter(filter_.get());
+}
+
+int real::BoxAnswers::Count(const QString& text) const {
+    int n = 0;
+    for (const QString& t : texts_)
+        n += t.contains(text) ? 1 : 0;
+    return n;
+}
+
+void real::BoxAnswers::Shown(QMessageBox* box) {
+    texts_.push_back(box->text());
+    QString answer;
+    if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+    }
+    QPointer<QMessageBox> alive(box);
+    // A person reads the box first: the click comes from the box's own loop.
+    QTimer::singleShot(20, filter_.get(), [alive, answer] {
+        if (alive.isNull() || !alive->isVisible())
+            return;
+        if (answer.isEmpty()) {
+            ADD_FAILURE() << "a message box nobody expected: " << alive->text().toStdString();
+            alive->reject();
+            return;
+        }
+        if (!ClickButton(alive.data(), answer)) {
+            ADD_FAILURE() << "the box has no button " << answer.toStdString() << " but "
+                          << ButtonCaptions(alive.data()).join(QLatin1Char('|')).toStdString();
+            alive->reject();
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+class real::PaintCounter::Filter : public QObject {
+public:
+    explicit Filter(int& count) : count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count_;
+        return false;
+    }
+
+private:
+    int& count_;
+};
+
+real::PaintCounter::PaintCounter(QWidget* widget) : filter_(std::make_unique<Filter>(count_)) {
+    widget->installEventFilter(filter_.get());
+}
+
+real::PaintCounter::~PaintCounter() = default;
+
+// ---------------------------------------------------------------------------
+
+real::Watchdog::Watchdog(int ms) : timer_(new QTimer()) {
+    timer_->setSingleShot(false);
+    timer_->setInterval(ms);
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        ADD_FAILURE() << "a modal window was left open: " << modal->windowTitle().toStdString();
+        timer_->setInterval(200);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->reject();
+        } else if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(modal))) {
+            form->OnCloseQuery = nullptr;
+            form->SetModalResult(mrCancel);
+        } else {
+            modal->close();
+        }
+    });
+    timer_->start();
+}
+
+real::Watchdog::~Watchdog() {
+    delete timer_;
+}

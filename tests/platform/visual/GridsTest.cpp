@@ -1,5 +1,6 @@
 #include "Forms.h"
 #include "Grids.h"
+#include "RealEvents.h"
 #include "ScriptedDialogs.h"
 #include "TestForm.h"
 
@@ -375,18 +376,6 @@ TEST(StringGrid, TheWheelMovesTheCurrentRow) {
     EXPECT_EQ(h.log, (Log{"select 1,2", "click 1,2"}));
 }
 
-namespace {
-// Counts the paint events a widget receives.
-struct PaintCounter : QObject {
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
-} // namespace
-
 TEST(StringGrid, AnOnDrawCellThatSetsUnchangedSizesLeavesTheGridIdle) {
     GridHost h;
     TStringGrid* g = h.grid;
@@ -397,21 +386,19 @@ TEST(StringGrid, AnOnDrawCellThatSetsUnchangedSizesLeavesTheGridIdle) {
         g->SetColWidths(c, c == 1 ? target : g->ColWidths(c));
         g->SetRowHeights(r, g->RowHeights(r));
     };
-    PaintCounter counter;
-    g->Widget()->installEventFilter(&counter);
+    real::PaintCounter counter(g->Widget());
     h.form.Show();
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(g->ColWidths(1), 70);
-    EXPECT_GE(counter.Paints, 1);
-    EXPECT_LE(counter.Paints, 3);
-    counter.Paints = 0;
+    EXPECT_GE(counter.Count(), 1);
+    EXPECT_LE(counter.Count(), 3);
+    counter.Reset();
     target = 90;
     g->Invalidate();
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(g->ColWidths(1), 90);
-    EXPECT_GE(counter.Paints, 1);
-    EXPECT_LE(counter.Paints, 3);
-    g->Widget()->removeEventFilter(&counter);
+    EXPECT_GE(counter.Count(), 1);
+    EXPECT_LE(counter.Count(), 3);
 }

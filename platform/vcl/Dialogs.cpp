@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "ModalActivation.h"
 #include "Gbk.h"
 #include "SysUtils.h"
 #include "WidgetHost.h"
@@ -157,7 +158,9 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     if (!request.FileName.IsEmpty())
         dialog.selectFile(QString::fromStdString(vcl::NativePath(request.FileName)));
     DialogOpening(dialog);
+    vcl::ModalActivation activation;
     int result = dialog.exec();
+    activation.Restore();
     DialogClosed(dialog);
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
@@ -186,8 +189,12 @@ bool TColorDialog::Execute() {
     }
     if (QApplication::instance() == nullptr)
         return false;
-    QColor chosen =
-        QColorDialog::getColor(vcl::detail::ColorToQColor(color_), QApplication::activeWindow());
+    QColor chosen;
+    {
+        vcl::ModalActivation activation;
+        chosen = QColorDialog::getColor(vcl::detail::ColorToQColor(color_),
+                                        QApplication::activeWindow());
+    }
     if (!chosen.isValid())
         return false;
     color_ = vcl::detail::QColorToColor(chosen);

@@ -3,6 +3,7 @@
 #include "Gbk.h"
 #include "Hooks.h"
 #include "MainThread.h"
+#include "ModalActivation.h"
 #include "StdCtrls.h"
 #include "WidgetHost.h"
 
@@ -88,7 +89,11 @@ int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags)
     size_t def = static_cast<size_t>((flags >> 8) & 0x3);
     if (def < choices.size())
         box.setDefaultButton(choices[def].button);
-    int result = box.exec();
+    int result = 0;
+    {
+        vcl::ModalActivation activation;
+        result = box.exec();
+    }
     for (const Choice& c : choices)
         if (c.button == result)
             return c.id;
@@ -376,12 +381,16 @@ int TForm::ShowModal() {
     modal_ = true;
     g_modal.push_back({this, g_dispatchDepth});
     std::weak_ptr<bool> alive = alive_;
+    vcl::ModalActivation activation;
     struct Cleanup {
         TForm* form;
         std::weak_ptr<bool> alive;
+        vcl::ModalActivation& activation;
         ~Cleanup() {
-            if (alive.expired())
+            if (alive.expired()) {
+                activation.Restore();
                 return;
+            }
             for (auto it = g_modal.begin(); it != g_modal.end();)
                 it = it->form == form ? g_modal.erase(it) : it + 1;
             form->modal_ = false;
@@ -397,8 +406,9 @@ int TForm::ShowModal() {
             if (form->Widget()->isVisible())
                 form->Widget()->hide();
             form->Widget()->setWindowModality(Qt::NonModal);
+            activation.Restore();
         }
-    } cleanup{this, alive};
+    } cleanup{this, alive, activation};
     Widget()->setWindowModality(Qt::ApplicationModal);
     Show();
     if (const vcl::ModalFormHook& hook = g_modalFormHook) {
@@ -826,4 +836,28 @@ void TApplication::ProcessMessages() {
 
 void ShowMessage(const AnsiString& msg) {
     Application->MessageBox(msg, Application->Title, MB_OK);
+}
+
+// ---------------------------------------------------------------------------
+// Activation around modal windows
+
+vcl::ModalActivation::ModalActivation() : before_(QApplication::activeWindow()) {}
+
+vcl::ModalActivation::~ModalActivation() {
+    Restore();
+}
+
+void vcl::ModalActivation::Restore() {
+    if (restored_ || QApplication::instance() == nullptr)
+        return;
+    restored_ = true;
+    QWidget* target = before_.data();
+    if (target == nullptr || !target->isVisible()) {
+        TForm* main = Application->MainForm();
+        target = main != nullptr && main->Visible() ? main->Widget()->window() : nullptr;
+    }
+    if (target == nullptr || !target->isVisible() ||
+        QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != target)
+        return;
+    target->activateWindow();
 }

@@ -159,13 +159,15 @@ TForm* TForm::MDIChildren(int index) const {
 TForm* TForm::ActiveMDIChild() const {
     if (mdiClient_ == nullptr)
         return nullptr;
+    // A window not shown yet is never the active one, even when the area, itself
+    // inactive, names the last one added as current.
     if (QMdiSubWindow* current = mdiClient_->Area()->currentSubWindow())
-        if (QWidget* w = current->widget())
-            if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(w)))
-                return form;
-    std::vector<TForm*> forms = ChildForms(mdiClient_->Area());
-    for (TForm* f : forms)
-        if (f->Visible())
+        if (!current->isHidden())
+            if (QWidget* w = current->widget())
+                if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(w)))
+                    return form;
+    for (TForm* f : ChildForms(mdiClient_->Area()))
+        if (f->Visible() && !f->WindowWidget()->isHidden())
             return f;
     return nullptr;
 }

@@ -229,3 +229,22 @@ TEST(Mdi, AFormTakesTheFocusWhenItIsShownItself) {
     delete child;
     delete main;
 }
+
+TEST_F(MdiFixture, AChildNotShownYetIsNeverTheActiveOneWhileTheFrameIsInactive) {
+    TForm* a = NewChild("A");
+    a->Show();
+    ASSERT_EQ(main_->ActiveMDIChild(), a);
+    // Another window takes the activation from the frame.
+    auto* other = new TForm(Application);
+    other->Show();
+    other->Widget()->activateWindow();
+    QCoreApplication::processEvents();
+    TForm* b = NewChild("B");
+    EXPECT_EQ(main_->ActiveMDIChild(), a);
+    EXPECT_FALSE(b->Active());
+    b->Show();
+    EXPECT_TRUE(b->Widget()->isVisible());
+    delete other;
+    delete b;
+    delete a;
+}

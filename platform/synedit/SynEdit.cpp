@@ -208,6 +208,11 @@ void TSynEdit::SetTabWidth(int width) {
 
 void TSynEdit::ApplyFont() {
     TMemo::ApplyFont();
+    // Script text is read, not counted in device pixels: drawn smoothly.
+    QFont font = TextWidget()->font();
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferDefaultHinting);
+    TextWidget()->setFont(font);
     SetTabWidth(tabWidth_);
     GutterChanged();
 }

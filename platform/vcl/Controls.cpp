@@ -543,12 +543,7 @@ void TControl::ApplyColor() {
 }
 
 void TControl::ApplyFont() {
-    // A control draws its own text smoothly, as a desktop program does; the pixel
-    // rules of ToQFont are for what canvases draw.
-    QFont f = vcl::ToQFont(*font_);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    f.setHintingPreference(QFont::PreferDefaultHinting);
-    widget_->setFont(f);
+    widget_->setFont(vcl::ToQFont(*font_));
     QPalette pal = widget_->palette();
     QColor c = vcl::detail::ColorToQColor(font_->Color());
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})

@@ -384,6 +384,42 @@ TEST_F(RealEventsTest, TheCompileAndTheCloseQuestionEachOfferTheirOwnKind) {
     EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
 }
 
+TEST_F(RealEventsTest, SaveAndSaveAsOfAMacroProjectOfferTheirOwnName) {
+    real::BoxAnswers boxes;
+    Touch("old.PRT");
+    Touch("other.DSC");
+    real::Click(MainForm->ToolButton14);
+    real::Click(MainForm->ToolButton12);
+    {
+        // Never saved: an empty name under the macro filter.
+        DialogAnswer answer(Path("macros"));
+        real::Click(MainForm->ToolButton11);
+        ASSERT_TRUE(answer.Done());
+        EXPECT_EQ(answer.Seen.Name, QString());
+        EXPECT_TRUE(answer.Seen.Filter.contains(QStringLiteral("*.PRT")));
+    }
+    ASSERT_TRUE(QFile::exists(Path("macros.PRT")));
+    {
+        DialogAnswer answer(Path("copy"));
+        ChooseMenu(MainForm->M1, MainForm->MacroPrjSaveAs);
+        ASSERT_TRUE(answer.Done());
+        EXPECT_EQ(QFileInfo(answer.Seen.Name).fileName(), QStringLiteral("macros.PRT"));
+        EXPECT_TRUE(answer.Seen.Filter.contains(QStringLiteral("*.PRT")));
+        EXPECT_EQ(answer.Seen.Listed,
+                  (QStringList{QStringLiteral("macros.PRT"), QStringLiteral("old.PRT")}));
+    }
+    EXPECT_TRUE(QFile::exists(Path("copy.PRT")));
+    {
+        // The project's save as, after the macro file: nothing of the macro's.
+        DialogAnswer answer{QString()};
+        ChooseMenu(MainForm->N1, MainForm->FileSaveAs);
+        ASSERT_TRUE(answer.Done());
+        EXPECT_EQ(answer.Seen.Name, QString());
+        EXPECT_TRUE(answer.Seen.Filter.contains(QStringLiteral("*.DSC")));
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 // ---------------------------------------------------------------------------
 // The debugger, the script editor and the compiler's lines.
 

@@ -203,7 +203,6 @@ WORD VirtualKeyOf(const QKeyEvent* e) {
     }
 }
 
-
 // The widget of an MDI child form sits in a sub-window, which is what moves.
 QMdiSubWindow* MdiFrame(const QWidget* w) {
     auto* s = qobject_cast<QMdiSubWindow*>(w->parentWidget());
@@ -212,6 +211,35 @@ QMdiSubWindow* MdiFrame(const QWidget* w) {
 
 // The key event being handed to its widget by the layer itself.
 const QEvent* g_delivering = nullptr;
+
+// The popup menu item that a key to the control runs: menus of the control and
+// of its parents, each followed by those of its controls without a window of
+// their own (they never hold the focus, so their parent takes their keys).
+TMenuItem* PopupShortCut(TControl* control, TShortCut shortCut) {
+    if (shortCut == 0)
+        return nullptr;
+    for (TControl* c = control; c != nullptr; c = c->Parent()) {
+        if (TPopupMenu* menu = c->PopupMenu())
+            if (TMenuItem* item = menu->FindShortCut(shortCut))
+                return item;
+        auto* holder = dynamic_cast<TWinControl*>(c);
+        if (holder == nullptr)
+            continue;
+        for (int i = 0; i < holder->ControlCount(); ++i) {
+            TControl* child = holder->Controls(i);
+            if (dynamic_cast<TWinControl*>(child) != nullptr || !child->Visible())
+                continue;
+            if (TPopupMenu* menu = child->PopupMenu())
+                if (TMenuItem* item = menu->FindShortCut(shortCut))
+                    return item;
+        }
+    }
+    return nullptr;
+}
+
+TShortCut ShortCutOf(const QKeyEvent* e) {
+    return ShortCut(VirtualKeyOf(e), ShiftOf(e->modifiers()));
+}
 } // namespace
 
 // Routes the events of a control's widgets to the control.
@@ -641,6 +669,14 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
         if (watched == widget_ && event != g_delivering)
             return KeyEvent(watched, event);
         return false;
+    case QEvent::ShortcutOverride:
+        // A popup menu's short cut comes before the window's menu and actions.
+        if (watched == widget_ && !inDestroy_ &&
+            PopupShortCut(this, ShortCutOf(static_cast<QKeyEvent*>(event))) != nullptr) {
+            event->accept();
+            return true;
+        }
+        return false;
     case QEvent::FocusIn:
         if (watched == widget_) {
             if (TWinControl* form = FormOf(this); form != nullptr) {
@@ -777,6 +813,12 @@ bool TControl::KeyEvent(QObject* watched, QEvent* event) {
         });
     } else {
         vcl::Dispatch([&] {
+            // Short cuts of the popup menus come first.
+            if (TMenuItem* item = PopupShortCut(this, ShortCut(key, shift))) {
+                item->Click();
+                outcome = Drop;
+                return;
+            }
             bool wants = self != nullptr && self->WantsKey(key);
             if (key == VK_TAB && !wants) {
                 outcome = Forward;

@@ -130,7 +130,10 @@ struct vcl_ModalAccess {
             return;
         ModalEntry& top = g_modal.back();
         TForm* f = top.form;
-        if (g_dispatchDepth != top.baseDepth || f->modalEnded_ || f->modalResult_ == mrNone)
+        // While the close query's own question is open, the events of its loop
+        // (focus changes) must not ask again.
+        if (g_dispatchDepth != top.baseDepth || f->modalEnded_ || f->closingModal_ ||
+            f->modalResult_ == mrNone)
             return;
         f->CloseModal();
         if (f->modalResult_ == mrNone)
@@ -279,6 +282,8 @@ void TForm::SetVisible(bool v) {
         ActivateMDIWindow();
         if (activeControl_ != nullptr && activeControl_->CanFocus())
             activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+        else if (mdiWindow_ != nullptr)
+            FocusWhenNothingFocused();
     } else {
         if (OnHide)
             OnHide(this);
@@ -335,6 +340,17 @@ void TForm::Close() {
 }
 
 void TForm::CloseModal() {
+    if (closingModal_)
+        return;
+    closingModal_ = true;
+    struct Reset {
+        bool& flag;
+        std::weak_ptr<bool> alive;
+        ~Reset() {
+            if (!alive.expired())
+                flag = false;
+        }
+    } reset{closingModal_, alive_};
     try {
         TCloseAction action = caNone;
         if (CloseQuery()) {
@@ -656,11 +672,21 @@ bool TForm::WidgetEvent(QObject* watched, QEvent* event) {
             event->ignore();
             vcl::Dispatch([this] { Close(); });
             return true;
-        case QEvent::WindowActivate:
+        case QEvent::WindowActivate: {
+            // Qt gives the focus to a control of the window after this event.
+            std::weak_ptr<bool> alive = alive_;
+            QMetaObject::invokeMethod(
+                Widget(),
+                [this, alive] {
+                    if (!alive.expired() && mdiWindow_ == nullptr && Widget()->isActiveWindow())
+                        FocusWhenNothingFocused();
+                },
+                Qt::QueuedConnection);
             // MDI children are told when the active child changes (TMDIClient).
             if (OnActivate && mdiWindow_ == nullptr)
                 vcl::Dispatch([this] { OnActivate(this); });
             break;
+        }
         case QEvent::WindowDeactivate:
             if (OnDeactivate && mdiWindow_ == nullptr)
                 vcl::Dispatch([this] { OnDeactivate(this); });
@@ -707,6 +733,18 @@ void TForm::FocusedControlChanged(TWinControl* control) {
         if (focusCount_ != mine)
             return;
     }
+}
+
+void TForm::FocusWhenNothingFocused() {
+    if (!formVisible_ || noActivate_ || InDestroy() || !Widget()->isVisible() || !Enabled())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && (focus == Widget() || Widget()->isAncestorOf(focus)))
+        return;
+    if (activeControl_ != nullptr && activeControl_->CanFocus())
+        activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        Widget()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TForm::DialogKey(WORD key) {

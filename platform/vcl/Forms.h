@@ -201,10 +201,15 @@ private:
     void ApplyOpacity();
     void CloseModal();
     void EndModalAfterHook();
+    // After the form became the active window: when the focus is on no control
+    // of it, its active control takes it, else the form itself (it gets the keys).
+    void FocusWhenNothingFocused();
 
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool modalEnded_ = false;
+    // The close query of a modal end is running.
+    bool closingModal_ = false;
     bool formVisible_ = false;
     TPosition position_ = poDesigned;
     TFormBorderStyle borderStyle_ = bsSizeable;

@@ -87,9 +87,12 @@ void TMDIClient::ChildActivated(QWidget* child) {
         if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(left.data())))
             if (!form->Destroying() && form->OnDeactivate)
                 vcl::Dispatch([form] { form->OnDeactivate(form); });
-    if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(child)))
+    if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(child))) {
+        if (!form->Destroying())
+            form->FocusWhenNothingFocused();
         if (!form->Destroying() && form->OnActivate)
             vcl::Dispatch([form] { form->OnActivate(form); });
+    }
 }
 
 void TMDIClient::InvalidateClient() {
@@ -193,6 +196,9 @@ void TForm::AttachToMDIClient() {
     QSize size = w->size();
     bool shown = formVisible_;
     w->setWindowFlags(Qt::Widget);
+    // A click in the window focuses it (or the control clicked), and the
+    // sub-window gives the focus back to it when it is activated again.
+    w->setFocusPolicy(Qt::ClickFocus);
     auto* sub = new QMdiSubWindow();
     sub->setWidget(w);
     // Without an icon of its own the frame shows none, not the style's logo.
@@ -258,6 +264,7 @@ void TForm::SetFocus() {
         throw EInvalidOperation("Cannot focus a disabled or invisible window");
     if (mdiWindow_ != nullptr) {
         ActivateMDIWindow();
+        FocusWhenNothingFocused();
         return;
     }
     Widget()->activateWindow();

@@ -328,6 +328,34 @@ TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(this
 
 TMenu::~TMenu() = default;
 
+namespace {
+TMenuItem* ItemWithShortCut(const TMenuItem* parent, TShortCut shortCut) {
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem* item = parent->Items(i);
+        if (item->ShortCut() == shortCut)
+            return item;
+        if (TMenuItem* found = ItemWithShortCut(item, shortCut))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+TMenuItem* TMenu::FindShortCut(TShortCut shortCut) const {
+    if (shortCut == 0)
+        return nullptr;
+    TMenuItem* item = ItemWithShortCut(items_, shortCut);
+    return item != nullptr && item->Enabled() ? item : nullptr;
+}
+
+bool TMenu::IsShortCut(TShortCut shortCut) {
+    TMenuItem* item = FindShortCut(shortCut);
+    if (item == nullptr)
+        return false;
+    item->Click();
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // TMainMenu
 

@@ -110,6 +110,10 @@ public:
     const char* ClassName() const override { return "TMenu"; }
     // The root item; its items are the menu's items.
     TMenuItem* Items() const { return items_; }
+    // The enabled item, at any depth, whose short cut this is; null when none.
+    TMenuItem* FindShortCut(TShortCut shortCut) const;
+    // Clicks that item and answers true; false when there is none.
+    bool IsShortCut(TShortCut shortCut);
 
 protected:
     explicit TMenu(TComponent* AOwner);

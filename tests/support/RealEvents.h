@@ -10,6 +10,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <ostream>
 #include <QStringList>
 #include <Qt>
 #include <deque>
@@ -24,6 +25,11 @@ class QWidget;
 class QWindow;
 class TControl;
 class TForm;
+
+// Test failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace real {
 

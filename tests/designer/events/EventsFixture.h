@@ -23,6 +23,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
     ProjectObjectBaseClassV0100* Project() { return MainForm->Project; }
     // Runs a menu command as a choice in the menu does.
     void Choose(const char* item);

@@ -35,11 +35,6 @@
 #include "IrSerialLearn.h"
 #include "Unit3.h"
 
-// QString values in failure messages.
-static inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 const QString RefusedCodeBox = QString::fromUtf16(u"输入的控制码错误");
 

@@ -1,6 +1,7 @@
 #include "SynEdit.h"
 
 #include "Gbk.h"
+#include "Graphics.h"
 #include "WidgetHost.h"
 
 #include <QCoreApplication>
@@ -208,8 +209,12 @@ void TSynEdit::SetTabWidth(int width) {
 
 void TSynEdit::ApplyFont() {
     TMemo::ApplyFont();
-    // Script text is read, not counted in device pixels: drawn smoothly.
-    QFont font = TextWidget()->font();
+    // The pack's editor draws every character one width, and script text is
+    // read, not counted in device pixels: a fixed-pitch face, drawn smoothly.
+    TFont fixed;
+    fixed.Assign(*Font());
+    fixed.SetPitch(fpFixed);
+    QFont font = vcl::ToQFont(fixed);
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setHintingPreference(QFont::PreferDefaultHinting);
     TextWidget()->setFont(font);

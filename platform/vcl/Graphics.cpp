@@ -151,10 +151,8 @@ AnsiString vcl::SubstituteFontFamily(const AnsiString& name) {
 
 QFont vcl::ToQFont(const TFont& font) {
     QFont f(ToQString(SubstituteFontFamily(font.Name())));
-    // A fixed-pitch font (新宋体 is one by nature) takes the monospaced face,
-    // Chinese from the named face.
-    if (font.Pitch() == fpFixed || SameText(font.Name(), "新宋体") ||
-        SameText(font.Name(), "NSimSun"))
+    // A fixed-pitch font takes the monospaced face, Chinese from the named face.
+    if (font.Pitch() == fpFixed)
         f.setFamilies({QStringLiteral("DejaVu Sans Mono"), f.family()});
     int h = font.Height();
     // A positive height includes the internal leading; take its usual share off.

@@ -16,6 +16,7 @@
 #include "Systemitemset.h"
 #include "Textinput.h"
 #include "Timingset.h"
+#include "Translations.h"
 #include "Volumnbarset.h"
 #include "Codenameedit.h"
 #include "Controlcodeslt.h"
@@ -46,9 +47,6 @@
 #include "Zrdown.h"
 #include "gdiplus/GdiPlusStartup.h"
 
-#include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -112,18 +110,6 @@ void CreateStartupForms() {
     // The model gives projects their colour dialog by type from these.
     if (MainForm != nullptr)
         MainForm->FillColorDialogSlots();
-}
-
-bool LoadQtTranslations() {
-    if (QCoreApplication::instance() == nullptr)
-        return false;
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(translator)) {
-        delete translator;
-        return false;
-    }
-    return true;
 }
 
 int RunDesigner(int argc, char** argv) {

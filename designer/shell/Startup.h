@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "Translations.h"
 
 #include <vector>
 
@@ -15,9 +16,6 @@ struct StartupForm {
 const std::vector<StartupForm>& StartupForms();
 // Creates every form of the list into its global, in order.
 void CreateStartupForms();
-// Installs Qt's own Chinese texts (the buttons and titles of standard message
-// boxes and dialogs); false when they are not installed.
-bool LoadQtTranslations();
 // The program entry: initialises the application, creates the forms, runs the
 // message loop. An exception while the forms are created or one that leaves the
 // run is shown in the exception box; the first ends the program.

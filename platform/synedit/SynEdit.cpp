@@ -1,9 +1,11 @@
 #include "SynEdit.h"
 
 #include "Gbk.h"
+#include "Graphics.h"
 #include "WidgetHost.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QPlainTextEdit>
@@ -47,6 +49,18 @@ public:
     }
 
 protected:
+    // Enter with Shift breaks the line as Enter does: a line separator inside a
+    // paragraph would be a line the gutter does not number but the text has.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->matches(QKeySequence::InsertLineSeparator)) {
+            QKeyEvent plain(e->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                            e->isAutoRepeat(), static_cast<ushort>(e->count()));
+            QPlainTextEdit::keyPressEvent(&plain);
+            e->setAccepted(plain.isAccepted());
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
     void resizeEvent(QResizeEvent* e) override {
         QPlainTextEdit::resizeEvent(e);
         QRect cr = contentsRect();
@@ -195,6 +209,15 @@ void TSynEdit::SetTabWidth(int width) {
 
 void TSynEdit::ApplyFont() {
     TMemo::ApplyFont();
+    // The pack's editor draws every character one width, and script text is
+    // read, not counted in device pixels: a fixed-pitch face, drawn smoothly.
+    TFont fixed;
+    fixed.Assign(*Font());
+    fixed.SetPitch(fpFixed);
+    QFont font = vcl::ToQFont(fixed);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferDefaultHinting);
+    TextWidget()->setFont(font);
     SetTabWidth(tabWidth_);
     GutterChanged();
 }

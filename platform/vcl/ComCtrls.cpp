@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -760,6 +761,20 @@ bool TTreeView::AllowChange(QTreeWidgetItem* current, QTreeWidgetItem* previous)
         QSignalBlocker blocker(Tree());
         Tree()->setCurrentItem(previous);
         Tree()->viewport()->update();
+        // A click selects its row after the current item has changed: the
+        // refused row loses that selection once the click is handled.
+        QPointer<QTreeWidget> tree = Tree();
+        QPersistentModelIndex kept = tree->currentIndex();
+        QMetaObject::invokeMethod(
+            tree,
+            [tree, kept] {
+                if (tree.isNull() || !kept.isValid() || tree->currentIndex() != kept)
+                    return;
+                QSignalBlocker again(tree);
+                tree->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+            },
+            Qt::QueuedConnection);
         return false;
     }
     return true;

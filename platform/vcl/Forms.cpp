@@ -291,6 +291,20 @@ void TForm::SetVisible(bool v) {
     }
 }
 
+void TForm::Show() {
+    const bool shown = formVisible_;
+    SetVisible(true);
+    if (!shown || !formVisible_)
+        return;
+    if (windowState_ == wsMinimized)
+        SetWindowState(wsNormal);
+    WindowWidget()->raise();
+    if (noActivate_)
+        return;
+    WindowWidget()->activateWindow();
+    ActivateMDIWindow();
+}
+
 bool TForm::CloseQuery() {
     bool canClose = true;
     if (OnCloseQuery)
@@ -619,6 +633,7 @@ void TForm::PlaceOnShow() {
         screen = s->availableGeometry();
     QRect area = screen;
     TForm* over = nullptr;
+    int left = Left(), top = Top();
     switch (position_) {
     case poScreenCenter:
     case poDesktopCenter:
@@ -633,10 +648,20 @@ void TForm::PlaceOnShow() {
             area = QRect(over->Left(), over->Top(), over->Width(), over->Height());
         break;
     default:
-        return;
+        // A window placed by the window manager stays where it puts it.
+        if (!Widget()->testAttribute(Qt::WA_Moved))
+            return;
+        area = QRect();
+        break;
     }
-    SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2,
-              Width(), Height());
+    if (!area.isNull()) {
+        left = area.x() + (area.width() - Width()) / 2;
+        top = area.y() + (area.height() - Height()) / 2;
+    }
+    // A shown window lies within the screen, as far as its size allows.
+    left = std::max(screen.left(), std::min(left, screen.x() + screen.width() - Width()));
+    top = std::max(screen.top(), std::min(top, screen.y() + screen.height() - Height()));
+    SetBounds(left, top, Width(), Height());
 }
 
 bool TForm::WidgetEvent(QObject* watched, QEvent* event) {

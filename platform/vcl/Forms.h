@@ -75,6 +75,8 @@ public:
 
     bool Visible() const override;
     void SetVisible(bool v) override;
+    // Shows the form; one already shown comes to the front and is activated.
+    void Show();
     // Hides the form when OnCloseQuery allows and OnClose leaves caHide; the
     // main form ends the application. A modal form gets ModalResult mrCancel.
     void Close();

@@ -199,7 +199,11 @@ int TStringGrid::ColWidths(int col) const {
 void TStringGrid::SetColWidths(int col, int width) {
     if (col < 0 || col >= colCount_)
         throw EInvalidGridOperation("Grid index out of range");
-    colWidths_[static_cast<size_t>(col)] = std::max(width, 0);
+    width = std::max(width, 0);
+    // An unchanged width repaints nothing: OnDrawCell handlers may set widths.
+    if (colWidths_[static_cast<size_t>(col)] == width)
+        return;
+    colWidths_[static_cast<size_t>(col)] = width;
     Resized();
 }
 
@@ -212,7 +216,10 @@ int TStringGrid::RowHeights(int row) const {
 void TStringGrid::SetRowHeights(int row, int height) {
     if (row < 0 || row >= rowCount_)
         throw EInvalidGridOperation("Grid index out of range");
-    rowHeights_[static_cast<size_t>(row)] = std::max(height, 0);
+    height = std::max(height, 0);
+    if (rowHeights_[static_cast<size_t>(row)] == height)
+        return;
+    rowHeights_[static_cast<size_t>(row)] = height;
     Resized();
 }
 

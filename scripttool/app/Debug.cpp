@@ -104,6 +104,7 @@ TDebugForm::TDebugForm(TComponent* AOwner) : TForm(AOwner) {
     Font()->SetHeight(-12);
     SetClientWidth(900);
     SetClientHeight(620);
+    SetPosition(poScreenCenter);
 
     auto item = [this](TMenuItem* parent, const char* name, const char* caption,
                        void (TDebugForm::*handler)(TObject*), TShortCut key = 0) {

@@ -297,6 +297,8 @@ bool PrjData::discompile_project() {
     if (NewCancelled || MainForm == nullptr)
         return false;
     TOpenDialog* dialog = MainForm->OpenFile;
+    // The project was just reset: no name of an earlier file is offered.
+    dialog->SetFileName("");
     dialog->SetFilter("工程文件 (*.PDC)|*.PDC");
     auto ask = [&]() {
         if (!dialog->Execute() || dialog->FileName().IsEmpty())

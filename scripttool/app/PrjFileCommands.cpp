@@ -20,6 +20,17 @@ bool PrjFileCommandsExists(const AnsiString& name) {
 int Ask(const char* text) {
     return Application->MessageBox(text, PrjFileCommandsWarning, MB_YESNOCANCEL);
 }
+
+// The project's own name for the save dialog: its file, or for a project never
+// saved its name as a file name in the current folder.
+AnsiString OwnSaveName() {
+    if (!MyTree.WriteFileName.IsEmpty())
+        return MyTree.WriteFileName;
+    const AnsiString name = MyTree.PrjHeader.ProjectName.Trim();
+    if (name.IsEmpty() || name.Pos("/") > 0 || name.Pos("\\") > 0)
+        return "";
+    return name + "." + Extension;
+}
 } // namespace
 
 bool PrjData::AskProjectSaveName() {
@@ -92,6 +103,7 @@ bool PrjData::SaveBeforeClosing() {
         return true;
     if (answer != IDYES)
         return false;
+    MainForm->SaveFile->SetFileName(OwnSaveName());
     return ChooseSaveName() && SaveProjectFile();
 }
 

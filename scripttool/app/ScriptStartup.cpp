@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "IRMacro.h"
 #include "IrSerialLearn.h"
+#include "Translations.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "gdiplus/GdiPlusStartup.h"
@@ -42,15 +43,20 @@ void CreateScriptForms() {
         form.Create();
 }
 
+void StartScriptTool(int& argc, char** argv) {
+    Application->Initialize(argc, argv);
+    Application->Title = "FQScript";
+    LoadQtTranslations();
+    CreateScriptForms();
+}
+
 int RunScriptTool(int argc, char** argv) {
     static int args = 0;
     args = argc;
     // GDI+ runs for the whole program.
     GdiPlusSession gdiplus;
     try {
-        Application->Initialize(args, argv);
-        Application->Title = "FQScript";
-        CreateScriptForms();
+        StartScriptTool(args, argv);
     } catch (const std::exception& e) {
         Application->ShowException(e);
         return 1;

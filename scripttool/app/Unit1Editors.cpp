@@ -95,6 +95,9 @@ void TMainForm::CodeInputKeyDown(TObject* Sender, WORD& Key, TShiftState) {
         Key = 0;
         CodeInput->SetText(data.EditText);
         CodeInput->Hide();
+        // The cell keeps the text it had, as the exit of the hidden editor would
+        // store it: a refused entry no longer locks the tree.
+        data.InputAccepted = 1;
     } else if ((Key == VK_DOWN || Key == VK_UP) && data.InputKind != 0 && !variables) {
         // Down acts on key-down; Up on key-up, and its key-down must not step
         // through the list first.

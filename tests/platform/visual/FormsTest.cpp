@@ -426,3 +426,43 @@ TEST(Form, ConstraintsKeepAShownFormInsideItsLimits) {
     EXPECT_EQ(form.Width(), 800);
     form.Hide();
 }
+
+TEST(Form, AShownWindowLiesWithinTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct {
+        TPosition position;
+        int left, top, width, height;
+    } cases[] = {
+        // Placed partly off the screen's right and bottom edges.
+        {poDesigned, screen.right() - 100, screen.bottom() - 50, 300, 200},
+        // Larger than the screen: its top-left corner stays on the screen.
+        {poDesigned, 40, 30, screen.width() + 100, screen.height() + 60},
+        {poScreenCenter, 0, 0, screen.width() + 100, screen.height() + 60},
+    };
+    for (const auto& c : cases) {
+        TForm form(nullptr);
+        form.SetPosition(c.position);
+        form.SetBounds(c.left, c.top, c.width, c.height);
+        form.Show();
+        const int right = form.Left() + form.Width() - 1, bottom = form.Top() + form.Height() - 1;
+        EXPECT_GE(form.Left(), screen.left());
+        EXPECT_GE(form.Top(), screen.top());
+        EXPECT_TRUE(right <= screen.right() || form.Left() == screen.left());
+        EXPECT_TRUE(bottom <= screen.bottom() || form.Top() == screen.top());
+        EXPECT_EQ(form.Width(), c.width);
+        EXPECT_EQ(form.Height(), c.height);
+    }
+}
+
+TEST(Form, ShowBringsAShownFormToTheFrontAndActivatesIt) {
+    TForm first(nullptr), second(nullptr);
+    first.SetBounds(0, 0, 200, 150);
+    second.SetBounds(50, 50, 200, 150);
+    first.Show();
+    second.Show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), second.Widget());
+    first.Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), first.Widget());
+}

@@ -1,5 +1,6 @@
 #include "Forms.h"
 #include "Grids.h"
+#include "RealEvents.h"
 #include "ScriptedDialogs.h"
 #include "TestForm.h"
 
@@ -373,4 +374,31 @@ TEST(StringGrid, TheWheelMovesTheCurrentRow) {
     QCoreApplication::sendEvent(g->Widget(), &down);
     EXPECT_EQ(g->Row(), 2);
     EXPECT_EQ(h.log, (Log{"select 1,2", "click 1,2"}));
+}
+
+TEST(StringGrid, AnOnDrawCellThatSetsUnchangedSizesLeavesTheGridIdle) {
+    GridHost h;
+    TStringGrid* g = h.grid;
+    int target = 70;
+    // Sizes set while drawing, as a handler that fits its columns does: only a
+    // real change asks for another paint.
+    g->OnDrawCell = [&](TObject*, int c, int r, const TRect&, TGridDrawState) {
+        g->SetColWidths(c, c == 1 ? target : g->ColWidths(c));
+        g->SetRowHeights(r, g->RowHeights(r));
+    };
+    real::PaintCounter counter(g->Widget());
+    h.form.Show();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(g->ColWidths(1), 70);
+    EXPECT_GE(counter.Count(), 1);
+    EXPECT_LE(counter.Count(), 3);
+    counter.Reset();
+    target = 90;
+    g->Invalidate();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(g->ColWidths(1), 90);
+    EXPECT_GE(counter.Count(), 1);
+    EXPECT_LE(counter.Count(), 3);
 }

@@ -1,10 +1,14 @@
-// The late-link fault patterns of the soak runs, and their tally.
+// The late-link fault patterns of the soak runs, their loop and their tally.
 #pragma once
 
 #include "DeviceSim.h"
+#include "LateLink.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -94,6 +98,32 @@ inline unsigned Setting(const char* name, unsigned fallback) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0' ? static_cast<unsigned>(std::strtoul(v, nullptr, 10))
                                       : fallback;
+}
+
+// SOAK_RUNS downloads from run SOAK_FIRST on with SOAK_SEED, each against a fresh
+// device under root with the run's pattern; download(status) sets the status line the
+// program showed, and a fatal failure in it ends the soak. Prints a line per run and the
+// tally; no run may finish with the image not stored as sent.
+template <typename Download>
+void Soak(const char* program, const std::string& root, const latelink::BlockLink& link,
+          const std::vector<uint8_t>& image, Download download) {
+    const unsigned runs = Setting("SOAK_RUNS", 1);
+    const unsigned first = Setting("SOAK_FIRST", 0);
+    const unsigned seed = Setting("SOAK_SEED", 1);
+    Tally tally;
+    for (unsigned run = first; run < first + runs; ++run) {
+        auto device = std::make_unique<devicesim::Device>("soak" + std::to_string(run), root);
+        ASSERT_TRUE(device->Start()) << device->Error();
+        const Pattern p = MakePattern(run, seed, link.blocks, link.window, link.command,
+                                      link.blockSize, 1, *device);
+        std::string status;
+        download(status);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        tally.Add(status, latelink::Stored(*device, image), run, p);
+    }
+    tally.Print(program);
+    EXPECT_EQ(tally.falseFinishes, 0);
 }
 
 } // namespace linksoak

@@ -15,10 +15,6 @@ class DesignerSoak : public LinkTest {};
 } // namespace
 
 TEST_F(DesignerSoak, Downloads) {
-    using namespace linksoak;
-    const unsigned runs = Setting("SOAK_RUNS", 1);
-    const unsigned first = Setting("SOAK_FIRST", 0);
-    const unsigned seed = Setting("SOAK_SEED", 1);
     // Every block carries image bytes.
     const uint32_t fileSize = 0x10000 - 32 + DownloadHeaderSize;
     Bytes file(fileSize);
@@ -28,13 +24,8 @@ TEST_F(DesignerSoak, Downloads) {
     image.insert(image.end(), file.begin() + DownloadHeaderSize, file.end());
 
     ScriptedDialogs dialogs;
-    Tally tally;
-    for (unsigned run = first; run < first + runs; ++run) {
-        auto device = std::make_unique<devicesim::Device>("soak" + std::to_string(run), root_);
-        ASSERT_TRUE(device->Start()) << device->Error();
-        const Pattern p =
-            MakePattern(run, seed, 16, DownloadTimeout, 0x90, DownloadBlockSize, 1, *device);
-        std::string status;
+    const latelink::BlockLink link{0x90, DownloadBlockSize, 16, DownloadTimeout};
+    linksoak::Soak("designer", root_, link, image, [&](std::string& status) {
         OpenDevicePipes(PipeOpenPolicy::Designer);
         if (Transact(HelloRequest, 7, DownloadTimeout) && MyComm.ReplyBuffer[2] == 0x00 &&
             MyComm.ReplyBuffer[3] == 0x07) {
@@ -46,10 +37,5 @@ TEST_F(DesignerSoak, Downloads) {
             RunDownload(stream, fileSize, false, callbacks);
         }
         CloseDevicePipes();
-        const bool stored =
-            device->Written(0, image.size()) && device->Memory(0, image.size()) == image;
-        tally.Add(status, stored, run, p);
-    }
-    tally.Print("designer");
-    EXPECT_EQ(tally.falseFinishes, 0);
+    });
 }

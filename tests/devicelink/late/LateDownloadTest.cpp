@@ -5,10 +5,10 @@
 // quiet window that follows it.
 #include "Classes.h"
 #include "DownloadSession.h"
+#include "LateLink.h"
 #include "LinkFixture.h"
 
 #include <algorithm>
-#include <random>
 
 namespace {
 
@@ -22,44 +22,16 @@ constexpr double Wider = 0.1;
 constexpr int Blocks = 16;
 constexpr uint32_t FileSize = Blocks * DownloadBlockSize - 32 + DownloadHeaderSize;
 
-enum class Late { EveryBlock, ChosenBlocks, None };
+using namespace latelink;
 
-struct Case {
-    Late late;
-    double windows; // how late, in reply windows
-    int refused;    // the block refused every time it comes, -1 for none
-    unsigned seed;  // jitter of the delay and the chosen blocks; an even seed makes the
-                    // device answer each request its delay after it came (pipelined)
-};
+constexpr BlockLink Link{0x90, DownloadBlockSize, Blocks, DownloadTimeout};
 
-std::string Name(const ::testing::TestParamInfo<Case>& info) {
-    const Case& c = info.param;
-    const char* late[] = {"EveryBlock", "ChosenBlocks", "None"};
-    std::string name = late[static_cast<int>(c.late)];
-    name += "Late" + std::to_string(static_cast<int>(c.windows * 10)) + "Tenths";
-    name += c.refused < 0 ? "NoneRefused" : "Refused" + std::to_string(c.refused);
-    return name + "Seed" + std::to_string(c.seed);
-}
-
-std::vector<Case> Cases() {
-    std::vector<Case> cases;
-    for (double windows : {1.5, 2.5, 3.5}) {
-        for (int refused : {0, Blocks / 2, Blocks - 1})
-            for (unsigned seed : {1u, 2u, 3u})
-                cases.push_back({Late::EveryBlock, windows, refused, seed});
-        for (int refused : {-1, 0, Blocks / 2, Blocks - 1})
-            for (unsigned seed : {1u, 2u})
-                cases.push_back({Late::ChosenBlocks, windows, refused, seed});
-    }
-    cases.push_back({Late::None, 0, -1, 1});
-    return cases;
-}
-
-class LateDownloadTest : public LinkTest, public ::testing::WithParamInterface<Case> {
+class LateDownloadTest : public Fixture<LinkTest> {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
         device_ = &StartDevice();
+        scale_ = Scale;
         device_->SetTimeScale(Scale);
         file_.resize(FileSize);
         for (uint32_t i = 0; i < FileSize; ++i)
@@ -87,23 +59,7 @@ protected:
         return RunDownload(stream, FileSize, false, callbacks);
     }
 
-    bool Stored() const {
-        return device_->Written(0, image_.size()) && device_->Memory(0, image_.size()) == image_;
-    }
-
-    // The delay of a late reply, in unscaled milliseconds, jittered by a fifth of a
-    // window either way.
-    static unsigned DelayOf(double windows, std::mt19937& random) {
-        const double jitter = std::uniform_real_distribution<double>(-0.2, 0.2)(random);
-        return static_cast<unsigned>((windows + jitter) * DownloadTimeout);
-    }
-
-    // Time-outs and delays are scaled by this.
-    double scale_ = Scale;
-    ScriptedDialogs dialogs_;
-    devicesim::Device* device_ = nullptr;
     Bytes file_;
-    Bytes image_;
     std::vector<std::string> status_;
 };
 
@@ -111,26 +67,7 @@ protected:
 
 TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     const Case& c = GetParam();
-    // A refused block can only fail; every block late leaves no block acknowledged in
-    // time; otherwise every late reply is waited out and the block sent again. Runs
-    // that must finish get wider windows, so that a busy machine does not fail them.
-    const bool mustFail = c.refused >= 0 || c.late == Late::EveryBlock;
-    if (!mustFail) {
-        scale_ = Wider;
-        device_->SetTimeScale(Wider);
-    }
-    std::mt19937 random(c.seed);
-    device_->SetPipelined(c.seed % 2 == 0);
-    if (c.late == Late::EveryBlock)
-        device_->SetCommandDelay(0x90, DelayOf(c.windows, random));
-    if (c.late == Late::ChosenBlocks) {
-        // Request 0 is the hello, block n is request n + 1 unless sent again.
-        const int late = 1 + static_cast<int>(random() % 3);
-        for (int i = 0; i < late; ++i)
-            device_->DelayReply(1 + random() % Blocks, DelayOf(c.windows, random));
-    }
-    if (c.refused >= 0)
-        device_->RefuseBlockAt(static_cast<uint32_t>(c.refused) * DownloadBlockSize);
+    const bool mustFail = Arrange(c, Link, Wider);
 
     const DownloadOutcome outcome = Download();
     ASSERT_EQ(status_.size(), 1u);
@@ -144,7 +81,8 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     EXPECT_EQ(outcome, mustFail ? DownloadOutcome::Failed : DownloadOutcome::Finished);
 }
 
-INSTANTIATE_TEST_SUITE_P(LateLink, LateDownloadTest, ::testing::ValuesIn(Cases()), Name);
+INSTANTIATE_TEST_SUITE_P(LateLink, LateDownloadTest,
+                         ::testing::ValuesIn(Cases(Blocks, {1u, 2u, 3u})), Name);
 
 // One reply late: the line is re-synchronised with a hello and the block sent again.
 TEST_F(LateDownloadTest, ASingleLateReplyIsWaitedOutAndTheBlockSentAgain) {

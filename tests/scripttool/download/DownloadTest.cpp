@@ -5,6 +5,7 @@
 #include "LinkFixture.h"
 #include "MainThread.h"
 #include "ProtectionHeader.h"
+#include "ScriptImage.h"
 #include "SigningKeys.h"
 
 #include <QCoreApplication>
@@ -37,27 +38,6 @@ const SigningKeySet& TestKeys() {
     static SigningKeySet none{};
     EXPECT_NE(keys, nullptr);
     return keys != nullptr ? *keys : none;
-}
-
-void PutBigEndian(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
-// A body of size bytes with its end and start offsets in the head and the
-// checksum at 28 that the header check expects.
-Bytes Body(uint32_t size, uint32_t end, uint32_t start) {
-    Bytes body(size);
-    for (uint32_t i = 0; i < size; ++i)
-        body[i] = static_cast<uint8_t>(i * 7 + 3);
-    PutBigEndian(body, 24, end);
-    PutBigEndian(body, 36, start);
-    uint32_t sum = 0;
-    for (uint32_t i = 0; i < size; ++i)
-        if (i < 28 || i > 31)
-            sum += body[i];
-    PutBigEndian(body, 28, sum - 510);
-    return body;
 }
 
 uint32_t AddressOf(const Bytes& r) {
@@ -187,7 +167,7 @@ TEST_F(DownloadTest, OpenSaysHelloOrReportsNoDevice) {
 
 TEST_F(DownloadTest, TheImageGoesOutIn128ByteBlocksBehindTheLead) {
     devicesim::Device& device = StartDevice();
-    const Bytes body = Body(0x1400, 0x1000, 0x40);
+    const Bytes body = ScriptBody(0x1400, 0x1000, 0x40);
     WritePdc(body);
     Open();
     Download();
@@ -241,9 +221,9 @@ TEST_F(DownloadTest, FilesThatDoNotFitAreRefused) {
         {"one byte past the buffer", Bytes(0x180000 - 2048 + 1, 0x11), false},
         {"a bad header", Bytes(3000, 0x22), false},
         {"too short for the offsets", Bytes(30, 0x33), true},
-        {"end past the body", Body(0x800, 0x7FF, 0x40), true},
-        {"start above end", Body(0x800, 0x100, 0x200), true},
-        {"scripts over 0x60000 - 32", Body(0x60100, 0x60000 - 31, 0), true},
+        {"end past the body", ScriptBody(0x800, 0x7FF, 0x40), true},
+        {"start above end", ScriptBody(0x800, 0x100, 0x200), true},
+        {"scripts over 0x60000 - 32", ScriptBody(0x60100, 0x60000 - 31, 0), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,7 +246,7 @@ TEST_F(DownloadTest, FilesThatDoNotFitAreRefused) {
 TEST_F(DownloadTest, TheLargestFileIsTaken) {
     devicesim::Device& device = StartDevice();
     const uint32_t bodySize = 0x180000 - 2048 - 1024;
-    WritePdc(Body(bodySize, bodySize - 2, bodySize - 0x1000));
+    WritePdc(ScriptBody(bodySize, bodySize - 2, bodySize - 0x1000));
     ASSERT_EQ(fs::file_size(file_), 0x180000u - 2048u);
     device.SetReplyDelay(5);
     Open();
@@ -295,7 +275,7 @@ TEST_F(DownloadTest, ACancelledDialogJustReturns) {
 
 TEST_F(DownloadTest, AWrongAcknowledgementFailsWithoutTheEndCommand) {
     devicesim::Device& device = StartDevice();
-    WritePdc(Body(0x1400, 0x1000, 0x40));
+    WritePdc(ScriptBody(0x1400, 0x1000, 0x40));
     device.RefuseBlockAt(0x800);
     Open();
     Download();
@@ -311,7 +291,7 @@ TEST_F(DownloadTest, AWrongAcknowledgementFailsWithoutTheEndCommand) {
 
 TEST_F(DownloadTest, ASilentDeviceGivesOneLinkErrorBox) {
     devicesim::Device& device = StartDevice();
-    WritePdc(Body(0x1400, 0x1000, 0x40));
+    WritePdc(ScriptBody(0x1400, 0x1000, 0x40));
     Open();
     device.SetSilent(true);
     const ScaledLink scaled(0.01); // the worker's 10-second windows become 100 ms
@@ -325,7 +305,7 @@ TEST_F(DownloadTest, ASilentDeviceGivesOneLinkErrorBox) {
 
 TEST_F(DownloadTest, CancelMidTransferSendsNoEndCommand) {
     devicesim::Device& device = StartDevice();
-    WritePdc(Body(0x8000, 0x7F00, 0x40));
+    WritePdc(ScriptBody(0x8000, 0x7F00, 0x40));
     device.SetReplyDelay(20);
     Open();
     Download();
@@ -343,7 +323,7 @@ TEST_F(DownloadTest, CancelMidTransferSendsNoEndCommand) {
 
 TEST_F(DownloadTest, ClosingTheWindowDuringATransferWaitsForTheWorker) {
     devicesim::Device& device = StartDevice();
-    WritePdc(Body(0x8000, 0x7F00, 0x40));
+    WritePdc(ScriptBody(0x8000, 0x7F00, 0x40));
     device.SetReplyDelay(20);
     Open();
     Download();
@@ -356,7 +336,7 @@ TEST_F(DownloadTest, ClosingTheWindowDuringATransferWaitsForTheWorker) {
 
 TEST_F(DownloadTest, ScreenshotMidTransfer) {
     devicesim::Device& device = StartDevice();
-    WritePdc(Body(0x8000, 0x7F00, 0x40));
+    WritePdc(ScriptBody(0x8000, 0x7F00, 0x40));
     device.SetReplyDelay(10);
     zrDown->Show();
     Open();

@@ -6,9 +6,11 @@
 #include "Down.h"
 
 #include "GmpOracle.h"
+#include "LateLink.h"
 #include "LinkFixture.h"
 #include "MainThread.h"
 #include "ProtectionHeader.h"
+#include "ScriptImage.h"
 #include "SigningKeys.h"
 
 #include <QCoreApplication>
@@ -16,7 +18,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace {
 
@@ -31,28 +32,7 @@ constexpr double Wider = 0.01;
 constexpr unsigned Window = 10000;
 constexpr uint32_t BlockSize = 128;
 constexpr uint32_t End = 0x6FE; // the image's end offset: 0x1000 bytes, 32 blocks, go out
-constexpr int Blocks = 32;
-constexpr int FirstBodyBlock = 16; // after the 2048-byte lead
-
-void PutBigEndian(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
-// A body with its end and start offsets and the checksum the header check expects.
-Bytes Body() {
-    Bytes body(End + 2);
-    for (size_t i = 0; i < body.size(); ++i)
-        body[i] = static_cast<uint8_t>(i * 7 + 3);
-    PutBigEndian(body, 24, End);
-    PutBigEndian(body, 36, 0x40);
-    uint32_t sum = 0;
-    for (size_t i = 0; i < body.size(); ++i)
-        if (i < 28 || i > 31)
-            sum += body[i];
-    PutBigEndian(body, 28, sum - 510);
-    return body;
-}
+constexpr int Blocks = 32;      // the middle one, 16, is the first after the 2048-byte lead
 
 // The key file of the tests' own keys, in a folder that lives as long as the program.
 const std::string& KeyFile() {
@@ -71,50 +51,22 @@ const std::string& KeyFile() {
     return file;
 }
 
-enum class Late { EveryBlock, ChosenBlocks, None };
+using namespace latelink;
 
-struct Case {
-    Late late;
-    double windows; // how late, in reply windows
-    int refused;    // the block refused every time it comes, -1 for none
-    unsigned seed;  // jitter of the delay and the chosen blocks; an even seed makes the
-                    // device answer each request its delay after it came (pipelined)
-};
+constexpr BlockLink Link{0x78, BlockSize, Blocks, Window};
 
-std::string Name(const ::testing::TestParamInfo<Case>& info) {
-    const Case& c = info.param;
-    const char* late[] = {"EveryBlock", "ChosenBlocks", "None"};
-    std::string name = late[static_cast<int>(c.late)];
-    name += "Late" + std::to_string(static_cast<int>(c.windows * 10)) + "Tenths";
-    name += c.refused < 0 ? "NoneRefused" : "Refused" + std::to_string(c.refused);
-    return name + "Seed" + std::to_string(c.seed);
-}
-
-std::vector<Case> Cases() {
-    std::vector<Case> cases;
-    for (double windows : {1.5, 2.5, 3.5}) {
-        for (int refused : {0, FirstBodyBlock, Blocks - 1})
-            for (unsigned seed : {1u, 2u})
-                cases.push_back({Late::EveryBlock, windows, refused, seed});
-        for (int refused : {-1, 0, FirstBodyBlock, Blocks - 1})
-            for (unsigned seed : {1u, 2u})
-                cases.push_back({Late::ChosenBlocks, windows, refused, seed});
-    }
-    cases.push_back({Late::None, 0, -1, 1});
-    return cases;
-}
-
-class LateDownloadTest : public LinkTest, public ::testing::WithParamInterface<Case> {
+class LateDownloadTest : public Fixture<LinkTest> {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
         Application->CreateForm(zrDown);
         device_ = &StartDevice();
+        scale_ = Scale;
         device_->SetTimeScale(Scale);
         setenv("M63_SIGNING_KEYS", KeyFile().c_str(), 1);
         const SigningKeySet* keys = ProgramSigningKeys();
         ASSERT_NE(keys, nullptr);
-        const Bytes body = Body();
+        const Bytes body = ScriptBody(End + 2, End, 0x40);
         Bytes pdc = body;
         ASSERT_TRUE(protect_download_image(pdc, *keys));
         file_ = root_ + "/Late.PDC";
@@ -154,49 +106,14 @@ protected:
         return lines;
     }
 
-    bool Stored() const {
-        return device_->Written(0, image_.size()) && device_->Memory(0, image_.size()) == image_;
-    }
-
-    // The delay of a late reply, in unscaled milliseconds, jittered by a fifth of a
-    // window either way.
-    static unsigned DelayOf(double windows, std::mt19937& random) {
-        const double jitter = std::uniform_real_distribution<double>(-0.2, 0.2)(random);
-        return static_cast<unsigned>((windows + jitter) * Window);
-    }
-
-    // Time-outs and delays are scaled by this.
-    double scale_ = Scale;
-    ScriptedDialogs dialogs_;
-    devicesim::Device* device_ = nullptr;
     std::string file_;
-    Bytes image_;
 };
 
 } // namespace
 
 TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     const Case& c = GetParam();
-    // A refused block can only fail; every block late leaves no block acknowledged in
-    // time; otherwise every late reply is waited out and the block sent again. Runs
-    // that must finish get wider windows, so that a busy machine does not fail them.
-    const bool mustFail = c.refused >= 0 || c.late == Late::EveryBlock;
-    if (!mustFail) {
-        scale_ = Wider;
-        device_->SetTimeScale(Wider);
-    }
-    std::mt19937 random(c.seed);
-    device_->SetPipelined(c.seed % 2 == 0);
-    if (c.late == Late::EveryBlock)
-        device_->SetCommandDelay(0x78, DelayOf(c.windows, random));
-    if (c.late == Late::ChosenBlocks) {
-        // Request 0 is the hello, block n is request n + 1 unless sent again.
-        const int late = 1 + static_cast<int>(random() % 3);
-        for (int i = 0; i < late; ++i)
-            device_->DelayReply(1 + random() % Blocks, DelayOf(c.windows, random));
-    }
-    if (c.refused >= 0)
-        device_->RefuseBlockAt(static_cast<uint32_t>(c.refused) * BlockSize);
+    const bool mustFail = Arrange(c, Link, Wider);
 
     const std::vector<std::string> lines = Download();
     ASSERT_EQ(lines.size(), 1u);
@@ -208,7 +125,8 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     EXPECT_FALSE(PipesOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(LateLink, LateDownloadTest, ::testing::ValuesIn(Cases()), Name);
+INSTANTIATE_TEST_SUITE_P(LateLink, LateDownloadTest, ::testing::ValuesIn(Cases(Blocks, {1u, 2u})),
+                         Name);
 
 // A block's acknowledgement that comes where the end command's reply belongs is not
 // taken for it: the end command goes out again after a hello.

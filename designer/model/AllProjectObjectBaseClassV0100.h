@@ -180,9 +180,10 @@ public:
     // refused record changes nothing of the object.
     uint32_t WriteLeafRecord(TStream* destination);
     uint32_t ReadLeafRecord(TStream* source);
-    // The container record: its own block and texts (null when a text is too long),
-    // then with the children's records. A chain that is not exactly ItemCount long, or a
-    // child that fails, is reported and nothing reaches the destination.
+    // The container record: its own block and texts (false / null when a text is too
+    // long), then with the children's records. A chain that is not exactly ItemCount
+    // long, or a child that fails, is reported and nothing reaches the destination.
+    bool WriteContainerHead(TStream* record);
     TMemoryStream* BuildContainerRecord();
     uint32_t WriteContainerRecord(TStream* destination);
     uint32_t ReadContainerRecord(TStream* source);

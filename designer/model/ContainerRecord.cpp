@@ -22,7 +22,7 @@ uint32_t ContainerRecordHandleOf(const AllProjectObjectBaseClassV0100* object) {
 
 } // namespace
 
-TMemoryStream* AllProjectObjectBaseClassV0100::BuildContainerRecord() {
+bool AllProjectObjectBaseClassV0100::WriteContainerHead(TStream* record) {
     const AnsiString fontName = Font != nullptr ? Font->Name() : AnsiString();
     const AnsiString* texts[5] = {&ContainKind, &ItemName, &Content, &NamePrefix, &fontName};
     uint8_t b[ContainerRecordSize] = {};
@@ -30,7 +30,7 @@ TMemoryStream* AllProjectObjectBaseClassV0100::BuildContainerRecord() {
     std::memset(b + 85, 0xFF, 213 - 85);
     const int64_t textBytes = PutTextLengths(b + 38, texts, 5);
     if (textBytes < 0)
-        return nullptr;
+        return false;
     const uint32_t length = ContainerRecordSize + static_cast<uint32_t>(textBytes);
     PutU32(b + 32, length);
     PutU32(b + 48, Handle);
@@ -52,10 +52,12 @@ TMemoryStream* AllProjectObjectBaseClassV0100::BuildContainerRecord() {
         b[86] = static_cast<uint8_t>((KeyValue & 1) | 0xFE);
         b[87] = static_cast<uint8_t>(ObjectId);
     }
+    return WriteExact(record, b, ContainerRecordSize) && WriteTexts(record, texts, 5);
+}
+
+TMemoryStream* AllProjectObjectBaseClassV0100::BuildContainerRecord() {
     auto record = std::make_unique<TMemoryStream>();
-    bool ok = WriteExact(record.get(), b, ContainerRecordSize);
-    ok = ok && WriteTexts(record.get(), texts, 5);
-    return ok ? record.release() : nullptr;
+    return WriteContainerHead(record.get()) ? record.release() : nullptr;
 }
 
 uint32_t AllProjectObjectBaseClassV0100::WriteChildRecords(TStream* record, const char* methodText,
@@ -93,15 +95,12 @@ uint32_t AllProjectObjectBaseClassV0100::WriteChildRecords(TStream* record, cons
 uint32_t AllProjectObjectBaseClassV0100::WriteContainerRecord(TStream* destination) {
     if (destination == nullptr)
         return 0;
-    std::unique_ptr<TMemoryStream> record(BuildContainerRecord());
-    if (!record)
+    RecordSink sink(destination);
+    if (!WriteContainerHead(sink.Stream()) ||
+        WriteChildRecords(sink.Stream(), "DeviceObjectBaseClassV0100::WriteToBinaryFile") == 0)
         return 0;
-    record->Seek(0, soEnd);
-    if (WriteChildRecords(record.get(), "DeviceObjectBaseClassV0100::WriteToBinaryFile") == 0)
-        return 0;
-    if (!WriteExact(destination, record->Memory(), record->Size()))
-        return 0;
-    return static_cast<uint32_t>(record->Size());
+    const int64_t size = sink.Size();
+    return sink.Keep() ? static_cast<uint32_t>(size) : 0;
 }
 
 uint32_t AllProjectObjectBaseClassV0100::ReadContainerRecord(TStream* source) {

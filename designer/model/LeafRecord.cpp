@@ -141,23 +141,22 @@ uint32_t AllProjectObjectBaseClassV0100::WriteLeafRecord(TStream* destination) {
     b[211] = BarDirection;
     PutU32(b + 212, BarColor);
 
-    TMemoryStream record;
-    bool ok = WriteExact(&record, b, LeafRecordSize) && WriteTexts(&record, texts, 5);
+    RecordSink sink(destination);
+    TStream* record = sink.Stream();
+    bool ok = WriteExact(record, b, LeafRecordSize) && WriteTexts(record, texts, 5);
     for (ZR_BatchCodeSingleV0100* e : entries)
         if (e != nullptr)
-            ok = ok && WriteCodeEntry(&record, e);
+            ok = ok && WriteCodeEntry(record, e);
     if (BatchCode != nullptr)
-        ok = ok && WriteKeyCodeList(&record, BatchCode);
+        ok = ok && WriteKeyCodeList(record, BatchCode);
     if (IconRefCount != 0) {
         uint8_t refs[IconRefBlockSize];
         PutU16(refs, IconRefCount);
         for (int i = 0; i < 256; ++i)
             PutU16(refs + 2 + 2 * i, IconRefs[i]);
-        ok = ok && WriteExact(&record, refs, IconRefBlockSize);
+        ok = ok && WriteExact(record, refs, IconRefBlockSize);
     }
-    if (!ok || record.Size() != length)
-        return 0;
-    if (!WriteExact(destination, record.Memory(), record.Size()))
+    if (!ok || sink.Size() != length || !sink.Keep())
         return 0;
     return length;
 }

@@ -29,6 +29,32 @@ bool WriteExact(TStream* stream, const void* buffer, int64_t count) {
     return count == 0 || stream->Write(buffer, static_cast<int>(count)) == count;
 }
 
+RecordSink::RecordSink(TStream* destination) : destination_(destination), stream_(destination) {
+    auto* memory = dynamic_cast<TMemoryStream*>(destination);
+    start_ = destination->Position();
+    if (memory == nullptr || start_ != memory->Size()) {
+        buffer_ = std::make_unique<TMemoryStream>();
+        stream_ = buffer_.get();
+        start_ = 0;
+    }
+}
+
+RecordSink::~RecordSink() {
+    if (!kept_ && !buffer_)
+        destination_->SetSize(start_);
+}
+
+int64_t RecordSink::Size() {
+    return stream_->Position() - start_;
+}
+
+bool RecordSink::Keep() {
+    if (buffer_ && !WriteExact(destination_, buffer_->Memory(), buffer_->Size()))
+        return false;
+    kept_ = true;
+    return true;
+}
+
 int64_t PutTextLengths(uint8_t* lengths, const AnsiString* const* texts, int count) {
     int64_t sum = 0;
     for (int i = 0; i < count; ++i)

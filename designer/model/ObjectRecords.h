@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class AnsiString;
+class TMemoryStream;
 class TStream;
 
 inline constexpr int CodeEntryBlockSize = 40;
@@ -41,6 +43,30 @@ int64_t PutTextLengths(uint8_t* lengths, const AnsiString* const* texts, int cou
 bool WriteTexts(TStream* stream, const AnsiString* const* texts, int count);
 // Reads the texts of the counts at `lengths`; false when the data ends early.
 bool ReadTexts(TStream* stream, const uint8_t* lengths, std::string* texts, int count);
+
+// Where a record is written: straight into a memory stream that ends at its position,
+// so that nested records are written once; through a buffer into any other stream. A
+// record not kept leaves the destination as it was.
+class RecordSink {
+public:
+    explicit RecordSink(TStream* destination);
+    ~RecordSink();
+    RecordSink(const RecordSink&) = delete;
+    RecordSink& operator=(const RecordSink&) = delete;
+
+    TStream* Stream() { return stream_; }
+    // Bytes of the record so far.
+    int64_t Size();
+    // Keeps the record; false when it could not be passed on.
+    bool Keep();
+
+private:
+    TStream* destination_;
+    std::unique_ptr<TMemoryStream> buffer_;
+    TStream* stream_;
+    int64_t start_ = 0;
+    bool kept_ = false;
+};
 } // namespace records
 
 inline constexpr int LeafRecordSize = 332;

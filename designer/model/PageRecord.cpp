@@ -72,14 +72,13 @@ uint32_t FormObjectBaseClassV0100::WritePageRecord(TStream* destination) {
         PutU32(b + 126, GridColor);
     b[130] = static_cast<uint8_t>(ObjectId);
 
-    TMemoryStream record;
-    bool ok = WriteExact(&record, b, PageRecordSize);
-    ok = ok && WriteTexts(&record, texts, 5);
-    if (!ok || WriteChildRecords(&record, "FormObjectBaseClassV0100::WriteToBinaryFile") == 0)
+    RecordSink sink(destination);
+    bool ok = WriteExact(sink.Stream(), b, PageRecordSize);
+    ok = ok && WriteTexts(sink.Stream(), texts, 5);
+    if (!ok || WriteChildRecords(sink.Stream(), "FormObjectBaseClassV0100::WriteToBinaryFile") == 0)
         return 0;
-    if (!WriteExact(destination, record.Memory(), record.Size()))
-        return 0;
-    return static_cast<uint32_t>(record.Size());
+    const int64_t size = sink.Size();
+    return sink.Keep() ? static_cast<uint32_t>(size) : 0;
 }
 
 uint32_t FormObjectBaseClassV0100::ReadRecord(TStream* source) {

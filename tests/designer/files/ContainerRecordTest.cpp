@@ -179,4 +179,52 @@ TEST_F(ContainerRecordTest, FailedChildWriteFailsTheParent) {
     EXPECT_EQ(out.Size(), 0);
 }
 
+struct PlacedCase {
+    const char* name;
+    int64_t position; // in a stream already holding six bytes
+};
+
+void PrintTo(const PlacedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlacedWriteTest : public ContainerRecordTest,
+                        public ::testing::WithParamInterface<PlacedCase> {};
+
+// A record goes where the stream stands; a record refused deep in the tree leaves the
+// stream's bytes and position as they were.
+TEST_P(PlacedWriteTest, HeldBytesKept) {
+    AllProjectObjectBaseClassV0100* d = Add(Project(), otDevice);
+    ASSERT_NE(d, nullptr);
+    AllProjectObjectBaseClassV0100* page = Add(d, otForm);
+    if (page == nullptr)
+        GTEST_SKIP() << "a device takes no page here";
+    AllProjectObjectBaseClassV0100* label = Add(page, otLabel);
+    ASSERT_NE(label, nullptr);
+    TMemoryStream alone;
+    ASSERT_GT(d->WriteContainerRecord(&alone), 0u);
+    const std::vector<uint8_t> record = StreamBytes(alone);
+    const std::vector<uint8_t> held = {1, 2, 3, 4, 5, 6};
+    const int64_t at = GetParam().position;
+
+    TMemoryStream out;
+    out.Write(held.data(), static_cast<int>(held.size()));
+    out.SetPosition(at);
+    EXPECT_EQ(d->WriteContainerRecord(&out), record.size());
+    std::vector<uint8_t> expected(held.begin(), held.begin() + at);
+    expected.insert(expected.end(), record.begin(), record.end());
+    EXPECT_EQ(StreamBytes(out), expected);
+
+    label->ItemName = AnsiString(std::string(70000, 'x')); // too long for its length field
+    TMemoryStream refused;
+    refused.Write(held.data(), static_cast<int>(held.size()));
+    refused.SetPosition(at);
+    EXPECT_EQ(d->WriteContainerRecord(&refused), 0u);
+    EXPECT_EQ(StreamBytes(refused), held);
+    EXPECT_EQ(refused.Position(), at);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlacedWriteTest,
+                         ::testing::Values(PlacedCase{"AtTheEnd", 6}, PlacedCase{"Inside", 2}));
+
 } // namespace

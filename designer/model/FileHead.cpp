@@ -80,16 +80,23 @@ uint32_t WriteBinaryFileHead(TStream* image, const AnsiString& typeText) {
     return FileHeadSize;
 }
 
-uint32_t SaveWithCheckSum(TMemoryStream* image, TStream* destination) {
-    if (image == nullptr || destination == nullptr || image->Size() < FileHeadSize ||
-        image->Size() > 0x7FFFFFFF)
-        return 0;
-    auto* data = static_cast<uint8_t*>(image->Memory());
-    const size_t size = static_cast<size_t>(image->Size());
+bool SealWithCheckSum(uint8_t* data, int64_t size) {
+    if (data == nullptr || size < FileHeadSize || size > 0x7FFFFFFF)
+        return false;
     PutU32(data + HeadSizeOffset, FileHeadSize);
     PutU32(data + HeadFileSizeOffset, static_cast<uint32_t>(size));
     PutU32(data + HeadCheckSumOffset, 0);
-    PutU32(data + HeadCheckSumOffset, FileImageCheckSum(data, size));
+    PutU32(data + HeadCheckSumOffset, FileImageCheckSum(data, static_cast<size_t>(size)));
+    return true;
+}
+
+uint32_t SaveWithCheckSum(TMemoryStream* image, TStream* destination) {
+    if (image == nullptr || destination == nullptr)
+        return 0;
+    auto* data = static_cast<uint8_t*>(image->Memory());
+    const int64_t size = image->Size();
+    if (!SealWithCheckSum(data, size))
+        return 0;
     if (destination->Write(data, static_cast<int>(size)) != static_cast<int>(size))
         return 0;
     return static_cast<uint32_t>(size);

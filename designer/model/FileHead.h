@@ -53,6 +53,9 @@ uint32_t WriteBinaryFileHead(TStream* image, const AnsiString& typeText);
 // image to destination. Returns the image's size; 0 when the image is shorter than a
 // head or the destination does not take every byte.
 uint32_t SaveWithCheckSum(TMemoryStream* image, TStream* destination);
+// Sets head size, file size and checksum in the image that starts at data; false when it
+// is shorter than a head or longer than 2 GB - 1.
+bool SealWithCheckSum(uint8_t* data, int64_t size);
 
 enum class HeadTestResult { Passed, WrongType, Damaged };
 

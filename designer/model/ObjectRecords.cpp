@@ -29,12 +29,13 @@ bool WriteExact(TStream* stream, const void* buffer, int64_t count) {
     return count == 0 || stream->Write(buffer, static_cast<int>(count)) == count;
 }
 
-RecordSink::RecordSink(TStream* destination) : destination_(destination), stream_(destination) {
-    auto* memory = dynamic_cast<TMemoryStream*>(destination);
+RecordSink::RecordSink(TStream* destination)
+    : destination_(destination), stream_(destination),
+      memory_(dynamic_cast<TMemoryStream*>(destination)) {
     start_ = destination->Position();
-    if (memory == nullptr || start_ != memory->Size()) {
+    if (memory_ == nullptr || start_ != memory_->Size()) {
         buffer_ = std::make_unique<TMemoryStream>();
-        stream_ = buffer_.get();
+        stream_ = memory_ = buffer_.get();
         start_ = 0;
     }
 }
@@ -46,6 +47,10 @@ RecordSink::~RecordSink() {
 
 int64_t RecordSink::Size() {
     return stream_->Position() - start_;
+}
+
+uint8_t* RecordSink::Bytes() {
+    return Size() > 0 ? static_cast<uint8_t*>(memory_->Memory()) + start_ : nullptr;
 }
 
 bool RecordSink::Keep() {

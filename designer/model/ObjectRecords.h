@@ -57,6 +57,8 @@ public:
     TStream* Stream() { return stream_; }
     // Bytes of the record so far.
     int64_t Size();
+    // The record's first byte (null while it is empty).
+    uint8_t* Bytes();
     // Keeps the record; false when it could not be passed on.
     bool Keep();
 
@@ -64,6 +66,7 @@ private:
     TStream* destination_;
     std::unique_ptr<TMemoryStream> buffer_;
     TStream* stream_;
+    TMemoryStream* memory_;
     int64_t start_ = 0;
     bool kept_ = false;
 };

@@ -7,6 +7,7 @@
 #include "ColorDialogSlots.h"
 #include "FileHead.h"
 #include "Gbk.h"
+#include "ObjectRecords.h"
 #include "ObjectTypes.h"
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
@@ -141,16 +142,17 @@ bool CheckLinkedTree(const ObjectTable& table) {
 uint32_t ProjectObjectBaseClassV0100::WriteToBinaryFile(TStream* stream) {
     if (stream == nullptr)
         return 0;
-    TMemoryStream image;
-    if (::WriteBinaryFileHead(&image, ProjectTypeText(ProjectType)) == 0 ||
-        WriteProjectRecord(&image) == 0 ||
-        WriteChildRecords(&image, "ProjectObjectBaseClassV0100::WriteToBinaryFile", true) == 0)
+    records::RecordSink image(stream);
+    if (::WriteBinaryFileHead(image.Stream(), ProjectTypeText(ProjectType)) == 0 ||
+        WriteProjectRecord(image.Stream()) == 0 ||
+        WriteChildRecords(image.Stream(), "ProjectObjectBaseClassV0100::WriteToBinaryFile", true) ==
+            0)
         return 0;
-    const uint32_t size = SaveWithCheckSum(&image, stream);
-    if (size == 0)
+    const int64_t size = image.Size();
+    if (!SealWithCheckSum(image.Bytes(), size) || !image.Keep())
         return 0;
     Modified = 0;
-    return size;
+    return static_cast<uint32_t>(size);
 }
 
 bool ProjectObjectBaseClassV0100::ReadForBinaryStream(TStream* stream, uint16_t) {
@@ -162,15 +164,29 @@ uint32_t ProjectObjectBaseClassV0100::ReadForBinaryFile(TStream* stream) {
         return 0;
     // A file beyond what a stream read can take counts as damaged.
     const int64_t size = stream->Size();
-    std::vector<uint8_t> image(size > 0 && size <= 0x7FFFFFFF ? static_cast<size_t>(size) : 0);
-    stream->Seek(0, soBeginning);
-    if (!image.empty() && stream->Read(image.data(), static_cast<int>(image.size())) !=
-                              static_cast<int>(image.size()))
-        image.clear();
-    const FileHead head = ParseFileHead(image.data(), image.size());
+    const size_t readable = size > 0 && size <= 0x7FFFFFFF ? static_cast<size_t>(size) : 0;
+    // A memory stream is looked at where it lies; any other is read whole.
+    std::vector<uint8_t> copy;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    auto* memory = dynamic_cast<TMemoryStream*>(stream);
+    if (memory != nullptr && readable != 0) {
+        data = static_cast<const uint8_t*>(memory->Memory());
+        length = readable;
+        stream->Seek(0, soEnd);
+    } else {
+        copy.resize(readable);
+        stream->Seek(0, soBeginning);
+        if (!copy.empty() && stream->Read(copy.data(), static_cast<int>(copy.size())) !=
+                                 static_cast<int>(copy.size()))
+            copy.clear();
+        data = copy.data();
+        length = copy.size();
+    }
+    const FileHead head = ParseFileHead(data, length);
     const uint16_t model =
-        image.size() < static_cast<size_t>(FileHeadSize) ? 0 : ProjectModelOfHead(head);
-    if (model == 0 && image.size() >= static_cast<size_t>(FileHeadSize)) {
+        length < static_cast<size_t>(FileHeadSize) ? 0 : ProjectModelOfHead(head);
+    if (model == 0 && length >= static_cast<size_t>(FileHeadSize)) {
         ReportUnknownProperty(head.TypeText, " - " + IntToStr(head.Version));
         return 0;
     }
@@ -185,8 +201,7 @@ uint32_t ProjectObjectBaseClassV0100::ReadForBinaryFile(TStream* stream) {
         if (TComponent* dialog = ColorDialogOfType(ProjectType))
             ColorDialog = dialog;
     }
-    if (model == 0 || head.FileSize != image.size() ||
-        head.CheckSum != FileImageCheckSum(image.data(), image.size())) {
+    if (model == 0 || head.FileSize != length || head.CheckSum != FileImageCheckSum(data, length)) {
         ReportUnknownProperty(head.TypeText,
                               " - " + IntToStr(head.Version) +
                                   "\r\nProjectObjectBaseClassV0100::ReadForBinaryFile");

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,32 @@ TEST_P(ProjectRoundTrip, SaveOpenSaveIsByteIdentical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModels, ProjectRoundTrip, ::testing::Values(13, 14, 15));
+
+// The image written after bytes a memory stream already holds, or into a file, is the
+// image written alone.
+TEST_F(ProjectFileTest, ImageAfterHeldBytesAndInAFileIsTheSame) {
+    BuildFullProject(14);
+    const Bytes alone = Save();
+    const Bytes held = {9, 8, 7};
+    TMemoryStream after;
+    after.Write(held.data(), static_cast<int>(held.size()));
+    ASSERT_EQ(Project()->WriteToBinaryFile(&after), alone.size());
+    Bytes expected = held;
+    expected.insert(expected.end(), alone.begin(), alone.end());
+    EXPECT_EQ(StreamBytes(after), expected);
+
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("m63-image-" + std::to_string(getpid()) + ".MFP"))
+                                 .string();
+    {
+        TFileStream file{AnsiString(path), fmCreate};
+        ASSERT_EQ(Project()->WriteToBinaryFile(&file), alone.size());
+    }
+    std::ifstream in(path, std::ios::binary);
+    const Bytes written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(path);
+    EXPECT_EQ(written, alone);
+}
 
 TEST_F(ProjectFileTest, ReopenedProjectKeepsVersionStatusFlagAndSmallObjects) {
     BuildFullProject(15);
@@ -496,9 +523,10 @@ namespace {
 
 // A device holding `levels` device-level containers in one chain (the device counted),
 // each innermost one a page with a label.
-void BuildNestedDevices(ProjectObjectBaseClassV0100* project, int levels,
-                        const std::function<AllProjectObjectBaseClassV0100*(
-                            AllProjectObjectBaseClassV0100*, uint16_t)>& add) {
+void BuildNestedDevices(
+    ProjectObjectBaseClassV0100* project, int levels,
+    const std::function<AllProjectObjectBaseClassV0100*(AllProjectObjectBaseClassV0100*, uint16_t)>&
+        add) {
     AllProjectObjectBaseClassV0100* container = add(project, otDevice);
     ASSERT_NE(container, nullptr);
     for (int i = 1; i < levels; ++i) {

@@ -12,6 +12,7 @@
 #include "ObjectFiles.h"
 #include "PanelObjects.h"
 #include "ProjectFile.h"
+#include "StringLines.h"
 #include "SysUtils.h"
 
 #include <QFile>
@@ -47,21 +48,6 @@ void PreOrder(Object* object, std::vector<Object*>& out) {
 Bytes StreamBytes(TMemoryStream& s) {
     const auto* p = static_cast<const uint8_t*>(s.Memory());
     return p == nullptr ? Bytes() : Bytes(p, p + s.Size());
-}
-
-// Empty when equal, else the first line that differs in each (cut to 120 bytes).
-std::string FirstDifferentLine(const std::string& a, const std::string& b) {
-    std::istringstream x(a), y(b);
-    std::string p, q;
-    for (int line = 1;; ++line) {
-        const bool more = static_cast<bool>(std::getline(x, p));
-        const bool moreToo = static_cast<bool>(std::getline(y, q));
-        if (!more && !moreToo)
-            return "";
-        if (more != moreToo || p != q)
-            return "line " + std::to_string(line) + ": " + p.substr(0, 120) + " / " +
-                   q.substr(0, 120);
-    }
 }
 
 // Ids the file does not keep by design: the project's screen and palette follow

@@ -3,6 +3,7 @@
 #include "FileFixture.h"
 #include "ProtectionHeader.h"
 #include "SigningKeys.h"
+#include "StringLines.h"
 #include "SysUtils.h"
 #include "bcompile.h"
 
@@ -100,21 +101,6 @@ std::string ProjectText() {
             }
     }
     return s.str();
-}
-
-// Empty when equal, else the first line that differs in each (cut to 120 bytes).
-std::string FirstDifferentLine(const std::string& a, const std::string& b) {
-    std::istringstream x(a), y(b);
-    std::string p, q;
-    for (int line = 1;; ++line) {
-        const bool more = static_cast<bool>(std::getline(x, p));
-        const bool moreToo = static_cast<bool>(std::getline(y, q));
-        if (!more && !moreToo)
-            return "";
-        if (more != moreToo || p != q)
-            return "line " + std::to_string(line) + ": " + p.substr(0, 120) + " / " +
-                   q.substr(0, 120);
-    }
 }
 
 // The key file of this program's tests, set before the first compile loads it.

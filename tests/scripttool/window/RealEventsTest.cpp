@@ -63,6 +63,23 @@ template <class T> void FreeForm(T*& global) {
     delete global;
     global = nullptr;
 }
+
+// Frees every form the main window made or may have made, the main window last.
+void FreeScriptToolForms() {
+    FreeForm(IRCodeEdit);
+    FreeForm(IRMacroDef);
+    FreeForm(IRLearnForm);
+    FreeForm(ChoiceIRCtrl);
+    FreeForm(DebugForm);
+    FreeForm(Marn);
+    FreeForm(AboutBox);
+    FreeForm(MacroRen);
+    FreeForm(DefMacro);
+    FreeForm(zrDown);
+    FreeForm(BtnRename);
+    delete MainForm;
+    real::Process();
+}
 } // namespace
 
 class RealEventsTest : public ::testing::Test {
@@ -86,19 +103,7 @@ protected:
         MyPrjData.InputAccepted = 1;
         if (DebugForm != nullptr)
             DebugForm->StopRun();
-        FreeForm(IRCodeEdit);
-        FreeForm(IRMacroDef);
-        FreeForm(IRLearnForm);
-        FreeForm(ChoiceIRCtrl);
-        FreeForm(DebugForm);
-        FreeForm(Marn);
-        FreeForm(AboutBox);
-        FreeForm(MacroRen);
-        FreeForm(DefMacro);
-        FreeForm(zrDown);
-        FreeForm(BtnRename);
-        delete MainForm;
-        real::Process();
+        FreeScriptToolForms();
     }
 
     // The point in the middle of a grid cell, in the grid widget's coordinates.
@@ -504,19 +509,7 @@ TEST(ScriptToolStartUp, StandardDialogsReadChinese) {
         QCoreApplication::removeTranslator(t);
         delete t;
     }
-    FreeForm(IRCodeEdit);
-    FreeForm(IRMacroDef);
-    FreeForm(IRLearnForm);
-    FreeForm(ChoiceIRCtrl);
-    FreeForm(DebugForm);
-    FreeForm(Marn);
-    FreeForm(AboutBox);
-    FreeForm(MacroRen);
-    FreeForm(DefMacro);
-    FreeForm(zrDown);
-    FreeForm(BtnRename);
-    delete MainForm;
-    real::Process();
+    FreeScriptToolForms();
 }
 
 TEST(ScriptToolTexts, EditorsDrawTheirTextSmoothlyInAFixedPitch) {

@@ -37,6 +37,56 @@ TRect Box(const ObjectRect& r, int left, int top) {
     return TRect(r.Left - left, r.Top - top, r.Right - left, r.Bottom - top);
 }
 
+void WriteCaption(VisibleObjectBaseClassV0100* o, TCanvas* pc, uint8_t badgeKind, uint16_t number);
+
+// The picture captions are drawn on before they are composed, kept from one rendering
+// to the next; it grows to the largest work bitmap and only its top-left part is used.
+TBitmap& CaptionScratch(int width, int height) {
+    static TBitmap* scratch = new TBitmap();
+    if (scratch->Width() < width || scratch->Height() < height) {
+        scratch->SetSize(0, 0);
+        scratch->SetSize(std::max(scratch->Width(), width), std::max(scratch->Height(), height));
+    }
+    return *scratch;
+}
+
+// The area of a picture drawn on a key-colour fill, composed onto the work bitmap's GDI+
+// picture as ComposeKeyed composes the whole of it: every pixel not of the key colour
+// lands opaque. False when the work bitmap has no picture to compose onto.
+bool ComposeKeyedArea(TBitmap& picture, KQBitmap* work, const TRect& area) {
+    GpBitmap* target = work->GdiImage;
+    if (target == nullptr)
+        return false;
+    UINT tw = 0, th = 0;
+    if (GdipGetImageWidth(target, &tw) != Ok || GdipGetImageHeight(target, &th) != Ok)
+        return false;
+    const QImage& source = picture.Surface();
+    const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
+    const int right = std::min({area.Right, work->Width(), static_cast<int>(tw), source.width()});
+    const int bottom =
+        std::min({area.Bottom, work->Height(), static_cast<int>(th), source.height()});
+    if (left >= right || top >= bottom)
+        return true;
+    const GpRect rows{0, top, static_cast<int>(tw), bottom - top};
+    BitmapData data{};
+    if (GdipBitmapLockBits(target, &rows, ImageLockModeRead | ImageLockModeWrite,
+                           PixelFormat32bppARGB, &data) != Ok)
+        return false;
+    const uint32_t key = TransparentKeyColor;
+    for (int y = top; y < bottom; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<ARGB*>(static_cast<uint8_t*>(data.Scan0) +
+                                            static_cast<ptrdiff_t>(y - top) * data.Stride);
+        for (int x = left; x < right; ++x) {
+            const uint32_t p = in[x] & 0xFFFFFF;
+            if (p != key)
+                out[x] = p | 0xFF000000u;
+        }
+    }
+    GdipBitmapUnlockBits(target, &data);
+    return true;
+}
+
 } // namespace
 
 // Steps 1 to 5 of the canvas renderer: frame, caption box, GDI+ picture and icon.
@@ -89,15 +139,42 @@ void VisibleObjectBaseClassV0100::RenderCaption(bool always, uint8_t badgeKind, 
         CanvasRenderEnabled = 1;
         return;
     }
-    const uint32_t caption = PressedState ? PressedTitleColor : TitleColor;
-    KQBitmap picture(work->Width(), work->Height(), PixelFormat24bppRGB);
-    TCanvas* pc = picture.Canvas();
-    FillSolid(pc, TransparentKeyColor, TRect(0, 0, picture.Width(), picture.Height()));
-    pc->SetFont(Font);
-    pc->Font()->SetColor(ObjectRenderersC(GetDrawColor(caption)));
+    const bool badge = badgeKind == 1 || badgeKind == 2;
+    const TRect whole(0, 0, work->Width(), work->Height());
+    // Outside the caption box (and the badge) the picture is all key colour and leaves
+    // the work bitmap as it is: only that part is drawn and composed, on a picture kept
+    // from one rendering to the next.
+    const TRect drawn = badge ? whole : Box(CaptionRect, Left, Top);
+    TBitmap& scratch = CaptionScratch(work->Width(), work->Height());
+    TCanvas* pc = scratch.Canvas();
+    FillSolid(pc, TransparentKeyColor, drawn);
+    WriteCaption(this, pc, badgeKind, number);
+    if (!ComposeKeyedArea(scratch, work, drawn)) {
+        // The work bitmap has no picture to compose onto: the whole drawing goes the
+        // long way, which reports that.
+        KQBitmap picture(work->Width(), work->Height(), PixelFormat24bppRGB);
+        FillSolid(picture.Canvas(), TransparentKeyColor, whole);
+        WriteCaption(this, picture.Canvas(), badgeKind, number);
+        ComposeKeyed(picture, work);
+    }
+    CanvasRenderEnabled = 1;
+}
+
+namespace {
+
+// The lines of Content and the badge on the caption picture's canvas, whose key-colour
+// fill is done.
+void WriteCaption(VisibleObjectBaseClassV0100* o, TCanvas* pc, uint8_t badgeKind, uint16_t number) {
+    const AnsiString& Content = o->Content;
+    const int Width = o->Width, Height = o->Height;
+    KQBitmap* work = o->WorkBitmap;
+    const uint32_t caption = o->PressedState ? o->PressedTitleColor : o->TitleColor;
+    static const TFont plain;
+    pc->SetFont(o->Font != nullptr ? o->Font : &plain);
+    pc->Font()->SetColor(ObjectRenderersC(o->GetDrawColor(caption)));
     if (!Content.IsEmpty()) {
-        const TRect box = Box(CaptionRect, Left, Top);
-        work->Canvas()->SetFont(Font);
+        const TRect box = Box(o->CaptionRect, o->Left, o->Top);
+        work->Canvas()->SetFont(o->Font);
         const int lineHeight = work->Canvas()->TextHeight(Content);
         std::vector<AnsiString> lines = SplitCaptionLines(Content);
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -147,9 +224,9 @@ void VisibleObjectBaseClassV0100::RenderCaption(bool always, uint8_t badgeKind, 
             }
         }
     }
-    ComposeKeyed(picture, work);
-    CanvasRenderEnabled = 1;
 }
+
+} // namespace
 
 void VisibleObjectBaseClassV0100::DrawObjectCanvas() {
     RenderFrameAndIcon(false, true);

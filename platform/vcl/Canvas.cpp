@@ -193,26 +193,60 @@ public:
         QCoreApplication* app = QCoreApplication::instance();
         if (app == nullptr || QThread::currentThread() != app->thread())
             return std::make_shared<TextFont>(vcl::ToQFont(font));
+        // Texts come in runs of one font: the last one is at hand without a key.
+        Last& last = LastFont();
+        if (last.entry && last.Matches(font))
+            return last.entry;
         auto& fonts = Fonts();
         if (fonts.isEmpty())
             qAddPostRoutine(Clear);
         const QByteArray key = KeyOf(font);
         auto it = fonts.find(key);
-        if (it != fonts.end())
+        if (it != fonts.end()) {
+            last.Take(font, it.value());
             return it.value();
+        }
         if (fonts.size() >= MaxFonts)
             fonts.clear();
         auto entry = std::make_shared<TextFont>(vcl::ToQFont(font));
         fonts.insert(key, entry);
+        last.Take(font, entry);
         return entry;
     }
 
 private:
+    struct Last {
+        AnsiString name;
+        int32_t height = 0;
+        uint8_t style = 0;
+        TFontPitch pitch = fpDefault;
+        TFontCharset charset = 0;
+        std::shared_ptr<TextFont> entry;
+        bool Matches(const TFont& f) const {
+            return f.Height() == height && f.Style().ToInt() == style && f.Pitch() == pitch &&
+                   f.Charset() == charset && f.Name() == name;
+        }
+        void Take(const TFont& f, const std::shared_ptr<TextFont>& e) {
+            name = f.Name();
+            height = f.Height();
+            style = f.Style().ToInt();
+            pitch = f.Pitch();
+            charset = f.Charset();
+            entry = e;
+        }
+    };
     static QHash<QByteArray, std::shared_ptr<TextFont>>& Fonts() {
         static QHash<QByteArray, std::shared_ptr<TextFont>> fonts;
         return fonts;
     }
-    static void Clear() { Fonts().clear(); }
+    static Last& LastFont() {
+        static Last last;
+        return last;
+    }
+    static void Clear() {
+        Fonts().clear();
+        LastFont() = Last();
+    }
     // Everything the drawn font depends on; the colour is not part of it.
     static QByteArray KeyOf(const TFont& font) {
         const AnsiString name = font.Name();
@@ -239,6 +273,23 @@ int TextWidthIn(TextFont& f, const QString& text) {
 }
 
 enum FigureKind { kRectangle, kEllipse, kRoundRect, kPie };
+
+// Writes the colour into the pixels of [left, right) x [top, bottom) that lie in the
+// image, row by row.
+void FillSpan(QImage& image, int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb color) {
+    if (image.format() == QImage::Format_RGB32)
+        color |= 0xFF000000u;
+    const int l = static_cast<int>(std::max<int64_t>(left, 0));
+    const int t = static_cast<int>(std::max<int64_t>(top, 0));
+    const int r = static_cast<int>(std::min<int64_t>(right, image.width()));
+    const int b = static_cast<int>(std::min<int64_t>(bottom, image.height()));
+    if (l >= r || t >= b)
+        return;
+    for (int y = t; y < b; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(line + l, line + r, color);
+    }
+}
 
 // A text cell; coordinates far off the surface are pulled in so that nothing overflows.
 QRect CellRect(int x, int y, int w, int h) {
@@ -391,8 +442,7 @@ void TCanvas::FillRect(const TRect& r) {
     QImage* img = Surface();
     if (img == nullptr || brush_.Style() == bsClear)
         return;
-    vcl::raster::Paint(*img, vcl::raster::RectMask(r.Left, r.Top, r.Right, r.Bottom, img->rect()),
-                       Rgb(brush_.Color()));
+    FillSpan(*img, r.Left, r.Top, r.Right, r.Bottom, Rgb(brush_.Color()));
     Changed();
 }
 
@@ -479,6 +529,22 @@ void TCanvas::DrawFigure(int kind, int x1, int y1, int x2, int y2, const int* ex
         return;
     }
     int w = pen_.Width();
+    if (w <= 1 && kind == kRectangle && mode != pmNot) {
+        // A one-pixel outline around the inside: rows and spans, no masks.
+        if (r <= l || b <= t) {
+            Changed();
+            return;
+        }
+        const QRgb pen = Rgb(pen_.Color());
+        if (fill && r - l > 2 && b - t > 2)
+            FillSpan(*img, l + 1, t + 1, r - 1, b - 1, Rgb(brush_.Color()));
+        FillSpan(*img, l, t, r, t + 1, pen);
+        FillSpan(*img, l, b - 1, r, b, pen);
+        FillSpan(*img, l, t + 1, l + 1, b - 1, pen);
+        FillSpan(*img, r - 1, t + 1, r, b - 1, pen);
+        Changed();
+        return;
+    }
     Mask outer, band;
     if (w <= 1) {
         outer = FigureMask(kind, l, t, r, b, ex, limit);

@@ -112,12 +112,26 @@ void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream,
 
     const uint32_t pad = MonochromePadColor(object);
     const int workWidth = work != nullptr ? work->Width() : 0;
+    // Monochrome pad pixels come from the colour table, the others from the bitmap.
+    const int readWidth = mono ? gw : rowBytes * 8;
     std::vector<uint8_t> glyph;
     glyph.reserve(static_cast<size_t>(std::max(glyphBytes, 0)));
+    GreyLevels levels;
     uint64_t bytes = 0;
     for (int c = 0; c < 14; ++c) {
         const AnsiString character(set[c]);
-        object->DrawGlyph(character);
+        if (c + 1 < 14) {
+            // Each glyph but the last is drawn only where its pixels are read back: the
+            // drawing is cut at the glyph's rows and at the end of its last byte. The
+            // last one is drawn whole and stays on the work bitmap.
+            RestoreOnExit<int32_t> right(object->CaptionRect.Right);
+            RestoreOnExit<int32_t> bottom(object->CaptionRect.Bottom);
+            object->CaptionRect.Right = std::min(object->CaptionRect.Right, readWidth);
+            object->CaptionRect.Bottom = std::min(object->CaptionRect.Bottom, gh);
+            object->DrawGlyph(character);
+        } else {
+            object->DrawGlyph(character);
+        }
         const CanvasPixelReader pixels(work);
         if (ProjectType == 6) {
             WriteDeviceWord(stream, static_cast<uint16_t>(gw));
@@ -139,7 +153,7 @@ void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream,
                     const int x = b * perByte + i;
                     if (mono) {
                         const uint32_t pixel = x < gw ? pixels.At(x, y) : pad;
-                        byte |= static_cast<uint8_t>(GreyLevel(pixel) << (6 - 2 * i));
+                        byte |= static_cast<uint8_t>(levels.Of(pixel) << (6 - 2 * i));
                         continue;
                     }
                     // Pad pixels come from the bitmap; beyond its width they are 0.

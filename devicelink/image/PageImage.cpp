@@ -83,8 +83,8 @@ bool HasPartialAlpha(KQBitmap* composition, const TRect& area) {
         return true;
     bool partial = false;
     for (int y = 0; y < bottom - top && !partial; ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) +
-                                                             static_cast<ptrdiff_t>(y) * data.Stride);
+        const auto* line = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride);
         for (int x = left; x < right; ++x) {
             const uint32_t alpha = line[x] >> 24;
             if (alpha != 0 && alpha != 0xFF) {

@@ -41,6 +41,23 @@ private:
 // 160 level 2, below 224 level 1, else 0.
 uint8_t GreyLevel(uint32_t color);
 
+// Grey levels of pixels taken one after another: a pixel of the colour before it
+// takes its level again.
+class GreyLevels {
+public:
+    uint8_t Of(uint32_t color) {
+        if (color != last_) {
+            last_ = color;
+            level_ = GreyLevel(color);
+        }
+        return level_;
+    }
+
+private:
+    uint32_t last_ = 0xFFFFFFFF;
+    uint8_t level_ = GreyLevel(0xFFFFFFFF);
+};
+
 // The colour drawn for the project's last colour-table entry, the pad pixel of the
 // monochrome form.
 uint32_t MonochromePadColor(const AllProjectObjectBaseClassV0100* object);

@@ -142,10 +142,14 @@ void WriteGreyBitmap(AllProjectObjectBaseClassV0100* object, TStream* stream) {
     GreyLevels own, behind;
     uint8_t* out = rows.data();
     for (int y = 0; y < h; ++y) {
+        const uint32_t* stored = pixels.Row(y, w);
         for (int x = 0; x < w; x += 4) {
             uint8_t byte = 0;
             for (int i = 0; i < 4; ++i) {
-                const uint32_t pixel = x + i < w ? pixels.At(x + i, y) : pad;
+                const int px = x + i;
+                const uint32_t pixel = px >= w             ? pad
+                                       : stored != nullptr ? CanvasPixelReader::Colour(stored[px])
+                                                           : pixels.At(px, y);
                 // Where the object leaves the page visible, the page shows through;
                 // off the composition that is level 0.
                 const uint8_t level =

@@ -23,7 +23,16 @@ public:
             return Slow(x, y);
         if (x < 0 || y < 0 || x >= width_ || y >= height_)
             return 0xFFFFFFFF;
-        const uint32_t p = reinterpret_cast<const uint32_t*>(bits_ + y * stride_)[x];
+        return Colour(reinterpret_cast<const uint32_t*>(bits_ + y * stride_)[x]);
+    }
+    // Row y as stored when the reader holds its first `width` pixels in place, else null.
+    const uint32_t* Row(int y, int width) const {
+        if (bits_ == nullptr || y < 0 || y >= height_ || width > width_)
+            return nullptr;
+        return reinterpret_cast<const uint32_t*>(bits_ + y * stride_);
+    }
+    // The colour value of a stored pixel.
+    static uint32_t Colour(uint32_t p) {
         return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
     }
 

@@ -285,8 +285,10 @@ void FillSpan(QImage& image, int64_t left, int64_t top, int64_t right, int64_t b
     const int b = static_cast<int>(std::min<int64_t>(bottom, image.height()));
     if (l >= r || t >= b)
         return;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = t; y < b; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(line + l, line + r, color);
     }
 }
@@ -665,10 +667,13 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     if (opaque) {
         // The whole clip rectangle when clipped (TextRect), else the text's cell.
         QRect cell = clip != nullptr ? area : CellRect(x, y, width, height).intersected(area);
-        for (int yy = cell.top(); yy <= cell.bottom(); ++yy) {
-            QRgb* line = reinterpret_cast<QRgb*>(img->scanLine(yy));
-            for (int xx = cell.left(); xx <= cell.right(); ++xx)
-                line[xx] = back;
+        if (!cell.isEmpty()) {
+            uchar* bits = img->bits();
+            const qsizetype stride = img->bytesPerLine();
+            for (int yy = cell.top(); yy <= cell.bottom(); ++yy) {
+                QRgb* line = reinterpret_cast<QRgb*>(bits + yy * stride);
+                std::fill(line + cell.left(), line + cell.right() + 1, back);
+            }
         }
     }
     // Text placed this far away cannot reach the surface.
@@ -685,11 +690,13 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     if (cell <= kMaxCachedMaskPixels) {
         std::shared_ptr<const GlyphMask> mask = MaskOf(*f, text, pad);
         const int stride = mask->size.width();
+        uchar* bits = img->bits();
+        const qsizetype lineBytes = img->bytesPerLine();
         for (int yy = visible.top(); yy <= visible.bottom(); ++yy) {
             const uint8_t* in = mask->covered.data() +
                                 static_cast<size_t>(yy - target.top()) * stride +
                                 (visible.left() - target.left());
-            QRgb* out = reinterpret_cast<QRgb*>(img->scanLine(yy)) + visible.left();
+            QRgb* out = reinterpret_cast<QRgb*>(bits + yy * lineBytes) + visible.left();
             for (int i = 0, n = visible.width(); i < n; ++i)
                 if (in[i] != 0)
                     out[i] = color;

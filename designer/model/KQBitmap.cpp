@@ -221,10 +221,12 @@ bool RewritePicture(KQBitmap* bitmap) {
     if (GdipBitmapLockBits(picture, &rect, ImageLockModeWrite, PixelFormat32bppARGB, &data) != Ok)
         return false;
     constexpr ARGB key = KQBitmap::KeyColor & 0xFFFFFF;
+    const uchar* rows = canvas.constBits();
+    const qsizetype stride = canvas.bytesPerLine();
     for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-        auto* out = reinterpret_cast<ARGB*>(static_cast<uint8_t*>(data.Scan0) +
-                                            static_cast<ptrdiff_t>(y) * data.Stride);
+        const auto* __restrict in = reinterpret_cast<const QRgb*>(rows + y * stride);
+        auto* __restrict out = reinterpret_cast<ARGB*>(static_cast<uint8_t*>(data.Scan0) +
+                                                       static_cast<ptrdiff_t>(y) * data.Stride);
         for (int x = 0; x < w; ++x) {
             const ARGB p = in[x] & 0xFFFFFF;
             out[x] = p == key ? 0 : (p | 0xFF000000u);

@@ -7,7 +7,11 @@
 #include "ObjectLayout.h"
 #include "ProjectGlobals.h"
 
+#include <QImage>
+
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 using namespace Gdiplus;
@@ -87,7 +91,154 @@ bool ComposeKeyedArea(TBitmap& picture, KQBitmap* work, const TRect& area) {
     return true;
 }
 
+// Everything DrawObjectCanvas reads: the object and its state, its layout, colours,
+// caption, font and pictures, the colour table and the work bitmap's size and flag.
+struct RenderingKey {
+    const VisibleObjectBaseClassV0100* object = nullptr;
+    uint8_t pressed = 0, shapeStyle = 0, shadowDepth = 0, filter = 0, type = 0;
+    int8_t shape = 0, borderWidth = 0;
+    int16_t left = 0, top = 0, width = 0, height = 0;
+    int16_t drawLeft = 0, drawTop = 0, drawWidth = 0, drawHeight = 0;
+    int32_t caption[4] = {}, icon[4] = {};
+    uint32_t colours[8] = {};
+    const KQBitmap* pictures[2] = {};
+    const uint32_t* table = nullptr;
+    uint16_t colourCount = 0;
+    AnsiString content, fontName;
+    int fontHeight = 0;
+    uint8_t fontStyle = 0, fontCharset = 0;
+    int fontPitch = 0, fontColour = 0;
+    bool hasFont = false;
+    int workWidth = 0, workHeight = 0;
+    bool workTransparent = false;
+
+    bool operator==(const RenderingKey&) const = default;
+};
+
+RenderingKey KeyOf(const VisibleObjectBaseClassV0100* o) {
+    RenderingKey k;
+    k.object = o;
+    k.type = static_cast<uint8_t>(ProjectType);
+    k.pressed = o->PressedState;
+    k.shapeStyle = o->ShapeStyle;
+    k.shadowDepth = o->ShadowDepth;
+    k.filter = o->FilterIconBaseColor;
+    k.shape = o->Shape;
+    k.borderWidth = o->BorderWidth;
+    k.left = o->Left;
+    k.top = o->Top;
+    k.width = o->Width;
+    k.height = o->Height;
+    k.drawLeft = o->DrawLeft;
+    k.drawTop = o->DrawTop;
+    k.drawWidth = o->DrawWidth;
+    k.drawHeight = o->DrawHeight;
+    const ObjectRect& c = o->CaptionRect;
+    const ObjectRect& i = o->IconRect;
+    k.caption[0] = c.Left, k.caption[1] = c.Top, k.caption[2] = c.Right, k.caption[3] = c.Bottom;
+    k.icon[0] = i.Left, k.icon[1] = i.Top, k.icon[2] = i.Right, k.icon[3] = i.Bottom;
+    const uint32_t colours[8] = {o->BackColor,         o->BorderColor,       o->TitleColor,
+                                 o->ShadowColor,       o->PressedBackColor,  o->PressedBorderColor,
+                                 o->PressedTitleColor, o->PressedShadowColor};
+    std::copy(std::begin(colours), std::end(colours), k.colours);
+    k.pictures[0] = o->IconPicture;
+    k.pictures[1] = o->PressedIconPicture;
+    k.table = o->ColorTablePtr;
+    k.colourCount = o->ColorCount;
+    k.content = o->Content;
+    k.hasFont = o->Font != nullptr;
+    if (o->Font != nullptr) {
+        k.fontName = o->Font->Name();
+        k.fontHeight = o->Font->Height();
+        k.fontStyle = o->Font->Style().ToInt();
+        k.fontCharset = o->Font->Charset();
+        k.fontPitch = o->Font->Pitch();
+        k.fontColour = o->Font->Color();
+    }
+    k.workWidth = o->WorkBitmap->Width();
+    k.workHeight = o->WorkBitmap->Height();
+    k.workTransparent = o->WorkBitmap->Transparent();
+    return k;
+}
+
+// A rendering as it left the work bitmap: the canvas and the GDI+ picture.
+struct KeptRendering {
+    RenderingKey key;
+    QImage canvas;
+    std::vector<ARGB> picture;
+    bool valid = false;
+};
+
+struct Renderings {
+    int users = 0;
+    KeptRendering kept[2];
+    int next = 0;
+};
+
+Renderings& KeptRenderings() {
+    static Renderings renderings;
+    return renderings;
+}
+
+// The GDI+ picture of the work bitmap as whole rows; false when it is not the 32-bit
+// ARGB picture of the bitmap's size that the renderers make.
+bool LockWorkPicture(KQBitmap* work, UINT mode, BitmapData& data) {
+    GpBitmap* picture = work->GdiImage;
+    UINT w = 0, h = 0;
+    Gdiplus::PixelFormat format = PixelFormatUndefined;
+    if (picture == nullptr || GdipGetImageWidth(picture, &w) != Ok ||
+        GdipGetImageHeight(picture, &h) != Ok || GdipGetImagePixelFormat(picture, &format) != Ok ||
+        format != PixelFormat32bppARGB || static_cast<int>(w) != work->Width() ||
+        static_cast<int>(h) != work->Height())
+        return false;
+    const GpRect rect{0, 0, static_cast<int>(w), static_cast<int>(h)};
+    return GdipBitmapLockBits(picture, &rect, mode, PixelFormat32bppARGB, &data) == Ok;
+}
+
+void Keep(KeptRendering& slot, const RenderingKey& key, KQBitmap* work) {
+    slot.valid = false;
+    BitmapData data{};
+    if (!LockWorkPicture(work, ImageLockModeRead, data))
+        return;
+    const size_t w = data.Width;
+    slot.picture.resize(w * data.Height);
+    for (UINT y = 0; y < data.Height; ++y)
+        std::memcpy(slot.picture.data() + y * w,
+                    static_cast<const uint8_t*>(data.Scan0) +
+                        static_cast<ptrdiff_t>(y) * data.Stride,
+                    4 * w);
+    GdipBitmapUnlockBits(work->GdiImage, &data);
+    slot.canvas = work->Surface();
+    slot.key = key;
+    slot.valid = true;
+}
+
+bool PutBack(const KeptRendering& slot, KQBitmap* work) {
+    BitmapData data{};
+    if (slot.canvas.size() != work->Surface().size() ||
+        !LockWorkPicture(work, ImageLockModeWrite, data))
+        return false;
+    const size_t w = data.Width;
+    for (UINT y = 0; y < data.Height; ++y)
+        std::memcpy(static_cast<uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
+                    slot.picture.data() + y * w, 4 * w);
+    GdipBitmapUnlockBits(work->GdiImage, &data);
+    work->Surface() = slot.canvas;
+    work->Canvas()->Changed();
+    return true;
+}
+
 } // namespace
+
+RenderingReuse::RenderingReuse() {
+    ++KeptRenderings().users;
+}
+
+RenderingReuse::~RenderingReuse() {
+    Renderings& r = KeptRenderings();
+    if (--r.users == 0)
+        r = Renderings();
+}
 
 // Steps 1 to 5 of the canvas renderer: frame, caption box, GDI+ picture and icon.
 void VisibleObjectBaseClassV0100::RenderFrameAndIcon(bool clock, bool withIcon) {
@@ -229,8 +380,31 @@ void WriteCaption(VisibleObjectBaseClassV0100* o, TCanvas* pc, uint8_t badgeKind
 } // namespace
 
 void VisibleObjectBaseClassV0100::DrawObjectCanvas() {
+    Renderings& renderings = KeptRenderings();
+    KQBitmap* work = WorkBitmap;
+    const KQBitmap* picture = PressedState ? PressedIconPicture : IconPicture;
+    // A picture without GDI+ side makes the drawing report a failure every time.
+    const bool reusable = renderings.users > 0 && work != nullptr && work->Width() > 0 &&
+                          work->Height() > 0 &&
+                          (picture == nullptr || picture->GdiImage != nullptr);
+    if (!reusable) {
+        RenderFrameAndIcon(false, true);
+        RenderCaption(false, 0, 0);
+        return;
+    }
+    const RenderingKey key = KeyOf(this);
+    for (const KeptRendering& slot : renderings.kept)
+        if (slot.valid && slot.key == key && PutBack(slot, work)) {
+            // What the drawing sets besides the pixels.
+            FillColor = PressedState ? PressedBackColor : BackColor;
+            if (!Content.IsEmpty())
+                CanvasRenderEnabled = 1;
+            return;
+        }
     RenderFrameAndIcon(false, true);
     RenderCaption(false, 0, 0);
+    Keep(renderings.kept[renderings.next], key, work);
+    renderings.next = (renderings.next + 1) % 2;
 }
 
 void VisibleObjectBaseClassV0100::DrawObjectGdiPlus(uint8_t badgeKind, uint16_t number) {

@@ -4,6 +4,7 @@
 #include "FormObjectBaseClassV0100.h"
 #include "Graphics.h"
 #include "KQBitmap.h"
+#include "ObjectLayout.h"
 #include "ObjectRecordWriters.h"
 #include "ObjectTypes.h"
 #include "PixelFormats.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -218,6 +220,10 @@ uint32_t FormObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
     }
 
     bool partial = false;
+    // Each released object is drawn for its record and again for the composition.
+    std::optional<RenderingReuse> reuse;
+    if (ProjectType == 4)
+        reuse.emplace();
     for (AllProjectObjectBaseClassV0100* object : order) {
         if (ProjectType != 4) {
             WriteObjectRecord(object, &record);

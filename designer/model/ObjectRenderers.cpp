@@ -426,10 +426,6 @@ void VisibleObjectBaseClassV0100::DrawVolumeBar() {
         RenderCaption(false, 0, 0);
         return;
     }
-    KQBitmap bar(work->Width(), work->Height(), PixelFormat24bppRGB);
-    bar.SetSize(std::max<int>(DrawWidth, 0), std::max<int>(DrawHeight, 0));
-    TCanvas* bc = bar.Canvas();
-    FillSolid(bc, TransparentKeyColor, TRect(0, 0, bar.Width(), bar.Height()));
     const int n = Shape == 1 ? BorderWidth : 0;
     const int dw = DrawWidth, dh = DrawHeight;
     TRect r;
@@ -450,8 +446,23 @@ void VisibleObjectBaseClassV0100::DrawVolumeBar() {
         r = TRect(0, 0, dw, dh);
         break;
     }
-    FillSolid(bc, GetDrawColor(BarColor), r);
-    ComposeKeyed(bar, work);
+    // The bar picture covers the drawn size from the work bitmap's corner. It is drawn
+    // on the kept caption picture when there is something to compose onto.
+    const TRect drawn(0, 0, std::max(dw, 0), std::max(dh, 0));
+    bool composed = false;
+    if (dw > 0 && dh > 0) {
+        TBitmap& scratch = CaptionScratch(dw, dh);
+        FillSolid(scratch.Canvas(), TransparentKeyColor, drawn);
+        FillSolid(scratch.Canvas(), GetDrawColor(BarColor), r);
+        composed = ComposeKeyedArea(scratch, work, drawn);
+    }
+    if (!composed) {
+        KQBitmap bar(work->Width(), work->Height(), PixelFormat24bppRGB);
+        bar.SetSize(drawn.Right, drawn.Bottom);
+        FillSolid(bar.Canvas(), TransparentKeyColor, drawn);
+        FillSolid(bar.Canvas(), GetDrawColor(BarColor), r);
+        ComposeKeyed(bar, work);
+    }
     RenderCaption(false, 0, 0);
 }
 

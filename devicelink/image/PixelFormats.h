@@ -50,21 +50,25 @@ private:
 // 160 level 2, below 224 level 1, else 0.
 uint8_t GreyLevel(uint32_t color);
 
-// Grey levels of pixels taken one after another: a pixel of the colour before it
-// takes its level again.
+// Grey levels of pixels taken one after another: a pixel of one of the last two
+// colours met takes its level again.
 class GreyLevels {
 public:
     uint8_t Of(uint32_t color) {
-        if (color != last_) {
-            last_ = color;
-            level_ = GreyLevel(color);
+        if (color == colour_[0])
+            return level_[0];
+        if (color != colour_[1]) {
+            colour_[1] = color;
+            level_[1] = GreyLevel(color);
         }
-        return level_;
+        std::swap(colour_[0], colour_[1]);
+        std::swap(level_[0], level_[1]);
+        return level_[0];
     }
 
 private:
-    uint32_t last_ = 0xFFFFFFFF;
-    uint8_t level_ = GreyLevel(0xFFFFFFFF);
+    uint32_t colour_[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    uint8_t level_[2] = {GreyLevel(0xFFFFFFFF), GreyLevel(0xFFFFFFFF)};
 };
 
 // The colour drawn for the project's last colour-table entry, the pad pixel of the

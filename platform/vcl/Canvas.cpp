@@ -272,6 +272,19 @@ int TextWidthIn(TextFont& f, const QString& text) {
     return width;
 }
 
+// The Qt text of a canvas text; a text measured or drawn again is not converted again.
+QString QtTextOf(const AnsiString& text) {
+    thread_local AnsiString last;
+    thread_local QString converted;
+    thread_local bool known = false;
+    if (!known || !(text == last)) {
+        converted = vcl::ToQString(text);
+        last = text;
+        known = true;
+    }
+    return converted;
+}
+
 enum FigureKind { kRectangle, kEllipse, kRoundRect, kPie };
 
 // Writes the colour into the pixels of [left, right) x [top, bottom) that lie in the
@@ -606,13 +619,14 @@ int TCanvas::TextWidth(const AnsiString& text) {
     return TextExtent(text).cx;
 }
 
-int TCanvas::TextHeight(const AnsiString& text) {
-    return TextExtent(text).cy;
+// The height of a text is the font's, whatever the text.
+int TCanvas::TextHeight(const AnsiString&) {
+    return TextFontCache::Get(font_)->metrics.height();
 }
 
 TSize TCanvas::TextExtent(const AnsiString& text) {
     std::shared_ptr<TextFont> f = TextFontCache::Get(font_);
-    return TSize(TextWidthIn(*f, vcl::ToQString(text)), f->metrics.height());
+    return TSize(TextWidthIn(*f, QtTextOf(text)), f->metrics.height());
 }
 
 namespace {
@@ -724,14 +738,14 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
-    QString s = vcl::ToQString(text);
+    const QString s = QtTextOf(text);
     DrawText(x, y, s, nullptr);
     penPos_ = TPoint(x + TextWidth(text), y);
     Changed();
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) {
-    DrawText(x, y, vcl::ToQString(text), &rect);
+    DrawText(x, y, QtTextOf(text), &rect);
     Changed();
 }
 

@@ -256,7 +256,8 @@ bool WriteSystemKeyCodeRecord(TStream* stream, const ZR_BatchCodeSingleV0100& en
     }
 }
 
-bool WriteKeyCodeRecord(TStream* stream, const ZR_BatchCodeSingleV0100& entry, AnsiString* reason) {
+bool WriteKeyCodeRecord(TStream* stream, const ZR_BatchCodeSingleV0100& entry,
+                        AnsiString* reason) {
     const char* text = entry.Text.c_str();
     const size_t length = EntryTextLength(entry);
     switch (entry.Kind) {

@@ -13,11 +13,16 @@ struct WriterEntry {
 };
 
 const WriterEntry ObjectRecordWriters[] = {
-    {otLabel, WriteLabelRecord},        {otKeystoke, WriteKeystrokeRecord},
-    {otTime, WriteClockRecord},         {otTiming, WriteTimerRecord},
-    {otLock, WriteLockRecord},          {otButton, WriteKeyRecord},
-    {otSysButton, WriteKeyRecord},      {otData, WriteNumericDisplayRecord},
-    {otVolumeBar, WriteValueBarRecord}, {otSystemItem, WriteSystemItemRecord},
+    {otLabel, WriteLabelRecord},
+    {otKeystoke, WriteKeystrokeRecord},
+    {otTime, WriteClockRecord},
+    {otTiming, WriteTimerRecord},
+    {otLock, WriteLockRecord},
+    {otButton, WriteKeyRecord},
+    {otSysButton, WriteKeyRecord},
+    {otData, WriteNumericDisplayRecord},
+    {otVolumeBar, WriteValueBarRecord},
+    {otSystemItem, WriteSystemItemRecord},
 };
 
 } // namespace

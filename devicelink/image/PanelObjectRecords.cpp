@@ -102,7 +102,8 @@ void AddPressableAppearance(SubRecordBlock& block, AllProjectObjectBaseClassV010
             AddSubRecord(block, srCaptionLine, [&](TStream* s) { WriteCaptionLine(object, s); });
         break;
     case Form::Colour4096:
-        AddSubRecord(block, srAppearance, [&](TStream* s) { WriteIndexedAppearance(object, s); });
+        AddSubRecord(block, srAppearance,
+                     [&](TStream* s) { WriteIndexedAppearance(object, s); });
         AddIconHeads4096(block, object);
         break;
     }
@@ -171,7 +172,8 @@ uint32_t WriteLabelRecord(AllProjectObjectBaseClassV0100* object, TStream* strea
         AddSubRecord(block, srTextMask, [&](TStream* s) { WriteTextMask(object, s); });
         break;
     case Form::Colour4096:
-        AddSubRecord(block, srAppearance, [&](TStream* s) { WriteIndexedAppearance(object, s); });
+        AddSubRecord(block, srAppearance,
+                     [&](TStream* s) { WriteIndexedAppearance(object, s); });
         if (object->IconPicture != nullptr) {
             object->MeasureCaption();
             AddEmptySubRecord(block, srReleased);
@@ -189,9 +191,11 @@ uint32_t WriteLockRecord(AllProjectObjectBaseClassV0100* object, TStream* stream
     AddPressableAppearance(block, object, false);
     const ZR_BatchCodeSingleV0100* password = object->UpCode;
     // The length field, cut to the text the entry holds and to eight bytes.
-    const int length = password == nullptr ? 0
-                                           : std::min({static_cast<int>(password->Length & 0xFF),
-                                                       MaxPasswordLength, password->Text.Length()});
+    const int length =
+        password == nullptr
+            ? 0
+            : std::min({static_cast<int>(password->Length & 0xFF), MaxPasswordLength,
+                        password->Text.Length()});
     if (length > 0)
         AddSubRecord(block, srPassword, [&](TStream* s) {
             WriteDeviceByte(s, static_cast<uint8_t>(length));
@@ -222,7 +226,8 @@ uint32_t WriteClockRecord(AllProjectObjectBaseClassV0100* object, TStream* strea
             AddSubRecord(block, srFrameRuns, [&](TStream* s) { WriteFrameRuns(object, s); });
         break;
     case Form::Colour4096:
-        AddSubRecord(block, srAppearance, [&](TStream* s) { WriteIndexedAppearance(object, s); });
+        AddSubRecord(block, srAppearance,
+                     [&](TStream* s) { WriteIndexedAppearance(object, s); });
         AddGlyphSet(block, object, false);
         if (object->IconPicture != nullptr) {
             object->MeasureCaption();
@@ -251,7 +256,8 @@ uint32_t WriteNumericDisplayRecord(AllProjectObjectBaseClassV0100* object, TStre
             AddSubRecord(block, srFrameRuns, [&](TStream* s) { WriteFrameRuns(object, s); });
         break;
     case Form::Colour4096:
-        AddSubRecord(block, srAppearance, [&](TStream* s) { WriteIndexedAppearance(object, s); });
+        AddSubRecord(block, srAppearance,
+                     [&](TStream* s) { WriteIndexedAppearance(object, s); });
         AddGlyphSet(block, object, true);
         if (object->IconPicture != nullptr) {
             object->MeasureCaptionOnPage();
@@ -274,7 +280,8 @@ uint32_t WriteValueBarRecord(AllProjectObjectBaseClassV0100* object, TStream* st
         break;
     case Form::Colour65536:
         AddSubRecord(block, srReleased, [&](TStream* s) { WriteIconReference(object, s, false); });
-        AddSubRecord(block, srAppearance, [&](TStream* s) { WriteIndexedAppearance(object, s); });
+        AddSubRecord(block, srAppearance,
+                     [&](TStream* s) { WriteIndexedAppearance(object, s); });
         AddSubRecord(block, srTextMask, [&](TStream* s) { WriteTextMask(object, s); });
         AddSubRecord(block, srBarParameters, [&](TStream* s) {
             WriteDeviceWord(s, 0xFFFF);
@@ -311,7 +318,8 @@ uint32_t WriteSystemItemRecord(AllProjectObjectBaseClassV0100* object, TStream* 
         AddSubRecord(block, srReleased, [&](TStream* s) { WriteIconReference(object, s, false); });
         break;
     case Form::Colour4096:
-        AddSubRecord(block, srAppearance, [&](TStream* s) { WriteIndexedAppearance(object, s); });
+        AddSubRecord(block, srAppearance,
+                     [&](TStream* s) { WriteIndexedAppearance(object, s); });
         if (object->IconPicture != nullptr) {
             object->MeasureCaption();
             AddEmptySubRecord(block, srReleased);

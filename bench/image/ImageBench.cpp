@@ -109,9 +109,12 @@ void CompileProject(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(body.Memory());
     }
-    state.counters["s_per_page"] =
-        benchmark::Counter(Pages, benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+    // IMAGE_BENCH_DUMP=<folder> keeps each body, to compare builds byte for byte.
+    if (const char* folder = std::getenv("IMAGE_BENCH_DUMP"))
+        body.SaveToFile(AnsiString(folder) + "/model-" +
+                        IntToStr(static_cast<int>(state.range(0))) + ".body");
+    state.counters["s_per_page"] = benchmark::Counter(
+        Pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["messages"] = g_messages;
     g_messages = 0;
     CloseProject();

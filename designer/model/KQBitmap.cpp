@@ -200,6 +200,42 @@ inline ARGB DitherPixel(int x, ARGB colour, const uint64_t* above, uint64_t* bel
     return GatherChannels(v ^ e);
 }
 
+// What CopyToGdiPlusImage makes, written over an ARGB picture of the size it has
+// already: opaque pixels, and clear ones where the canvas has the key colour.
+bool RewritePicture(KQBitmap* bitmap) {
+    GpBitmap* picture = bitmap->GdiImage;
+    if (picture == nullptr)
+        return false;
+    const int w = bitmap->Width(), h = bitmap->Height();
+    UINT pw = 0, ph = 0;
+    ImageSize(picture, pw, ph);
+    Gdiplus::PixelFormat format = PixelFormatUndefined;
+    if (pw != static_cast<UINT>(w) || ph != static_cast<UINT>(h) ||
+        GdipGetImagePixelFormat(picture, &format) != Ok || format != PixelFormat32bppARGB)
+        return false;
+    const QImage& canvas = bitmap->Surface();
+    if (canvas.width() != w || canvas.height() != h || canvas.format() != QImage::Format_RGB32)
+        return false;
+    const GpRect rect{0, 0, w, h};
+    BitmapData data{};
+    if (GdipBitmapLockBits(picture, &rect, ImageLockModeWrite, PixelFormat32bppARGB, &data) != Ok)
+        return false;
+    constexpr ARGB key = KQBitmap::KeyColor & 0xFFFFFF;
+    const uchar* rows = canvas.constBits();
+    const qsizetype stride = canvas.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        const auto* __restrict in = reinterpret_cast<const QRgb*>(rows + y * stride);
+        auto* __restrict out = reinterpret_cast<ARGB*>(static_cast<uint8_t*>(data.Scan0) +
+                                                       static_cast<ptrdiff_t>(y) * data.Stride);
+        for (int x = 0; x < w; ++x) {
+            const ARGB p = in[x] & 0xFFFFFF;
+            out[x] = p == key ? 0 : (p | 0xFF000000u);
+        }
+    }
+    GdipBitmapUnlockBits(picture, &data);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -397,6 +433,8 @@ void KQBitmap::AssignImage(GpImage* image) {
 void KQBitmap::CopyToGdiPlusImage() {
     int w = Width(), h = Height();
     if (w == 0 || h == 0)
+        return;
+    if (RewritePicture(this))
         return;
     DeletePicture();
     GpBitmap* fresh = nullptr;

@@ -64,6 +64,68 @@ void WriteCaption(AllProjectObjectBaseClassV0100* object, TStream* stream, int l
         WriteDeviceByte(stream, 0xFF);
 }
 
+// What the pixel bytes of a glyph set's glyphs depend on when every pixel read back
+// lies within the area the glyphs are drawn in: the work canvas's font and colours as
+// the first glyph is drawn, the glyph size, the screen form and the pad colour.
+struct GlyphSetKey {
+    AnsiString fontName;
+    int fontHeight = 0;
+    uint8_t fontStyle = 0, fontCharset = 0;
+    int fontPitch = 0;
+    TColor fontColour = 0, brushColour = 0;
+    int type = 0, gw = 0, gh = 0;
+    uint32_t pad = 0;
+    bool numeric = false;
+
+    bool operator==(const GlyphSetKey&) const = default;
+};
+
+GlyphSetKey KeyOfGlyphSet(TCanvas* canvas, int gw, int gh, uint32_t pad, bool numeric) {
+    GlyphSetKey k;
+    TFont* font = canvas->Font();
+    k.fontName = font->Name();
+    k.fontHeight = font->Height();
+    k.fontStyle = font->Style().ToInt();
+    k.fontCharset = font->Charset();
+    k.fontPitch = font->Pitch();
+    k.fontColour = font->Color();
+    k.brushColour = canvas->Brush()->Color();
+    k.type = ProjectType;
+    k.gw = gw;
+    k.gh = gh;
+    k.pad = pad;
+    k.numeric = numeric;
+    return k;
+}
+
+// The pixel bytes of the glyphs before the last of sets written before, one after
+// another. Clocks and numeric displays mostly share a few fonts and colours.
+struct KnownGlyphSet {
+    GlyphSetKey key;
+    std::vector<uint8_t> pixels;
+};
+
+std::vector<KnownGlyphSet>& KnownGlyphSets() {
+    static std::vector<KnownGlyphSet> sets;
+    return sets;
+}
+
+constexpr size_t MaxKnownGlyphSets = 64;
+
+// A glyph's head: its size, and in the 65536-colour form also its own width.
+void WriteGlyphHead(TStream* stream, int gw, int gh, int own) {
+    if (ProjectType == 6) {
+        WriteDeviceWord(stream, static_cast<uint16_t>(gw));
+        WriteDeviceWord(stream, static_cast<uint16_t>(gh));
+        WriteDeviceWord(stream, static_cast<uint16_t>(own));
+        return;
+    }
+    WriteDeviceByte(stream, static_cast<uint8_t>(gw >> 8));
+    WriteDeviceByte(stream, static_cast<uint8_t>(gw));
+    WriteDeviceByte(stream, static_cast<uint8_t>(gh >> 8));
+    WriteDeviceByte(stream, static_cast<uint8_t>(gh));
+}
+
 } // namespace
 
 void WriteCaptionLine(AllProjectObjectBaseClassV0100* object, TStream* stream) {
@@ -112,24 +174,48 @@ void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream,
 
     const uint32_t pad = MonochromePadColor(object);
     const int workWidth = work != nullptr ? work->Width() : 0;
+    // Monochrome pad pixels come from the colour table, the others from the bitmap.
+    const int readWidth = mono ? gw : rowBytes * 8;
     std::vector<uint8_t> glyph;
     glyph.reserve(static_cast<size_t>(std::max(glyphBytes, 0)));
+    GreyLevels levels;
     uint64_t bytes = 0;
+    // Whether every pixel read back lies where the glyphs are drawn and on the bitmap:
+    // then the glyphs' bytes depend on nothing else, and a set written before with the
+    // same font, colours and size gives them.
+    const bool within =
+        work != nullptr && gw > 0 && gh > 0 && readWidth <= object->CaptionRect.Right &&
+        gh <= object->CaptionRect.Bottom && readWidth <= workWidth && gh <= work->Height();
+    GlyphSetKey key;
+    const KnownGlyphSet* known = nullptr;
+    std::vector<uint8_t> drawn;
+    const size_t size = static_cast<size_t>(std::max(glyphBytes, 0));
     for (int c = 0; c < 14; ++c) {
         const AnsiString character(set[c]);
-        object->DrawGlyph(character);
-        const CanvasPixelReader pixels(work);
-        if (ProjectType == 6) {
-            WriteDeviceWord(stream, static_cast<uint16_t>(gw));
-            WriteDeviceWord(stream, static_cast<uint16_t>(gh));
-            const int own = c < 10 || canvas == nullptr ? gw : canvas->TextWidth(character);
-            WriteDeviceWord(stream, static_cast<uint16_t>(own));
-        } else {
-            WriteDeviceByte(stream, static_cast<uint8_t>(gw >> 8));
-            WriteDeviceByte(stream, static_cast<uint8_t>(gw));
-            WriteDeviceByte(stream, static_cast<uint8_t>(gh >> 8));
-            WriteDeviceByte(stream, static_cast<uint8_t>(gh));
+        const bool last = c + 1 == 14;
+        if (known != nullptr && !last) {
+            glyph.assign(known->pixels.begin() + static_cast<long>(c * size),
+                         known->pixels.begin() + static_cast<long>((c + 1) * size));
+            WriteGlyphHead(stream, gw, gh, c < 10 ? gw : canvas->TextWidth(character));
+            stream->WriteBuffer(glyph.data(), static_cast<int>(glyph.size()));
+            bytes += glyph.size();
+            continue;
         }
+        if (!last) {
+            // Each glyph but the last is drawn only where its pixels are read back: the
+            // drawing is cut at the glyph's rows and at the end of its last byte. The
+            // last one is drawn whole and stays on the work bitmap.
+            RestoreOnExit<int32_t> right(object->CaptionRect.Right);
+            RestoreOnExit<int32_t> bottom(object->CaptionRect.Bottom);
+            object->CaptionRect.Right = std::min(object->CaptionRect.Right, readWidth);
+            object->CaptionRect.Bottom = std::min(object->CaptionRect.Bottom, gh);
+            object->DrawGlyph(character);
+        } else {
+            object->DrawGlyph(character);
+        }
+        const CanvasPixelReader pixels(work);
+        WriteGlyphHead(stream, gw, gh,
+                       c < 10 || canvas == nullptr ? gw : canvas->TextWidth(character));
         glyph.clear();
         for (int y = 0; y < gh; ++y)
             for (int b = 0; b < rowBytes; ++b) {
@@ -139,7 +225,7 @@ void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream,
                     const int x = b * perByte + i;
                     if (mono) {
                         const uint32_t pixel = x < gw ? pixels.At(x, y) : pad;
-                        byte |= static_cast<uint8_t>(GreyLevel(pixel) << (6 - 2 * i));
+                        byte |= static_cast<uint8_t>(levels.Of(pixel) << (6 - 2 * i));
                         continue;
                     }
                     // Pad pixels come from the bitmap; beyond its width they are 0.
@@ -153,6 +239,23 @@ void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream,
         if (!glyph.empty())
             stream->WriteBuffer(glyph.data(), static_cast<int>(glyph.size()));
         bytes += glyph.size();
+        if (!within || last)
+            continue;
+        if (c == 0) {
+            key = KeyOfGlyphSet(canvas, gw, gh, pad, numeric);
+            // The first glyph is drawn all the same: it has to match what is known.
+            for (const KnownGlyphSet& set : KnownGlyphSets())
+                if (set.key == key && std::equal(glyph.begin(), glyph.end(), set.pixels.begin()))
+                    known = &set;
+        }
+        if (known == nullptr)
+            drawn.insert(drawn.end(), glyph.begin(), glyph.end());
+    }
+    if (within && known == nullptr && drawn.size() == 13 * size) {
+        std::vector<KnownGlyphSet>& sets = KnownGlyphSets();
+        if (sets.size() >= MaxKnownGlyphSets)
+            sets.clear();
+        sets.push_back(KnownGlyphSet{key, std::move(drawn)});
     }
     if (bytes % 2 != 0)
         WriteDeviceByte(stream, 0xFF);

@@ -4,6 +4,7 @@
 #include "FormObjectBaseClassV0100.h"
 #include "Graphics.h"
 #include "KQBitmap.h"
+#include "ObjectLayout.h"
 #include "ObjectRecordWriters.h"
 #include "ObjectTypes.h"
 #include "PixelFormats.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -83,8 +85,8 @@ bool HasPartialAlpha(KQBitmap* composition, const TRect& area) {
         return true;
     bool partial = false;
     for (int y = 0; y < bottom - top && !partial; ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) +
-                                                             static_cast<ptrdiff_t>(y) * data.Stride);
+        const auto* line = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride);
         for (int x = left; x < right; ++x) {
             const uint32_t alpha = line[x] >> 24;
             if (alpha != 0 && alpha != 0xFF) {
@@ -142,12 +144,12 @@ void CopyAreaToCanvas(KQBitmap* composition, const TRect& area) {
 }
 
 // Paints the object onto the composition and brings the composition's canvas, which
-// the grey bitmaps read, up to date. Once the canvas follows the whole picture, it
-// only has to follow where the object was painted: elsewhere the picture is unchanged
-// and copying an opaque or clear pixel again changes nothing. A partly transparent
-// pixel mixes in again at every copy, so once one is painted every copy is whole.
-void PaintMonochrome(AllProjectObjectBaseClassV0100* object, KQBitmap* composition, bool first,
-                     bool& partial) {
+// the grey bitmaps read, up to date. The picture is made from the canvas after the
+// page's fill, so the canvas only has to follow where the object was painted:
+// elsewhere the picture is unchanged and copying an opaque or clear pixel again
+// changes nothing. A partly transparent pixel mixes in again at every copy, so once
+// one is painted every copy is whole.
+void PaintMonochrome(AllProjectObjectBaseClassV0100* object, KQBitmap* composition, bool& partial) {
     object->PaintToComposition();
     if (composition == nullptr)
         return;
@@ -158,7 +160,7 @@ void PaintMonochrome(AllProjectObjectBaseClassV0100* object, KQBitmap* compositi
                         : TRect(0, 0, 0, 0);
     if (!partial && HasPartialAlpha(composition, painted))
         partial = true;
-    if (first || partial)
+    if (partial)
         composition->CopyFromGdiPlusImage();
     else
         CopyAreaToCanvas(composition, painted);
@@ -217,22 +219,23 @@ uint32_t FormObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
         }
     }
 
-    // The first copy after the page's fill is whole.
-    bool first = true, partial = false;
+    bool partial = false;
+    // Each released object is drawn for its record and again for the composition.
+    std::optional<RenderingReuse> reuse;
+    if (ProjectType == 4)
+        reuse.emplace();
     for (AllProjectObjectBaseClassV0100* object : order) {
         if (ProjectType != 4) {
             WriteObjectRecord(object, &record);
         } else if (object->ItemType == otLabel) {
-            PaintMonochrome(object, composition, first, partial);
+            PaintMonochrome(object, composition, partial);
             WriteObjectRecord(object, &record);
-            first = false;
         } else {
             // Written and painted as released; the flag is back however this ends.
             RestoreOnExit<uint8_t> pressed(object->PressedState);
             object->PressedState = 0;
             WriteObjectRecord(object, &record);
-            PaintMonochrome(object, composition, first, partial);
-            first = false;
+            PaintMonochrome(object, composition, partial);
         }
     }
     const uint32_t length = StreamLength(&record);

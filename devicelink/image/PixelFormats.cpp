@@ -68,8 +68,8 @@ CanvasPixelReader::CanvasPixelReader(TBitmap* bitmap) {
     canvas_ = bitmap->Canvas();
     const QImage* image = canvas_->Surface();
     // 32-bit surfaces are read in place; the canvas reads any other kind.
-    if (image == nullptr || (image->format() != QImage::Format_RGB32 &&
-                             image->format() != QImage::Format_ARGB32))
+    if (image == nullptr ||
+        (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32))
         return;
     bits_ = image->constBits();
     stride_ = image->bytesPerLine();
@@ -137,26 +137,33 @@ void WriteGreyBitmap(AllProjectObjectBaseClassV0100* object, TStream* stream) {
     const uint32_t pad = MonochromePadColor(object);
     const CanvasPixelReader pixels(work);
     const CanvasPixelReader page(object->ProjectItem()->CompositionBitmap);
-    std::vector<uint8_t> row(static_cast<size_t>((w + 3) / 4));
-    uint64_t bytes = 0;
+    const size_t rowBytes = static_cast<size_t>((w + 3) / 4);
+    std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(h));
+    GreyLevels own, behind;
+    uint8_t* out = rows.data();
     for (int y = 0; y < h; ++y) {
+        const uint32_t* stored = pixels.Row(y, w);
         for (int x = 0; x < w; x += 4) {
             uint8_t byte = 0;
             for (int i = 0; i < 4; ++i) {
-                uint32_t pixel = x + i < w ? pixels.At(x + i, y) : pad;
+                const int px = x + i;
+                const uint32_t pixel = px >= w             ? pad
+                                       : stored != nullptr ? CanvasPixelReader::Colour(stored[px])
+                                                           : pixels.At(px, y);
                 // Where the object leaves the page visible, the page shows through;
                 // off the composition that is level 0.
-                if (pixel == TransparentKeyColor)
-                    pixel = page.At(x + i + object->Left, y + object->Top);
-                byte |= static_cast<uint8_t>(GreyLevel(pixel) << (6 - 2 * i));
+                const uint8_t level =
+                    pixel == TransparentKeyColor
+                        ? behind.Of(page.At(x + i + object->Left, y + object->Top))
+                        : own.Of(pixel);
+                byte |= static_cast<uint8_t>(level << (6 - 2 * i));
             }
-            row[static_cast<size_t>(x / 4)] = byte;
+            *out++ = byte;
         }
-        if (!row.empty())
-            stream->WriteBuffer(row.data(), static_cast<int>(row.size()));
-        bytes += row.size();
     }
-    EvenPad(stream, bytes);
+    if (!rows.empty())
+        stream->WriteBuffer(rows.data(), static_cast<int>(rows.size()));
+    EvenPad(stream, rows.size());
 }
 
 void WriteFrameRuns(AllProjectObjectBaseClassV0100* object, TStream* stream) {

@@ -23,7 +23,16 @@ public:
             return Slow(x, y);
         if (x < 0 || y < 0 || x >= width_ || y >= height_)
             return 0xFFFFFFFF;
-        const uint32_t p = reinterpret_cast<const uint32_t*>(bits_ + y * stride_)[x];
+        return Colour(reinterpret_cast<const uint32_t*>(bits_ + y * stride_)[x]);
+    }
+    // Row y as stored when the reader holds its first `width` pixels in place, else null.
+    const uint32_t* Row(int y, int width) const {
+        if (bits_ == nullptr || y < 0 || y >= height_ || width > width_)
+            return nullptr;
+        return reinterpret_cast<const uint32_t*>(bits_ + y * stride_);
+    }
+    // The colour value of a stored pixel.
+    static uint32_t Colour(uint32_t p) {
         return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
     }
 
@@ -40,6 +49,27 @@ private:
 // Grey level 0-3 of a colour, from its RRRGGGBB value: below 16 level 3, below
 // 160 level 2, below 224 level 1, else 0.
 uint8_t GreyLevel(uint32_t color);
+
+// Grey levels of pixels taken one after another: a pixel of one of the last two
+// colours met takes its level again.
+class GreyLevels {
+public:
+    uint8_t Of(uint32_t color) {
+        if (color == colour_[0])
+            return level_[0];
+        if (color != colour_[1]) {
+            colour_[1] = color;
+            level_[1] = GreyLevel(color);
+        }
+        std::swap(colour_[0], colour_[1]);
+        std::swap(level_[0], level_[1]);
+        return level_[0];
+    }
+
+private:
+    uint32_t colour_[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    uint8_t level_[2] = {GreyLevel(0xFFFFFFFF), GreyLevel(0xFFFFFFFF)};
+};
 
 // The colour drawn for the project's last colour-table entry, the pad pixel of the
 // monochrome form.

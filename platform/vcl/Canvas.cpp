@@ -193,26 +193,60 @@ public:
         QCoreApplication* app = QCoreApplication::instance();
         if (app == nullptr || QThread::currentThread() != app->thread())
             return std::make_shared<TextFont>(vcl::ToQFont(font));
+        // Texts come in runs of one font: the last one is at hand without a key.
+        Last& last = LastFont();
+        if (last.entry && last.Matches(font))
+            return last.entry;
         auto& fonts = Fonts();
         if (fonts.isEmpty())
             qAddPostRoutine(Clear);
         const QByteArray key = KeyOf(font);
         auto it = fonts.find(key);
-        if (it != fonts.end())
+        if (it != fonts.end()) {
+            last.Take(font, it.value());
             return it.value();
+        }
         if (fonts.size() >= MaxFonts)
             fonts.clear();
         auto entry = std::make_shared<TextFont>(vcl::ToQFont(font));
         fonts.insert(key, entry);
+        last.Take(font, entry);
         return entry;
     }
 
 private:
+    struct Last {
+        AnsiString name;
+        int32_t height = 0;
+        uint8_t style = 0;
+        TFontPitch pitch = fpDefault;
+        TFontCharset charset = 0;
+        std::shared_ptr<TextFont> entry;
+        bool Matches(const TFont& f) const {
+            return f.Height() == height && f.Style().ToInt() == style && f.Pitch() == pitch &&
+                   f.Charset() == charset && f.Name() == name;
+        }
+        void Take(const TFont& f, const std::shared_ptr<TextFont>& e) {
+            name = f.Name();
+            height = f.Height();
+            style = f.Style().ToInt();
+            pitch = f.Pitch();
+            charset = f.Charset();
+            entry = e;
+        }
+    };
     static QHash<QByteArray, std::shared_ptr<TextFont>>& Fonts() {
         static QHash<QByteArray, std::shared_ptr<TextFont>> fonts;
         return fonts;
     }
-    static void Clear() { Fonts().clear(); }
+    static Last& LastFont() {
+        static Last last;
+        return last;
+    }
+    static void Clear() {
+        Fonts().clear();
+        LastFont() = Last();
+    }
     // Everything the drawn font depends on; the colour is not part of it.
     static QByteArray KeyOf(const TFont& font) {
         const AnsiString name = font.Name();
@@ -238,7 +272,39 @@ int TextWidthIn(TextFont& f, const QString& text) {
     return width;
 }
 
+// The Qt text of a canvas text; a text measured or drawn again is not converted again.
+QString QtTextOf(const AnsiString& text) {
+    thread_local AnsiString last;
+    thread_local QString converted;
+    thread_local bool known = false;
+    if (!known || !(text == last)) {
+        converted = vcl::ToQString(text);
+        last = text;
+        known = true;
+    }
+    return converted;
+}
+
 enum FigureKind { kRectangle, kEllipse, kRoundRect, kPie };
+
+// Writes the colour into the pixels of [left, right) x [top, bottom) that lie in the
+// image, row by row.
+void FillSpan(QImage& image, int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb color) {
+    if (image.format() == QImage::Format_RGB32)
+        color |= 0xFF000000u;
+    const int l = static_cast<int>(std::max<int64_t>(left, 0));
+    const int t = static_cast<int>(std::max<int64_t>(top, 0));
+    const int r = static_cast<int>(std::min<int64_t>(right, image.width()));
+    const int b = static_cast<int>(std::min<int64_t>(bottom, image.height()));
+    if (l >= r || t >= b)
+        return;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = t; y < b; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        std::fill(line + l, line + r, color);
+    }
+}
 
 // A text cell; coordinates far off the surface are pulled in so that nothing overflows.
 QRect CellRect(int x, int y, int w, int h) {
@@ -391,8 +457,7 @@ void TCanvas::FillRect(const TRect& r) {
     QImage* img = Surface();
     if (img == nullptr || brush_.Style() == bsClear)
         return;
-    vcl::raster::Paint(*img, vcl::raster::RectMask(r.Left, r.Top, r.Right, r.Bottom, img->rect()),
-                       Rgb(brush_.Color()));
+    FillSpan(*img, r.Left, r.Top, r.Right, r.Bottom, Rgb(brush_.Color()));
     Changed();
 }
 
@@ -479,6 +544,22 @@ void TCanvas::DrawFigure(int kind, int x1, int y1, int x2, int y2, const int* ex
         return;
     }
     int w = pen_.Width();
+    if (w <= 1 && kind == kRectangle && mode != pmNot) {
+        // A one-pixel outline around the inside: rows and spans, no masks.
+        if (r <= l || b <= t) {
+            Changed();
+            return;
+        }
+        const QRgb pen = Rgb(pen_.Color());
+        if (fill && r - l > 2 && b - t > 2)
+            FillSpan(*img, l + 1, t + 1, r - 1, b - 1, Rgb(brush_.Color()));
+        FillSpan(*img, l, t, r, t + 1, pen);
+        FillSpan(*img, l, b - 1, r, b, pen);
+        FillSpan(*img, l, t + 1, l + 1, b - 1, pen);
+        FillSpan(*img, r - 1, t + 1, r, b - 1, pen);
+        Changed();
+        return;
+    }
     Mask outer, band;
     if (w <= 1) {
         outer = FigureMask(kind, l, t, r, b, ex, limit);
@@ -538,13 +619,14 @@ int TCanvas::TextWidth(const AnsiString& text) {
     return TextExtent(text).cx;
 }
 
-int TCanvas::TextHeight(const AnsiString& text) {
-    return TextExtent(text).cy;
+// The height of a text is the font's, whatever the text.
+int TCanvas::TextHeight(const AnsiString&) {
+    return TextFontCache::Get(font_)->metrics.height();
 }
 
 TSize TCanvas::TextExtent(const AnsiString& text) {
     std::shared_ptr<TextFont> f = TextFontCache::Get(font_);
-    return TSize(TextWidthIn(*f, vcl::ToQString(text)), f->metrics.height());
+    return TSize(TextWidthIn(*f, QtTextOf(text)), f->metrics.height());
 }
 
 namespace {
@@ -599,10 +681,13 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     if (opaque) {
         // The whole clip rectangle when clipped (TextRect), else the text's cell.
         QRect cell = clip != nullptr ? area : CellRect(x, y, width, height).intersected(area);
-        for (int yy = cell.top(); yy <= cell.bottom(); ++yy) {
-            QRgb* line = reinterpret_cast<QRgb*>(img->scanLine(yy));
-            for (int xx = cell.left(); xx <= cell.right(); ++xx)
-                line[xx] = back;
+        if (!cell.isEmpty()) {
+            uchar* bits = img->bits();
+            const qsizetype stride = img->bytesPerLine();
+            for (int yy = cell.top(); yy <= cell.bottom(); ++yy) {
+                QRgb* line = reinterpret_cast<QRgb*>(bits + yy * stride);
+                std::fill(line + cell.left(), line + cell.right() + 1, back);
+            }
         }
     }
     // Text placed this far away cannot reach the surface.
@@ -619,11 +704,13 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
     if (cell <= kMaxCachedMaskPixels) {
         std::shared_ptr<const GlyphMask> mask = MaskOf(*f, text, pad);
         const int stride = mask->size.width();
+        uchar* bits = img->bits();
+        const qsizetype lineBytes = img->bytesPerLine();
         for (int yy = visible.top(); yy <= visible.bottom(); ++yy) {
             const uint8_t* in = mask->covered.data() +
                                 static_cast<size_t>(yy - target.top()) * stride +
                                 (visible.left() - target.left());
-            QRgb* out = reinterpret_cast<QRgb*>(img->scanLine(yy)) + visible.left();
+            QRgb* out = reinterpret_cast<QRgb*>(bits + yy * lineBytes) + visible.left();
             for (int i = 0, n = visible.width(); i < n; ++i)
                 if (in[i] != 0)
                     out[i] = color;
@@ -651,14 +738,14 @@ void TCanvas::DrawText(int x, int y, const QString& text, const TRect* clip) {
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
-    QString s = vcl::ToQString(text);
+    const QString s = QtTextOf(text);
     DrawText(x, y, s, nullptr);
     penPos_ = TPoint(x + TextWidth(text), y);
     Changed();
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) {
-    DrawText(x, y, vcl::ToQString(text), &rect);
+    DrawText(x, y, QtTextOf(text), &rect);
     Changed();
 }
 

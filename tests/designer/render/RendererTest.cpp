@@ -1,6 +1,10 @@
 #include "RenderFixture.h"
 
 #include "BatchCode.h"
+#include "ObjectLayout.h"
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -350,6 +354,78 @@ TEST_F(RendererTest, TextLinesAreWrittenStraightOntoTheCanvas) {
     EXPECT_TRUE(back);
     EXPECT_EQ(WorkPixel(0, 0), TransparentKeyColor);
     EXPECT_EQ(o->FillColor, 0x00FF00u);
+}
+
+// The work bitmap's canvas and GDI+ pixels, row by row.
+std::vector<uint32_t> WorkPixels(KQBitmap* work) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < work->Height(); ++y)
+        for (int x = 0; x < work->Width(); ++x) {
+            pixels.push_back(
+                static_cast<uint32_t>(static_cast<TColor>(work->Canvas()->Pixels[x][y])));
+            Gdiplus::ARGB argb = 0;
+            Gdiplus::GdipBitmapGetPixel(work->GdiImage, x, y, &argb);
+            pixels.push_back(argb);
+        }
+    return pixels;
+}
+
+// A rendering put back in place of a second drawing is the drawing itself, and a
+// change to what the drawing reads between the two makes it draw again.
+TEST_F(RendererTest, APutBackRenderingIsWhatDrawingAgainGives) {
+    OpenProject(13);
+    KQBitmap icon(6, 5, Gdiplus::PixelFormat32bppARGB);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            Gdiplus::GdipBitmapSetPixel(icon.GdiImage, x, y, (x * 50u) << 24 | 0x203040u);
+    struct Case {
+        const char* what;
+        std::function<void(VisibleObjectBaseClassV0100*)> change;
+    } cases[] = {
+        {"nothing", [](VisibleObjectBaseClassV0100*) {}},
+        {"background", [](VisibleObjectBaseClassV0100* o) { o->BackColor = 3; }},
+        {"caption", [](VisibleObjectBaseClassV0100* o) { o->Content = "bA"; }},
+        {"caption colour", [](VisibleObjectBaseClassV0100* o) { o->TitleColor = 0; }},
+        {"font", [](VisibleObjectBaseClassV0100* o) { o->Font->SetHeight(20); }},
+        {"shape", [](VisibleObjectBaseClassV0100* o) { o->Shape = 4; }},
+        {"place", [](VisibleObjectBaseClassV0100* o) { o->Left = 14; }},
+        {"icon", [](VisibleObjectBaseClassV0100* o) { o->IconPicture = nullptr; }},
+        {"pressed", [](VisibleObjectBaseClassV0100* o) { o->PressedState = 1; }},
+        {"work bitmap key",
+         [](VisibleObjectBaseClassV0100* o) {
+             o->WorkBitmap->SetTransparent(!o->WorkBitmap->Transparent());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* o = Placed<KeystokeObjectBaseClassV0100>(10, 30, 24, 50);
+        o->Content = "Ab";
+        o->BackColor = 1;
+        o->TitleColor = 3;
+        o->IconPicture = &icon;
+        std::vector<uint32_t> again;
+        uint32_t fill = 0;
+        {
+            RenderingReuse reuse;
+            o->MeasureCaption();
+            o->DrawObjectCanvas();
+            o->PressedState = 1;
+            o->MeasureCaption();
+            o->DrawObjectCanvas();
+            o->PressedState = 0;
+            c.change(o);
+            o->MeasureCaption();
+            o->DrawObjectCanvas();
+            again = WorkPixels(Work());
+            fill = o->FillColor;
+        }
+        o->MeasureCaption();
+        o->DrawObjectCanvas();
+        EXPECT_EQ(again, WorkPixels(Work()));
+        EXPECT_EQ(fill, o->FillColor);
+        o->IconPicture = nullptr;
+    }
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
 }
 
 } // namespace

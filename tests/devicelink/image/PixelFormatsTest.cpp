@@ -311,6 +311,56 @@ TEST_F(PixelFormatTest, DigitGlyphSets) {
     }
 }
 
+// Glyphs depend on the font and colours they are drawn in, not on the object: a set
+// written after another in the same font and colours has the same glyphs, one in
+// another font or caption colour has its own.
+TEST_F(PixelFormatTest, GlyphsFollowTheirFontAndColoursFromObjectToObject) {
+    struct Case {
+        const char* what;
+        std::function<void(AllProjectObjectBaseClassV0100*)> change;
+        bool same[3]; // models 13, 14, 15
+    } cases[] = {
+        {"another place",
+         [](AllProjectObjectBaseClassV0100* o) { o->Left = 70; },
+         {true, true, true}},
+        {"another font size",
+         [](AllProjectObjectBaseClassV0100* o) { o->Font->SetHeight(-14); },
+         {false, false, false}},
+        // Only the monochrome glyphs are drawn in the caption colour.
+        {"another caption colour",
+         [](AllProjectObjectBaseClassV0100* o) { o->TitleColor = 2; },
+         {false, true, true}},
+    };
+    for (const Case& c : cases)
+        for (uint16_t model : {13, 14, 15}) {
+            SCOPED_TRACE(testing::Message() << c.what << " " << model);
+            NewProject(model);
+            AllProjectObjectBaseClassV0100* page = Child(Project(), 3);
+            Bytes glyphs[2];
+            for (int i = 0; i < 2; ++i) {
+                auto* o = Add<DataObjectBaseClassV0100>(page);
+                ASSERT_NE(o, nullptr);
+                o->Left = 10;
+                o->Top = 40;
+                o->Width = 60;
+                o->Height = 30;
+                o->Content = "0";
+                o->TitleColor = model == 13 ? 3 : 0x0000FF;
+                o->BackColor = 0;
+                o->Font->SetHeight(-18);
+                if (i == 1)
+                    c.change(o);
+                o->MeasureCaption();
+                const Bytes set = Written([&](TStream* s) { WriteDigitGlyphSet(o, s, 0, true); });
+                // The glyphs, after the head that carries the caption's place and colour.
+                glyphs[i] = Bytes(set.begin() + 14, set.end());
+            }
+            EXPECT_EQ(glyphs[0] == glyphs[1], c.same[model - 13]);
+            dialogs.Clear();
+            CloseProject();
+        }
+}
+
 TEST(GlyphBytes, RowsOfWholeBytes) {
     EXPECT_EQ(GlyphBytes(7, 12, true), 24);
     EXPECT_EQ(GlyphBytes(7, 12, false), 12);

@@ -179,24 +179,27 @@ void InitDitherTables(DitherTables& t, int width) {
         row.assign(static_cast<size_t>(t.width), 0);
 }
 
+// A lane's error is at most 7: its 7/16 share rounds to half of it, its 1/16 share to
+// nothing.
+constexpr uint64_t kHalfLostBits = 0x0000000300010003;
+
 // The RGB565 colour of pixel x of a row (as 0xRRGGBB), its error spread Floyd-Steinberg
 // fashion: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right, each share
-// (weight * e + 8) >> 4. Pixels are taken from left to right; `right`, `belowRight` and
-// `belowLeft` carry the shares of the pixel to the left (for this pixel, for the row
-// below at this column, and all the row below has at the left column but this
-// pixel's share), and every value of the row below is written once.
+// (weight * e + 8) >> 4. Pixels are taken from left to right; `right` carries the share
+// of the pixel to the left for this pixel and `belowLeft` all the row below has at the
+// left column but this pixel's share, and every value of the row below is written once.
 inline ARGB DitherPixel(int x, ARGB colour, const uint64_t* above, uint64_t* below, uint64_t& right,
-                        uint64_t& belowRight, uint64_t& belowLeft) {
-    // The errors are never negative: only 255 bounds the sum.
+                        uint64_t& belowLeft) {
+    // The errors are never negative: only 255 bounds the sum. A lane past 255 gets its
+    // low eight bits set.
     const uint64_t sum = SpreadChannels(colour) + above[x] + right;
     const uint64_t over = sum & (0x100 * kLanes);
-    const uint64_t v = (sum | (over - (over >> 8))) & (0xFF * kLanes);
+    const uint64_t v = sum | (over - (over >> 8));
+    right = (v >> 1) & kHalfLostBits;
     const uint64_t e = v & kLostBits;
     if (x >= 1)
         below[x - 1] = belowLeft + ErrorShare(e, 3);
-    belowLeft = belowRight + ErrorShare(e, 5);
-    right = ErrorShare(e, 7);
-    belowRight = ErrorShare(e, 1);
+    belowLeft = ErrorShare(e, 5);
     return GatherChannels(v ^ e);
 }
 
@@ -866,10 +869,10 @@ void KQBitmap::DitherTo64KColor() {
         auto* row = static_cast<ARGB*>(data.Scan0);
         const uint64_t* above = tables.error[y & 1].data();
         uint64_t* below = tables.error[(y + 1) & 1].data();
-        uint64_t right = 0, belowRight = 0, belowLeft = 0;
+        uint64_t right = 0, belowLeft = 0;
         for (int x = 0; x < width; ++x) {
             const ARGB c = row[x];
-            ARGB q = DitherPixel(x, c, above, below, right, belowRight, belowLeft);
+            ARGB q = DitherPixel(x, c, above, below, right, belowLeft);
             if ((c & 0xFFFFFF) == (key & 0xFFFFFF))
                 q = c & 0xF8FCF8;
             row[x] = (c & 0xFF000000) | q;

@@ -175,13 +175,19 @@ inline bool QtInterlaceWrong(const Layout& l) {
 }
 
 // The decoder's result against Qt's for any file: every pixel where Qt's reader is
-// right, the rest but the pixels where it is not.
+// right, the rest but the pixels where it is not. A screen that takes a side from a
+// frame beyond the limits is refused as too large, where Qt's reader may have failed
+// to make it instead.
 inline std::string DifferenceFromQt(const QByteArray& gif) {
     Decoded ours;
     ours.status = Gdiplus::DecodeGif(gif, ours.image);
     const std::optional<Layout> layout = FirstFrame(gif);
     const bool qtWrong = layout && (QtInterlaceWrong(*layout) || QtFillUnread(*layout));
-    return Difference(ours, QtReader(gif), !qtWrong);
+    Decoded qt = QtReader(gif);
+    if (layout && !Gdiplus::PictureSizeAllowed(layout->screenWidth, layout->screenHeight) &&
+        ours.status == Gdiplus::OutOfMemory && qt.status == Gdiplus::GenericError)
+        qt.status = Gdiplus::OutOfMemory;
+    return Difference(ours, qt, !qtWrong);
 }
 
 } // namespace gif_reference

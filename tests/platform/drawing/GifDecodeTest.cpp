@@ -642,6 +642,20 @@ std::vector<Case> HandMadeCases() {
     return cases;
 }
 
+TEST(GifDecode, ScreenFromAFrameBeyondTheLimits) {
+    // A screen of 0 x 13056 whose first frame is 10245 pixels wide: refused as too large,
+    // where Qt's reader fails to make the picture.
+    const unsigned char bytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x00, 0x00, 0x00, 0x33,
+                                   0x81, 0x03, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x09, 0x00,
+                                   0xFF, 0x00, 0x00, 0x00, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                                   0x05, 0x28, 0xC4, 0x00, 0x02, 0x0C, 0x04, 0x43, 0x71, 0x04,
+                                   0x43, 0x71, 0x04, 0x43, 0x71, 0x04, 0x43, 0x21, 0x00, 0x3B};
+    const QByteArray gif(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    EXPECT_EQ(Ours(gif).status, OutOfMemory);
+    EXPECT_EQ(QtReader(gif).status, GenericError);
+    EXPECT_EQ(DifferenceFromQt(gif), "");
+}
+
 TEST(GifDecode, HandMadeFilesAsQtReadsThem) {
     for (const Case& c : HandMadeCases())
         EXPECT_TRUE(Same(Ours(c.bytes), QtReader(c.bytes))) << c.name;

@@ -859,26 +859,56 @@ void KQBitmap::DitherTo64KColor() {
         return;
     DitherTables tables;
     InitDitherTables(tables, width);
-    // Row by row, so that each row is still at hand when it is given back.
-    for (int y = 0; y < height; ++y) {
-        const GpRect rect{0, y, width, 1};
+    const ARGB keyColour = key & 0xFFFFFF;
+    // One row: its pixels from left to right, the errors it takes from `above` and
+    // those it leaves in `below`.
+    struct Row {
+        ARGB* pixels;
+        const uint64_t* above;
+        uint64_t* below;
+        uint64_t right = 0, belowLeft = 0;
+    };
+    auto step = [keyColour](Row& r, int x) {
+        const ARGB c = r.pixels[x];
+        ARGB q = DitherPixel(x, c, r.above, r.below, r.right, r.belowLeft);
+        if ((c & 0xFFFFFF) == keyColour)
+            q = c & 0xF8FCF8;
+        r.pixels[x] = (c & 0xFF000000) | q;
+    };
+    // The last column below has every share but the 3/16 of a pixel beyond.
+    auto finish = [width](Row& r) { r.below[width - 1] = r.belowLeft; };
+    // Two rows at a time, the lower two pixels behind the upper one: each lower pixel
+    // finds every error of the upper row that reaches it, and the two rows' error
+    // chains run side by side. The lower row writes its errors into the upper row's
+    // buffer only left of where the upper row still reads.
+    for (int y = 0; y < height; y += 2) {
+        const int rows = std::min(2, height - y);
+        const GpRect rect{0, y, width, rows};
         BitmapData data{};
         if (GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead | ImageLockModeWrite,
                                PixelFormat32bppARGB, &data) != Ok)
             return;
-        auto* row = static_cast<ARGB*>(data.Scan0);
-        const uint64_t* above = tables.error[y & 1].data();
-        uint64_t* below = tables.error[(y + 1) & 1].data();
-        uint64_t right = 0, belowLeft = 0;
-        for (int x = 0; x < width; ++x) {
-            const ARGB c = row[x];
-            ARGB q = DitherPixel(x, c, above, below, right, belowLeft);
-            if ((c & 0xFFFFFF) == (key & 0xFFFFFF))
-                q = c & 0xF8FCF8;
-            row[x] = (c & 0xFF000000) | q;
+        auto* first = static_cast<ARGB*>(data.Scan0);
+        Row upper{first, tables.error[0].data(), tables.error[1].data()};
+        if (rows == 1) {
+            for (int x = 0; x < width; ++x)
+                step(upper, x);
+            finish(upper);
+        } else {
+            Row lower{reinterpret_cast<ARGB*>(reinterpret_cast<uint8_t*>(first) + data.Stride),
+                      tables.error[1].data(), tables.error[0].data()};
+            const int lead = std::min(2, width);
+            for (int x = 0; x < lead; ++x)
+                step(upper, x);
+            for (int x = 2; x < width; ++x) {
+                step(upper, x);
+                step(lower, x - 2);
+            }
+            finish(upper);
+            for (int x = std::max(0, width - 2); x < width; ++x)
+                step(lower, x);
+            finish(lower);
         }
-        // The last column below has every share but the 3/16 of a pixel beyond.
-        below[width - 1] = belowLeft;
         GdipBitmapUnlockBits(GdiImage, &data);
     }
 }

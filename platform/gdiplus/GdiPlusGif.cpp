@@ -4,9 +4,10 @@
 // (codes beyond the table, frames past the screen, data past the frame, the stale
 // bytes that a short extension block leaves in its fields), with three exceptions
 // where that reader's result is wrong:
-// - the area around a frame that has a colour table of its own is filled before
-//   that table is read: here the background colour comes from the global table and
-//   the transparent colour from the frame's table;
+// - around a first frame that has a colour table of its own, that reader fills the
+//   screen from that table before reading it (memory it never wrote): here the
+//   background colour comes from the global table, the transparent colour from the
+//   frame's table;
 // - interlaced frames of three or four rows, and interlaced frames reaching past
 //   the bottom of the screen, have their rows put where the passes say;
 // - a frame whose data breaks off or goes wrong keeps what was decoded before, wherever

@@ -330,6 +330,13 @@ Gif Simple(int w, int h, int bits = 1, uint32_t seed = 1) {
     return g;
 }
 
+void Place(Gif& g, int left, int top, int width, int height) {
+    g.left = left;
+    g.top = top;
+    g.width = width;
+    g.height = height;
+}
+
 // ---------------------------------------------------------------------------------
 // Hand-made files compared with Qt's reader
 
@@ -413,10 +420,7 @@ std::vector<Case> HandMadeCases() {
         // Frames smaller than the screen: the rest takes the background or, with a
         // transparent colour, that colour.
         Gif g = Simple(10, 8, 2, 5);
-        g.left = 3;
-        g.top = 2;
-        g.width = 4;
-        g.height = 3;
+        Place(g, 3, 2, 4, 3);
         g.background = 6;
         g.lzwSize = 3;
         g.data = Lzw(Stream(Picture(4, 3, 8, 4), false), 3);
@@ -440,10 +444,7 @@ std::vector<Case> HandMadeCases() {
     {
         // Frames reaching past the screen, lying outside it, of no width or height.
         Gif g = Simple(6, 5, 1);
-        g.left = 3;
-        g.top = 2;
-        g.width = 5;
-        g.height = 6;
+        Place(g, 3, 2, 5, 6);
         g.data = Lzw(Stream(Picture(5, 6, 4, 5), false), 2);
         add("frame past right and bottom", g);
         g.left = 7;
@@ -474,10 +475,7 @@ std::vector<Case> HandMadeCases() {
         for (const auto& [l, t, w, h] :
              {std::tuple{2, 1, 0, 3}, std::tuple{0, 1, 0, 3}, std::tuple{2, 1, 3, 0},
               std::tuple{2, 6, 3, 0}, std::tuple{7, 6, 0, 0}, std::tuple{2, 1, 3, 2}}) {
-            g.left = l;
-            g.top = t;
-            g.width = w;
-            g.height = h;
+            Place(g, l, t, w, h);
             add("restoring control block, frame " + std::to_string(w) + "x" + std::to_string(h) +
                     " at " + std::to_string(l) + "," + std::to_string(t),
                 g);
@@ -504,10 +502,7 @@ std::vector<Case> HandMadeCases() {
     {
         // A screen side of 0 takes the frame's extent.
         Gif g = Simple(0, 0, 1);
-        g.left = 2;
-        g.top = 1;
-        g.width = 3;
-        g.height = 4;
+        Place(g, 2, 1, 3, 4);
         g.data = Lzw(Stream(Picture(3, 4, 4, 6), false), 2);
         add("screen of 0 x 0", g);
         g.screenWidth = 9;
@@ -716,10 +711,7 @@ TEST(GifDecode, AroundAFrameWithItsOwnTable) {
         g.local = local;
         if (f.transparent >= 0)
             g.beforeFrame = Gce(true, f.transparent);
-        g.left = 2;
-        g.top = 3;
-        g.width = 5;
-        g.height = 3;
+        Place(g, 2, 3, 5, 3);
         g.lzwSize = 2;
         g.data = Lzw(Stream(Picture(5, 3, 4, 26), false), 2);
         const QByteArray bytes = g.Bytes();

@@ -9,7 +9,11 @@
 // still go in, so the refusals stay covered. The target large_pictures is this one
 // with a budget of 2^22 pixels (a quarter of a second or so per input), for the paths
 // only large pictures take.
+//
+// GIF inputs are also decoded by Qt's GIF reader, and a result that differs from the
+// layer's own decoder (where Qt's reader is right) stops the run.
 #include "FuzzSupport.h"
+#include "GifReference.h"
 
 #include "Classes.h"
 #include "gdiplus/GdiPlusObjects.h"
@@ -19,6 +23,8 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -116,6 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     if (OverBudget(data, size))
         return -1;
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const char* kind = Gdiplus::PictureFileKind(bytes);
+    if (kind != nullptr && std::strcmp(kind, "gif") == 0) {
+        const std::string difference = gif_reference::DifferenceFromQt(bytes);
+        if (!difference.empty()) {
+            std::fprintf(stderr, "GIF decoded unlike Qt's reader: %s\n", difference.c_str());
+            std::abort();
+        }
+    }
     const std::string path = fuzz::WriteScratchFile("picture", data, size);
     KQBitmap picture{AnsiString(path.c_str())};
     TMemoryStream saved;

@@ -179,24 +179,27 @@ void InitDitherTables(DitherTables& t, int width) {
         row.assign(static_cast<size_t>(t.width), 0);
 }
 
+// A lane's error is at most 7: its 7/16 share rounds to half of it, its 1/16 share to
+// nothing.
+constexpr uint64_t kHalfLostBits = 0x0000000300010003;
+
 // The RGB565 colour of pixel x of a row (as 0xRRGGBB), its error spread Floyd-Steinberg
 // fashion: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right, each share
-// (weight * e + 8) >> 4. Pixels are taken from left to right; `right`, `belowRight` and
-// `belowLeft` carry the shares of the pixel to the left (for this pixel, for the row
-// below at this column, and all the row below has at the left column but this
-// pixel's share), and every value of the row below is written once.
+// (weight * e + 8) >> 4. Pixels are taken from left to right; `right` carries the share
+// of the pixel to the left for this pixel and `belowLeft` all the row below has at the
+// left column but this pixel's share, and every value of the row below is written once.
 inline ARGB DitherPixel(int x, ARGB colour, const uint64_t* above, uint64_t* below, uint64_t& right,
-                        uint64_t& belowRight, uint64_t& belowLeft) {
-    // The errors are never negative: only 255 bounds the sum.
+                        uint64_t& belowLeft) {
+    // The errors are never negative: only 255 bounds the sum. A lane past 255 gets its
+    // low eight bits set.
     const uint64_t sum = SpreadChannels(colour) + above[x] + right;
     const uint64_t over = sum & (0x100 * kLanes);
-    const uint64_t v = (sum | (over - (over >> 8))) & (0xFF * kLanes);
+    const uint64_t v = sum | (over - (over >> 8));
+    right = (v >> 1) & kHalfLostBits;
     const uint64_t e = v & kLostBits;
     if (x >= 1)
         below[x - 1] = belowLeft + ErrorShare(e, 3);
-    belowLeft = belowRight + ErrorShare(e, 5);
-    right = ErrorShare(e, 7);
-    belowRight = ErrorShare(e, 1);
+    belowLeft = ErrorShare(e, 5);
     return GatherChannels(v ^ e);
 }
 
@@ -894,26 +897,56 @@ void KQBitmap::DitherTo64KColor() {
         return;
     DitherTables tables;
     InitDitherTables(tables, width);
-    // Row by row, so that each row is still at hand when it is given back.
-    for (int y = 0; y < height; ++y) {
-        const GpRect rect{0, y, width, 1};
+    const ARGB keyColour = key & 0xFFFFFF;
+    // One row: its pixels from left to right, the errors it takes from `above` and
+    // those it leaves in `below`.
+    struct Row {
+        ARGB* pixels;
+        const uint64_t* above;
+        uint64_t* below;
+        uint64_t right = 0, belowLeft = 0;
+    };
+    auto step = [keyColour](Row& r, int x) {
+        const ARGB c = r.pixels[x];
+        ARGB q = DitherPixel(x, c, r.above, r.below, r.right, r.belowLeft);
+        if ((c & 0xFFFFFF) == keyColour)
+            q = c & 0xF8FCF8;
+        r.pixels[x] = (c & 0xFF000000) | q;
+    };
+    // The last column below has every share but the 3/16 of a pixel beyond.
+    auto finish = [width](Row& r) { r.below[width - 1] = r.belowLeft; };
+    // Two rows at a time, the lower two pixels behind the upper one: each lower pixel
+    // finds every error of the upper row that reaches it, and the two rows' error
+    // chains run side by side. The lower row writes its errors into the upper row's
+    // buffer only left of where the upper row still reads.
+    for (int y = 0; y < height; y += 2) {
+        const int rows = std::min(2, height - y);
+        const GpRect rect{0, y, width, rows};
         BitmapData data{};
         if (GdipBitmapLockBits(GdiImage, &rect, ImageLockModeRead | ImageLockModeWrite,
                                PixelFormat32bppARGB, &data) != Ok)
             return;
-        auto* row = static_cast<ARGB*>(data.Scan0);
-        const uint64_t* above = tables.error[y & 1].data();
-        uint64_t* below = tables.error[(y + 1) & 1].data();
-        uint64_t right = 0, belowRight = 0, belowLeft = 0;
-        for (int x = 0; x < width; ++x) {
-            const ARGB c = row[x];
-            ARGB q = DitherPixel(x, c, above, below, right, belowRight, belowLeft);
-            if ((c & 0xFFFFFF) == (key & 0xFFFFFF))
-                q = c & 0xF8FCF8;
-            row[x] = (c & 0xFF000000) | q;
+        auto* first = static_cast<ARGB*>(data.Scan0);
+        Row upper{first, tables.error[0].data(), tables.error[1].data()};
+        if (rows == 1) {
+            for (int x = 0; x < width; ++x)
+                step(upper, x);
+            finish(upper);
+        } else {
+            Row lower{reinterpret_cast<ARGB*>(reinterpret_cast<uint8_t*>(first) + data.Stride),
+                      tables.error[1].data(), tables.error[0].data()};
+            const int lead = std::min(2, width);
+            for (int x = 0; x < lead; ++x)
+                step(upper, x);
+            for (int x = 2; x < width; ++x) {
+                step(upper, x);
+                step(lower, x - 2);
+            }
+            finish(upper);
+            for (int x = std::max(0, width - 2); x < width; ++x)
+                step(lower, x);
+            finish(lower);
         }
-        // The last column below has every share but the 3/16 of a pixel beyond.
-        below[width - 1] = belowLeft;
         GdipBitmapUnlockBits(GdiImage, &data);
     }
 }

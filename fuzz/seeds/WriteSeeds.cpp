@@ -206,24 +206,36 @@ Bytes QtImage(const QImage& image, const char* format) {
     return Bytes(data.begin(), data.end());
 }
 
+struct GifFrame {
+    int left = 0, top = 0;
+    int margin = 0; // screen columns and rows beyond the frame
+    bool interlaced = false;
+    bool localTable = false; // a table of its own, with colour 2 transparent
+};
+
 // A GIF of 4 colours whose LZW data is a clear code before every pixel (codes stay
 // 3 bits wide), as small encoders write it.
-Bytes Gif(int width, int height) {
+Bytes Gif(int width, int height, const GifFrame& frame = {}) {
     Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
     auto u16 = [&](int v) {
         b.push_back(static_cast<uint8_t>(v));
         b.push_back(static_cast<uint8_t>(v >> 8));
     };
-    u16(width);
-    u16(height);
-    b.insert(b.end(), {0x81, 0, 0});
+    u16(frame.left + width + frame.margin);
+    u16(frame.top + height + frame.margin);
+    b.insert(b.end(), {0x81, 3, 0});
     b.insert(b.end(), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    if (frame.localTable)
+        b.insert(b.end(), {0x21, 0xF9, 4, 0x01, 10, 0, 2, 0, 0x21, 0xFE, 2, 'h', 'i', 0});
     b.push_back(',');
-    u16(0);
-    u16(0);
+    u16(frame.left);
+    u16(frame.top);
     u16(width);
     u16(height);
-    b.push_back(0);
+    b.push_back(
+        static_cast<uint8_t>((frame.interlaced ? 0x40 : 0) | (frame.localTable ? 0x81 : 0)));
+    if (frame.localTable)
+        b.insert(b.end(), {9, 9, 9, 200, 100, 0, 0, 100, 200, 255, 255, 255});
     b.push_back(2); // minimum code size
     Bytes codes;
     uint32_t acc = 0;
@@ -269,6 +281,8 @@ void PictureSeeds() {
     Put("pictures", "rgb.tif", QtImage(opaque, "tiff"));
     Put("pictures", "grey.jpg", QtImage(opaque.convertToFormat(QImage::Format_Grayscale8), "jpeg"));
     Put("pictures", "four.gif", Gif(5, 3));
+    Put("pictures", "interlaced.gif", Gif(4, 11, {0, 0, 0, true, false}));
+    Put("pictures", "framed.gif", Gif(3, 4, {2, 1, 3, true, true}));
 
     // The class library's own writer.
     const std::string bmp = fuzz::ScratchFolder() + "/vcl.bmp";

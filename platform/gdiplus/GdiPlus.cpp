@@ -46,10 +46,6 @@ QImage::Format StoreFormat(PixelFormat f) {
                                                              : QImage::Format_RGB32;
 }
 
-bool SizeAllowed(long long w, long long h) {
-    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
-}
-
 // A span whose end still fits an int.
 bool FitsInt(INT start, INT length) {
     long long end = static_cast<long long>(start) + length;
@@ -126,7 +122,7 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT, PixelFormat forma
         return InvalidParameter;
     if (scan0 != nullptr)
         return NotImplemented; // only pictures that own their pixels are made
-    if (!SizeAllowed(width, height))
+    if (!PictureSizeAllowed(width, height))
         return OutOfMemory;
     QImage img = vcl::raster::UnclearedImage(width, height, StoreFormat(format));
     if (img.isNull())

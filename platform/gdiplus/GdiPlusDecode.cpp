@@ -1,6 +1,6 @@
 // Picture files for GdipCreateBitmapFromFile: the format is told by the file's first
-// bytes; JPEG goes through libjpeg's decompression interface, the other raster formats
-// through Qt's readers.
+// bytes; JPEG goes through libjpeg's decompression interface, GIF through the layer's
+// own decoder, the other raster formats through Qt's readers.
 #include "GdiPlusObjects.h"
 
 #include "vcl/BoundedRead.h"
@@ -24,10 +24,6 @@ namespace Gdiplus {
 namespace {
 
 constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
-
-bool GdiPlusDecodeSizeAllowed(long long w, long long h) {
-    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
-}
 
 struct JpegState {
     jpeg_decompress_struct info;
@@ -59,7 +55,7 @@ Status DecodeJpeg(const QByteArray& data, QImage& image, PixelFormat& format) {
     jpeg_mem_src(&st->info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&st->info, TRUE);
-    if (!GdiPlusDecodeSizeAllowed(st->info.image_width, st->info.image_height)) {
+    if (!PictureSizeAllowed(st->info.image_width, st->info.image_height)) {
         jpeg_destroy_decompress(&st->info);
         return OutOfMemory;
     }
@@ -164,22 +160,12 @@ QSize BitmapFileSize(const QByteArray& d) {
     return QSize(i32(18), static_cast<int>(h < 0 ? std::min(-h, 0x7FFFFFFFLL) : h));
 }
 
-// Qt decodes a GIF on its logical screen, whatever its frames' size; a screen side of
-// 0 takes the frames' extent instead.
-bool GifScreenAllowed(const QByteArray& d) {
-    if (d.size() < 10)
-        return true;
-    const long long w = static_cast<uint8_t>(d[6]) | static_cast<uint8_t>(d[7]) << 8;
-    const long long h = static_cast<uint8_t>(d[8]) | static_cast<uint8_t>(d[9]) << 8;
-    return GdiPlusDecodeSizeAllowed(w > 0 ? w : 1, h > 0 ? h : 1);
-}
-
 // A bitmap file whose info header has a size no bitmap has, or whose uncompressed
 // rows need more bytes than follow the pixel offset, cannot be what it says.
 bool BitmapFileConsistent(const QByteArray& d) {
     auto u16 = [&](qint64 at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(d[at]) |
-                                     static_cast<uint8_t>(d[at + 1]) << 8);
+        return static_cast<uint32_t>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1])
+                                                                       << 8);
     };
     auto u32 = [&](qint64 at) { return u16(at) | u16(at + 2) << 16; };
     if (d.size() < 26)
@@ -212,8 +198,6 @@ bool BitmapFileConsistent(const QByteArray& d) {
 PixelFormat FormatOf(const char* kind, const QImage& img, const QByteArray& data) {
     if (std::strcmp(kind, "ico") == 0)
         return PixelFormat32bppARGB;
-    if (std::strcmp(kind, "gif") == 0)
-        return PixelFormat8bppIndexed;
     switch (img.format()) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
@@ -279,6 +263,12 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     }
     if (std::strcmp(kind, "jpeg") == 0)
         return DecodeJpeg(data, image, format);
+    if (std::strcmp(kind, "gif") == 0) {
+        const Status s = DecodeGif(data, image);
+        if (s == Ok)
+            format = PixelFormat8bppIndexed;
+        return s;
+    }
 
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -286,9 +276,7 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     reader.setAutoTransform(false);
     reader.setAllocationLimit(static_cast<int>(kMaxPixels * 4 / (1024 * 1024)) + 1);
     QSize size = std::strcmp(kind, "bmp") == 0 ? BitmapFileSize(data) : reader.size();
-    if (size.isValid() && !GdiPlusDecodeSizeAllowed(size.width(), size.height()))
-        return OutOfMemory;
-    if (std::strcmp(kind, "gif") == 0 && !GifScreenAllowed(data))
+    if (size.isValid() && !PictureSizeAllowed(size.width(), size.height()))
         return OutOfMemory;
     if (std::strcmp(kind, "bmp") == 0 && !BitmapFileConsistent(data))
         return GenericError;
@@ -296,7 +284,7 @@ Status DecodePictureFile(const QString& path, QImage& image, PixelFormat& format
     if (!reader.read(&decoded) || decoded.isNull())
         return reader.error() == QImageReader::UnsupportedFormatError ? UnknownImageFormat
                                                                       : GenericError;
-    if (!GdiPlusDecodeSizeAllowed(decoded.width(), decoded.height()))
+    if (!PictureSizeAllowed(decoded.width(), decoded.height()))
         return OutOfMemory;
     format = FormatOf(kind, decoded, data);
     image = decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32

@@ -518,6 +518,10 @@ void TMemoryStream::Room::Resize(size_t n) {
     size_ = n;
 }
 
+void TMemoryStream::Room::Keep(size_t n) {
+    size_ = n;
+}
+
 void TMemoryStream::Room::Append(const unsigned char* bytes, size_t count) {
     std::memcpy(bytes_ + size_, bytes, count);
     size_ += count;
@@ -637,13 +641,31 @@ void TMemoryStream::LoadFromStream(TStream* stream) {
     if (stream == nullptr)
         return;
     stream->SetPosition(0);
-    int64_t count = stream->Size();
-    SetSize(count);
-    for (int64_t done = 0; done < count;) {
-        int n = static_cast<int>(std::min<int64_t>(count - done, kChunk));
-        stream->ReadBuffer(data_.data() + done, n);
-        done += n;
+    const int64_t count = std::max<int64_t>(stream->Size(), 0);
+    ReserveRoom(data_, count);
+    // The bytes are read straight into the room, which then holds them as the content:
+    // nothing is cleared first. A failed read leaves the content as sizing it first
+    // would have: the old bytes past those read, zeros past the old end.
+    const size_t old = data_.size();
+    int64_t done = 0;
+    try {
+        while (done < count) {
+            const int n = static_cast<int>(std::min<int64_t>(count - done, kChunk));
+            const int got = stream->Read(data_.data() + done, n);
+            done += std::clamp(got, 0, n);
+            if (got != n)
+                throw EReadError("Stream read error");
+        }
+    } catch (...) {
+        data_.Keep(std::max(static_cast<size_t>(done), std::min(old, static_cast<size_t>(count))));
+        data_.Resize(static_cast<size_t>(count));
+        if (position_ > Size())
+            position_ = Size();
+        throw;
     }
+    data_.Keep(static_cast<size_t>(count));
+    if (position_ > Size())
+        position_ = Size();
 }
 
 void TMemoryStream::LoadFromFile(const AnsiString& fileName) {

@@ -243,6 +243,8 @@ private:
         bool Reserve(size_t n);
         // Within the room: a size of n, the bytes past the old size set to zero.
         void Resize(size_t n);
+        // Within the room: a size of n, the bytes up to it written already.
+        void Keep(size_t n);
         // Within the room: count bytes appended.
         void Append(const unsigned char* bytes, size_t count);
         void Release();

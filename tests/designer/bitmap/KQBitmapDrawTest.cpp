@@ -142,14 +142,15 @@ std::vector<ARGB> RandomPixels(int count, unsigned seed) {
 }
 
 TEST(KQBitmapDitherWide, UpTo800ColumnsAsWithFixedRows) {
-    for (int w : {1, 7, 799, 800}) {
-        SCOPED_TRACE(w);
-        const int h = 3;
-        std::vector<ARGB> in = RandomPixels(w * h, static_cast<unsigned>(w));
-        auto b = PictureOf(w, h, in);
-        b->DitherTo64KColor();
-        EXPECT_EQ(AllPixels(*b), Reduce800(w, h, in));
-    }
+    // Rows are reduced in pairs: odd and even heights, and widths at the pairs' edges.
+    for (int w : {1, 2, 3, 7, 799, 800})
+        for (int h : {1, 2, 3, 4, 5}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            std::vector<ARGB> in = RandomPixels(w * h, static_cast<unsigned>(w * 8 + h));
+            auto b = PictureOf(w, h, in);
+            b->DitherTo64KColor();
+            EXPECT_EQ(AllPixels(*b), Reduce800(w, h, in));
+        }
 }
 
 TEST(KQBitmapDitherWide, WiderThan800IsDitheredToTheLastColumn) {

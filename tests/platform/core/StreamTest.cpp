@@ -4,9 +4,11 @@
 #include "Gbk.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -327,6 +329,49 @@ TEST(Stream, MemoryStreamFilesAndStreams) {
     AnsiString noFolder = Name(dir / "no" / "m.bin");
     EXPECT_EQ(MessageOf<EFCreateError>([&] { m.SaveToFile(noFolder); }),
               "Cannot create file \"" + noFolder.str() + "\"");
+}
+
+// A stream that says it holds more than it gives.
+class ShortStream : public TStream {
+public:
+    int Read(void* buffer, int count) override {
+        const int n = std::min(count, given_);
+        std::memset(buffer, 'x', static_cast<size_t>(std::max(n, 0)));
+        given_ -= n;
+        return n;
+    }
+    int Write(const void*, int) override { return 0; }
+    int64_t Seek(int64_t, int) override { return 0; }
+    int64_t Size() override { return size_; }
+    ShortStream(int64_t size, int given) : size_(size), given_(given) {}
+
+private:
+    int64_t size_;
+    int given_;
+};
+
+TEST(Stream, LoadFromStreamThatEndsEarly) {
+    // The content is sized first: what was read, the old bytes after it, then zeros.
+    struct Case {
+        const char* old;
+        int64_t size;
+        int given;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {"abcdef", 10, 4, std::string("xxxxef") + std::string(4, '\0')},
+        {"ab", 10, 4, std::string("xxxx") + std::string(6, '\0')},
+        {"abcdefghijkl", 5, 2, "xxcde"},
+        {"", 3, 0, std::string(3, '\0')},
+    };
+    for (const Case& c : cases) {
+        TMemoryStream m;
+        m.WriteBuffer(c.old, static_cast<int>(std::strlen(c.old)));
+        ShortStream source(c.size, c.given);
+        EXPECT_THROW(m.LoadFromStream(&source), EReadError) << c.old;
+        EXPECT_EQ(Content(m), c.expect) << c.old;
+        EXPECT_LE(m.Position(), m.Size()) << c.old;
+    }
 }
 
 TEST(Stream, SaveToFileReplacesOnlyWhenComplete) {

@@ -2,6 +2,7 @@
 // objects opened and saved (also as the first thing a fresh process does), objects
 // added to projects of growing size, and an 8192 x 8192 JPEG loaded into the
 // designer's picture class.
+#include "BenchFolder.h"
 #include "FileHead.h"
 #include "Hooks.h"
 #include "KQBitmap.h"
@@ -81,17 +82,20 @@ std::string WideProject(int pages) {
     return file.string();
 }
 
-// A device with 31 pages of 64 panel objects: 2,016 objects with the containers.
-std::string SmallProject() {
-    const fs::path file = g_folder / "objects-2000.MFP";
+// A saved project of `pages` pages of `perPage` panel objects each, in devices of at
+// most 90 pages (made once per process).
+std::string ProjectOfPages(const char* name, int pages, int perPage) {
+    const fs::path file = g_folder / name;
     if (fs::exists(file))
         return file.string();
     NewProject();
-    Object* device = Add(MainForm->Project, otDevice);
     const uint16_t kinds[] = {otLabel, otKeystoke, otTime, otTiming, otData, otVolumeBar};
-    for (int p = 0; p < 31; ++p) {
+    Object* device = nullptr;
+    for (int p = 0; p < pages; ++p) {
+        if (p % 90 == 0)
+            device = Add(MainForm->Project, otDevice);
         Object* page = Add(device, otForm);
-        for (int i = 0; i < 64; ++i)
+        for (int i = 0; i < perPage; ++i)
             Add(page, kinds[i % 6]);
     }
     if (!SaveProjectFile(MainForm->Project, AnsiString(file.string()))) {
@@ -102,27 +106,14 @@ std::string SmallProject() {
     return file.string();
 }
 
+// A device with 31 pages of 64 panel objects: 2,016 objects with the containers.
+std::string SmallProject() {
+    return ProjectOfPages("objects-2000.MFP", 31, 64);
+}
+
 // 250 pages of 60 panel objects, in devices of at most 90 pages: 15,253 objects.
 std::string LargeProject() {
-    const fs::path file = g_folder / "objects-15000.MFP";
-    if (fs::exists(file))
-        return file.string();
-    NewProject();
-    const uint16_t kinds[] = {otLabel, otKeystoke, otTime, otTiming, otData, otVolumeBar};
-    Object* device = nullptr;
-    for (int p = 0; p < 250; ++p) {
-        if (p % 90 == 0)
-            device = Add(MainForm->Project, otDevice);
-        Object* page = Add(device, otForm);
-        for (int i = 0; i < 60; ++i)
-            Add(page, kinds[i % 6]);
-    }
-    if (!SaveProjectFile(MainForm->Project, AnsiString(file.string()))) {
-        std::fprintf(stderr, "cannot save %s\n", file.string().c_str());
-        std::exit(1);
-    }
-    NewProject();
-    return file.string();
+    return ProjectOfPages("objects-15000.MFP", 250, 60);
 }
 
 double CpuSeconds() {
@@ -293,12 +284,10 @@ BENCHMARK(BM_LoadJpeg8192)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string tmpl = (fs::temp_directory_path() / "m63-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr)
+    BenchFolder folder;
+    if (folder.Path().empty())
         return 1;
-    g_folder = tmpl;
-    setenv("XDG_CONFIG_HOME", tmpl.c_str(), 1);
+    g_folder = folder.Path();
     QApplication app(argc, argv);
     vcl::SetMessageBoxHook([](const AnsiString& text, const AnsiString&, int) {
         std::fprintf(stderr, "message: %s\n", text.c_str());
@@ -308,8 +297,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--open-save") {
         const int status = OpenAndSaveOnce(argv[2], argv[3]);
         std::fflush(stdout);
-        std::error_code ec;
-        fs::remove_all(g_folder, ec);
+        folder.Remove();
         std::_Exit(status);
     }
     benchmark::Initialize(&argc, argv);
@@ -317,7 +305,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     delete MainForm;
     MainForm = nullptr;
-    std::error_code ec;
-    fs::remove_all(g_folder, ec);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The body of the download image of a project of 250 pages, each holding 60
 // objects of every kind a page takes, in each screen form: seconds per page.
+#include "BenchFolder.h"
 #include "Classes.h"
 #include "FixedKeyContainers.h"
 #include "FormObjectBaseClassV0100.h"
@@ -127,11 +128,7 @@ BENCHMARK(CompileProject)->Arg(13)->Arg(14)->Arg(15)->Unit(benchmark::kMilliseco
 
 // Runs offscreen with a private configuration folder, removed afterwards.
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "m63-bench-XXXXXX").string();
-    char* dir = mkdtemp(tmpl.data());
-    if (dir != nullptr)
-        setenv("XDG_CONFIG_HOME", dir, 1);
+    BenchFolder folder;
     {
         QApplication app(argc, argv);
         // A message box would wait for a person: it is answered and counted instead.
@@ -145,10 +142,6 @@ int main(int argc, char** argv) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-    }
-    if (dir != nullptr) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     return 0;
 }

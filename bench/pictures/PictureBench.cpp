@@ -3,6 +3,7 @@
 // 32525 x 254 that ends after its scan header). Counters: the peak memory above the
 // resident size before the load, in MB and as a multiple of the decoded picture
 // (4 bytes a pixel).
+#include "BenchFolder.h"
 #include "Hooks.h"
 #include "KQBitmap.h"
 
@@ -145,12 +146,10 @@ BENCHMARK(BM_Jpeg32525x254)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string tmpl = (fs::temp_directory_path() / "m63-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr)
+    BenchFolder folder;
+    if (folder.Path().empty())
         return 1;
-    g_folder = tmpl;
-    setenv("XDG_CONFIG_HOME", tmpl.c_str(), 1);
+    g_folder = folder.Path();
     int status = 0;
     {
         QApplication app(argc, argv);
@@ -162,7 +161,5 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    std::error_code ec;
-    fs::remove_all(g_folder, ec);
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
@@ -72,6 +73,9 @@ bool PinProgramFonts() {
 std::unique_ptr<QApplication> NewApplication(int& argc, char** argv) {
     const bool pinned = PinProgramFonts();
     auto app = std::make_unique<QApplication>(argc, argv);
+    // Qt takes the machine's locale for the C library; numbers are read and written as
+    // the program's files and images have them, with a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     if (pinned) {
         QFont font = QApplication::font();
         font.setFamilies({QString::fromLatin1(kLatinFace), QString::fromLatin1(kSongFace)});

@@ -29,7 +29,7 @@ extern const char* const kSongFace;
 bool PinProgramFonts();
 
 // The QApplication of a program or test: fonts pinned first, the program's face as
-// the default font of its widgets.
+// the default font of its widgets, numbers in the C library with a decimal point.
 std::unique_ptr<QApplication> NewApplication(int& argc, char** argv);
 
 // Whether a family is one of the program's faces.

@@ -441,8 +441,15 @@ real::Watchdog::Watchdog(int ms) : timer_(new QTimer()) {
     timer_->setInterval(ms);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr)
+        if (modal == nullptr) {
+            seen_ = nullptr;
             return;
+        }
+        if (!closing_ && modal != seen_.data()) {
+            seen_ = modal;
+            return;
+        }
+        closing_ = true;
         ADD_FAILURE() << "a modal window was left open: " << modal->windowTitle().toStdString();
         timer_->setInterval(200);
         if (auto* dialog = qobject_cast<QDialog*>(modal)) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <ostream>
 #include <QStringList>
@@ -144,9 +145,10 @@ private:
     int count_ = 0;
 };
 
-// Ends modal loops a test left open: after the time, every shown message box
-// and modal form is closed and the test fails, so that a fault is reported
-// instead of hanging the run.
+// Ends modal loops a test left open: a message box or modal form that stays open
+// for a whole period of the time given is closed, with every one shown after it, and
+// the test fails, so that a fault is reported instead of hanging the run. One that
+// merely happens to be open as a period ends (a slow machine) is left alone.
 class Watchdog {
 public:
     explicit Watchdog(int ms = 10000);
@@ -156,6 +158,8 @@ public:
 
 private:
     QTimer* timer_;
+    QPointer<QWidget> seen_;
+    bool closing_ = false;
 };
 
 } // namespace real

@@ -4,6 +4,7 @@
 #include "MainThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using devicesim::Fault;
@@ -46,17 +47,24 @@ std::vector<std::vector<uint8_t>> RequestsFrom(const devicesim::Device& device, 
 }
 
 // One spoiled reply then a good one: the line is re-synchronised with a hello, then
-// the request goes out again and succeeds.
+// the request goes out again and succeeds. A reply that never came is asked after
+// with a hello first, to tell a lost reply from a silent device.
 TEST_F(TransactTest, RecoversFromOneSpoiledReply) {
-    for (Fault fault : {Fault::CorruptCrc, Fault::Drop, Fault::Truncate, Fault::LongerFrame,
-                        Fault::ShorterFrame}) {
+    using Requests = std::vector<std::vector<uint8_t>>;
+    const Requests resent = {QueryRequest, HelloRequest, QueryRequest};
+    const Requests asked = {QueryRequest, HelloRequest, HelloRequest, QueryRequest};
+    for (const auto& [fault, requests] :
+         std::vector<std::pair<Fault, Requests>>{{Fault::CorruptCrc, resent},
+                                                 {Fault::Drop, asked},
+                                                 {Fault::Truncate, resent},
+                                                 {Fault::LongerFrame, resent},
+                                                 {Fault::ShorterFrame, resent}}) {
         SCOPED_TRACE(static_cast<int>(fault));
         size_t before = device_->RequestCount();
         device_->QueueFault(fault);
         ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
         EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
-        EXPECT_EQ(RequestsFrom(*device_, before),
-                  (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, QueryRequest}));
+        EXPECT_EQ(RequestsFrom(*device_, before), requests);
         // Whatever the spoiled reply left in the pipe does not reach the next exchange.
         before = device_->RequestCount();
         ASSERT_TRUE(Transact(HelloRequest, 7, ShortTimeout));
@@ -86,13 +94,37 @@ TEST_F(TransactTest, ThreeFailuresGiveFalseAndOneErrorBox) {
     ExpectOneErrorBox();
 }
 
-TEST_F(TransactTest, SilentDeviceGivesUpAfterThreeTries) {
+// Neither the request nor the hello sent after it is answered: no third try.
+TEST_F(TransactTest, SilentDeviceIsGivenUpWhenTheHelloAfterItsTryGoesUnanswered) {
     const ScaledLink scaled(0.5); // every try fails: half the waits
     device_->SetSilent(true);
-    EXPECT_FALSE(Transact(HelloRequest, 7, ShortTimeout));
-    EXPECT_TRUE(device_->WaitForRequests(3, LongTimeout));
-    EXPECT_EQ(device_->RequestCount(), 3u);
+    EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
+    EXPECT_TRUE(device_->WaitForRequests(2, LongTimeout));
+    EXPECT_EQ(device_->Requests(),
+              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest}));
     ExpectOneErrorBox();
+}
+
+// A device whose folder and pipes vanish while its reply is awaited: the try ends
+// without waiting out its window, and no other follows.
+TEST_F(TransactTest, AGoneDeviceFailsWithoutWaitingOutTheWindow) {
+    constexpr DWORD Minute = 60000;
+    device_->SetSilent(true);
+    std::thread remover([this] {
+        device_->WaitForRequests(1, LongTimeout);
+        devices_.clear();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Transact(QueryRequest, 6, Minute));
+    remover.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Minute / 2));
+    ExpectOneErrorBox();
+    // Pipes opened anew reach a device again.
+    device_ = &StartDevice("device1");
+    OpenPipes();
+    dialogs_.Clear();
+    EXPECT_TRUE(Transact(HelloRequest, 7, ShortTimeout));
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
 // A good frame of another length than the request expects fails, even when the
@@ -176,15 +208,17 @@ TEST_F(TransactTest, ErrorBoxOfAWorkerIsShownOnTheGuiThread) {
 TEST_F(TransactTest, ALateReplyIsNeverTakenForTheNextRequest) {
     device_->SetReplyDelay(ShortTimeout + 150);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
+    // Each try heard nothing in its window: a hello asks after the device first.
     EXPECT_EQ(device_->Requests(),
-              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, QueryRequest,
-                                                 HelloRequest, QueryRequest}));
+              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest,
+                                                 QueryRequest, HelloRequest, HelloRequest,
+                                                 QueryRequest}));
     ExpectOneErrorBox();
     device_->SetReplyDelay(0);
     ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
     EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
-    EXPECT_EQ(RequestsFrom(*device_, 5),
-              (std::vector<std::vector<uint8_t>>{HelloRequest, EndRequest}));
+    EXPECT_EQ(RequestsFrom(*device_, 7),
+              (std::vector<std::vector<uint8_t>>{HelloRequest, HelloRequest, EndRequest}));
 }
 
 // A reply later than the time-out and the quiet window after it: the hello's reply is
@@ -197,7 +231,8 @@ TEST_F(TransactTest, AReplyLaterThanTheQuietWindowIsDroppedBeforeTheHellosReply)
         ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
         EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
         EXPECT_EQ(RequestsFrom(*device_, before),
-                  (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, QueryRequest}));
+                  (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest,
+                                                     QueryRequest}));
         ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
         EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
     }

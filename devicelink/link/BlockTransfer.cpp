@@ -15,12 +15,12 @@ BlockTransferOutcome SendBlocks(uint32_t count, DWORD timeout, const BlockSender
                 return BlockTransferOutcome::Cancelled;
             if (!acknowledged)
                 return BlockTransferOutcome::Failed;
-            if (LinkDoubts() == doubts) {
+            // A line re-synchronised before this block's acknowledgement: any taken
+            // since the last confirmation may have answered another block.
+            if (LinkDoubts() == doubts || next == confirmed) {
                 ++next;
                 continue;
             }
-            // The line was re-synchronised before this block's acknowledgement: any
-            // since the last confirmation may have answered another block.
             barrierAt = next + 1;
         } else {
             const LineCheck check = ConfirmLine(timeout);

@@ -213,6 +213,8 @@ void Device::Handle(const std::vector<uint8_t>& request) {
         auto refused = std::find(refusedFrames_.begin(), refusedFrames_.end(), index);
         if (refused == refusedFrames_.end()) {
             payload = Answer(request);
+            if (auto a = answers_.find(request[1]); a != answers_.end() && !payload.empty())
+                payload = a->second;
         } else {
             refusedFrames_.erase(refused);
             if (request[1] == 0x90)
@@ -471,6 +473,14 @@ void Device::RepeatReply(size_t index, unsigned gap) {
 void Device::UnaskedBeforeReply(size_t index, const std::vector<uint8_t>& payload) {
     std::lock_guard<std::mutex> lock(mutex_);
     unaskedBefore_[index] = payload;
+}
+
+void Device::AnswerWith(uint8_t command, const std::vector<uint8_t>& payload) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (payload.empty())
+        answers_.erase(command);
+    else
+        answers_[command] = payload;
 }
 
 void Device::SetSilent(bool silent) {

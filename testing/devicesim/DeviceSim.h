@@ -79,6 +79,10 @@ public:
     // A frame with this payload goes out just before the reply to the index-th good
     // request frame (from 0): an acknowledgement nobody asked for.
     void UnaskedBeforeReply(size_t index, const std::vector<uint8_t>& payload);
+    // Every request of the command is answered with this payload instead (as a panel
+    // that acknowledges every command alike would); an empty payload restores the
+    // command's own reply.
+    void AnswerWith(uint8_t command, const std::vector<uint8_t>& payload);
     // Still reads requests, never answers.
     void SetSilent(bool silent);
     // The 0x90 block at this address is answered 55 02 90 FF (not taken) and not
@@ -137,6 +141,7 @@ private:
     std::deque<Fault> faults_;
     std::deque<std::vector<uint8_t>> unasked_;
     std::map<size_t, unsigned> repeatGaps_;
+    std::map<uint8_t, std::vector<uint8_t>> answers_;
     std::map<size_t, std::vector<uint8_t>> unaskedBefore_;
     unsigned delay_ = 0;
     std::map<uint8_t, unsigned> commandDelays_;

@@ -194,6 +194,39 @@ TEST_F(DeviceSimTest, RefusedFramesDelaysAndExtraFrames) {
     EXPECT_EQ(ReadRaw(6), devicesim::MakeFrame({0x10, 0x00}));
 }
 
+// A chosen reply sent again after a gap (behind the next reply only when pipelined),
+// an unasked frame before a chosen reply, and a command answered with another payload.
+TEST_F(DeviceSimTest, RepeatedUnaskedAndReplacedReplies) {
+    const std::vector<uint8_t> query = devicesim::MakeFrame({0x00, 0x00});
+    const std::vector<uint8_t> end = devicesim::MakeFrame({0x10, 0x00});
+    const std::vector<uint8_t> ack = devicesim::MakeFrame({0x08, 0x00});
+    device_->SetTimeScale(0.5);
+    for (bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined);
+        device_->SetPipelined(pipelined);
+        device_->RepeatReply(device_->RequestCount(), 400); // 200 ms after it
+        ASSERT_TRUE(SendFrame(QueryRequest, 5000));
+        ASSERT_TRUE(SendFrame(EndRequest, 5000));
+        EXPECT_EQ(ReadRaw(6), query);
+        EXPECT_EQ(ReadRaw(6), pipelined ? end : query);
+        EXPECT_EQ(ReadRaw(6), pipelined ? query : end);
+
+        device_->UnaskedBeforeReply(device_->RequestCount() + 1, {0x08, 0x00});
+        ASSERT_TRUE(SendFrame(QueryRequest, 5000));
+        ASSERT_TRUE(SendFrame(EndRequest, 5000));
+        EXPECT_EQ(ReadRaw(6), query);
+        EXPECT_EQ(ReadRaw(6), ack);
+        EXPECT_EQ(ReadRaw(6), end);
+    }
+    device_->AnswerWith(0x10, {0x08, 0x00});
+    ASSERT_TRUE(SendFrame(EndRequest, 5000));
+    EXPECT_EQ(ReadRaw(6), ack);
+    EXPECT_EQ(device_->EndCount(), 5);
+    device_->AnswerWith(0x10, {});
+    ASSERT_TRUE(SendFrame(EndRequest, 5000));
+    EXPECT_EQ(ReadRaw(6), end);
+}
+
 TEST_F(DeviceSimTest, SecondDeviceOfTheSameNameDoesNotStart) {
     devicesim::Device twin("device0", root_);
     EXPECT_FALSE(twin.Start());

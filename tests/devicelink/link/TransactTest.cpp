@@ -265,3 +265,45 @@ TEST_F(TransactTest, AFrameThatIsAnotherRequestsReplyFailsTheTry) {
         EXPECT_FALSE(IsHelloReply(other.data()));
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
+
+// The barrier hello: clean only when its reply is the first frame to come.
+TEST_F(TransactTest, ABarrierIsCleanOnlyWhenTheHellosReplyComesFirstAndAlone) {
+    EXPECT_EQ(ConfirmLine(ShortTimeout), LineCheck::Clean);
+    const unsigned before = LinkDoubts();
+    device_->UnaskedBeforeReply(device_->RequestCount(), {0x08, 0x00});
+    EXPECT_EQ(ConfirmLine(ShortTimeout), LineCheck::Doubtful);
+    EXPECT_GT(LinkDoubts(), before);
+    EXPECT_EQ(ConfirmLine(ShortTimeout), LineCheck::Clean);
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+    const ScaledLink scaled(0.5);
+    device_->SetSilent(true);
+    EXPECT_EQ(ConfirmLine(ShortTimeout), LineCheck::Failed);
+    ExpectOneErrorBox();
+}
+
+// The calling thread's hook hears when an exchange waits past its first window, and
+// that the wait is over before the link's error box.
+TEST_F(TransactTest, TheWaitHookHearsOfAWaitPastTheFirstWindow) {
+    std::vector<std::string> events;
+    const LinkWaitHook previous =
+        SetLinkWaitHook([&](bool waiting) { events.push_back(waiting ? "wait" : "done"); });
+    vcl::MessageBoxHook scripted =
+        vcl::SetMessageBoxHook([&](const AnsiString& text, const AnsiString&, int) {
+            events.push_back(text.str());
+            return IDOK;
+        });
+    ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
+    EXPECT_TRUE(events.empty());
+    device_->QueueFault(Fault::Drop);
+    ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
+    EXPECT_EQ(events, (std::vector<std::string>{"wait", "done"}));
+    events.clear();
+    {
+        const ScaledLink scaled(0.5);
+        device_->SetSilent(true);
+        EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"wait", "done", "Communication Error !!!"}));
+    vcl::SetMessageBoxHook(std::move(scripted));
+    SetLinkWaitHook(previous);
+}

@@ -84,8 +84,8 @@ int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
 // of the read pipe (one request and its reply at a time, from one thread).
 struct Line {
     HANDLE pipe = INVALID_HANDLE_VALUE;
-    int owed = 0;       // requests sent whose reply has not come
-    bool doubt = false; // a reply came late or spoiled, or bytes came unasked
+    int owed = 0;         // requests sent whose reply has not come
+    bool doubt = false;   // a reply came late or spoiled, or bytes came unasked
     bool unheard = false; // the last wait for a reply brought not a byte
     bool helloSeen = false;
     size_t heard = 0;           // bytes read since the pipes were opened

@@ -28,10 +28,10 @@ public:
     TStaticText* StaticText2;
     TMemo* Memo1;
     TOpenDialog* OpenDialog1;
-    TBitBtn* BitBtn1; // 打开串口
-    TBitBtn* BitBtn2; // 关闭串口
-    TBitBtn* BitBtn3; // 下载数据
-    TBitBtn* BitBtn4; // 取消下载
+    TBitBtn* BitBtn1;  // 打开串口
+    TBitBtn* BitBtn2;  // 关闭串口
+    TBitBtn* BitBtn3;  // 下载数据
+    TBitBtn* BitBtn4;  // 取消下载
     TLabel* WaitLabel; // says when the device is slow to answer
 
     void FormCreate(TObject* Sender);

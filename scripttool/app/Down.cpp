@@ -267,8 +267,8 @@ void zrThread::Execute() {
         // are confirmed, so any good frame is the end command's reply.
         if (!Terminated()) {
             static const std::vector<uint8_t> end = {0x01, 0x7A};
-            Status = sent && Transact(end, 6, BlockTimeout) ? "Down Load Finish !"
-                                                            : "Download Fail !";
+            Status =
+                sent && Transact(end, 6, BlockTimeout) ? "Down Load Finish !" : "Download Fail !";
             Synchronize(&zrThread::ShowStatus);
         }
     }

@@ -137,10 +137,11 @@ int main(int argc, char** argv) {
             faults.push_back([a](devicesim::Device& d) { d.RefuseFrame(a); });
         } else if (ok && std::strcmp(option, "--repeat-reply") == 0 && Pair(value, 10, a, b)) {
             faults.push_back([a, b](devicesim::Device& d) { d.RepeatReply(a, unsigned(b)); });
-        } else if (ok && std::strcmp(option, "--unasked-before") == 0 && Pair(value, 10, a, b, 16) &&
-                   b <= 0xFF) {
-            faults.push_back(
-                [a, b](devicesim::Device& d) { d.UnaskedBeforeReply(a, {uint8_t(b), 0x00}); });
+        } else if (ok && std::strcmp(option, "--unasked-before") == 0 &&
+                   Pair(value, 10, a, b, 16) && b <= 0xFF) {
+            faults.push_back([a, b](devicesim::Device& d) {
+                d.UnaskedBeforeReply(a, {uint8_t(b), 0x00});
+            });
         } else if (ok && std::strcmp(option, "--scale") == 0 && Fraction(value, f)) {
             faults.push_back([f](devicesim::Device& d) { d.SetTimeScale(f); });
         } else {

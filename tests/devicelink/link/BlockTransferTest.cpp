@@ -38,8 +38,8 @@ enum class Extra { Repeated, Unasked };
 
 struct Case {
     Extra extra;
-    uint32_t at;  // the block whose acknowledgement comes twice or behind an unasked one
-    int refused;  // the block refused every time, -1 for none
+    uint32_t at; // the block whose acknowledgement comes twice or behind an unasked one
+    int refused; // the block refused every time, -1 for none
     bool pipelined;
 };
 
@@ -73,7 +73,6 @@ protected:
     ScriptedDialogs dialogs_;
     devicesim::Device* device_ = nullptr;
 };
-
 
 TEST_F(BlockTransferTest, ACleanLineSendsEachBlockOnceThenOneHello) {
     Fresh("clean");
@@ -113,8 +112,8 @@ TEST_F(BlockTransferTest, AnExtraAcknowledgementNeverConfirmsAMissingBlock) {
         if (c.refused >= 0)
             device_->RefuseBlockAt(static_cast<uint32_t>(c.refused) * BlockSize);
         const BlockTransferOutcome outcome = Send();
-        EXPECT_EQ(outcome, c.refused >= 0 ? BlockTransferOutcome::Failed
-                                          : BlockTransferOutcome::Confirmed);
+        EXPECT_EQ(outcome,
+                  c.refused >= 0 ? BlockTransferOutcome::Failed : BlockTransferOutcome::Confirmed);
         if (outcome == BlockTransferOutcome::Confirmed)
             EXPECT_TRUE(Stored());
         dialogs_.Clear();

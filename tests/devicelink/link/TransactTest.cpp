@@ -100,8 +100,7 @@ TEST_F(TransactTest, SilentDeviceIsGivenUpWhenTheHelloAfterItsTryGoesUnanswered)
     device_->SetSilent(true);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
     EXPECT_TRUE(device_->WaitForRequests(2, LongTimeout));
-    EXPECT_EQ(device_->Requests(),
-              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest}));
+    EXPECT_EQ(device_->Requests(), (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest}));
     ExpectOneErrorBox();
 }
 
@@ -209,10 +208,9 @@ TEST_F(TransactTest, ALateReplyIsNeverTakenForTheNextRequest) {
     device_->SetReplyDelay(ShortTimeout + 150);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
     // Each try heard nothing in its window: a hello asks after the device first.
-    EXPECT_EQ(device_->Requests(),
-              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest,
-                                                 QueryRequest, HelloRequest, HelloRequest,
-                                                 QueryRequest}));
+    EXPECT_EQ(device_->Requests(), (std::vector<std::vector<uint8_t>>{
+                                       QueryRequest, HelloRequest, HelloRequest, QueryRequest,
+                                       HelloRequest, HelloRequest, QueryRequest}));
     ExpectOneErrorBox();
     device_->SetReplyDelay(0);
     ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));

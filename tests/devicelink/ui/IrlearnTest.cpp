@@ -285,8 +285,9 @@ TEST_F(IrlearnTest, LatePollAndReadRepliesAreWaitedOut) {
     SetLinkTimeScale(1);
     const Bytes poll = {0x01, 0x60};
     const Bytes read = {0x01, 0x50};
+    const Bytes& hello = HelloRequest;
     EXPECT_EQ(device_->Requests(),
-              (std::vector<Bytes>{{0x01, 0x40}, poll, poll, HelloRequest, HelloRequest, poll, read,
-                                  HelloRequest, HelloRequest, read}));
+              (std::vector<Bytes>{
+                  {0x01, 0x40}, poll, poll, hello, hello, poll, read, hello, hello, read}));
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }

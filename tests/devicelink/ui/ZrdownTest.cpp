@@ -346,8 +346,8 @@ TEST_F(ZrdownTest, TheWindowSaysWhileItWaitsForTheDevice) {
         device.SetRequestLog(nullptr);
         EXPECT_TRUE(shown);
         EXPECT_EQ(zrDown->WaitLabel->Caption().str(), "");
-        EXPECT_EQ(MemoLines(), std::vector<std::string>{silent ? "Download Fail !"
-                                                               : "Down Load Finish !"});
+        EXPECT_EQ(MemoLines(),
+                  std::vector<std::string>{silent ? "Download Fail !" : "Down Load Finish !"});
         EXPECT_EQ(BoxTexts(), silent ? std::vector<std::string>{"Communication Error !!!"}
                                      : std::vector<std::string>{});
     }

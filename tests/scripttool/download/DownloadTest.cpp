@@ -338,8 +338,8 @@ TEST_F(DownloadTest, TheWindowSaysWhileItWaitsForTheDevice) {
         device.SetRequestLog(nullptr);
         EXPECT_TRUE(shown);
         EXPECT_EQ(zrDown->Label1->Caption().str(), "");
-        EXPECT_EQ(MemoLines(), std::vector<std::string>{silent ? "Download Fail !"
-                                                               : "Down Load Finish !"});
+        EXPECT_EQ(MemoLines(),
+                  std::vector<std::string>{silent ? "Download Fail !" : "Down Load Finish !"});
         EXPECT_EQ(dialogs_.MessageBoxes().size(), silent ? 1u : 0u);
     }
 }

@@ -268,13 +268,14 @@ TEST_F(LinkTest, SimulatorProgram) {
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
-// The program takes the fault options: a refused block is answered 55 02 90 FF; a
-// wrong option gives the usage and exit code 2.
+// The program takes the fault options: a refused block is answered 55 02 90 FF (after
+// the hello's doubled reply); a wrong option gives the usage and exit code 2.
 TEST_F(LinkTest, SimulatorProgramFaultOptions) {
     QProcess program;
     program.start(DEVICESIM_PROGRAM,
                   {"--root", QString::fromStdString(root_), "--refuse-block", "1000",
-                   "--delay-reply", "0:20", "--scale", "0.5", "--pipelined"});
+                   "--delay-reply", "0:20", "--scale", "0.5", "--pipelined", "--repeat-reply",
+                   "0:10", "--unasked-before", "9:7a"});
     ASSERT_TRUE(program.waitForStarted(LongTimeout));
     QString output;
     while (!output.contains('\n') && program.waitForReadyRead(LongTimeout))
@@ -291,9 +292,13 @@ TEST_F(LinkTest, SimulatorProgramFaultOptions) {
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(LongTimeout));
     EXPECT_EQ(program.exitCode(), 0);
+    // The copy of the hello's reply put the line in doubt: a second hello went out.
+    output += QString::fromLocal8Bit(program.readAllStandardOutput());
+    EXPECT_EQ(output.count("hello"), 2) << output.toStdString();
 
-    for (const QStringList& wrong : {QStringList{"--delay-reply", "5"},
-                                     QStringList{"--scale", "-1"}, QStringList{"--delay"}}) {
+    for (const QStringList& wrong :
+         {QStringList{"--delay-reply", "5"}, QStringList{"--scale", "-1"}, QStringList{"--delay"},
+          QStringList{"--repeat-reply", "1"}, QStringList{"--unasked-before", "1:100"}}) {
         QProcess bad;
         bad.start(DEVICESIM_PROGRAM, QStringList{"--root", QString::fromStdString(root_)} + wrong);
         ASSERT_TRUE(bad.waitForFinished(LongTimeout));

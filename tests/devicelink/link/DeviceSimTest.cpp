@@ -268,8 +268,8 @@ TEST_F(LinkTest, SimulatorProgram) {
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
-// The program takes the fault options: a refused block is answered 55 02 90 FF (after
-// the hello's doubled reply); a wrong option gives the usage and exit code 2.
+// The program takes the fault options: the hello's reply comes twice, a refused block
+// is answered 55 02 90 FF; a wrong option gives the usage and exit code 2.
 TEST_F(LinkTest, SimulatorProgramFaultOptions) {
     QProcess program;
     program.start(DEVICESIM_PROGRAM,
@@ -283,6 +283,7 @@ TEST_F(LinkTest, SimulatorProgramFaultOptions) {
     ScriptedDialogs dialogs;
     OpenPipes();
     EXPECT_TRUE(Transact(HelloRequest, 7, LongTimeout));
+    EXPECT_EQ(ReadRaw(7), Reply(7));
     std::vector<uint8_t> block(7 + 4096, 0x5A);
     const uint8_t head[] = {0x00, 0x90, 0x00, 0x00, 0x10, 0x00, 0x00};
     std::copy(std::begin(head), std::end(head), block.begin());
@@ -292,9 +293,6 @@ TEST_F(LinkTest, SimulatorProgramFaultOptions) {
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(LongTimeout));
     EXPECT_EQ(program.exitCode(), 0);
-    // The copy of the hello's reply put the line in doubt: a second hello went out.
-    output += QString::fromLocal8Bit(program.readAllStandardOutput());
-    EXPECT_EQ(output.count("hello"), 2) << output.toStdString();
 
     for (const QStringList& wrong :
          {QStringList{"--delay-reply", "5"}, QStringList{"--scale", "-1"}, QStringList{"--delay"},

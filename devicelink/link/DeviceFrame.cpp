@@ -51,8 +51,8 @@ DWORD Windows(DWORD window, int count) {
     return static_cast<DWORD>(std::min<uint64_t>(uint64_t(window) * count, INFINITE - 1));
 }
 
-// Set when the device whose pipes are open has gone, or has stopped answering: no
-// further try can reach it. Cleared when pipes are opened anew.
+// Set when the device whose pipes are open has gone: no further try can reach it.
+// Cleared when pipes are opened anew.
 bool deviceGone = false;
 
 // Reads whatever the read pipe holds within milliseconds (0: only what is there),

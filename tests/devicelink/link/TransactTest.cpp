@@ -4,7 +4,6 @@
 #include "MainThread.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using devicesim::Fault;
@@ -104,19 +103,16 @@ TEST_F(TransactTest, SilentDeviceIsGivenUpWhenTheHelloAfterItsTryGoesUnanswered)
     ExpectOneErrorBox();
 }
 
-// A device whose folder and pipes vanish while its reply is awaited: the try ends
-// without waiting out its window, and no other follows.
-TEST_F(TransactTest, AGoneDeviceFailsWithoutWaitingOutTheWindow) {
-    constexpr DWORD Minute = 60000;
+// A device whose folder and pipes vanish while its reply is awaited: the exchange
+// ends though it would wait for ever, and no other try follows.
+TEST_F(TransactTest, AGoneDeviceEndsAnExchangeWithoutATimeOut) {
     device_->SetSilent(true);
     std::thread remover([this] {
         device_->WaitForRequests(1, LongTimeout);
         devices_.clear();
     });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Transact(QueryRequest, 6, Minute));
+    EXPECT_FALSE(Transact(QueryRequest, 6, INFINITE));
     remover.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Minute / 2));
     ExpectOneErrorBox();
     // Pipes opened anew reach a device again.
     device_ = &StartDevice("device1");

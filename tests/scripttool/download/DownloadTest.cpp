@@ -344,8 +344,8 @@ TEST_F(DownloadTest, TheWindowSaysWhileItWaitsForTheDevice) {
     }
 }
 
-// A device that goes away mid-transfer: the worker fails without waiting out its
-// 10-second reply window.
+// A device that goes away mid-transfer: the worker fails at once, though its reply
+// windows are hours long here.
 TEST_F(DownloadTest, AVanishedDeviceFailsAtOnce) {
     WritePdc(ScriptBody(0x1400, 0x1000, 0x40));
     devicesim::Device& device = StartDevice();
@@ -357,16 +357,12 @@ TEST_F(DownloadTest, AVanishedDeviceFailsAtOnce) {
             atBlock4 = true;
         }
     });
+    const ScaledLink scaled(1000);
     Download();
-    const auto start = std::chrono::steady_clock::now();
-    while (!atBlock4 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        vcl::CheckSynchronize(2);
-        QCoreApplication::processEvents();
-    }
+    ServeUntil(device, 1 + 5);
     ASSERT_TRUE(atBlock4);
     devices_.clear();
     FinishWorker();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
     EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"Download Fail !"});

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int MaxTransfers = 500;
 constexpr int Tries = 3;
+// A read that waits longer looks this often whether the device is still there.
+constexpr DWORD PresenceCheck = 100;
 
 using Clock = std::chrono::steady_clock;
 
@@ -49,15 +51,31 @@ DWORD Windows(DWORD window, int count) {
     return static_cast<DWORD>(std::min<uint64_t>(uint64_t(window) * count, INFINITE - 1));
 }
 
-// Reads whatever the read pipe holds within milliseconds (0: only what is there).
-// The number of bytes read; -1 when the pipe is closed or broken.
+// Set when the device whose pipes are open has gone: no further try can reach it.
+// Cleared when pipes are opened anew.
+bool deviceGone = false;
+
+// Reads whatever the read pipe holds within milliseconds (0: only what is there),
+// looking every PresenceCheck whether the device is still there. The number of bytes
+// read; -1 when the pipe is closed or broken or the device has gone.
 int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
-    if (ReadPipe == INVALID_HANDLE_VALUE || !SetPipeTimeout(ReadPipe, milliseconds))
-        return -1;
-    DWORD got = 0;
-    if (ReadFile(ReadPipe, into, size, &got, nullptr))
-        return static_cast<int>(got);
-    return GetLastError() == ERROR_SEM_TIMEOUT ? 0 : -1;
+    Deadline deadline(milliseconds);
+    for (;;) {
+        if (ReadPipe == INVALID_HANDLE_VALUE || deviceGone ||
+            !SetPipeTimeout(ReadPipe, std::min(deadline.Left(), PresenceCheck)))
+            return -1;
+        DWORD got = 0;
+        if (ReadFile(ReadPipe, into, size, &got, nullptr))
+            return static_cast<int>(got);
+        if (GetLastError() != ERROR_SEM_TIMEOUT)
+            return -1;
+        if (milliseconds > 0 && !DevicePipesPresent()) {
+            deviceGone = true;
+            return -1;
+        }
+        if (deadline.Left() == 0)
+            return 0;
+    }
 }
 
 // Replies carry nothing that names their request, so one pairs with the request just
@@ -66,9 +84,11 @@ int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
 // of the read pipe (one request and its reply at a time, from one thread).
 struct Line {
     HANDLE pipe = INVALID_HANDLE_VALUE;
-    int owed = 0;       // requests sent whose reply has not come
-    bool doubt = false; // a reply came late or spoiled, or bytes came unasked
+    int owed = 0;         // requests sent whose reply has not come
+    bool doubt = false;   // a reply came late or spoiled, or bytes came unasked
+    bool unheard = false; // the last wait for a reply brought not a byte
     bool helloSeen = false;
+    size_t heard = 0;           // bytes read since the pipes were opened
     int frames = 0;             // whole frames taken
     std::vector<uint8_t> loose; // bytes read outside a reply, not yet a whole frame
 
@@ -77,12 +97,15 @@ struct Line {
         if (pipe != ReadPipe) {
             *this = Line();
             pipe = ReadPipe;
+            deviceGone = false;
         }
     }
     // Bytes that are no request's awaited reply: every whole frame among them is the
     // reply to one of the requests still owed one.
     void Take(const uint8_t* bytes, size_t count) {
         bool hello = false;
+        heard += count;
+        unheard = unheard && count == 0;
         const int whole = TakeReplyFrames(loose, bytes, count, hello);
         helloSeen = helloSeen || hello;
         frames += whole;
@@ -102,6 +125,9 @@ struct Line {
 };
 
 Line line;
+// How often a try found the line in doubt; it only grows.
+std::atomic<unsigned> doubts{0};
+thread_local LinkWaitHook waitHook;
 
 // A reply still owed after the line has been quiet this many windows is taken as
 // lost; a line that does not settle within SettleWindows cannot be re-synchronised.
@@ -110,16 +136,30 @@ constexpr int SettleWindows = 8;
 // How long the hello's reply is waited for, in windows.
 constexpr int HelloWindows = 2;
 
+const uint8_t HelloBytes[] = {0x02, 0x00, 0x00};
+
+bool SendHello(DWORD window) {
+    ++line.owed;
+    return SendFrame(HelloBytes, window);
+}
+
+enum class Resync { Done, Failed, Silent };
+
 // Reads until every reply still owed has come (or is taken as lost) and then nothing
-// comes for a whole window.
-bool Settle(DWORD window) {
+// comes for a whole window. After a wait that heard nothing a hello goes out first: a
+// device that answers neither it nor the request meanwhile has fallen silent.
+Resync Settle(DWORD window) {
+    const bool probe = line.unheard;
+    const size_t heard = line.heard;
+    if (probe && !SendHello(window))
+        return Resync::Failed;
     Deadline limit(Windows(window, SettleWindows));
     uint8_t chunk[512];
     int quiet = 0;
     while (limit.Left() >= window) {
         const int got = ReadSome(chunk, sizeof chunk, window);
         if (got < 0)
-            return false;
+            return Resync::Failed;
         if (got > 0) {
             line.Take(chunk, static_cast<size_t>(got));
             quiet = 0;
@@ -127,22 +167,23 @@ bool Settle(DWORD window) {
         }
         if (line.owed > 0 && ++quiet < LostAfterWindows)
             continue;
+        if (probe && line.heard == heard)
+            return Resync::Silent;
         line.owed = 0;
-        return true;
+        return Resync::Done;
     }
-    return false;
+    return Resync::Failed;
 }
 
 // Sends the hello and reads until its reply (55 03 00 07, which no other request
 // gets) has come, alone: another frame now would be a reply later than the line's
 // quiet windows, and more of those may follow.
 bool AwaitHello(DWORD window) {
-    static const uint8_t hello[] = {0x02, 0x00, 0x00};
     line.loose.clear();
     line.helloSeen = false;
     line.frames = 0;
-    ++line.owed;
-    if (!SendFrame(hello, window))
+    const size_t heard = line.heard;
+    if (!SendHello(window))
         return false;
     Deadline limit(Windows(window, HelloWindows));
     uint8_t chunk[512];
@@ -152,36 +193,62 @@ bool AwaitHello(DWORD window) {
             return false;
         line.Take(chunk, static_cast<size_t>(got));
     }
+    line.unheard = line.heard == heard;
     return line.helloSeen && line.frames == 1 && line.loose.empty();
 }
 
 // Waits for the replies still owed and a quiet line, then for the reply to a hello;
 // only then may the next reply be taken for the next request's.
-bool Resynchronise(DWORD window) {
-    if (!Settle(window) || !AwaitHello(window))
-        return false;
+Resync Resynchronise(DWORD window) {
+    const Resync settled = Settle(window);
+    if (settled != Resync::Done)
+        return settled;
+    if (!AwaitHello(window))
+        return Resync::Failed;
     line.doubt = false;
-    return true;
+    return Resync::Done;
 }
 
 // Reads up to count bytes into the buffer within the time-out, zeroing it first;
 // the number of bytes read.
 int ReadUpTo(int count, std::span<uint8_t> buffer, DWORD timeout) {
     std::memset(buffer.data(), 0, static_cast<size_t>(count));
-    if (ReadPipe == INVALID_HANDLE_VALUE)
-        return 0;
     Deadline deadline(timeout);
     int got = 0;
     for (int i = 0; i < MaxTransfers && got < count; ++i) {
-        DWORD read = 0;
-        SetPipeTimeout(ReadPipe, deadline.Left());
-        ReadFile(ReadPipe, buffer.data() + got, static_cast<DWORD>(count - got), &read, nullptr);
-        got += static_cast<int>(read);
-        if (got < count && deadline.Left() == 0)
+        const int read =
+            ReadSome(buffer.data() + got, static_cast<DWORD>(count - got), deadline.Left());
+        if (read <= 0)
             break;
+        got += read;
     }
     return got;
 }
+
+// Tells the thread's hook once that an exchange waits past its first reply window,
+// and again when that wait is over.
+class WaitReport {
+public:
+    WaitReport() = default;
+    WaitReport(const WaitReport&) = delete;
+    WaitReport& operator=(const WaitReport&) = delete;
+    ~WaitReport() { End(); }
+    void Begin() {
+        if (!begun_ && waitHook) {
+            begun_ = true;
+            waitHook(true);
+        }
+    }
+    void End() {
+        if (begun_) {
+            begun_ = false;
+            waitHook(false);
+        }
+    }
+
+private:
+    bool begun_ = false;
+};
 
 } // namespace
 
@@ -260,22 +327,34 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches) {
     const DWORD window = Scaled(timeout);
     const bool fits = replyLength >= 0 && replyLength <= ZRComm::ReplyBufferSize;
+    WaitReport wait;
     for (int attempt = 0; attempt < Tries; ++attempt) {
         if (!DevicePipesOpen() || !fits)
             continue;
         line.Follow();
+        if (deviceGone)
+            break;
         if (line.TakeWaiting())
             line.doubt = true;
-        if (!line.Trusted() && !Resynchronise(window))
-            continue;
+        if (!line.Trusted()) {
+            ++doubts;
+            wait.Begin();
+            const Resync resync = Resynchronise(window);
+            if (resync == Resync::Silent || deviceGone)
+                break;
+            if (resync == Resync::Failed)
+                continue;
+        }
         ++line.owed;
         if (!SendFrame(request, window)) {
             line.doubt = true;
             continue;
         }
         const int got = ReadUpTo(replyLength, MyComm.ReplyBuffer, window);
+        line.unheard = got == 0;
         // A reply of another length than the request expects fails the try.
         if (got == replyLength && MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength)) {
+            line.heard += static_cast<size_t>(got);
             --line.owed;
             if (matches == nullptr || matches(MyComm.ReplyBuffer))
                 return true;
@@ -283,7 +362,26 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
             line.Take(MyComm.ReplyBuffer, static_cast<size_t>(got));
         }
         line.doubt = true;
+        if (deviceGone)
+            break;
     }
+    wait.End();
     Application->MessageBox("Communication Error !!!", "Message Box", MB_OK);
     return false;
+}
+
+unsigned LinkDoubts() {
+    return doubts.load();
+}
+
+LineCheck ConfirmLine(DWORD timeout) {
+    const unsigned before = doubts.load();
+    if (!Transact(HelloBytes, 7, timeout, IsHelloReply))
+        return LineCheck::Failed;
+    return doubts.load() == before ? LineCheck::Clean : LineCheck::Doubtful;
+}
+
+LinkWaitHook SetLinkWaitHook(LinkWaitHook hook) {
+    std::swap(hook, waitHook);
+    return hook;
 }

@@ -6,6 +6,7 @@
 #include "WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -20,13 +21,16 @@ bool ReadReply(int count, std::span<uint8_t> buffer, DWORD timeout);
 using ReplyMatch = bool (*)(const uint8_t* reply);
 
 // Up to three tries of sending the request and reading a good reply of replyLength
-// bytes into MyComm.ReplyBuffer within the time-out; after the third failure the box
+// bytes into MyComm.ReplyBuffer within the time-out; after the last failure the box
 // "Communication Error !!!" is shown on the GUI thread and false returned.
 // A reply is never taken for another request's: once a try has timed out or gone
-// wrong, or bytes came unasked, the next try first reads until every reply still owed
-// has come (one still missing after four quiet windows counts as lost) and the line
-// is quiet for a whole time-out, then until the reply to a hello has come alone; a
-// try whose re-synchronisation fails counts as failed. Pipes opened anew start trusted.
+// wrong, or bytes came unasked, the line is in doubt and the next try first reads
+// until every reply still owed has come (one still missing after four quiet windows
+// counts as lost) and the line is quiet for a whole time-out, then until the reply to
+// a hello has come alone; a try whose re-synchronisation fails counts as failed.
+// Pipes opened anew start trusted. No try follows once the device has gone (its pipes
+// vanished: noticed within 100 ms) or fallen silent (a try heard nothing, and neither
+// its reply nor a hello's came in the four windows after).
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches = nullptr);
 // The hello's reply (55 03 00 07 x crc AA), which no other request gets.
@@ -36,6 +40,19 @@ bool IsHelloReply(const uint8_t* reply);
 // returns how many there were; hello is set when one was the hello's reply. What may
 // still begin a frame stays in loose.
 int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, bool& hello);
+// How often an exchange found the line in doubt; it only grows. A change across
+// exchanges means that replies read before may have answered other requests.
+unsigned LinkDoubts();
+enum class LineCheck { Clean, Doubtful, Failed };
+// A hello sent as a barrier: Clean when its reply came first and alone on a line in
+// no doubt, so every reply read before it answered its own request; Doubtful when the
+// line had to be re-synchronised first; Failed (with the link's error box) when the
+// hello went unanswered.
+LineCheck ConfirmLine(DWORD timeout);
+// Told on its own thread when an exchange of that thread starts waiting past its first
+// reply window (true) and when that wait is over (false). Returns the hook it replaces.
+using LinkWaitHook = std::function<void(bool waiting)>;
+LinkWaitHook SetLinkWaitHook(LinkWaitHook hook);
 // Every time-out of Transact is multiplied by this (1 at first), so that tests can
 // run a late link in a fraction of the time.
 void SetLinkTimeScale(double scale);

@@ -16,6 +16,8 @@ class TStaticText;
 
 inline const char* const DeviceNotFoundText =
     "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+// Shown while a download waits for the device past one reply window.
+inline const char* const LinkWaitText = "正在等待设备应答...";
 
 // A control of the owner with its name, parent and bounds.
 template <class T>

@@ -1,5 +1,6 @@
 #include "UsbDevice.h"
 #include "FileApi.h"
+#include "Gbk.h"
 
 #include <cstddef>
 #include <cstring>
@@ -15,6 +16,9 @@ namespace {
 
 // The longest pipe name appended to a device path.
 constexpr int PipeNameLength = 6;
+
+// The device path of the last pipe opened.
+AnsiString pipeDevice;
 
 HANDLE OpenForReadWrite(const AnsiString& path) {
     return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -83,9 +87,13 @@ HANDLE OpenUsbPipe(const char* name) {
     AnsiString path;
     if (!UsbDevicePresent(DeviceInterfaceGuid, path))
         return INVALID_HANDLE_VALUE;
+    const AnsiString device = path;
     path += "\\";
     path += name;
-    return OpenForReadWrite(path);
+    const HANDLE pipe = OpenForReadWrite(path);
+    if (pipe != INVALID_HANDLE_VALUE)
+        pipeDevice = device;
+    return pipe;
 }
 
 HANDLE OpenWritePipe() {
@@ -98,6 +106,10 @@ HANDLE OpenReadPipe() {
 
 bool DevicePipesOpen() {
     return WritePipe != INVALID_HANDLE_VALUE && ReadPipe != INVALID_HANDLE_VALUE;
+}
+
+bool DevicePipesPresent() {
+    return pipeDevice.IsEmpty() || win32::IsUsbDeviceFolder(vcl::NativePath(pipeDevice));
 }
 
 void CloseDevicePipes() {
@@ -113,6 +125,7 @@ void CloseDevicePipes() {
 
 void OpenDevicePipesWith(PipeOpenPolicy policy, const std::function<HANDLE()>& openWrite,
                          const std::function<HANDLE()>& openRead) {
+    pipeDevice = AnsiString();
     if (policy == PipeOpenPolicy::ScriptTool) {
         TryOpen(WritePipe, openWrite, 1);
         TryOpen(ReadPipe, openRead, 1);

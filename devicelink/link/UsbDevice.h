@@ -15,6 +15,9 @@ extern const GUID DeviceInterfaceGuid;
 extern HANDLE WritePipe;
 extern HANDLE ReadPipe;
 bool DevicePipesOpen();
+// False once the device whose pipes are open has gone: its folder no longer holds
+// both pipes. The pipes are held open at both ends, so a read alone never tells.
+bool DevicePipesPresent();
 
 // An open handle on the first interface of the class that opens, or -1; path holds
 // the device path of the last interface looked at.

@@ -1,5 +1,6 @@
 #include "DownloadSession.h"
 
+#include "BlockTransfer.h"
 #include "Classes.h"
 #include "DeviceFrame.h"
 #include "ZRComm.h"
@@ -24,11 +25,6 @@ void ReadFilled(TStream& stream, uint8_t* into, int count) {
         got += n;
     }
     std::memset(into + got, 0xFF, static_cast<size_t>(count - got));
-}
-
-// The end command's reply: never the acknowledgement or refusal of a data block.
-bool NotABlockReply(const uint8_t* reply) {
-    return reply[2] != 0x08 && reply[2] != 0x90;
 }
 
 bool Acknowledged() {
@@ -83,21 +79,36 @@ DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
         return fail();
 
     const uint32_t size = DownloadTransferSize(fileSize);
-    std::vector<uint8_t> buffer(DownloadBlockSize, 0xFF);
-    ReadFilled(body, buffer.data() + LeadBytes, DownloadBlockSize - LeadBytes);
-    uint32_t sent = 0;
-    for (uint32_t offset = 0; offset < size; offset += DownloadBlockSize) {
-        progress(static_cast<uint32_t>(uint64_t(sent) * 100 / size));
-        bool ok = SendDownloadBlock(sent, buffer.data());
-        sent += DownloadBlockSize;
-        ReadFilled(body, buffer.data(), DownloadBlockSize);
-        if (callbacks.Cancelled && callbacks.Cancelled())
-            return DownloadOutcome::Cancelled;
-        if (!ok)
-            return fail();
+    // Block 0 carries the 32 bytes 0xFF and the body's start; block n the body from
+    // n * 4096 - 32. A block may go out again, so each is read where it lies.
+    const int64_t bodyStart = body.Position();
+    std::vector<uint8_t> buffer(DownloadBlockSize);
+    BlockSender sender;
+    sender.Send = [&](uint32_t block) {
+        const uint32_t address = block * DownloadBlockSize;
+        progress(static_cast<uint32_t>(uint64_t(address) * 100 / size));
+        if (block == 0) {
+            std::memset(buffer.data(), 0xFF, LeadBytes);
+            body.SetPosition(bodyStart);
+            ReadFilled(body, buffer.data() + LeadBytes, DownloadBlockSize - LeadBytes);
+        } else {
+            body.SetPosition(bodyStart + address - LeadBytes);
+            ReadFilled(body, buffer.data(), DownloadBlockSize);
+        }
+        return SendDownloadBlock(address, buffer.data());
+    };
+    sender.Cancelled = callbacks.Cancelled;
+    switch (SendBlocks(size / DownloadBlockSize, DownloadTimeout, sender)) {
+    case BlockTransferOutcome::Cancelled:
+        return DownloadOutcome::Cancelled;
+    case BlockTransferOutcome::Failed:
+        return fail();
+    case BlockTransferOutcome::Confirmed:
+        break;
     }
+    // Every block is confirmed: any good frame is the end command's reply.
     static const std::vector<uint8_t> end = {0x01, 0x10};
-    if (!Transact(end, 6, DownloadTimeout, NotABlockReply))
+    if (!Transact(end, 6, DownloadTimeout))
         return fail();
     status(DownloadFinishText);
     progress(0);

@@ -39,7 +39,9 @@ struct DownloadCallbacks {
 
 // The transfer over the open pipes. The stream stands after the 1024-byte header;
 // fileSize is the whole file's. A monochrome project's transfer begins with the
-// query. Every failure but a cancel reports "Download Fail !".
+// query; the blocks go out through SendBlocks (a block may go out again, read anew
+// from the stream), the end command only after they were confirmed. Every failure
+// but a cancel reports "Download Fail !".
 DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
                             const DownloadCallbacks& callbacks);
 

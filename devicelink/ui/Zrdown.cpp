@@ -32,6 +32,7 @@ TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
     BitBtn2 = MakeLinkControl<TBitBtn>(this, this, "BitBtn2", 114, 218, 90, 28);
     BitBtn3 = MakeLinkControl<TBitBtn>(this, this, "BitBtn3", 216, 218, 90, 28);
     BitBtn4 = MakeLinkControl<TBitBtn>(this, this, "BitBtn4", 318, 218, 90, 28);
+    WaitLabel = MakeLinkControl<TLabel>(this, this, "WaitLabel", 12, 203, 396, 13);
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
     BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
@@ -127,7 +128,7 @@ bool TzrDown::StartDownload() {
     // The signed header stays on the host.
     DownloadFile->SetPosition(DownloadHeaderSize);
     EnableButtons(false);
-    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2);
+    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, WaitLabel);
     DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
     return true;
 }
@@ -160,8 +161,8 @@ void TzrDown::FormClose(TObject*, TCloseAction&) {
     UpdateButtons();
 }
 
-zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2)
-    : TThread(false), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2) {
+zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel)
+    : TThread(false), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2), WaitLabel(waitLabel) {
     SetFreeOnTerminate(true);
     DownloadRunning = true;
 }
@@ -177,10 +178,19 @@ void zrThread::ShowStatus() {
     Memo1->Lines()->Add(Status);
 }
 
+void zrThread::ShowWait() {
+    if (WaitLabel != nullptr)
+        WaitLabel->SetCaption(Waiting ? LinkWaitText : "");
+}
+
 void zrThread::Execute() {
     struct Running {
         ~Running() { DownloadRunning = false; }
     } running;
+    const LinkWaitHook previous = SetLinkWaitHook([this](bool waiting) {
+        Waiting = waiting;
+        Synchronize(&zrThread::ShowWait);
+    });
     DownloadCallbacks callbacks;
     callbacks.Progress = [this](uint32_t p1, uint32_t p2) {
         Progress1 = p1;
@@ -193,4 +203,5 @@ void zrThread::Execute() {
     };
     callbacks.Cancelled = [this] { return Terminated(); };
     RunDownload(*DownloadFile, DownloadSize, ProjectType == MonochromeProject, callbacks);
+    SetLinkWaitHook(previous);
 }

@@ -28,10 +28,11 @@ public:
     TStaticText* StaticText2;
     TMemo* Memo1;
     TOpenDialog* OpenDialog1;
-    TBitBtn* BitBtn1; // 打开串口
-    TBitBtn* BitBtn2; // 关闭串口
-    TBitBtn* BitBtn3; // 下载数据
-    TBitBtn* BitBtn4; // 取消下载
+    TBitBtn* BitBtn1;  // 打开串口
+    TBitBtn* BitBtn2;  // 关闭串口
+    TBitBtn* BitBtn3;  // 下载数据
+    TBitBtn* BitBtn4;  // 取消下载
+    TLabel* WaitLabel; // says when the device is slow to answer
 
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
@@ -53,7 +54,7 @@ private:
 
 class zrThread : public TThread {
 public:
-    zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2);
+    zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel = nullptr);
     ~zrThread() override;
 
     uint32_t Progress1 = 0;
@@ -61,10 +62,14 @@ public:
     TProgressBar* ProgressBar1;
     TMemo* Memo1;
     TProgressBar* ProgressBar2;
+    TLabel* WaitLabel;
     AnsiString Status;
+    bool Waiting = false;
 
     void ShowProgress();
     void ShowStatus();
+    // The wait text in WaitLabel while Waiting, else nothing.
+    void ShowWait();
 
 protected:
     void Execute() override;

@@ -1,5 +1,6 @@
 #include "Down.h"
 
+#include "BlockTransfer.h"
 #include "DeviceFrame.h"
 #include "Gbk.h"
 #include "ProtectionHeader.h"
@@ -30,11 +31,6 @@ constexpr uint32_t BlockSize = 128;
 constexpr uint32_t ScriptAreaLimit = 0x60000;
 constexpr size_t EndOffsetField = 24;
 constexpr size_t StartOffsetField = 36;
-
-// The end command's reply: never a data block's acknowledgement.
-bool NotABlockReply(const uint8_t* reply) {
-    return reply[2] != 0x78;
-}
 
 uint32_t ReadBigEndian(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -160,7 +156,7 @@ bool TzrDown::StartDownload() {
     // The file's tail after the image is not sent.
     std::fill(body + DownloadSize, std::end(DownloadBuffer), 0xFF);
     EnableButtons(false);
-    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2);
+    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, Label1);
     DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
     DownloadThread->Start();
     return true;
@@ -199,8 +195,8 @@ void TzrDown::FormClose(TObject*, TCloseAction&) {
     UpdateButtons();
 }
 
-zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2)
-    : TThread(true), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2) {
+zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel)
+    : TThread(true), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2), WaitLabel(waitLabel) {
     SetFreeOnTerminate(true);
     DownloadRunning = true;
 }
@@ -214,6 +210,11 @@ void zrThread::ShowProgress() {
 
 void zrThread::ShowStatus() {
     Memo1->Lines()->Add(Status);
+}
+
+void zrThread::ShowWait() {
+    if (WaitLabel != nullptr)
+        WaitLabel->SetCaption(Waiting ? LinkWaitText : "");
 }
 
 bool zrThread::SendDataBlock(const uint8_t* data, int count) {
@@ -235,20 +236,25 @@ bool zrThread::SendDataBlock(const uint8_t* data, int count) {
 }
 
 bool zrThread::SendImage() {
-    const uint32_t blocks = DownloadSize / BlockSize;
-    for (uint32_t i = 0; i < blocks; ++i) {
-        if (Terminated())
-            return false;
-        if (!SendDataBlock(DownloadBuffer + DownloadSent, BlockSize))
-            return false;
-    }
-    return true;
+    BlockSender sender;
+    // A block may go out again: each is sent from its own place in the buffer.
+    sender.Send = [this](uint32_t block) {
+        DownloadSent = block * BlockSize;
+        return SendDataBlock(DownloadBuffer + DownloadSent, BlockSize);
+    };
+    sender.Cancelled = [this] { return Terminated(); };
+    return SendBlocks(DownloadSize / BlockSize, BlockTimeout, sender) ==
+           BlockTransferOutcome::Confirmed;
 }
 
 void zrThread::Execute() {
     struct Running {
         ~Running() { DownloadRunning = false; }
     } running;
+    const LinkWaitHook previous = SetLinkWaitHook([this](bool waiting) {
+        Waiting = waiting;
+        Synchronize(&zrThread::ShowWait);
+    });
     // Never past the buffer, whatever the size.
     DownloadSize = std::min<uint32_t>(ScriptTransferSize(DownloadSize),
                                       sizeof DownloadBuffer & ~(BlockSize - 1));
@@ -257,17 +263,19 @@ void zrThread::Execute() {
     Synchronize(&zrThread::ShowProgress);
     if (!Terminated()) {
         const bool sent = SendImage();
-        // A cancel ends without a word; every other failure is reported.
+        // A cancel ends without a word; every other failure is reported. The blocks
+        // are confirmed, so any good frame is the end command's reply.
         if (!Terminated()) {
             static const std::vector<uint8_t> end = {0x01, 0x7A};
-            Status = sent && Transact(end, 6, BlockTimeout, NotABlockReply) ? "Down Load Finish !"
-                                                                            : "Download Fail !";
+            Status =
+                sent && Transact(end, 6, BlockTimeout) ? "Down Load Finish !" : "Download Fail !";
             Synchronize(&zrThread::ShowStatus);
         }
     }
     Progress1 = 0;
     Progress2 = 0;
     Synchronize(&zrThread::ShowProgress);
+    SetLinkWaitHook(previous);
 }
 
 void TMainForm::DownLoadClick(TObject*) {

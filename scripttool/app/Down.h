@@ -53,7 +53,7 @@ private:
 
 class zrThread : public TThread {
 public:
-    zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2);
+    zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel = nullptr);
     ~zrThread() override;
 
     uint32_t Progress1 = 0;
@@ -61,10 +61,14 @@ public:
     TProgressBar* ProgressBar1;
     TMemo* Memo1;
     TProgressBar* ProgressBar2;
+    TLabel* WaitLabel;
     AnsiString Status;
+    bool Waiting = false;
 
     void ShowProgress();
     void ShowStatus();
+    // The wait text in WaitLabel while Waiting, else nothing.
+    void ShowWait();
 
 protected:
     void Execute() override;

@@ -204,14 +204,17 @@ void Device::Handle(const std::vector<uint8_t>& request) {
     std::vector<uint8_t> payload;
     bool silent;
     unsigned delay;
+    size_t index;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const size_t index = requests_.size();
+        index = requests_.size();
         requests_.push_back(request);
         delay = DelayOf(index, request[1]);
         auto refused = std::find(refusedFrames_.begin(), refusedFrames_.end(), index);
         if (refused == refusedFrames_.end()) {
             payload = Answer(request);
+            if (auto a = answers_.find(request[1]); a != answers_.end() && !payload.empty())
+                payload = a->second;
         } else {
             refusedFrames_.erase(refused);
             if (request[1] == 0x90)
@@ -226,7 +229,7 @@ void Device::Handle(const std::vector<uint8_t>& request) {
     if (log)
         log(request);
     if (!silent && !payload.empty())
-        Reply(std::move(payload), delay);
+        Reply(std::move(payload), delay, index);
 }
 
 unsigned Device::DelayOf(size_t index, uint8_t command) const {
@@ -322,15 +325,27 @@ void Device::Store(uint32_t address, const uint8_t* data, size_t count) {
     }
 }
 
-void Device::Reply(std::vector<uint8_t> payload, unsigned delay) {
+void Device::Reply(std::vector<uint8_t> payload, unsigned delay, size_t index) {
     bool spoil = false;
     Fault fault = Fault::Drop;
     std::vector<uint8_t> unasked;
+    bool repeat = false;
+    unsigned gap = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!unasked_.empty()) {
             unasked = MakeFrame(unasked_.front());
             unasked_.pop_front();
+        }
+        if (auto u = unaskedBefore_.find(index); u != unaskedBefore_.end()) {
+            const std::vector<uint8_t> frame = MakeFrame(u->second);
+            unasked.insert(unasked.end(), frame.begin(), frame.end());
+            unaskedBefore_.erase(u);
+        }
+        if (auto r = repeatGaps_.find(index); r != repeatGaps_.end()) {
+            repeat = true;
+            gap = static_cast<unsigned>(r->second * scale_ + 0.5);
+            repeatGaps_.erase(r);
         }
         if (!faults_.empty()) {
             spoil = true;
@@ -353,12 +368,15 @@ void Device::Reply(std::vector<uint8_t> payload, unsigned delay) {
         const std::vector<uint8_t> copy = frame;
         frame.insert(frame.end(), copy.begin(), copy.end());
     }
+    const std::vector<uint8_t> copy = repeat ? frame : std::vector<uint8_t>();
     frame.insert(frame.begin(), unasked.begin(), unasked.end());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (pipelined_) {
-            due_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay),
-                         std::move(frame));
+            const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+            due_.emplace(due, std::move(frame));
+            if (repeat)
+                due_.emplace(due + std::chrono::milliseconds(gap), copy);
             dueChanged_.notify_all();
             return;
         }
@@ -366,6 +384,8 @@ void Device::Reply(std::vector<uint8_t> payload, unsigned delay) {
     if (delay > 0 && !Pause(delay))
         return;
     WriteAll(out_, frame.data(), frame.size());
+    if (repeat && Pause(gap))
+        WriteAll(out_, copy.data(), copy.size());
 }
 
 void Device::RunWriter() {
@@ -443,6 +463,24 @@ void Device::RefuseFrame(size_t index) {
 void Device::QueueUnaskedReply(const std::vector<uint8_t>& payload) {
     std::lock_guard<std::mutex> lock(mutex_);
     unasked_.push_back(payload);
+}
+
+void Device::RepeatReply(size_t index, unsigned gap) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    repeatGaps_[index] = gap;
+}
+
+void Device::UnaskedBeforeReply(size_t index, const std::vector<uint8_t>& payload) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unaskedBefore_[index] = payload;
+}
+
+void Device::AnswerWith(uint8_t command, const std::vector<uint8_t>& payload) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (payload.empty())
+        answers_.erase(command);
+    else
+        answers_[command] = payload;
 }
 
 void Device::SetSilent(bool silent) {

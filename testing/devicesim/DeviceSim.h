@@ -73,6 +73,16 @@ public:
     // Sends a frame with this payload just before the next reply, as a late reply
     // to an older request would come.
     void QueueUnaskedReply(const std::vector<uint8_t>& payload);
+    // The reply to the index-th good request frame (from 0) goes out again gap
+    // milliseconds after it, as a device that repeats an acknowledgement would.
+    void RepeatReply(size_t index, unsigned gap);
+    // A frame with this payload goes out just before the reply to the index-th good
+    // request frame (from 0): an acknowledgement nobody asked for.
+    void UnaskedBeforeReply(size_t index, const std::vector<uint8_t>& payload);
+    // Every request of the command is answered with this payload instead (as a panel
+    // that acknowledges every command alike would); an empty payload restores the
+    // command's own reply.
+    void AnswerWith(uint8_t command, const std::vector<uint8_t>& payload);
     // Still reads requests, never answers.
     void SetSilent(bool silent);
     // The 0x90 block at this address is answered 55 02 90 FF (not taken) and not
@@ -110,7 +120,7 @@ private:
     void Handle(const std::vector<uint8_t>& request);
     std::vector<uint8_t> Answer(const std::vector<uint8_t>& request);
     void Store(uint32_t address, const uint8_t* data, size_t count);
-    void Reply(std::vector<uint8_t> payload, unsigned delay);
+    void Reply(std::vector<uint8_t> payload, unsigned delay, size_t index);
     unsigned DelayOf(size_t index, uint8_t command) const; // under the mutex
     bool Pause(unsigned milliseconds);                     // false when stopped meanwhile
 
@@ -130,6 +140,9 @@ private:
     mutable std::condition_variable arrived_;
     std::deque<Fault> faults_;
     std::deque<std::vector<uint8_t>> unasked_;
+    std::map<size_t, unsigned> repeatGaps_;
+    std::map<uint8_t, std::vector<uint8_t>> answers_;
+    std::map<size_t, std::vector<uint8_t>> unaskedBefore_;
     unsigned delay_ = 0;
     std::map<uint8_t, unsigned> commandDelays_;
     std::map<size_t, unsigned> replyDelays_;

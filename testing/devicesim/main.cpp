@@ -28,6 +28,10 @@ void Usage() {
         "  --delay-reply N:MS     wait before the reply to the N-th request (from 0)\n"
         "  --refuse-block ADDR    refuse the data block at the address (hex), every time\n"
         "  --refuse-frame N       refuse the N-th request (from 0) once\n"
+        "  --repeat-reply N:MS    send the reply to the N-th request again MS after it\n"
+        "  --unasked-before N:CMD send 55 02 CMD 00 (hex: 08 or 78, a data block's\n"
+        "                         acknowledgement) unasked just before the reply to the\n"
+        "                         N-th request\n"
         "  --scale F              multiply every wait by F\n"
         "  --pipelined            answer each request its wait after it came, going on\n"
         "                         with the next ones meanwhile (replies may pass each other)\n",
@@ -79,12 +83,12 @@ bool Number(const char* text, int base, unsigned long& value) {
     return errno == 0 && *end == '\0';
 }
 
-// "A:B", A in the base, B decimal.
-bool Pair(const char* text, int base, unsigned long& a, unsigned long& b) {
+// "A:B", A in the base, B in bBase.
+bool Pair(const char* text, int base, unsigned long& a, unsigned long& b, int bBase = 10) {
     const char* colon = std::strchr(text, ':');
     if (colon == nullptr)
         return false;
-    return Number(std::string(text, colon).c_str(), base, a) && Number(colon + 1, 10, b);
+    return Number(std::string(text, colon).c_str(), base, a) && Number(colon + 1, bBase, b);
 }
 
 bool Fraction(const char* text, double& value) {
@@ -131,6 +135,13 @@ int main(int argc, char** argv) {
             faults.push_back([a](devicesim::Device& d) { d.RefuseBlockAt(uint32_t(a)); });
         } else if (ok && std::strcmp(option, "--refuse-frame") == 0 && Number(value, 10, a)) {
             faults.push_back([a](devicesim::Device& d) { d.RefuseFrame(a); });
+        } else if (ok && std::strcmp(option, "--repeat-reply") == 0 && Pair(value, 10, a, b)) {
+            faults.push_back([a, b](devicesim::Device& d) { d.RepeatReply(a, unsigned(b)); });
+        } else if (ok && std::strcmp(option, "--unasked-before") == 0 &&
+                   Pair(value, 10, a, b, 16) && b <= 0xFF) {
+            faults.push_back([a, b](devicesim::Device& d) {
+                d.UnaskedBeforeReply(a, {uint8_t(b), 0x00});
+            });
         } else if (ok && std::strcmp(option, "--scale") == 0 && Fraction(value, f)) {
             faults.push_back([f](devicesim::Device& d) { d.SetTimeScale(f); });
         } else {

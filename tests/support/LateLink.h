@@ -15,21 +15,27 @@
 
 namespace latelink {
 
-enum class Late { EveryBlock, ChosenBlocks, None };
+// Replies late, or an acknowledgement that comes twice (the copy a gap after it) or
+// behind one nobody asked for.
+enum class Late { EveryBlock, ChosenBlocks, None, RepeatedAck, UnaskedAck };
 
 struct Case {
     Late late;
-    double windows; // how late, in reply windows
+    double windows; // how late, in reply windows; the gap before a repeated reply's copy
     int refused;    // the block refused every time it comes, -1 for none
     unsigned seed;  // jitter of the delay and the chosen blocks; an even seed makes the
                     // device answer each request its delay after it came (pipelined)
+    int at = -1;    // the block whose acknowledgement comes twice or behind another
 };
 
 inline std::string Name(const ::testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
-    const char* late[] = {"EveryBlock", "ChosenBlocks", "None"};
+    const char* late[] = {"EveryBlock", "ChosenBlocks", "None", "RepeatedAck", "UnaskedAck"};
     std::string name = late[static_cast<int>(c.late)];
-    name += "Late" + std::to_string(static_cast<int>(c.windows * 10)) + "Tenths";
+    if (c.at >= 0)
+        name += "AtBlock" + std::to_string(c.at);
+    else
+        name += "Late" + std::to_string(static_cast<int>(c.windows * 10)) + "Tenths";
     name += c.refused < 0 ? "NoneRefused" : "Refused" + std::to_string(c.refused);
     return name + "Seed" + std::to_string(c.seed);
 }
@@ -47,6 +53,14 @@ inline std::vector<Case> Cases(int blocks, std::initializer_list<unsigned> every
                 cases.push_back({Late::ChosenBlocks, windows, refused, seed});
     }
     cases.push_back({Late::None, 0, -1, 1});
+    // An extra acknowledgement at a middle or the last block, a block refused before,
+    // at or after it or none, from a device answering in order or pipelined.
+    for (Late extra : {Late::RepeatedAck, Late::UnaskedAck})
+        for (int at : {blocks / 2, blocks - 1})
+            for (int refused : {-1, at - 1, at, at + 1})
+                for (unsigned seed : {1u, 2u})
+                    if (refused < blocks)
+                        cases.push_back({extra, 0, refused, seed, at});
     return cases;
 }
 
@@ -58,8 +72,20 @@ struct BlockLink {
     unsigned window;    // the reply window, in unscaled milliseconds
 };
 
+// The acknowledgement of a data block sent with the command.
+inline uint8_t Acknowledgement(uint8_t blockCommand) {
+    return blockCommand == 0x90 ? 0x08 : blockCommand;
+}
+
+// A copy of a reply comes this long after it: 0.02 to 0.3 reply windows.
+inline unsigned RepeatGap(unsigned window, std::mt19937& random) {
+    return static_cast<unsigned>(std::uniform_real_distribution<double>(0.02, 0.3)(random) *
+                                 window);
+}
+
 // A refused block can only fail; every block late leaves no block acknowledged in
-// time; otherwise every late reply is waited out and the block sent again.
+// time; otherwise every late reply is waited out and the block sent again, and an
+// extra acknowledgement makes the blocks since the line was confirmed go out again.
 inline bool MustFail(const Case& c) {
     return c.refused >= 0 || c.late == Late::EveryBlock;
 }
@@ -83,6 +109,11 @@ inline void SetUp(devicesim::Device& device, const Case& c, const BlockLink& lin
         for (int i = 0; i < late; ++i)
             device.DelayReply(1 + random() % link.blocks, DelayOf(c.windows, link.window, random));
     }
+    if (c.late == Late::RepeatedAck)
+        device.RepeatReply(static_cast<size_t>(1 + c.at), RepeatGap(link.window, random));
+    if (c.late == Late::UnaskedAck)
+        device.UnaskedBeforeReply(static_cast<size_t>(1 + c.at),
+                                  {Acknowledgement(link.command), 0x00});
     if (c.refused >= 0)
         device.RefuseBlockAt(static_cast<uint32_t>(c.refused) * link.blockSize);
 }

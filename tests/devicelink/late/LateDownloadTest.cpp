@@ -111,23 +111,20 @@ TEST_F(LateDownloadTest, ASingleLateReplyIsWaitedOutAndTheBlockSentAgain) {
     }
 }
 
-// A block's acknowledgement that comes where the end command's reply belongs is not
-// taken for it: the end command goes out again after a hello.
-TEST_F(LateDownloadTest, TheEndCommandDoesNotTakeABlockReply) {
+// The end command goes out after the hello that confirms the blocks and takes any good
+// frame for its reply: a device that answers it as it answers a block still finishes.
+TEST_F(LateDownloadTest, TheEndCommandFollowsTheBarrierAndTakesAnyGoodReply) {
     scale_ = Wider;
     device_->SetTimeScale(Wider);
-    device_->SetRequestLog([this](const Bytes& r) {
-        if (r == EndRequest && device_->EndCount() == 1)
-            device_->QueueUnaskedReply({0x08, 0x00});
-    });
+    device_->AnswerWith(0x10, {0x08, 0x00});
     EXPECT_EQ(Download(), DownloadOutcome::Finished);
-    device_->SetRequestLog(nullptr);
     EXPECT_TRUE(Stored());
-    // The first end command, then a hello before it goes out again.
     const std::vector<Bytes> requests = device_->Requests();
-    const auto first = std::find(requests.begin(), requests.end(), EndRequest);
-    ASSERT_LT(first + 2, requests.end());
-    EXPECT_EQ(first[1], HelloRequest);
+    ASSERT_EQ(requests.size(), 1 + Blocks + 2u);
+    // The last block (at 0xF000), then the hello.
+    EXPECT_EQ(Bytes(requests[Blocks].begin(), requests[Blocks].begin() + 7),
+              (Bytes{0x00, 0x90, 0x00, 0x00, 0xF0, 0x00, 0x00}));
+    EXPECT_EQ(requests[Blocks + 1], HelloRequest);
     EXPECT_EQ(requests.back(), EndRequest);
-    EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
+    EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x08, 0x00}));
 }

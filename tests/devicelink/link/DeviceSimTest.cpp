@@ -194,6 +194,39 @@ TEST_F(DeviceSimTest, RefusedFramesDelaysAndExtraFrames) {
     EXPECT_EQ(ReadRaw(6), devicesim::MakeFrame({0x10, 0x00}));
 }
 
+// A chosen reply sent again after a gap (behind the next reply only when pipelined),
+// an unasked frame before a chosen reply, and a command answered with another payload.
+TEST_F(DeviceSimTest, RepeatedUnaskedAndReplacedReplies) {
+    const std::vector<uint8_t> query = devicesim::MakeFrame({0x00, 0x00});
+    const std::vector<uint8_t> end = devicesim::MakeFrame({0x10, 0x00});
+    const std::vector<uint8_t> ack = devicesim::MakeFrame({0x08, 0x00});
+    device_->SetTimeScale(0.5);
+    for (bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined);
+        device_->SetPipelined(pipelined);
+        device_->RepeatReply(device_->RequestCount(), 400); // 200 ms after it
+        ASSERT_TRUE(SendFrame(QueryRequest, 5000));
+        ASSERT_TRUE(SendFrame(EndRequest, 5000));
+        EXPECT_EQ(ReadRaw(6), query);
+        EXPECT_EQ(ReadRaw(6), pipelined ? end : query);
+        EXPECT_EQ(ReadRaw(6), pipelined ? query : end);
+
+        device_->UnaskedBeforeReply(device_->RequestCount() + 1, {0x08, 0x00});
+        ASSERT_TRUE(SendFrame(QueryRequest, 5000));
+        ASSERT_TRUE(SendFrame(EndRequest, 5000));
+        EXPECT_EQ(ReadRaw(6), query);
+        EXPECT_EQ(ReadRaw(6), ack);
+        EXPECT_EQ(ReadRaw(6), end);
+    }
+    device_->AnswerWith(0x10, {0x08, 0x00});
+    ASSERT_TRUE(SendFrame(EndRequest, 5000));
+    EXPECT_EQ(ReadRaw(6), ack);
+    EXPECT_EQ(device_->EndCount(), 5);
+    device_->AnswerWith(0x10, {});
+    ASSERT_TRUE(SendFrame(EndRequest, 5000));
+    EXPECT_EQ(ReadRaw(6), end);
+}
+
 TEST_F(DeviceSimTest, SecondDeviceOfTheSameNameDoesNotStart) {
     devicesim::Device twin("device0", root_);
     EXPECT_FALSE(twin.Start());
@@ -235,13 +268,14 @@ TEST_F(LinkTest, SimulatorProgram) {
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
-// The program takes the fault options: a refused block is answered 55 02 90 FF; a
-// wrong option gives the usage and exit code 2.
+// The program takes the fault options: the hello's reply comes twice, a refused block
+// is answered 55 02 90 FF; a wrong option gives the usage and exit code 2.
 TEST_F(LinkTest, SimulatorProgramFaultOptions) {
     QProcess program;
     program.start(DEVICESIM_PROGRAM,
                   {"--root", QString::fromStdString(root_), "--refuse-block", "1000",
-                   "--delay-reply", "0:20", "--scale", "0.5", "--pipelined"});
+                   "--delay-reply", "0:20", "--scale", "0.5", "--pipelined", "--repeat-reply",
+                   "0:10", "--unasked-before", "9:7a"});
     ASSERT_TRUE(program.waitForStarted(LongTimeout));
     QString output;
     while (!output.contains('\n') && program.waitForReadyRead(LongTimeout))
@@ -249,6 +283,7 @@ TEST_F(LinkTest, SimulatorProgramFaultOptions) {
     ScriptedDialogs dialogs;
     OpenPipes();
     EXPECT_TRUE(Transact(HelloRequest, 7, LongTimeout));
+    EXPECT_EQ(ReadRaw(7), Reply(7));
     std::vector<uint8_t> block(7 + 4096, 0x5A);
     const uint8_t head[] = {0x00, 0x90, 0x00, 0x00, 0x10, 0x00, 0x00};
     std::copy(std::begin(head), std::end(head), block.begin());
@@ -259,8 +294,9 @@ TEST_F(LinkTest, SimulatorProgramFaultOptions) {
     ASSERT_TRUE(program.waitForFinished(LongTimeout));
     EXPECT_EQ(program.exitCode(), 0);
 
-    for (const QStringList& wrong : {QStringList{"--delay-reply", "5"},
-                                     QStringList{"--scale", "-1"}, QStringList{"--delay"}}) {
+    for (const QStringList& wrong :
+         {QStringList{"--delay-reply", "5"}, QStringList{"--scale", "-1"}, QStringList{"--delay"},
+          QStringList{"--repeat-reply", "1"}, QStringList{"--unasked-before", "1:100"}}) {
         QProcess bad;
         bad.start(DEVICESIM_PROGRAM, QStringList{"--root", QString::fromStdString(root_)} + wrong);
         ASSERT_TRUE(bad.waitForFinished(LongTimeout));

@@ -46,17 +46,24 @@ std::vector<std::vector<uint8_t>> RequestsFrom(const devicesim::Device& device, 
 }
 
 // One spoiled reply then a good one: the line is re-synchronised with a hello, then
-// the request goes out again and succeeds.
+// the request goes out again and succeeds. A reply that never came is asked after
+// with a hello first, to tell a lost reply from a silent device.
 TEST_F(TransactTest, RecoversFromOneSpoiledReply) {
-    for (Fault fault : {Fault::CorruptCrc, Fault::Drop, Fault::Truncate, Fault::LongerFrame,
-                        Fault::ShorterFrame}) {
+    using Requests = std::vector<std::vector<uint8_t>>;
+    const Requests resent = {QueryRequest, HelloRequest, QueryRequest};
+    const Requests asked = {QueryRequest, HelloRequest, HelloRequest, QueryRequest};
+    for (const auto& [fault, requests] :
+         std::vector<std::pair<Fault, Requests>>{{Fault::CorruptCrc, resent},
+                                                 {Fault::Drop, asked},
+                                                 {Fault::Truncate, resent},
+                                                 {Fault::LongerFrame, resent},
+                                                 {Fault::ShorterFrame, resent}}) {
         SCOPED_TRACE(static_cast<int>(fault));
         size_t before = device_->RequestCount();
         device_->QueueFault(fault);
         ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
         EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
-        EXPECT_EQ(RequestsFrom(*device_, before),
-                  (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, QueryRequest}));
+        EXPECT_EQ(RequestsFrom(*device_, before), requests);
         // Whatever the spoiled reply left in the pipe does not reach the next exchange.
         before = device_->RequestCount();
         ASSERT_TRUE(Transact(HelloRequest, 7, ShortTimeout));
@@ -86,13 +93,33 @@ TEST_F(TransactTest, ThreeFailuresGiveFalseAndOneErrorBox) {
     ExpectOneErrorBox();
 }
 
-TEST_F(TransactTest, SilentDeviceGivesUpAfterThreeTries) {
+// Neither the request nor the hello sent after it is answered: no third try.
+TEST_F(TransactTest, SilentDeviceIsGivenUpWhenTheHelloAfterItsTryGoesUnanswered) {
     const ScaledLink scaled(0.5); // every try fails: half the waits
     device_->SetSilent(true);
-    EXPECT_FALSE(Transact(HelloRequest, 7, ShortTimeout));
-    EXPECT_TRUE(device_->WaitForRequests(3, LongTimeout));
-    EXPECT_EQ(device_->RequestCount(), 3u);
+    EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
+    EXPECT_TRUE(device_->WaitForRequests(2, LongTimeout));
+    EXPECT_EQ(device_->Requests(), (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest}));
     ExpectOneErrorBox();
+}
+
+// A device whose folder and pipes vanish while its reply is awaited: the exchange
+// ends though it would wait for ever, and no other try follows.
+TEST_F(TransactTest, AGoneDeviceEndsAnExchangeWithoutATimeOut) {
+    device_->SetSilent(true);
+    std::thread remover([this] {
+        device_->WaitForRequests(1, LongTimeout);
+        devices_.clear();
+    });
+    EXPECT_FALSE(Transact(QueryRequest, 6, INFINITE));
+    remover.join();
+    ExpectOneErrorBox();
+    // Pipes opened anew reach a device again.
+    device_ = &StartDevice("device1");
+    OpenPipes();
+    dialogs_.Clear();
+    EXPECT_TRUE(Transact(HelloRequest, 7, ShortTimeout));
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
 // A good frame of another length than the request expects fails, even when the
@@ -176,15 +203,16 @@ TEST_F(TransactTest, ErrorBoxOfAWorkerIsShownOnTheGuiThread) {
 TEST_F(TransactTest, ALateReplyIsNeverTakenForTheNextRequest) {
     device_->SetReplyDelay(ShortTimeout + 150);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
-    EXPECT_EQ(device_->Requests(),
-              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, QueryRequest,
-                                                 HelloRequest, QueryRequest}));
+    // Each try heard nothing in its window: a hello asks after the device first.
+    EXPECT_EQ(device_->Requests(), (std::vector<std::vector<uint8_t>>{
+                                       QueryRequest, HelloRequest, HelloRequest, QueryRequest,
+                                       HelloRequest, HelloRequest, QueryRequest}));
     ExpectOneErrorBox();
     device_->SetReplyDelay(0);
     ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
     EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
-    EXPECT_EQ(RequestsFrom(*device_, 5),
-              (std::vector<std::vector<uint8_t>>{HelloRequest, EndRequest}));
+    EXPECT_EQ(RequestsFrom(*device_, 7),
+              (std::vector<std::vector<uint8_t>>{HelloRequest, HelloRequest, EndRequest}));
 }
 
 // A reply later than the time-out and the quiet window after it: the hello's reply is
@@ -197,7 +225,8 @@ TEST_F(TransactTest, AReplyLaterThanTheQuietWindowIsDroppedBeforeTheHellosReply)
         ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
         EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
         EXPECT_EQ(RequestsFrom(*device_, before),
-                  (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, QueryRequest}));
+                  (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest,
+                                                     QueryRequest}));
         ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
         EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
     }
@@ -229,4 +258,46 @@ TEST_F(TransactTest, AFrameThatIsAnotherRequestsReplyFailsTheTry) {
           devicesim::MakeFrame({0x00, 0x07, 0x00, 0x00})})
         EXPECT_FALSE(IsHelloReply(other.data()));
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// The barrier hello: clean only when its reply is the first frame to come.
+TEST_F(TransactTest, ABarrierIsCleanOnlyWhenTheHellosReplyComesFirstAndAlone) {
+    EXPECT_EQ(ConfirmLine(ShortTimeout), LineCheck::Clean);
+    const unsigned before = LinkDoubts();
+    device_->UnaskedBeforeReply(device_->RequestCount(), {0x08, 0x00});
+    EXPECT_EQ(ConfirmLine(ShortTimeout), LineCheck::Doubtful);
+    EXPECT_GT(LinkDoubts(), before);
+    EXPECT_EQ(ConfirmLine(ShortTimeout), LineCheck::Clean);
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+    const ScaledLink scaled(0.5);
+    device_->SetSilent(true);
+    EXPECT_EQ(ConfirmLine(ShortTimeout), LineCheck::Failed);
+    ExpectOneErrorBox();
+}
+
+// The calling thread's hook hears when an exchange waits past its first window, and
+// that the wait is over before the link's error box.
+TEST_F(TransactTest, TheWaitHookHearsOfAWaitPastTheFirstWindow) {
+    std::vector<std::string> events;
+    const LinkWaitHook previous =
+        SetLinkWaitHook([&](bool waiting) { events.push_back(waiting ? "wait" : "done"); });
+    vcl::MessageBoxHook scripted =
+        vcl::SetMessageBoxHook([&](const AnsiString& text, const AnsiString&, int) {
+            events.push_back(text.str());
+            return IDOK;
+        });
+    ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
+    EXPECT_TRUE(events.empty());
+    device_->QueueFault(Fault::Drop);
+    ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
+    EXPECT_EQ(events, (std::vector<std::string>{"wait", "done"}));
+    events.clear();
+    {
+        const ScaledLink scaled(0.5);
+        device_->SetSilent(true);
+        EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"wait", "done", "Communication Error !!!"}));
+    vcl::SetMessageBoxHook(std::move(scripted));
+    SetLinkWaitHook(previous);
 }

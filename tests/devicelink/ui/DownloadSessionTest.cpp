@@ -95,7 +95,8 @@ TEST_F(DownloadSessionTest, ASmallestFileGoesOutAs16BlocksWithFiller) {
     const Bytes file = FileOfSize(1152);
     EXPECT_EQ(Run(file, false), DownloadOutcome::Finished);
     const std::vector<Bytes> requests = device_->Requests();
-    ASSERT_EQ(requests.size(), 17u);
+    // The 16 blocks, the hello that confirms them, the end command.
+    ASSERT_EQ(requests.size(), 18u);
     for (uint32_t i = 0; i < 16; ++i) {
         const Bytes& r = requests[i];
         ASSERT_EQ(r.size(), 4103u);
@@ -106,7 +107,8 @@ TEST_F(DownloadSessionTest, ASmallestFileGoesOutAs16BlocksWithFiller) {
             std::copy(file.begin() + 1024, file.end(), expected.begin() + 32);
         EXPECT_EQ(Bytes(r.begin() + 7, r.end()), expected) << i;
     }
-    EXPECT_EQ(requests[16], EndRequest);
+    EXPECT_EQ(requests[16], HelloRequest);
+    EXPECT_EQ(requests[17], EndRequest);
     EXPECT_EQ(status_, std::vector<std::string>{"Down Load Finish !"});
     // 0 % before each block, in steps of 1/16, then back to 0.
     ASSERT_EQ(progress_.size(), 17u);
@@ -127,7 +129,7 @@ TEST_F(DownloadSessionTest, AnExactMultipleNeedsNoExtraBlockAndTheLastBlockIsPad
         const size_t before = device_->RequestCount();
         const Bytes bytes = FileOfSize(file);
         EXPECT_EQ(Run(bytes, false), DownloadOutcome::Finished);
-        EXPECT_EQ(device_->RequestCount() - before, 17u);
+        EXPECT_EQ(device_->RequestCount() - before, 18u);
         Bytes memory = device_->Memory(0, 0x10000);
         const size_t body = file - 1024;
         EXPECT_EQ(Bytes(memory.begin() + 32, memory.begin() + 32 + static_cast<long>(body)),
@@ -143,7 +145,7 @@ TEST_F(DownloadSessionTest, OnlyAMonochromeProjectSendsTheQueryFirst) {
         const size_t before = device_->RequestCount();
         EXPECT_EQ(Run(FileOfSize(1152), monochrome), DownloadOutcome::Finished);
         const std::vector<Bytes> requests = device_->Requests();
-        ASSERT_EQ(requests.size() - before, monochrome ? 18u : 17u);
+        ASSERT_EQ(requests.size() - before, monochrome ? 19u : 18u);
         EXPECT_EQ(requests[before] == QueryRequest, monochrome);
         EXPECT_EQ(requests[before + (monochrome ? 1 : 0)][1], 0x90);
     }
@@ -182,6 +184,20 @@ TEST_F(DownloadSessionTest, AFailedQueryOrEndCommandEndsInFail) {
     EXPECT_EQ(status_, std::vector<std::string>{"Download Fail !"});
     EXPECT_EQ(dialogs_.MessageBoxes().size(), 2u);
     device_->SetRequestLog(nullptr);
+}
+
+// Every block confirmed, the end command's reply is any good frame: a device that
+// answers it as it answers a block, or refuses it, still ends the download.
+TEST_F(DownloadSessionTest, TheEndCommandFinishesOnAnyGoodReply) {
+    for (const Bytes& payload : {Bytes{0x10, 0x00}, Bytes{0x08, 0x00}, Bytes{0x90, 0xFF}}) {
+        SCOPED_TRACE(::testing::PrintToString(payload));
+        status_.clear();
+        device_->AnswerWith(0x10, payload);
+        EXPECT_EQ(Run(FileOfSize(1152), false), DownloadOutcome::Finished);
+        EXPECT_EQ(status_, std::vector<std::string>{"Down Load Finish !"});
+        EXPECT_EQ(Reply(6), devicesim::MakeFrame(payload));
+    }
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
 TEST_F(DownloadSessionTest, CancelAfterBlock5EndsWithoutEndCommandOrStatus) {

@@ -263,16 +263,17 @@ TEST_F(IrlearnTest, RepeatCountTyping) {
 }
 
 // The poll's reply and the learned code come after their time-outs: each is waited
-// out, the line re-synchronised with a hello and the request sent again, so the code
-// is the device's and never a poll's reply read as part of it.
+// out (a hello asking after the device meanwhile), the line re-synchronised with a
+// hello and the request sent again, so the code is the device's and never a poll's
+// reply read as part of it.
 TEST_F(IrlearnTest, LatePollAndReadRepliesAreWaitedOut) {
     constexpr double Scale = 0.2; // 200 ms windows
     SetLinkTimeScale(Scale);
     device_->SetTimeScale(Scale);
-    // Requests: 0x40, the first poll, the poll that finds the code (late), the hello,
-    // that poll again, the read (late), the hello, the read again.
+    // Requests: 0x40, the first poll, the poll that finds the code (late), two hellos,
+    // that poll again, the read (late), two hellos, the read again.
     device_->DelayReply(2, 1500);
-    device_->DelayReply(5, 2500);
+    device_->DelayReply(6, 2500);
     PrepareNew();
     Show([&](TIRLearnForm* f) {
         f->IRNameInput->SetText("TV");
@@ -284,8 +285,9 @@ TEST_F(IrlearnTest, LatePollAndReadRepliesAreWaitedOut) {
     SetLinkTimeScale(1);
     const Bytes poll = {0x01, 0x60};
     const Bytes read = {0x01, 0x50};
+    const Bytes& hello = HelloRequest;
     EXPECT_EQ(device_->Requests(),
               (std::vector<Bytes>{
-                  {0x01, 0x40}, poll, poll, HelloRequest, poll, read, HelloRequest, read}));
+                  {0x01, 0x40}, poll, poll, hello, hello, poll, read, hello, hello, read}));
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }

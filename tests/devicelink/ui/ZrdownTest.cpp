@@ -4,6 +4,7 @@
 
 #include "DownloadSession.h"
 #include "LinkFixture.h"
+#include "LinkWindows.h"
 #include "MainThread.h"
 #include "ProjectGlobals.h"
 
@@ -237,9 +238,11 @@ TEST_F(ZrdownTest, AWholeDownloadEndsWithFinishAndTheLinkClosed) {
         EXPECT_FALSE(PipesOpen());
         ExpectClosedState();
         const std::vector<Bytes> requests = device.Requests();
-        // Hello, the query for a monochrome project, 32 blocks, the end command.
-        ASSERT_EQ(requests.size() - before, type == 4 ? 35u : 34u);
+        // Hello, the query for a monochrome project, 32 blocks, the hello that confirms
+        // them, the end command.
+        ASSERT_EQ(requests.size() - before, type == 4 ? 36u : 35u);
         EXPECT_EQ(requests[before + 1] == QueryRequest, type == 4);
+        EXPECT_EQ(requests[requests.size() - 2], HelloRequest);
         EXPECT_EQ(requests.back(), EndRequest);
     }
     std::ifstream in(file_, std::ios::binary);
@@ -308,4 +311,44 @@ TEST_F(ZrdownTest, CancelWhileTheWorkerShowsItsErrorBoxDoesNotDeadlock) {
     EXPECT_EQ(device.EndCount(), 0);
     EXPECT_TRUE(MemoLines().empty());
     ExpectClosedState();
+}
+
+// A block's reply that comes late, or a device that stops answering: while the worker
+// waits past one reply window the window says that it waits for the device, and
+// nothing once the wait is over.
+TEST_F(ZrdownTest, TheWindowSaysWhileItWaitsForTheDevice) {
+    const ScaledLink scaled(0.1); // 100 ms windows
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        CloseDevicePipes();
+        devices_.clear();
+        dialogs_.Clear();
+        zrDown->Memo1->Clear();
+        devicesim::Device& device = StartDevice(silent ? "silent" : "late");
+        device.SetTimeScale(0.1);
+        WriteFile(1152);
+        if (silent)
+            device.SetRequestLog([&](const Bytes& r) {
+                if (IsBlockAt(r, 0x3000))
+                    device.SetSilent(true);
+            });
+        else
+            device.DelayReply(1 + 3, 1500); // block 3's, after the hello
+        ASSERT_NO_FATAL_FAILURE(Start());
+        bool shown = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (DownloadThread != nullptr && std::chrono::steady_clock::now() < end) {
+            vcl::CheckSynchronize(2);
+            QCoreApplication::processEvents();
+            shown = shown || zrDown->WaitLabel->Caption().str() == LinkWaitText;
+        }
+        ASSERT_EQ(DownloadThread, nullptr);
+        device.SetRequestLog(nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(zrDown->WaitLabel->Caption().str(), "");
+        EXPECT_EQ(MemoLines(),
+                  std::vector<std::string>{silent ? "Download Fail !" : "Down Load Finish !"});
+        EXPECT_EQ(BoxTexts(), silent ? std::vector<std::string>{"Communication Error !!!"}
+                                     : std::vector<std::string>{});
+    }
 }

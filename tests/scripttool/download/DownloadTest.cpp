@@ -3,6 +3,7 @@
 #include "Down.h"
 
 #include "LinkFixture.h"
+#include "LinkWindows.h"
 #include "MainThread.h"
 #include "ProtectionHeader.h"
 #include "ScriptImage.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QImage>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -301,6 +303,70 @@ TEST_F(DownloadTest, ASilentDeviceGivesOneLinkErrorBox) {
     EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"Download Fail !"});
     EXPECT_EQ(device.ScriptEndCount(), 0);
+}
+
+// A block's reply that comes late, or a device that stops answering: while the worker
+// waits past one reply window the window says that it waits for the device, and
+// nothing once the wait is over.
+TEST_F(DownloadTest, TheWindowSaysWhileItWaitsForTheDevice) {
+    WritePdc(ScriptBody(0x1400, 0x1000, 0x40));
+    const ScaledLink scaled(0.01); // the worker's 10-second windows become 100 ms
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        CloseDevicePipes();
+        devices_.clear();
+        dialogs_.Clear();
+        devicesim::Device& device = StartDevice(silent ? "silent" : "late");
+        device.SetTimeScale(0.01);
+        if (silent)
+            device.SetRequestLog([&](const Bytes& r) {
+                if (r.size() > 6 && r[1] == 0x78 && AddressOf(r) == 0x200)
+                    device.SetSilent(true);
+            });
+        else
+            device.DelayReply(1 + 3, 15000); // block 3's, after the hello
+        Open();
+        Download();
+        bool shown = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (DownloadThread != nullptr && std::chrono::steady_clock::now() < end) {
+            vcl::CheckSynchronize(2);
+            QCoreApplication::processEvents();
+            shown = shown || zrDown->Label1->Caption().str() == LinkWaitText;
+        }
+        ASSERT_EQ(DownloadThread, nullptr);
+        device.SetRequestLog(nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(zrDown->Label1->Caption().str(), "");
+        EXPECT_EQ(MemoLines(),
+                  std::vector<std::string>{silent ? "Download Fail !" : "Down Load Finish !"});
+        EXPECT_EQ(dialogs_.MessageBoxes().size(), silent ? 1u : 0u);
+    }
+}
+
+// A device that goes away mid-transfer: the worker fails at once, though its reply
+// windows are hours long here.
+TEST_F(DownloadTest, AVanishedDeviceFailsAtOnce) {
+    WritePdc(ScriptBody(0x1400, 0x1000, 0x40));
+    devicesim::Device& device = StartDevice();
+    Open();
+    std::atomic<bool> atBlock4{false};
+    device.SetRequestLog([&](const Bytes& r) {
+        if (r.size() > 6 && r[1] == 0x78 && AddressOf(r) == 0x200) {
+            device.SetSilent(true);
+            atBlock4 = true;
+        }
+    });
+    const ScaledLink scaled(1000);
+    Download();
+    ServeUntil(device, 1 + 5);
+    ASSERT_TRUE(atBlock4);
+    devices_.clear();
+    FinishWorker();
+    ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Download Fail !"});
+    EXPECT_FALSE(PipesOpen());
 }
 
 TEST_F(DownloadTest, CancelMidTransferSendsNoEndCommand) {

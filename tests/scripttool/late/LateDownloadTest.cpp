@@ -128,23 +128,20 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
 INSTANTIATE_TEST_SUITE_P(LateLink, LateDownloadTest, ::testing::ValuesIn(Cases(Blocks, {1u, 2u})),
                          Name);
 
-// A block's acknowledgement that comes where the end command's reply belongs is not
-// taken for it: the end command goes out again after a hello.
-TEST_F(LateDownloadTest, TheEndCommandDoesNotTakeABlockReply) {
+// The end command goes out after the hello that confirms the blocks and takes any good
+// frame for its reply: a device that answers it as it answers a block still finishes.
+TEST_F(LateDownloadTest, TheEndCommandFollowsTheBarrierAndTakesAnyGoodReply) {
     scale_ = Wider;
     device_->SetTimeScale(Wider);
-    const Bytes end = {0x01, 0x7A};
-    device_->SetRequestLog([this, end](const Bytes& r) {
-        if (r == end && device_->ScriptEndCount() == 1)
-            device_->QueueUnaskedReply({0x78, 0x00});
-    });
+    device_->AnswerWith(0x7A, {0x78, 0x00});
     EXPECT_EQ(Download(), std::vector<std::string>{"Down Load Finish !"});
-    device_->SetRequestLog(nullptr);
     EXPECT_TRUE(Stored());
-    // The first end command, then a hello before it goes out again.
     const std::vector<Bytes> requests = device_->Requests();
-    const auto first = std::find(requests.begin(), requests.end(), end);
-    ASSERT_LT(first + 2, requests.end());
-    EXPECT_EQ(first[1], HelloRequest);
-    EXPECT_EQ(requests.back(), end);
+    ASSERT_EQ(requests.size(), 1 + Blocks + 2u);
+    // The last block (at 0xF80), then the hello.
+    EXPECT_EQ(Bytes(requests[Blocks].begin(), requests[Blocks].begin() + 7),
+              (Bytes{0x86, 0x78, 0x00, 0x00, 0x0F, 0x80, 0x80}));
+    EXPECT_EQ(requests[Blocks + 1], HelloRequest);
+    EXPECT_EQ(requests.back(), (Bytes{0x01, 0x7A}));
+    EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x78, 0x00}));
 }

@@ -1,0 +1,142 @@
+// Sending blocks with SendBlocks against the simulated device: an acknowledgement
+// that came twice or unasked never makes a transfer with a block missing count as
+// confirmed.
+#include "BlockTransfer.h"
+#include "LinkFixture.h"
+
+namespace sendblocks {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t Blocks = 8;
+constexpr uint32_t BlockSize = 128;
+constexpr DWORD Window = 200;
+
+Bytes Data(uint32_t block) {
+    Bytes data(BlockSize);
+    for (uint32_t i = 0; i < BlockSize; ++i)
+        data[i] = static_cast<uint8_t>(block * 31 + i);
+    return data;
+}
+
+// A 0x78 block of 128 bytes at block * 128.
+Bytes Request(uint32_t block) {
+    const uint32_t address = block * BlockSize;
+    Bytes request = {0x86,
+                     0x78,
+                     0x00,
+                     static_cast<uint8_t>(address >> 16),
+                     static_cast<uint8_t>(address >> 8),
+                     static_cast<uint8_t>(address),
+                     0x80};
+    const Bytes data = Data(block);
+    request.insert(request.end(), data.begin(), data.end());
+    return request;
+}
+
+enum class Extra { Repeated, Unasked };
+
+struct Case {
+    Extra extra;
+    uint32_t at; // the block whose acknowledgement comes twice or behind an unasked one
+    int refused; // the block refused every time, -1 for none
+    bool pipelined;
+};
+
+class BlockTransferTest : public LinkTest {
+protected:
+    // A fresh device with the pipes open and greeted.
+    void Fresh(const std::string& name) {
+        CloseDevicePipes();
+        devices_.clear();
+        device_ = &StartDevice(name);
+        OpenPipes();
+        ASSERT_TRUE(Transact(HelloRequest, 7, Window));
+    }
+
+    BlockTransferOutcome Send() {
+        BlockSender sender;
+        sender.Send = [](uint32_t block) {
+            return Transact(Request(block), 6, Window) && MyComm.ReplyBuffer[2] == 0x78;
+        };
+        return SendBlocks(Blocks, Window, sender);
+    }
+
+    bool Stored() const {
+        for (uint32_t b = 0; b < Blocks; ++b)
+            if (!device_->Written(b * BlockSize, BlockSize) ||
+                device_->Memory(b * BlockSize, BlockSize) != Data(b))
+                return false;
+        return true;
+    }
+
+    ScriptedDialogs dialogs_;
+    devicesim::Device* device_ = nullptr;
+};
+
+TEST_F(BlockTransferTest, ACleanLineSendsEachBlockOnceThenOneHello) {
+    Fresh("clean");
+    EXPECT_EQ(Send(), BlockTransferOutcome::Confirmed);
+    EXPECT_TRUE(Stored());
+    std::vector<Bytes> expected = {HelloRequest};
+    for (uint32_t b = 0; b < Blocks; ++b)
+        expected.push_back(Request(b));
+    expected.push_back(HelloRequest);
+    EXPECT_EQ(device_->Requests(), expected);
+}
+
+// A doubled or unasked acknowledgement at a middle or the last block, with a block
+// refused before, at or after it or none, from a device that answers in order or one
+// that goes on reading while a reply waits: every block acknowledged since the line
+// was confirmed goes out again, so a refused block always ends in failure.
+TEST_F(BlockTransferTest, AnExtraAcknowledgementNeverConfirmsAMissingBlock) {
+    std::vector<Case> cases;
+    for (Extra extra : {Extra::Repeated, Extra::Unasked})
+        for (uint32_t at : {Blocks / 2, Blocks - 1})
+            for (int refused : {-1, int(at) - 1, int(at), int(at) + 1})
+                for (bool pipelined : {false, true})
+                    if (refused < int(Blocks))
+                        cases.push_back({extra, at, refused, pipelined});
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.extra == Extra::Repeated ? "repeated" : "unasked") << " at " << c.at
+                     << ", refused " << c.refused << (c.pipelined ? ", pipelined" : ""));
+        Fresh("run" + std::to_string(run++));
+        device_->SetPipelined(c.pipelined);
+        // Request 0 is the hello, block n request n + 1.
+        if (c.extra == Extra::Repeated)
+            device_->RepeatReply(1 + c.at, Window / 5);
+        else
+            device_->UnaskedBeforeReply(1 + c.at, {0x78, 0x00});
+        if (c.refused >= 0)
+            device_->RefuseBlockAt(static_cast<uint32_t>(c.refused) * BlockSize);
+        const BlockTransferOutcome outcome = Send();
+        EXPECT_EQ(outcome,
+                  c.refused >= 0 ? BlockTransferOutcome::Failed : BlockTransferOutcome::Confirmed);
+        if (outcome == BlockTransferOutcome::Confirmed)
+            EXPECT_TRUE(Stored());
+        dialogs_.Clear();
+    }
+}
+
+// A line that is in doubt at every re-send is given up.
+TEST_F(BlockTransferTest, ALineInDoubtAtEveryResendFails) {
+    Fresh("doubtful");
+    for (size_t i = 0; i < 200; i += 3)
+        device_->UnaskedBeforeReply(i, {0x78, 0x00});
+    EXPECT_EQ(Send(), BlockTransferOutcome::Failed);
+    EXPECT_EQ(device_->ScriptEndCount(), 0);
+}
+
+// A cancel asked during a block ends the transfer after it, with no barrier.
+TEST_F(BlockTransferTest, ACancelEndsAfterTheBlockInProgress) {
+    Fresh("cancel");
+    BlockSender sender;
+    sender.Send = [](uint32_t block) { return Transact(Request(block), 6, Window); };
+    sender.Cancelled = [this] { return device_->RequestCount() >= 4; };
+    EXPECT_EQ(SendBlocks(Blocks, Window, sender), BlockTransferOutcome::Cancelled);
+    EXPECT_EQ(device_->RequestCount(), 4u);
+}
+
+} // namespace sendblocks

@@ -439,6 +439,8 @@ public:
         else
             lines.push_back(s.str());
         memo_->SetText(AnsiString(JoinLines(lines)));
+        // The caret follows the inserted line, which shows it.
+        memo_->CaretBehindLine(index);
     }
     void Delete(int index) override {
         std::vector<std::string> lines = Physical();
@@ -499,6 +501,19 @@ TMemo::TMemo(TComponent* AOwner, QPlainTextEdit* editor)
 }
 
 TMemo::~TMemo() = default;
+
+void TMemo::CaretBehindLine(int index) {
+    QTextDocument* doc = memo_->document();
+    QTextBlock next = doc->findBlockByNumber(index + 1);
+    QTextCursor caret(doc);
+    if (next.isValid()) {
+        caret.setPosition(next.position());
+    } else {
+        caret.movePosition(QTextCursor::End);
+    }
+    memo_->setTextCursor(caret);
+    memo_->ensureCursorVisible();
+}
 
 void TMemo::SetLines(const TStrings* lines) {
     if (lines != nullptr)

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -127,6 +128,23 @@ public:
                 vcl::Dispatch([c] { c->OnDropDown(c); });
         }
         QComboBox::showPopup();
+        // The list shows its longest item whole, beside its scroll bar.
+        QAbstractItemView* list = view();
+        const QFontMetrics metrics(list->font());
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(itemText(i)) + metrics.height());
+        QWidget* popup = list->window();
+        const int extra = popup->width() - list->viewport()->width();
+        if (popup != this && popup->width() < widest + extra) {
+            popup->resize(widest + extra, popup->height());
+            if (QScreen* screen = popup->screen()) {
+                const QRect area = screen->availableGeometry();
+                if (popup->x() + popup->width() > area.right() + 1)
+                    popup->move(std::max(area.left(), area.right() + 1 - popup->width()),
+                                popup->y());
+            }
+        }
     }
 
 protected:

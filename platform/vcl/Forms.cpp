@@ -511,9 +511,15 @@ TForm* TForm::PopupParent() const {
 }
 
 void TForm::SetPopupParent(TForm* parent) {
-    popupParent_ = parent == this ? nullptr : parent;
-    popupParentAlive_ = popupParent_ != nullptr ? popupParent_->alive_ : std::weak_ptr<bool>();
-    ApplyPopupParent();
+    if (parent == this)
+        parent = nullptr;
+    if (parent == PopupParent())
+        return;
+    popupParent_ = parent;
+    popupParentAlive_ = parent != nullptr ? parent->alive_ : std::weak_ptr<bool>();
+    ApplyWindowFlags();
+    if (parent == nullptr && WindowWidget()->windowHandle() != nullptr)
+        WindowWidget()->windowHandle()->setTransientParent(nullptr);
 }
 
 // The window system keeps a window above the one it is transient for; the
@@ -658,6 +664,10 @@ void TForm::ApplyWindowFlags() {
     }
     if (formStyle_ == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
+    // The window system keeps a dialog above the window it is transient for; a
+    // plain window it stacks on its own.
+    if (PopupParent() != nullptr && (f & Qt::WindowType_Mask) == Qt::Window)
+        f = (f & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Dialog;
     if (noActivate_ && mdiWindow_ == nullptr)
         f = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
             Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;

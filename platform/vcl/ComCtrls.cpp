@@ -5,7 +5,9 @@
 #include "Graphics.h"
 #include "WidgetHost.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -16,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -796,6 +799,24 @@ bool IsHeldMove(const QEvent* event) {
 } // namespace
 
 bool TTreeView::WidgetEvent(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && watched == Tree()->viewport()) {
+        // A node whose text runs past the tree's edge is shown whole in a tooltip.
+        QTreeWidget* tree = Tree();
+        auto* he = static_cast<QHelpEvent*>(event);
+        if (QTreeWidgetItem* item = tree->itemAt(he->pos())) {
+            const QRect r = tree->visualItemRect(item);
+            const QString text = item->text(0);
+            const QFontMetrics metrics(tree->font());
+            const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width();
+            const int right =
+                r.left() + icon + metrics.horizontalAdvance(text) + metrics.height() / 2;
+            if (right > std::min(tree->viewport()->width(), tree->columnWidth(0))) {
+                QToolTip::showText(he->globalPos(), text, tree->viewport());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+    }
     const bool held = IsHeldMove(event);
     const bool dropped = TWinControl::WidgetEvent(watched, event);
     return held || dropped;

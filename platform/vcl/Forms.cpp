@@ -9,12 +9,16 @@
 #include "WidgetHost.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -90,6 +94,15 @@ int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags)
     size_t def = static_cast<size_t>((flags >> 8) & 0x3);
     if (def < choices.size())
         box.setDefaultButton(choices[def].button);
+    // The box sizes itself to its text; the window manager cuts a caption that
+    // does not fit beside the title bar's icon and buttons (room of about
+    // eight lines' height, in the box's font).
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QFontMetrics metrics(box.font());
+        const int caption = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+        grid->addItem(new QSpacerItem(caption, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     int result = 0;
     {
         vcl::ModalActivation activation;
@@ -260,6 +273,8 @@ void TForm::SetVisible(bool v) {
         if (!formVisible_)
             return;
         PlaceOnShow();
+        if (popupParent_ != nullptr)
+            ApplyPopupParent();
         if (mdiWindow_ != nullptr)
             Widget()->show();
         switch (windowState_) {
@@ -491,6 +506,42 @@ void TForm::SetFormStyle(TFormStyle v) {
     AttachToMDIClient();
 }
 
+TForm* TForm::PopupParent() const {
+    return popupParentAlive_.expired() ? nullptr : popupParent_;
+}
+
+void TForm::SetPopupParent(TForm* parent) {
+    if (parent == this)
+        parent = nullptr;
+    if (parent == PopupParent())
+        return;
+    popupParent_ = parent;
+    popupParentAlive_ = parent != nullptr ? parent->alive_ : std::weak_ptr<bool>();
+    ApplyWindowFlags();
+    if (parent == nullptr && WindowWidget()->windowHandle() != nullptr)
+        WindowWidget()->windowHandle()->setTransientParent(nullptr);
+}
+
+// The window system keeps a window above the one it is transient for; the
+// widgets stay apart, so either form may be freed first.
+void TForm::ApplyPopupParent() {
+    if (mdiWindow_ != nullptr || QApplication::instance() == nullptr)
+        return;
+    TForm* parent = PopupParent();
+    QWidget* window = WindowWidget();
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    if (handle == nullptr)
+        return;
+    QWindow* over = nullptr;
+    if (parent != nullptr && parent->mdiWindow_ == nullptr) {
+        QWidget* top = parent->WindowWidget();
+        top->winId();
+        over = top->windowHandle();
+    }
+    handle->setTransientParent(over);
+}
+
 void TForm::SetWindowState(TWindowState v) {
     windowState_ = v;
     if (!formVisible_)
@@ -613,6 +664,10 @@ void TForm::ApplyWindowFlags() {
     }
     if (formStyle_ == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
+    // The window system keeps a dialog above the window it is transient for; a
+    // plain window it stacks on its own.
+    if (PopupParent() != nullptr && (f & Qt::WindowType_Mask) == Qt::Window)
+        f = (f & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Dialog;
     if (noActivate_ && mdiWindow_ == nullptr)
         f = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
             Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
@@ -622,6 +677,8 @@ void TForm::ApplyWindowFlags() {
     }
     bool shown = Widget()->isVisible();
     Widget()->setWindowFlags(f);
+    if (popupParent_ != nullptr)
+        ApplyPopupParent();
     if (shown)
         Widget()->show();
 }

@@ -101,6 +101,9 @@ public:
     void SetFormStyle(TFormStyle v);
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState v);
+    // The form this one stays above (a tool window of it), or null.
+    TForm* PopupParent() const;
+    void SetPopupParent(TForm* parent);
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool v) { keyPreview_ = v; }
     // Limits of the outer size; a size set outside them is brought inside.
@@ -195,6 +198,7 @@ private:
     int MDIFrameWidth() const;
     int MDIFrameHeight() const;
     void ApplyWindowFlags();
+    void ApplyPopupParent();
     void PlaceOnShow();
     // Applies the shape and the transparent colour to the window.
     void ApplyShape();
@@ -223,6 +227,8 @@ private:
     bool created_ = false;
     bool destroyed_ = false;
     std::shared_ptr<bool> alive_;
+    TForm* popupParent_ = nullptr;
+    std::weak_ptr<bool> popupParentAlive_;
     TMainMenu* menu_ = nullptr;
     TMDIClient* mdiClient_ = nullptr;
     QMdiSubWindow* mdiWindow_ = nullptr;

@@ -4,12 +4,15 @@
 #include "WidgetHost.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -1141,6 +1144,23 @@ bool TStringGrid::WidgetEvent(QObject* watched, QEvent* event) {
         case QEvent::FontChange:
             PlaceEditor();
             break;
+        case QEvent::ToolTip: {
+            // A text wider than its column is shown whole in a tooltip.
+            auto* he = static_cast<QHelpEvent*>(event);
+            const TGridCoord hit =
+                MouseCoord(he->pos().x() - BorderWidth(), he->pos().y() - BorderWidth());
+            if (hit.X >= 0 && hit.Y >= 0 && hit.X < colCount_ && hit.Y < rowCount_) {
+                const QString text = vcl::ToQString(Cells(hit.X, hit.Y));
+                const TRect r = CellRect(hit.X, hit.Y);
+                if (!text.isEmpty() &&
+                    2 + QFontMetrics(Widget()->font()).horizontalAdvance(text) > r.Right - r.Left) {
+                    QToolTip::showText(he->globalPos(), text, Widget());
+                    return true;
+                }
+            }
+            QToolTip::hideText();
+            break;
+        }
         default:
             break;
         }

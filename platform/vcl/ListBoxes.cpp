@@ -5,6 +5,7 @@
 #include "WidgetHost.h"
 
 #include <QListWidget>
+#include <QStyle>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -64,6 +65,12 @@ TListBox::~TListBox() {
 
 QListWidget* TListBox::List() const {
     return static_cast<QListWidget*>(Widget());
+}
+
+int TListBox::WidthForText(int textWidth) const {
+    QListWidget* list = List();
+    return textWidth + 2 * list->frameWidth() +
+           list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
 }
 
 TStrings* TListBox::Items() const {

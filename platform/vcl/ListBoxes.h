@@ -37,6 +37,9 @@ public:
     int ItemAtPos(int x, int y) const;
     // The canvas OnDrawItem draws on; it has the list's font.
     TCanvas* Canvas();
+    // The width that shows items of the given text width whole beside the
+    // vertical scroll bar.
+    int WidthForText(int textWidth) const;
 
     TDrawItemEvent OnDrawItem;
 

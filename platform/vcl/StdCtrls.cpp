@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -127,6 +128,23 @@ public:
                 vcl::Dispatch([c] { c->OnDropDown(c); });
         }
         QComboBox::showPopup();
+        // The list shows its longest item whole, beside its scroll bar.
+        QAbstractItemView* list = view();
+        const QFontMetrics metrics(list->font());
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(itemText(i)) + metrics.height());
+        QWidget* popup = list->window();
+        const int extra = popup->width() - list->viewport()->width();
+        if (popup != this && popup->width() < widest + extra) {
+            popup->resize(widest + extra, popup->height());
+            if (QScreen* screen = popup->screen()) {
+                const QRect area = screen->availableGeometry();
+                if (popup->x() + popup->width() > area.right() + 1)
+                    popup->move(std::max(area.left(), area.right() + 1 - popup->width()),
+                                popup->y());
+            }
+        }
     }
 
 protected:
@@ -439,6 +457,8 @@ public:
         else
             lines.push_back(s.str());
         memo_->SetText(AnsiString(JoinLines(lines)));
+        // The caret follows the inserted line, which shows it.
+        memo_->CaretBehindLine(index);
     }
     void Delete(int index) override {
         std::vector<std::string> lines = Physical();
@@ -499,6 +519,19 @@ TMemo::TMemo(TComponent* AOwner, QPlainTextEdit* editor)
 }
 
 TMemo::~TMemo() = default;
+
+void TMemo::CaretBehindLine(int index) {
+    QTextDocument* doc = memo_->document();
+    QTextBlock next = doc->findBlockByNumber(index + 1);
+    QTextCursor caret(doc);
+    if (next.isValid()) {
+        caret.setPosition(next.position());
+    } else {
+        caret.movePosition(QTextCursor::End);
+    }
+    memo_->setTextCursor(caret);
+    memo_->ensureCursorVisible();
+}
 
 void TMemo::SetLines(const TStrings* lines) {
     if (lines != nullptr)

@@ -171,7 +171,10 @@ protected:
     bool ClicksOnMouseUp() const override { return false; }
 
 private:
+    friend class TMemoStrings;
     void ApplyWrap();
+    // The caret behind line index and its line break, scrolled into view.
+    void CaretBehindLine(int index);
     QPlainTextEdit* memo_;
     std::unique_ptr<TStrings> lines_;
     int maxLength_ = 0;

@@ -8,6 +8,7 @@
 #include "sbkeywords.h"
 #include "sbrun.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -160,7 +161,6 @@ TDebugForm::TDebugForm(TComponent* AOwner) : TForm(AOwner) {
     TMainForm::ApplyWindowHighlighterColours(SynColor);
 
     SynList = Place<TSynEdit>(this, this, "SynList");
-    SynList->SetBounds(0, 40, 470, 380);
     SynList->SetParentFont(false);
     SynList->Font()->SetName("新宋体");
     SynList->Font()->SetHeight(-12);
@@ -178,7 +178,7 @@ TDebugForm::TDebugForm(TComponent* AOwner) : TForm(AOwner) {
     };
     SynList->OnDblClick = [this](TObject* s) { SynListDblClick(s); };
 
-    auto list = [this](const char* name, int l, int t, int w, int h) {
+    auto list = [this](const char* name) {
         auto* b = Place<TListBox>(this, this, name);
         b->SetStyle(lbOwnerDrawFixed);
         b->SetParentFont(false);
@@ -187,11 +187,10 @@ TDebugForm::TDebugForm(TComponent* AOwner) : TForm(AOwner) {
         b->Font()->SetPitch(fpFixed);
         b->SetColor(RGB(0, 255, 255));
         b->SetItemHeight(b->Canvas()->TextHeight("0") + 2);
-        b->SetBounds(l, t, w, h);
         return b;
     };
-    VariableList = list("VariableList", 475, 40, 425, 380);
-    MemoryList = list("MemoryList", 0, 425, 620, 195);
+    VariableList = list("VariableList");
+    MemoryList = list("MemoryList");
     VariableList->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         VariableListMouseDown(s, b, sh, x, y);
     };
@@ -221,12 +220,13 @@ TDebugForm::TDebugForm(TComponent* AOwner) : TForm(AOwner) {
     VariableEdit->OnExit = [this](TObject* s) { VariableEditExit(s); };
 
     Log = Place<TMemo>(this, this, "Log");
-    Log->SetBounds(625, 425, 275, 195);
     Log->SetReadOnly(true);
     Log->SetScrollBars(ssVertical);
     Log->Clear();
 
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    OnResize = [this](TObject* s) { FormResize(s); };
+    FormResize(this);
 
     StopRequested = true;
     script_set_log_sink(DebugLogSink);
@@ -254,6 +254,27 @@ void TDebugForm::StopRun() {
 
 void TDebugForm::FormClose(TObject*, TCloseAction&) {
     StopRun();
+}
+
+// The panes share the window in the proportions of its first size: the
+// listing and the variables above, the memory and the log below. The memory
+// view is at least as wide as its whole rows, as far as the log keeps a fifth.
+void TDebugForm::FormResize(TObject*) {
+    constexpr int Gap = 5;
+    const int top = ToolBar1->Top() + ToolBar1->Height();
+    const int width = ClientWidth();
+    const int rows = std::max(0, ClientHeight() - top - Gap);
+    const int upper = rows * 380 / 575;
+    const int lower = rows - upper;
+    const int listing = std::max(0, width - Gap) * 470 / 895;
+    SynList->SetBounds(0, top, listing, upper);
+    VariableList->SetBounds(listing + Gap, top, std::max(0, width - listing - Gap), upper);
+    const AnsiString row = TMainForm::MemoryHeaderLine().TrimRight();
+    const int whole = MemoryList->WidthForText(MemoryList->Canvas()->TextWidth(row));
+    const int memory = std::max(0, std::min(std::max(whole, std::max(0, width - Gap) * 620 / 895),
+                                            width - Gap - width / 5));
+    MemoryList->SetBounds(0, top + upper + Gap, memory, lower);
+    Log->SetBounds(memory + Gap, top + upper + Gap, std::max(0, width - memory - Gap), lower);
 }
 
 AnsiString TDebugForm::MemoryLine(int line) {
@@ -700,6 +721,8 @@ void TMainForm::ToolButtonDebugClick(TObject*) {
         Log->Lines()->Add("Compile OK !");
         if (DebugForm != nullptr) {
             DebugForm->Log->Clear();
+            // A tool window of the main window: a click here leaves it in sight.
+            DebugForm->SetPopupParent(this);
             DebugForm->Show();
             DebugForm->Reset();
         }

@@ -78,6 +78,7 @@ public:
     void MemoryClick(TObject* Sender);
     void Variables1Click(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormResize(TObject* Sender);
 
     // One line of output; from the run thread it is carried to the GUI thread.
     void AddLog(const AnsiString& text);

@@ -65,8 +65,11 @@ void TMainForm::ResetCodeGrid() {
 }
 
 void TMainForm::ScreenPoint(TControl* control, int X, int Y, int& sx, int& sy) const {
-    sx = Left() + control->Left() + X;
-    sy = Top() + control->Top() + Y;
+    // The control sits in panels of its own: its position in its parent is
+    // not its position in the window.
+    const TPoint screen = control->ClientToScreen(TPoint(X, Y));
+    sx = screen.x;
+    sy = screen.y;
 }
 
 void TMainForm::RefreshUndoButtons() {

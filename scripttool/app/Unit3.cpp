@@ -21,11 +21,16 @@ void DrawProgramPicture(TCanvas* canvas, int width, int height) {
                         left + 6 + i * (key + 2) + key, top + bodyH / 2 + 10 + key);
     canvas->Brush()->SetStyle(bsClear);
     canvas->Font()->SetName("宋体");
-    canvas->Font()->SetHeight(-std::max(12, height / 6));
     canvas->Font()->SetStyle(TFontStyles() << fsBold);
     canvas->Font()->SetColor(clWhite);
     const AnsiString title = "Farnquister";
-    canvas->TextOut(left + bodyW + 12, (height - canvas->TextHeight(title)) / 2, title);
+    // The title fits beside the panel: the font shrinks until it does.
+    const int x = left + bodyW + 12;
+    int size = std::max(12, height / 6);
+    canvas->Font()->SetHeight(-size);
+    while (size > 8 && x + canvas->TextWidth(title) > width - 8)
+        canvas->Font()->SetHeight(-(--size));
+    canvas->TextOut(x, (height - canvas->TextHeight(title)) / 2, title);
     canvas->Brush()->SetStyle(bsSolid);
 }
 

@@ -19,7 +19,8 @@ namespace {
 void Usage() {
     std::printf(
         "usage: devicesim [--root FOLDER] [--name NAME] [faults]\n"
-        "  --root  device root (default: $%s, else $XDG_RUNTIME_DIR/m63-usb)\n"
+        "  --root  device root (default: $%s, else $XDG_RUNTIME_DIR/m63-usb,\n"
+        "          else /tmp/m63-usb-<uid>)\n"
         "  --name  device folder name (default: the first free of device0..device9)\n"
         "faults (may be repeated; times in milliseconds):\n"
         "  --delay MS             wait before every reply\n"

@@ -887,6 +887,7 @@ template <bool ToBreak> void run_loop(int run, ScriptRunContext* c, BreakRun* br
                 goto checked;                                                                      \
             c->line = op->line;                                                                    \
             ip = op->next;                                                                         \
+            c->line_ip = ip;                                                                       \
             if (!ToBreak && run != 1 && op->next_is_line)                                          \
                 goto line_passed;                                                                  \
             work += op->work;                                                                      \
@@ -942,6 +943,7 @@ h_nops:
 h_line:
     c->line = op->line;
     ip = op->next;
+    c->line_ip = ip;
     if (ToBreak || run == 1 || !op->next_is_line) {
         work += op->work;
         if constexpr (ToBreak) {
@@ -1145,14 +1147,47 @@ h_return:
 #undef SCRIPT_SYNC
 }
 
+// A stop request seen in the middle of a line, or where a jump has landed in
+// another line than the one marked: the line runs on to its end as the call
+// would have run it, so that the line marked is the next to run. A loop that
+// goes back within the line ends it there (one pass at most), so that a line
+// that loops by itself still stops at once. start: IP when the call began; a
+// call that ran nothing leaves everything as it is.
+void finish_line(int run, ScriptRunContext* c, uint32_t start) {
+    if (c->state != 0 || c->ip == start || c->ip == c->line_ip ||
+        !c->stop_requested.load(std::memory_order_relaxed))
+        return;
+    const uint32_t limit = c->work_limit;
+    c->work_limit = limit != 0 ? limit : script_step_budget();
+    uint32_t work = 0;
+    bool went_back = false;
+    while (c->ip < c->code_size) {
+        const uint32_t before = c->ip;
+        const uint8_t code = c->code[before];
+        // After a loop went back only the line markers it landed on are passed.
+        if (went_back && !is_nop(code) && code != CODE_LINE)
+            break;
+        if (!script_checked_iteration(run, c, work, false))
+            break;
+        if (c->ip < before)
+            went_back = true;
+    }
+    if (c->state == 0 && c->ip >= c->code_size)
+        script_report_error(c, "SEG:CODE[%d]=%02X", int(c->ip), 0);
+    c->work_limit = limit;
+}
+
 } // namespace
 
 void script_run(int run, ScriptRunContext* c) {
+    const uint32_t start = c->ip;
     run_loop<false>(run, c, nullptr);
+    finish_line(run, c, start);
 }
 
 uint32_t script_run_to_break(ScriptRunContext* c, const int32_t* breakpoints, int count) {
     BreakRun br{breakpoints, count > 0 ? count : 0, 0};
+    const uint32_t start = c->ip;
     c->work_limit_reached = false;
     while (c->state == 0) {
         ++br.calls;
@@ -1161,5 +1196,6 @@ uint32_t script_run_to_break(ScriptRunContext* c, const int32_t* breakpoints, in
             is_breakpoint(br, c->line))
             break;
     }
+    finish_line(1, c, start);
     return br.calls;
 }

@@ -102,8 +102,9 @@ inline bool script_decoded_ready(const ScriptRunContext* c) {
 }
 
 // One pass of the checked main loop: one code and, when the statement asks for
-// it, the end check. False when script_run returns.
-bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work);
+// it, the end check. False when script_run returns; heed_stop false runs on
+// through a stop request.
+bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work, bool heed_stop = true);
 
 // Tests: with decoding off every code goes through the checked path.
 void script_set_decoding(bool on);

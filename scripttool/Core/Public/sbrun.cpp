@@ -307,6 +307,7 @@ void script_load_image(const uint8_t* image, size_t size, ScriptRunContext* c, i
     c->eval_depth = 0;
     c->line = 0;
     c->ip = 0;
+    c->line_ip = 0;
     c->stop_requested.store(false);
     if (image == nullptr || size < sizeof(ScriptImageHeader)) {
         c->state = -32;
@@ -354,9 +355,9 @@ void script_reset(int, int keep) {
     script_load_image(bc_image, sizeof bc_image, &script_context, keep);
 }
 
-bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work) {
+bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work, bool heed_stop) {
     if (c->state == 0) {
-        if (c->stop_requested.load(std::memory_order_relaxed))
+        if (heed_stop && c->stop_requested.load(std::memory_order_relaxed))
             return false;
         if (c->work_limit != 0 && ++work > c->work_limit) {
             script_log("Step limit reached !");
@@ -373,6 +374,7 @@ bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work) {
         case CODE_LINE:
             c->line = script_word_at(c, c->ip);
             c->ip += 2;
+            c->line_ip = c->ip;
             return run != 1 && script_code_peek(c, c->ip) == CODE_LINE;
         case CODE_BUILTIN: {
             --c->ip;

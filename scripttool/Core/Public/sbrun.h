@@ -29,7 +29,10 @@ constexpr int ScriptControlStackSize = 256;
 constexpr int ScriptEvalStackSize = 64;
 
 struct ScriptRunContext {
-    int32_t line;  // line of the last line marker passed
+    int32_t line; // line of the last line marker passed
+    // IP just behind the last line marker a run call passed as a statement:
+    // where a call that returns at a line marker leaves IP.
+    uint32_t line_ip;
     int32_t state; // 0 may go on, 1 error, -1 END reached, -32 no image
     uint32_t code_size;
     uint32_t ip;
@@ -86,7 +89,10 @@ void script_step(int run);
 uint32_t script_step_to_break(const int32_t* breakpoints, int count);
 int script_current_line();
 int script_get_error();
-// Asks a running script_run to return (true), or withdraws the request.
+// Asks a running script_run to return (true), or withdraws the request. A
+// call that sees it in the middle of a line runs on to the line's end (a loop
+// within the line to its next pass at most), so that the line shown is the
+// next to run.
 void script_request_stop(bool stop);
 // Codes one script_step(0) may run before it returns with a log note.
 void script_set_step_budget(uint32_t codes);

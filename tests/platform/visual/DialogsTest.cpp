@@ -1,9 +1,13 @@
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Gbk.h"
+#include "RealEvents.h"
 #include "TestForm.h"
 
 #include "ScriptedDialogs.h"
 
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 TEST(MessageBox, AnsweredByTheScript) {
@@ -121,4 +125,40 @@ TEST(FileDialog, AScriptedAnswerOfSeveralNamesListsThemInOrder) {
     dialogs.AnswerFileDialog("d.bmp");
     ASSERT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.Files(), (std::vector<AnsiString>{"d.bmp"}));
+}
+
+// A message box shown as the programs show it, with its real loop: the box is
+// wide enough for its caption beside the title bar's icon and buttons (about
+// a line's height each) and for its text on one line when it is short.
+TEST(MessageBox, IsAsWideAsItsCaptionAndItsText) {
+    const struct {
+        const char* caption;
+        const char* text;
+    } cases[] = {
+        {"编译完成", "编译完成"},
+        {"编译未完成", "编译未完成"},
+        {"系统警告", "x"},
+        {"Message Box", "OK"},
+        {"Run Time Error", "Run Time Error At: Line 12 : Division by zero"},
+        {"x", "已经修改了设置！，放弃吗？"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QString text = vcl::ToQString(c.text);
+        int width = 0, needed_caption = 0, needed_text = 0;
+        real::Later answer([&] { return real::MessageBoxWith(text) != nullptr; },
+                           [&] {
+                               QMessageBox* box = real::MessageBoxWith(text);
+                               const QFontMetrics metrics(box->font());
+                               width = box->width();
+                               needed_caption = metrics.horizontalAdvance(box->windowTitle()) +
+                                                4 * metrics.height();
+                               needed_text = metrics.horizontalAdvance(text);
+                               real::ClickButton(box, QStringLiteral("OK"));
+                           });
+        EXPECT_EQ(Application->MessageBox(c.text, c.caption, MB_OK), IDOK);
+        ASSERT_TRUE(answer.Done());
+        EXPECT_GE(width, needed_caption);
+        EXPECT_GE(width, needed_text);
+    }
 }

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -262,6 +264,33 @@ TEST(Memo, LinesAndTextUseCrLf) {
     EXPECT_THROW(memo->Lines()->Delete(2), EStringListError);
     memo->Lines()->Clear();
     EXPECT_EQ(memo->Text(), AnsiString(""));
+}
+
+// A shown memo of a few lines that gains more, as a log does: each added
+// line is shown, an inserted one too.
+TEST(Memo, AnAddedLineIsShown) {
+    ControlHost h;
+    auto* memo = h.Add<TMemo>();
+    memo->SetBounds(0, 0, 200, 60);
+    memo->SetReadOnly(true);
+    memo->SetScrollBars(ssVertical);
+    h.form.Show();
+    auto* editor = qobject_cast<QPlainTextEdit*>(memo->Widget());
+    ASSERT_NE(editor, nullptr);
+    auto shown = [&](int line) {
+        QTextCursor at(editor->document()->findBlockByNumber(line));
+        const QRect r = editor->cursorRect(at);
+        return r.top() >= 0 && r.bottom() <= editor->viewport()->height();
+    };
+    for (int i = 0; i < 30; ++i) {
+        memo->Lines()->Add(AnsiString("line ") + IntToStr(i));
+        EXPECT_TRUE(shown(i)) << i;
+    }
+    EXPECT_FALSE(shown(0));
+    memo->Lines()->Insert(1, "second");
+    EXPECT_TRUE(shown(1));
+    memo->Lines()->Add("last");
+    EXPECT_TRUE(shown(31));
 }
 
 TEST(Memo, SelectionCountsALineBreakAsTwoBytes) {

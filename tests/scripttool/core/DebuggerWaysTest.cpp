@@ -5,7 +5,11 @@
 #include "InterpreterTestSupport.h"
 #include "sbfast.h"
 
+#include <chrono>
+#include <map>
+#include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -335,6 +339,162 @@ TEST_F(DebuggerWays, TheWaysMeetTheSameDecodedForm) {
         Step();
         Run();
         Expect(reference, std::to_string(k) + " steps, Run to NEXT, Step, Run");
+    }
+}
+
+// Loops of every shape, long enough for a Stop pressed while they run.
+struct StopScript {
+    const char* name;
+    std::string source;
+    // A line loops by itself: a Stop may end within it.
+    bool line_loops = false;
+};
+
+const std::vector<StopScript>& StopScripts() {
+    static const std::vector<StopScript> scripts = {
+        {"WHILE 1 left by EXIT",
+         "I = 0 : A = 0\nWHILE 1\nI = I + 1\nA = A + 1\nIF I >= 20000 THEN EXIT\nWEND\nB = 1"},
+        {"WHILE with a condition", "I = 0 : A = 0\nWHILE I < 20000\nI = I + 1\nA = A + 1\nWEND"},
+        {"FOR", "A = 0 : B = 0\nFOR I = 1 TO 20000\nA = A + 1\nB = B + 1\nNEXT"},
+        {"REPEAT UNTIL", "A = 0 : B = 0\nREPEAT\nA = A + 1\nB = B + 1\nUNTIL A >= 20000"},
+        {"label and IF THEN GOTO",
+         "A = 0 : B = 0\nL: A = A + 1\nB = B + 1\nIF A < 20000 THEN GOTO L"},
+        {"GOTO back to a label line",
+         "A = 0 : B = 0\nL:\nA = A + 1\nB = B + 1\nIF A >= 20000 THEN GOTO E\nGOTO L\nE: C = 1"},
+        {"WHILE in a FOR",
+         "A = 0 : B = 0\nFOR I = 1 TO 200\nJ = 0\nWHILE J < 100\nJ = J + 1\nA = A + 1\nWEND\n"
+         "B = B + 1\nNEXT"},
+        {"CALL in a FOR",
+         "A = 0 : B = 0\nFOR I = 1 TO 20000\nCALL S\nB = B + 1\nNEXT\nEND\nS: A = A + 1\nRETURN"},
+        {"IF ELSE in a WHILE",
+         "I = 0 : A = 0 : B = 0\nWHILE I < 20000\nI = I + 1\nIF I MOD 2 == 0\nA = A + 1\nELSE\n"
+         "B = B + 1\nENDIF\nWEND"},
+        {"one-line loops in a FOR",
+         "A = 0 : B = 0\nFOR K = 1 TO 200\nFOR I = 1 TO 100 DO A = A + 1\nWHILE B < A DO B = B + "
+         "1\n"
+         "NEXT",
+         true},
+        {"separators in a WHILE",
+         "I = 0 : A = 0 : B = 0\nWHILE I < 20000\nI = I + 1 : A = A + 1\nB = B + 1\nWEND"},
+    };
+    return scripts;
+}
+
+// Where a call stops: its place, its line, its control stack and the
+// script's variables.
+std::vector<int32_t> RestPlace() {
+    std::vector<int32_t> key = {int32_t(script_context.ip), script_context.line,
+                                script_context.stack_depth};
+    key.insert(key.end(), script_variables + 16, script_variables + 16 + WayVariables().size());
+    return key;
+}
+
+// The places where the calls of Run return, found by running on the checked
+// path alone; they tell where each line's code lies.
+struct RestPlaces {
+    std::set<std::vector<int32_t>> places;
+    std::map<int, uint32_t> line_start; // IP behind the line's marker
+    std::set<uint32_t> markers;
+
+    void Add() {
+        places.insert(RestPlace());
+        line_start[script_context.line] = script_context.ip;
+        markers.insert(script_context.ip - 3);
+    }
+    // Where the interpreter stands now, a fault or empty.
+    std::string Fault(bool line_loops) const {
+        const uint32_t ip = script_context.ip;
+        const int line = script_context.line;
+        const auto start = line_start.find(line);
+        if (start == line_start.end())
+            return "line " + std::to_string(line) + " has no marker";
+        if (ip == start->second && !line_loops)
+            return places.count(RestPlace()) != 0 ? "" : "a state no call of Run reaches";
+        // Within a line (a loop of its own): the code up to the next marker,
+        // with a statement still to run before it.
+        const auto next = markers.upper_bound(start->second);
+        const uint32_t end = next == markers.end() ? script_context.code_size : *next;
+        if (ip < start->second || ip >= end)
+            return "ip " + std::to_string(ip) + " is outside the line's code";
+        for (uint32_t p = ip; p < end; ++p)
+            if (script_context.code[p] != CODE_EOC && script_context.code[p] != CODE_NOP12 &&
+                script_context.code[p] != CODE_NOP13)
+                return "";
+        return "the line has ended";
+    }
+};
+
+TEST_F(DebuggerWays, StopInEveryLoopShapeMarksTheNextLineToRun) {
+    std::mt19937 random(67);
+    for (const StopScript& s : StopScripts()) {
+        name_ = s.name;
+        Compiled c = CompileScript(s.source, WayVariables());
+        ASSERT_EQ(c.error, 0) << s.name << ": " << c.text << " (line " << c.line << ")";
+        script_set_decoding(false);
+        Reset();
+        RestPlaces rests;
+        rests.Add();
+        while (script_get_error() == 0) {
+            script_step(1);
+            if (script_get_error() == 0)
+                rests.Add();
+        }
+        const Snapshot reference = End();
+        script_set_decoding(true);
+
+        // Run in a thread of its own, Stop after a while, as the window does.
+        auto run_and_stop = [&](std::chrono::microseconds after) {
+            script_request_stop(false);
+            std::thread run([] { script_step_to_break(nullptr, 0); });
+            const auto until = std::chrono::steady_clock::now() + after;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            script_request_stop(true);
+            run.join();
+        };
+        Reset();
+        run_and_stop(std::chrono::microseconds(0));
+        Run();
+        Expect(reference, "Stop at once, Run");
+        // Moments of Stop spread over the time a whole Run takes.
+        Reset();
+        const auto t0 = std::chrono::steady_clock::now();
+        Run();
+        const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - t0);
+        std::uniform_int_distribution<int64_t> moment(0, std::max<int64_t>(1, whole.count()));
+
+        int stopped = 0;
+        for (int k = 0; k < 40; ++k) {
+            Reset();
+            // Stop, then Step; stopped again and again within one run.
+            for (int press = 0; press < 4 && script_get_error() == 0; ++press) {
+                run_and_stop(std::chrono::microseconds(moment(random) / 4));
+                if (script_get_error() != 0)
+                    break;
+                ++stopped;
+                const int line = script_current_line();
+                if (const std::string fault = rests.Fault(s.line_loops); !fault.empty()) {
+                    ADD_FAILURE() << s.name << ": after Stop at line " << line << " ip "
+                                  << script_context.ip << ": " << fault;
+                    break;
+                }
+                if (!Step())
+                    break;
+                if (const std::string fault = rests.Fault(s.line_loops); !fault.empty()) {
+                    ADD_FAILURE() << s.name << ": Step after a Stop at line " << line << ": "
+                                  << fault;
+                    break;
+                }
+            }
+            Run();
+            Expect(reference, "Stop and Step in turn, Run");
+            if (HasFailure())
+                break;
+        }
+        EXPECT_GT(stopped, 0) << s.name << ": no Stop came before the end";
+        if (HasFailure())
+            break;
     }
 }
 

@@ -97,3 +97,21 @@ TEST_F(ClosingTest, CloseWithAnOpenEditorPutsItBack) {
     EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0);
     EXPECT_EQ(Boxes(), 0);
 }
+
+// The program's picture, as Marn and the about box show it: its white title
+// ends inside the picture with a margin, at either size.
+TEST(ProgramPicture, TheTitleIsWholeAtEitherSize) {
+    for (const auto& [width, height] : {std::pair{420, 240}, std::pair{265, 145}}) {
+        SCOPED_TRACE(width);
+        TBitmap picture;
+        picture.SetSize(width, height);
+        DrawProgramPicture(picture.Canvas(), width, height);
+        int right = -1;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                if (picture.Canvas()->Pixels[x][y] == clWhite)
+                    right = std::max(right, x);
+        EXPECT_GT(right, width / 2);
+        EXPECT_LT(right, width - 4);
+    }
+}

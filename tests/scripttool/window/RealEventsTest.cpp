@@ -2,10 +2,12 @@
 // forms as the program creates them, keys and mouse through Qt's event system,
 // real modal loops, message boxes and file dialogs answered by their buttons.
 #include "Debug.h"
+#include "Gbk.h"
 #include "PrjData.h"
 #include "RealEvents.h"
 #include "ScriptStartup.h"
 #include "Unit1.h"
+#include "sbrun.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,11 +23,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "Btnren.h"
@@ -473,6 +477,237 @@ TEST_F(RealEventsTest, ShiftEnterMakesANumberedLineAndErrorsPointAtTheGutterLine
     EXPECT_NE(log.Pos("Error At:"), 0);
     EXPECT_NE(log.Pos("Line " + IntToStr(gutterLine) + " : "), 0) << log.str();
     EXPECT_FALSE(DebugForm->Visible());
+}
+
+// ---------------------------------------------------------------------------
+// Logs, menus and the debugger's window as a person meets them.
+
+namespace {
+// The memo's last line with text lies within what the memo shows.
+bool NewestLineShown(TMemo* memo) {
+    auto* editor = qobject_cast<QPlainTextEdit*>(memo->Widget());
+    if (editor == nullptr)
+        return false;
+    QTextBlock block = editor->document()->lastBlock();
+    while (block.isValid() && block.text().isEmpty())
+        block = block.previous();
+    if (!block.isValid())
+        return false;
+    const QRect r = editor->cursorRect(QTextCursor(block));
+    return r.top() >= 0 && r.bottom() <= editor->viewport()->height();
+}
+
+// Project variables for scripts typed in the tests.
+void DeclareVariables(std::initializer_list<const char*> names) {
+    int i = 0;
+    for (const char* name : names) {
+        MyTree.Variables[i].VariableState = StateUsed;
+        MyTree.Variables[i].Variable = std::make_unique<SingleVariable>();
+        MyTree.Variables[i].Variable->Name = name;
+        ++i;
+    }
+}
+
+// Types the lines into the focused editor, each ended by Enter.
+void TypeLines(std::initializer_list<const char*> lines) {
+    for (const char* line : lines) {
+        real::Type(QString::fromLatin1(line));
+        real::Key(Qt::Key_Return);
+    }
+}
+
+bool RunEnded() {
+    return real::WaitUntil([] { return !DebugForm->Running(); }, 60000);
+}
+} // namespace
+
+TEST_F(RealEventsTest, TheLogsShowTheirNewestLine) {
+    DeclareVariables({"I"});
+    real::Click(MainForm->ToolButtonAddScript);
+    real::Click(MainForm->SynEdit);
+    real::Type(QStringLiteral("PRINT ("));
+    for (int i = 0; i < 6; ++i) {
+        real::Click(MainForm->ToolButtonDebug);
+        EXPECT_TRUE(NewestLineShown(MainForm->Log)) << i;
+    }
+    EXPECT_GE(MainForm->Log->Lines()->Count(), 18);
+    EXPECT_EQ(MainForm->Log->Lines()->Strings(MainForm->Log->Lines()->Count() - 1).Pos("Line 1 : "),
+              1);
+
+    real::Click(MainForm->ToolButtonAddScript);
+    real::Click(MainForm->SynEdit);
+    TypeLines({"FOR I = 1 TO 40", "PRINT I", "NEXT"});
+    real::Click(MainForm->ToolButtonDebug);
+    ASSERT_TRUE(DebugForm->Visible());
+    EXPECT_TRUE(NewestLineShown(MainForm->Log));
+    real::Click(DebugForm->ToolButton3);
+    ASSERT_TRUE(RunEnded());
+    real::Process(50);
+    EXPECT_GE(DebugForm->Log->Lines()->Count(), 41);
+    EXPECT_TRUE(NewestLineShown(DebugForm->Log));
+    DebugForm->Hide();
+}
+
+TEST_F(RealEventsTest, TheGridAndTreeMenusOpenAtThePointer) {
+    real::Click(MainForm->ToolButton6);
+    ASSERT_EQ(MyTree.ViewMode, ViewKey);
+    QWidget* grid = MainForm->CodeEdit->Widget();
+    for (const QPoint at : {CellPoint(1, 2), CellPoint(3, 3)}) {
+        real::Click(MainForm->CodeEdit, at, Qt::RightButton);
+        QMenu* menu = MainForm->CodeMenu->Menu();
+        ASSERT_TRUE(real::WaitUntil([menu] { return menu->isVisible(); }));
+        EXPECT_LE((menu->pos() - grid->mapToGlobal(at)).manhattanLength(), 4)
+            << "menu at " << menu->pos().x() << "," << menu->pos().y();
+        real::Key(Qt::Key_Escape);
+        ASSERT_TRUE(real::WaitUntil([menu] { return !menu->isVisible(); }));
+    }
+    auto* tree = qobject_cast<QTreeWidget*>(MainForm->TreeView->Widget());
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItemIterator it(tree);
+    for (int i = 0; i < 6 && *it != nullptr; ++i)
+        ++it;
+    ASSERT_NE(*it, nullptr);
+    const QPoint at = tree->visualItemRect(*it).center();
+    real::Click(tree->viewport(), at, Qt::RightButton);
+    QMenu* menu = MainForm->CopyMenu->Menu();
+    ASSERT_TRUE(real::WaitUntil([menu] { return menu->isVisible(); }));
+    EXPECT_LE((menu->pos() - tree->viewport()->mapToGlobal(at)).manhattanLength(), 4);
+    real::Key(Qt::Key_Escape);
+}
+
+TEST_F(RealEventsTest, TheDebuggerPanesShareTheWindowAndShowWholeMemoryRows) {
+    real::Click(MainForm->ToolButtonAddScript);
+    real::Click(MainForm->SynEdit);
+    real::Type(QStringLiteral("PRINT 1"));
+    real::Click(MainForm->ToolButtonDebug);
+    ASSERT_TRUE(DebugForm->Visible());
+    const QString row = vcl::ToQString(TMainForm::MemoryHeaderLine().TrimRight());
+    auto check = [&](const char* size) {
+        SCOPED_TRACE(size);
+        real::Process(50);
+        const int w = DebugForm->ClientWidth(), h = DebugForm->ClientHeight();
+        TControl* panes[] = {DebugForm->SynList, DebugForm->VariableList, DebugForm->MemoryList,
+                             DebugForm->Log};
+        // The upper panes meet the lower ones; together they reach the window's edges.
+        EXPECT_EQ(DebugForm->SynList->Left(), 0);
+        EXPECT_EQ(DebugForm->MemoryList->Left(), 0);
+        EXPECT_EQ(DebugForm->VariableList->Left() + DebugForm->VariableList->Width(), w);
+        EXPECT_EQ(DebugForm->Log->Left() + DebugForm->Log->Width(), w);
+        EXPECT_EQ(DebugForm->MemoryList->Top() + DebugForm->MemoryList->Height(), h);
+        EXPECT_EQ(DebugForm->Log->Top() + DebugForm->Log->Height(), h);
+        for (TControl* pane : panes) {
+            EXPECT_GT(pane->Width(), w / 6) << pane->Name().str();
+            EXPECT_GT(pane->Height(), h / 5) << pane->Name().str();
+        }
+        // A memory row is whole: the characters' column up to its last one.
+        auto* list = qobject_cast<QAbstractItemView*>(DebugForm->MemoryList->Widget());
+        ASSERT_NE(list, nullptr);
+        const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        EXPECT_GE(list->width() - scroll, QFontMetrics(list->font()).horizontalAdvance(row));
+    };
+    check("as made");
+    // The window manager makes it larger, as a person does by its frame.
+    QWindow* window = DebugForm->Widget()->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const int before = DebugForm->SynList->Height() + DebugForm->MemoryList->Width();
+    window->resize(1260, 980);
+    ASSERT_TRUE(real::WaitUntil([] { return DebugForm->ClientWidth() >= 1200; }));
+    check("grown");
+    EXPECT_GT(DebugForm->SynList->Height() + DebugForm->MemoryList->Width(), before + 300);
+    DebugForm->Hide();
+}
+
+TEST_F(RealEventsTest, TheDebuggerStaysInSightOfTheMainWindowWithItsRun) {
+    DeclareVariables({"A", "B"});
+    real::Click(MainForm->ToolButtonAddScript);
+    real::Click(MainForm->SynEdit);
+    TypeLines({"A = 5", "B = 6", "A = 7"});
+    real::Click(MainForm->ToolButtonDebug);
+    ASSERT_TRUE(DebugForm->Visible());
+    real::Click(DebugForm->ToolButton2);
+    ASSERT_EQ(script_current_line(), 2);
+    // A click in the main window: the debugger stays above it, a tool
+    // window of it, and goes on where it was.
+    ASSERT_TRUE(real::Activate(MainForm->Widget()));
+    ClickNode(4);
+    EXPECT_TRUE(DebugForm->Visible());
+    QWindow* debugger = DebugForm->Widget()->window()->windowHandle();
+    ASSERT_NE(debugger, nullptr);
+    EXPECT_EQ(debugger->transientParent(), MainForm->Widget()->window()->windowHandle());
+    ASSERT_TRUE(real::Activate(DebugForm->Widget()));
+    real::Click(DebugForm->ToolButton2);
+    EXPECT_EQ(script_current_line(), 3);
+    EXPECT_EQ(VariablesShown[17], 6);
+    DebugForm->Hide();
+}
+
+// Step, Run, Stop and the breakpoints pressed on the debugger as a person
+// does, on the loop whose marked line must always be the next to run.
+TEST_F(RealEventsTest, StepRunStopAndBreakpointsByClicks) {
+    DeclareVariables({"V", "COUNT"});
+    real::Click(MainForm->ToolButtonAddScript);
+    real::Click(MainForm->SynEdit);
+    TypeLines({"WHILE 1", "V = V + 1", "COUNT = COUNT + 1", "WEND"});
+    real::Click(MainForm->ToolButtonDebug);
+    ASSERT_TRUE(DebugForm->Visible());
+    ASSERT_EQ(script_current_line(), 1);
+    auto v = [] { return VariablesShown[16]; };
+    auto count = [] { return VariablesShown[17]; };
+    // What the marked line says of the values: V runs ahead of COUNT only
+    // while the COUNT line is the next to run.
+    auto consistent = [&] {
+        const int line = script_current_line();
+        return line == 3 ? v() == count() + 1 : v() == count();
+    };
+    real::Click(DebugForm->ToolButton2);
+    real::Click(DebugForm->ToolButton2);
+    EXPECT_EQ(script_current_line(), 3);
+    EXPECT_EQ(v(), 1);
+    EXPECT_EQ(count(), 0);
+
+    // A breakpoint by a double click on line 4; Run stops there each time.
+    int y = -1;
+    for (int probe = 2; probe < DebugForm->SynList->Height() && y < 0; ++probe)
+        if (DebugForm->SynList->LineAtPos(60, probe) == 4)
+            y = probe;
+    ASSERT_GE(y, 0);
+    real::DoubleClick(DebugForm->SynList, QPoint(60, y));
+    ASSERT_TRUE(IsBreakpoint(4));
+    for (int i = 1; i <= 3; ++i) {
+        real::Click(DebugForm->ToolButton3);
+        ASSERT_TRUE(RunEnded());
+        EXPECT_EQ(script_current_line(), 4);
+        EXPECT_EQ(count(), i);
+        EXPECT_EQ(v(), i);
+    }
+    // Delete all from the menu bar, then Run and Stop six times, Step between.
+    QMenuBar* bar = DebugForm->MainMenu1->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    real::Click(bar, bar->actionGeometry(DebugForm->Breakpoints1->Action()).center());
+    QMenu* popup = DebugForm->Breakpoints1->Action()->menu();
+    ASSERT_TRUE(real::WaitUntil([popup] { return popup->isVisible(); }));
+    real::Click(popup, popup->actionGeometry(DebugForm->DeleteAll1->Action()).center());
+    ASSERT_FALSE(IsBreakpoint(4));
+    for (int i = 0; i < 6; ++i) {
+        real::Click(DebugForm->ToolButton3);
+        ASSERT_TRUE(DebugForm->Running());
+        real::Process(20 + 7 * i);
+        real::Click(DebugForm->ToolButton4);
+        ASSERT_TRUE(RunEnded());
+        EXPECT_TRUE(consistent()) << "Stop " << i << ": line " << script_current_line() << " V "
+                                  << v() << " COUNT " << count();
+        // The next Step runs the marked line.
+        const int line = script_current_line();
+        const int32_t v0 = v(), c0 = count();
+        real::Click(DebugForm->ToolButton2);
+        if (line == 2)
+            EXPECT_EQ(v(), v0 + 1);
+        if (line == 3)
+            EXPECT_EQ(count(), c0 + 1);
+        EXPECT_NE(script_current_line(), line);
+        EXPECT_TRUE(consistent());
+    }
+    DebugForm->Hide();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-// Saving through the real file dialog: save-as onto an existing file answered
-// No, and the part-file saves, which start empty in the project's folder.
+// The real file dialogs: save-as onto an existing file answered No, and the
+// part-file saves and opens, which start empty in the project's folder however
+// the project was opened.
 #include "EventsFixture.h"
 #include "Gbk.h"
 
@@ -67,6 +68,21 @@ protected:
         real::Process(50);
         EXPECT_TRUE(answer.Done()) << command;
     }
+    // Runs the command; inside its file dialog records where it starts and
+    // what its name field holds, then cancels it.
+    void LookInto(const char* command) {
+        startFolder.clear();
+        startText = QStringLiteral("(not shown)");
+        real::Later look(FileDialogReady, [this] {
+            QFileDialog* d = ShownFileDialog();
+            startFolder = QDir(d->directory()).canonicalPath();
+            startText = NameEdit(d)->text();
+            real::Key(Qt::Key_Escape);
+        });
+        Choose(command);
+        real::Process(50);
+        EXPECT_TRUE(look.Done()) << command;
+    }
     QString InFolder(const QString& name) { return QDir(folder.path()).filePath(name); }
     QString Folder() { return QDir(folder.path()).canonicalPath(); }
 
@@ -91,6 +107,48 @@ TEST_F(FileSave, PartFilesStartWithAnEmptyNameInTheProjectsFolder) {
         EXPECT_EQ(startText, QString()) << command;
         EXPECT_TRUE(QDir(folder.path()).entryList({name + QStringLiteral(".*")}).size() == 1)
             << command << " saved " << QDir(folder.path()).entryList().join(' ').toStdString();
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(FileSave, PartFileOpensStartWithAnEmptyNameInTheProjectsFolder) {
+    SaveBy("MMSaveAsProject", InFolder(QStringLiteral("demo")));
+    const QString project = InFolder(QStringLiteral("demo.MFP"));
+    ASSERT_TRUE(QFile::exists(project));
+    // The project closed and opened from the recent-file list, then opened again
+    // through the open dialog.
+    for (bool recent : {true, false}) {
+        if (recent) {
+            Choose("MMCloseProject");
+            ASSERT_EQ(Project(), nullptr);
+            TMenuItem* item = nullptr;
+            for (int i = 0; i < MainForm->N1->Count() && item == nullptr; ++i)
+                for (int j = 0; j < MainForm->N1->Items(i)->Count() && item == nullptr; ++j) {
+                    TMenuItem* entry = MainForm->N1->Items(i)->Items(j);
+                    if (Shown(entry->Caption().c_str()).remove('&') == project)
+                        item = entry;
+                }
+            ASSERT_NE(item, nullptr) << "the project is in the recent-file list";
+            item->Action()->trigger();
+            real::Process();
+        } else {
+            SaveBy("MMOpenProject", project);
+        }
+        ASSERT_NE(Project(), nullptr);
+        ASSERT_EQ(Shown(Project()->FileName.c_str()), project);
+        // A page goes into the device chosen in the object list.
+        Object* device = nullptr;
+        for (Object* c : ChildrenOf(Project()))
+            if (c->ItemType == otDevice)
+                device = c;
+        ASSERT_NE(device, nullptr);
+        for (const char* command : {"N36", "R3", "N37", "E5"}) {
+            ASSERT_TRUE(Project()->SelectTreeNode(device->Handle, 0));
+            real::Process();
+            LookInto(command);
+            EXPECT_EQ(startFolder, Folder()) << command << (recent ? " after the recent list" : "");
+            EXPECT_EQ(startText, QString()) << command << (recent ? " after the recent list" : "");
+        }
     }
     EXPECT_TRUE(boxes.Texts().empty());
 }

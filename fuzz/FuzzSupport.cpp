@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "Hooks.h"
+#include "ProgramFonts.h"
 
 #include <QApplication>
 #include <QtGlobal>
@@ -54,7 +55,7 @@ void Init() {
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
+    static auto* app = vcl::NewApplication(argc, argv).release();
     (void)app;
     // Warnings about the malformed inputs cost more than reading them; fatal messages
     // still end the run.

@@ -15,6 +15,8 @@
 #include "Classes.h"
 #include "SysUtils.h"
 
+#include "ProgramFonts.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -288,7 +290,7 @@ int main(int argc, char** argv) {
     if (folder.Path().empty())
         return 1;
     g_folder = folder.Path();
-    QApplication app(argc, argv);
+    auto app = vcl::NewApplication(argc, argv);
     vcl::SetMessageBoxHook([](const AnsiString& text, const AnsiString&, int) {
         std::fprintf(stderr, "message: %s\n", text.c_str());
         return 1;

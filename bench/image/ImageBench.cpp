@@ -15,6 +15,8 @@
 #include "ProjectObjectBaseClassV0100.h"
 #include "Startup.h"
 
+#include "ProgramFonts.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -130,7 +132,7 @@ BENCHMARK(CompileProject)->Arg(13)->Arg(14)->Arg(15)->Unit(benchmark::kMilliseco
 int main(int argc, char** argv) {
     BenchFolder folder;
     {
-        QApplication app(argc, argv);
+        auto app = vcl::NewApplication(argc, argv);
         // A message box would wait for a person: it is answered and counted instead.
         vcl::SetMessageBoxHook([](const AnsiString& text, const AnsiString&, int) {
             ++g_messages;

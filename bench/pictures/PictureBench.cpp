@@ -9,6 +9,8 @@
 
 #include "Classes.h"
 
+#include "ProgramFonts.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -152,7 +154,7 @@ int main(int argc, char** argv) {
     g_folder = folder.Path();
     int status = 0;
     {
-        QApplication app(argc, argv);
+        auto app = vcl::NewApplication(argc, argv);
         vcl::SetMessageBoxHook([](const AnsiString& text, const AnsiString&, int) {
             std::fprintf(stderr, "message: %s\n", text.c_str());
             return 1;

@@ -152,6 +152,10 @@ int GlyphBytes(int gw, int gh, bool monochrome) {
     return gh * (monochrome ? (gw + 3) / 4 : (gw + 7) / 8);
 }
 
+void ForgetGlyphSets() {
+    KnownGlyphSets().clear();
+}
+
 void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream, uint8_t extra,
                         bool numeric) {
     const char* const set = numeric ? "0123456789-+.?" : "0123456789:MAP";

@@ -31,6 +31,9 @@ int GlyphBytes(int gw, int gh, bool monochrome);
 void WriteDigitGlyphSet(AllProjectObjectBaseClassV0100* object, TStream* stream, uint8_t extra,
                         bool numeric);
 
+// Forgets the glyph sets written before, so that the next set is drawn whole.
+void ForgetGlyphSets();
+
 // The icon bodies of the 4096-colour form are empty.
 void WriteIconBody4096(AllProjectObjectBaseClassV0100* object, TStream* stream);
 void WritePressedIconBody4096(AllProjectObjectBaseClassV0100* object, TStream* stream);

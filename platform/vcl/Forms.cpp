@@ -4,6 +4,7 @@
 #include "Hooks.h"
 #include "MainThread.h"
 #include "ModalActivation.h"
+#include "ProgramFonts.h"
 #include "StdCtrls.h"
 #include "WidgetHost.h"
 
@@ -791,7 +792,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize(int& argc, char** argv) {
     if (QCoreApplication::instance() == nullptr) {
-        ownApp_ = std::make_unique<QApplication>(argc, argv);
+        ownApp_ = vcl::NewApplication(argc, argv);
         ownApp_->setQuitOnLastWindowClosed(false);
     }
 }

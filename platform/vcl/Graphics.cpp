@@ -1,5 +1,6 @@
 #include "Graphics.h"
 #include "Gbk.h"
+#include "ProgramFonts.h"
 
 #include <QFont>
 #include <QStringList>
@@ -136,24 +137,35 @@ AnsiString vcl::SubstituteFontFamily(const AnsiString& name) {
     static const char* const kSong[] = {"宋体", "新宋体", "SimSun", "NSimSun", "宋体-方正超大字符集"};
     for (const char* s : kSong)
         if (SameText(name, s))
-            return "AR PL UMing CN";
+            return kSongFace;
     static const char* const kSans[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma",
                                         "Arial", "Microsoft Sans Serif", "System"};
     for (const char* s : kSans)
         if (SameText(name, s))
-            return "DejaVu Sans";
+            return kLatinFace;
     if (SameText(name, "Courier New") || SameText(name, "Courier") || SameText(name, "Fixedsys"))
-        return "DejaVu Sans Mono";
+        return kMonoFace;
     if (SameText(name, "Times New Roman"))
-        return "DejaVu Serif";
+        return kSerifFace;
     return name;
 }
 
 QFont vcl::ToQFont(const TFont& font) {
-    QFont f(ToQString(SubstituteFontFamily(font.Name())));
-    // A fixed-pitch font takes the monospaced face, Chinese from the named face.
+    // Only the program's faces, in a fixed order: the named one (a name that is none
+    // of them takes the Latin face), then the Song face for what it lacks. A fixed-pitch
+    // font takes the monospaced face first.
+    QString named = ToQString(SubstituteFontFamily(font.Name()));
+    if (!IsProgramFace(named))
+        named = QString::fromLatin1(kLatinFace);
+    QStringList families;
     if (font.Pitch() == fpFixed)
-        f.setFamilies({QStringLiteral("DejaVu Sans Mono"), f.family()});
+        families << QString::fromLatin1(kMonoFace);
+    if (!families.contains(named))
+        families << named;
+    if (!families.contains(QLatin1String(kSongFace)))
+        families << QString::fromLatin1(kSongFace);
+    QFont f(families.first());
+    f.setFamilies(families);
     int h = font.Height();
     // A positive height includes the internal leading; take its usual share off.
     int pixels = h < 0 ? -h : (h > 0 ? (h * 7 + 4) / 8 : 13);

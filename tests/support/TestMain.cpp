@@ -1,5 +1,7 @@
-// Entry point of every test program: an offscreen application and a private
-// configuration folder, removed afterwards.
+// Entry point of every test program: an offscreen application with the program's
+// fonts and a private configuration folder, removed afterwards.
+#include "ProgramFonts.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +15,7 @@ int main(int argc, char** argv) {
     if (dir != nullptr)
         setenv("XDG_CONFIG_HOME", dir, 1);
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    auto app = vcl::NewApplication(argc, argv);
     int rc = RUN_ALL_TESTS();
     if (dir != nullptr) {
         std::error_code ec;

@@ -1,8 +1,8 @@
 // Whole bodies of varied projects, one of each screen form, against digests of bodies
 // known to be right: every shape, caption, icon, layer, pressed state and colour kind
 // passes through the renderers and the pixel packing, so a change anywhere below the
-// builder that moves a single byte shows here. The captions are drawn in the pinned
-// Song face of the test machine.
+// builder that moves a single byte shows here. The captions are drawn in the program's
+// own faces, so the digests hold on every machine.
 #include "ImageFixture.h"
 
 #include "KQBitmap.h"
@@ -146,9 +146,9 @@ struct Known {
 
 TEST_F(ImageTest, VariedProjectsGiveTheirKnownBodies) {
     const Known known[] = {
-        {13, 56350, 0xdb792614ea8e3ec6},
-        {14, 34716, 0xd578a8f469567a97},
-        {15, 42570, 0xc002597739b661b8},
+        {13, 56350, 0x1e17ed2ecd055707},
+        {14, 34716, 0xebf9c8ae952a1479},
+        {15, 42570, 0x8c5df22035c937ee},
     };
     const Icons icons;
     for (const Known& k : known) {
@@ -166,6 +166,58 @@ TEST_F(ImageTest, VariedProjectsGiveTheirKnownBodies) {
         EXPECT_EQ(body.size(), k.length);
         EXPECT_EQ(Digest(body), k.digest) << std::hex << "0x" << Digest(body);
         DropIcons(Project());
+        dialogs.Clear();
+        CloseProject();
+    }
+}
+
+// Captions in every face the programs know, by their own names and by the Windows
+// names that stand for them, in every style: the bodies are the same on every machine
+// with the program's fonts, whatever else is installed.
+TEST_F(ImageTest, CaptionsInEveryFaceGiveTheirKnownBodies) {
+    static const char* const names[] = {
+        "宋体", "新宋体", "SimSun", "NSimSun", "宋体-方正超大字符集", "MS Sans Serif",
+        "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Arial", "Microsoft Sans Serif", "System",
+        "Courier New", "Courier", "Fixedsys", "Times New Roman", "黑体", "Wingdings"};
+    const TFontStyles styles[] = {TFontStyles(), TFontStyles() << fsBold,
+                                  TFontStyles() << fsItalic,
+                                  TFontStyles() << fsBold << fsItalic};
+    const Known known[] = {
+        {13, 23834, 0x427254858d008e98},
+        {14, 44282, 0xc3cdb01c7ce45d96},
+        {15, 46646, 0x02d84677846b7490},
+    };
+    for (const Known& k : known) {
+        SCOPED_TRACE(k.model);
+        NewProject(k.model);
+        const bool mono = k.model == 13;
+        DeviceObjectBaseClassV0100* device = AddDevice(1);
+        // Plain and bold on the first page, italic and bold italic on the device's page.
+        AllProjectObjectBaseClassV0100* pages[] = {Child(Project(), 3), Child(device, 1)};
+        int n = 0;
+        for (const char* name : names)
+            for (int s = 0; s < 4; ++s, ++n) {
+                auto* o = new LabelObjectBaseClassV0100();
+                ASSERT_TRUE(pages[s / 2]->AddItem(o));
+                const int slot = n / 4 * 2 + s % 2;
+                o->Left = static_cast<int16_t>(slot % 4 * (mono ? 40 : 80));
+                o->Top = static_cast<int16_t>(slot / 4 * 26);
+                o->Width = static_cast<int16_t>(mono ? 40 : 80);
+                o->Height = 26;
+                o->Content = "Ag 09\r\n确定宋体";
+                o->BackColor = mono ? 0 : 0xFFFFFF;
+                o->TitleColor = mono ? 3 : 0x000000;
+                o->Font->SetName(name);
+                o->Font->SetHeight(n % 3 == 0 ? -12 : -16);
+                o->Font->SetStyle(styles[s]);
+                if (n % 7 == 3)
+                    o->Font->SetPitch(fpFixed);
+            }
+        const Bytes body = Body();
+        EXPECT_TRUE(WalkImageBody(body));
+        EXPECT_TRUE(dialogs.MessageBoxes().empty());
+        EXPECT_EQ(body.size(), k.length);
+        EXPECT_EQ(Digest(body), k.digest) << std::hex << "0x" << Digest(body);
         dialogs.Clear();
         CloseProject();
     }

@@ -313,7 +313,8 @@ TEST_F(PixelFormatTest, DigitGlyphSets) {
 
 // Glyphs depend on the font and colours they are drawn in, not on the object: a set
 // written after another in the same font and colours has the same glyphs, one in
-// another font or caption colour has its own.
+// another font or caption colour has its own. Whatever a set takes from the sets before
+// it equals a fresh drawing of the same glyphs.
 TEST_F(PixelFormatTest, GlyphsFollowTheirFontAndColoursFromObjectToObject) {
     struct Case {
         const char* what;
@@ -326,6 +327,12 @@ TEST_F(PixelFormatTest, GlyphsFollowTheirFontAndColoursFromObjectToObject) {
         {"another font size",
          [](AllProjectObjectBaseClassV0100* o) { o->Font->SetHeight(-14); },
          {false, false, false}},
+        {"another face",
+         [](AllProjectObjectBaseClassV0100* o) { o->Font->SetName("Courier New"); },
+         {false, false, false}},
+        {"bold",
+         [](AllProjectObjectBaseClassV0100* o) { o->Font->SetStyle(TFontStyles() << fsBold); },
+         {false, false, false}},
         // Only the monochrome glyphs are drawn in the caption colour.
         {"another caption colour",
          [](AllProjectObjectBaseClassV0100* o) { o->TitleColor = 2; },
@@ -336,7 +343,15 @@ TEST_F(PixelFormatTest, GlyphsFollowTheirFontAndColoursFromObjectToObject) {
             SCOPED_TRACE(testing::Message() << c.what << " " << model);
             NewProject(model);
             AllProjectObjectBaseClassV0100* page = Child(Project(), 3);
+            auto glyphsOf = [&](AllProjectObjectBaseClassV0100* o) {
+                o->MeasureCaption();
+                const Bytes set = Written([&](TStream* s) { WriteDigitGlyphSet(o, s, 0, true); });
+                // The glyphs, after the head that carries the caption's place and colour.
+                return Bytes(set.begin() + 14, set.end());
+            };
             Bytes glyphs[2];
+            AllProjectObjectBaseClassV0100* second = nullptr;
+            ForgetGlyphSets();
             for (int i = 0; i < 2; ++i) {
                 auto* o = Add<DataObjectBaseClassV0100>(page);
                 ASSERT_NE(o, nullptr);
@@ -350,12 +365,12 @@ TEST_F(PixelFormatTest, GlyphsFollowTheirFontAndColoursFromObjectToObject) {
                 o->Font->SetHeight(-18);
                 if (i == 1)
                     c.change(o);
-                o->MeasureCaption();
-                const Bytes set = Written([&](TStream* s) { WriteDigitGlyphSet(o, s, 0, true); });
-                // The glyphs, after the head that carries the caption's place and colour.
-                glyphs[i] = Bytes(set.begin() + 14, set.end());
+                glyphs[i] = glyphsOf(o);
+                second = o;
             }
             EXPECT_EQ(glyphs[0] == glyphs[1], c.same[model - 13]);
+            ForgetGlyphSets();
+            EXPECT_EQ(glyphsOf(second), glyphs[1]);
             dialogs.Clear();
             CloseProject();
         }

@@ -2,6 +2,7 @@
 #include "DrawingTestUtil.h"
 #include "Gbk.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 
 #include <gtest/gtest.h>
@@ -178,6 +179,40 @@ TEST(Text, SongMapsToUmingWithFixedWidths) {
     bmp.Canvas()->Font()->SetHeight(-16);
     EXPECT_EQ(bmp.Canvas()->TextWidth("宋体"), 32);
     EXPECT_GE(bmp.Canvas()->TextHeight("宋体"), 16);
+}
+
+// Text is drawn only in the program's own faces, in a fixed order, whatever else the
+// machine has installed.
+TEST(Text, OnlyTheProgramsFacesInAFixedOrder) {
+    QStringList families = QFontDatabase::families();
+    families.sort();
+    EXPECT_EQ(families.join(", ").toStdString(),
+              "AR PL UMing CN, AR PL UMing HK, AR PL UMing TW, AR PL UMing TW MBE, DejaVu Sans, "
+              "DejaVu Sans Mono, DejaVu Serif, Monospace, Sans Serif, Serif");
+    const struct {
+        const char* name;
+        TFontPitch pitch;
+        const char* families;
+    } cases[] = {
+        {"宋体", fpDefault, "AR PL UMing CN"},
+        {"NSimSun", fpDefault, "AR PL UMing CN"},
+        {"MS Sans Serif", fpDefault, "DejaVu Sans, AR PL UMing CN"},
+        {"Arial", fpDefault, "DejaVu Sans, AR PL UMing CN"},
+        {"Courier New", fpDefault, "DejaVu Sans Mono, AR PL UMing CN"},
+        {"Times New Roman", fpDefault, "DejaVu Serif, AR PL UMing CN"},
+        {"dejavu serif", fpDefault, "dejavu serif, AR PL UMing CN"},
+        // Faces the program does not have take its Latin face.
+        {"Wingdings", fpDefault, "DejaVu Sans, AR PL UMing CN"},
+        {"黑体", fpDefault, "DejaVu Sans, AR PL UMing CN"},
+        {"宋体", fpFixed, "DejaVu Sans Mono, AR PL UMing CN"},
+        {"Courier New", fpFixed, "DejaVu Sans Mono, AR PL UMing CN"},
+    };
+    for (const auto& c : cases) {
+        TFont font;
+        font.SetName(c.name);
+        font.SetPitch(c.pitch);
+        EXPECT_EQ(vcl::ToQFont(font).families().join(", ").toStdString(), c.families) << c.name;
+    }
 }
 
 TEST(Text, ChineseGlyphsAreDrawnNotBoxes) {

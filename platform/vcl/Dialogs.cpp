@@ -6,10 +6,19 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLocale>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QTreeView>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 vcl::FileDialogHook g_fileDialogHook;
@@ -123,6 +132,67 @@ bool TOpenDialog::Execute() {
     return true;
 }
 
+namespace {
+// Room for a text in a view's cell, and in the folder box beside its icon.
+int CellText(const QWidget* w, const QString& text) {
+    const int margin = w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    return w->fontMetrics().horizontalAdvance(text) + 2 * margin;
+}
+
+int ComboTextRoom(const QComboBox* combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.frame = true;
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    return field.width() - combo->iconSize().width() - 4;
+}
+
+// Qt sizes the detail columns for short English texts; the dialog grows until the
+// sizes, types and dates of the files and the folder's path are whole at its font.
+void FitFileDialog(QFileDialog& dialog, const QString& folder) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* look = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    if (view == nullptr || look == nullptr)
+        return;
+    const QLocale locale = QLocale::system();
+    const QDateTime late(QDate(2000, 12, 28), QTime(23, 58, 58));
+    const QStringList samples[] = {
+        {},
+        {locale.formattedDataSize(1023 * 1024 + 1013),
+         locale.formattedDataSize(1023 * 1024 * 1024 + 1013 * 1024)},
+        {},
+        {locale.toString(late, QLocale::ShortFormat),
+         QLocale().toString(late, QLocale::ShortFormat)},
+    };
+    QHeaderView* header = view->header();
+    const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int mark = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    int grow = 0;
+    for (int section = 1; section < header->count() && section < 4; ++section) {
+        const QString title = header->model()->headerData(section, Qt::Horizontal).toString();
+        int need = header->fontMetrics().horizontalAdvance(title) + 2 * headerMargin + mark;
+        for (const QString& sample : samples[section])
+            need = std::max(need, CellText(view, sample));
+        if (header->sectionSize(section) < need) {
+            grow += need - header->sectionSize(section);
+            header->resizeSection(section, need);
+        }
+    }
+    QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+    size.rwidth() += grow;
+    dialog.resize(size);
+    if (dialog.layout() != nullptr)
+        dialog.layout()->activate();
+    const int path = look->fontMetrics().horizontalAdvance(QDir::toNativeSeparators(folder));
+    if (path > ComboTextRoom(look))
+        size.rwidth() += path - ComboTextRoom(look);
+    if (const QScreen* screen = dialog.screen())
+        size.setWidth(std::min(size.width(), screen->availableGeometry().width()));
+    dialog.resize(size);
+}
+} // namespace
+
 bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     if (QApplication::instance() == nullptr)
         return false;
@@ -158,6 +228,7 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     }
     if (!request.FileName.IsEmpty())
         dialog.selectFile(QString::fromStdString(vcl::NativePath(request.FileName)));
+    FitFileDialog(dialog, dialog.directory().absolutePath());
     DialogOpening(dialog);
     vcl::ModalActivation activation;
     int result = dialog.exec();

@@ -4,12 +4,17 @@
 #include "EventsFixture.h"
 #include "Gbk.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 namespace {
 class FileSave : public EventsFixture {
@@ -151,6 +156,51 @@ TEST_F(FileSave, PartFileOpensStartWithAnEmptyNameInTheProjectsFolder) {
         }
     }
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
+    // A folder whose path is longer than the folder box Qt gives the dialog (and
+    // shorter than the screen is wide).
+    const QString deep = QStringLiteral("a folder with a long name for the folder box");
+    ASSERT_TRUE(QDir(folder.path()).mkpath(deep));
+    const QString inDeep = InFolder(deep);
+    SaveBy("MMSaveAsProject", inDeep + QStringLiteral("/demo"));
+    ASSERT_TRUE(QFile::exists(inDeep + QStringLiteral("/demo.MFP")));
+    QStringList cut;
+    real::Later look(FileDialogReady, [&] {
+        QFileDialog* d = ShownFileDialog();
+        auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* box = d->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        ASSERT_TRUE(view != nullptr && box != nullptr);
+        // The list fills in from a thread.
+        real::WaitUntil([view] {
+            return view->model()->rowCount(view->rootIndex()) > 0 &&
+                   !view->model()->index(0, 3, view->rootIndex()).data().toString().isEmpty();
+        });
+        const int margin =
+            view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        for (int column : {1, 3}) {
+            const QString text =
+                view->model()->index(0, column, view->rootIndex()).data().toString();
+            if (view->fontMetrics().horizontalAdvance(text) + 2 * margin >
+                view->header()->sectionSize(column))
+                cut << text;
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.frame = true;
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        const QString path = QDir::toNativeSeparators(d->directory().absolutePath());
+        if (box->fontMetrics().horizontalAdvance(path) >
+            field.width() - box->iconSize().width() - 4)
+            cut << path;
+        real::Key(Qt::Key_Escape);
+    });
+    Choose("MMOpenProject");
+    real::Process(50);
+    ASSERT_TRUE(look.Done());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(FileSave, SaveAsOntoAnExistingFileAnsweredNoAsksForANameAtTheNextSave) {

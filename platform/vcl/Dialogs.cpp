@@ -14,8 +14,10 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QTreeView>
 #include <QStringList>
 #include <algorithm>
@@ -168,29 +170,35 @@ void FitFileDialog(QFileDialog& dialog, const QString& folder) {
     QHeaderView* header = view->header();
     const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const int mark = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
-    int grow = 0;
     for (int section = 1; section < header->count() && section < 4; ++section) {
         const QString title = header->model()->headerData(section, Qt::Horizontal).toString();
         int need = header->fontMetrics().horizontalAdvance(title) + 2 * headerMargin + mark;
         for (const QString& sample : samples[section])
             need = std::max(need, CellText(view, sample));
-        if (header->sectionSize(section) < need) {
-            grow += need - header->sectionSize(section);
-            header->resizeSection(section, need);
-        }
+        header->resizeSection(section, std::max(need, header->sectionSize(section)));
     }
-    QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
-    size.rwidth() += grow;
-    dialog.resize(size);
-    if (dialog.layout() != nullptr)
-        dialog.layout()->activate();
-    const int path = look->fontMetrics().horizontalAdvance(QDir::toNativeSeparators(folder));
-    if (path > ComboTextRoom(look))
-        size.rwidth() += path - ComboTextRoom(look);
-    if (const QScreen* screen = dialog.screen())
-        size.setWidth(std::min(size.width(), screen->availableGeometry().width()));
-    dialog.resize(size);
+    // Once shown, the list and the folder box have their widths; both widen with
+    // the dialog.
+    QPointer<QFileDialog> shown(&dialog);
+    QTimer::singleShot(0, &dialog, [shown, view, look, folder] {
+        // A few rounds: the list and the box need not take all of the added width.
+        for (int round = 0; round < 3 && !shown.isNull() && shown->isVisible(); ++round) {
+            const int path =
+                look->fontMetrics().horizontalAdvance(QDir::toNativeSeparators(folder));
+            const int grow = std::max({0, view->header()->length() - view->viewport()->width(),
+                                       path - ComboTextRoom(look)});
+            int width = shown->width() + grow;
+            if (const QScreen* screen = shown->screen())
+                width = std::min(width, screen->availableGeometry().width());
+            if (width <= shown->width())
+                return;
+            shown->resize(width, shown->height());
+            if (QLayout* layout = shown->layout())
+                layout->activate();
+        }
+    });
 }
+
 } // namespace
 
 bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
@@ -228,8 +236,8 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     }
     if (!request.FileName.IsEmpty())
         dialog.selectFile(QString::fromStdString(vcl::NativePath(request.FileName)));
-    FitFileDialog(dialog, dialog.directory().absolutePath());
     DialogOpening(dialog);
+    FitFileDialog(dialog, dialog.directory().absolutePath());
     vcl::ModalActivation activation;
     int result = dialog.exec();
     activation.Restore();

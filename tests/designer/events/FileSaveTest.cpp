@@ -172,7 +172,8 @@ TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
         auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
         auto* box = d->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
         ASSERT_TRUE(view != nullptr && box != nullptr);
-        // The list fills in from a thread.
+        // The list fills in from a thread; the dialog fits itself once shown.
+        real::Process(20);
         real::WaitUntil([view] {
             return view->model()->rowCount(view->rootIndex()) > 0 &&
                    !view->model()->index(0, 3, view->rootIndex()).data().toString().isEmpty();
@@ -186,6 +187,10 @@ TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
                 view->header()->sectionSize(column))
                 cut << text;
         }
+        if (view->header()->length() > view->viewport()->width())
+            cut << QStringLiteral("the columns need %1 pixels, the list shows %2")
+                       .arg(view->header()->length())
+                       .arg(view->viewport()->width());
         QStyleOptionComboBox option;
         option.initFrom(box);
         option.frame = true;

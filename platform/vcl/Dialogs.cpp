@@ -8,13 +8,13 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLocale>
-#include <QPointer>
 #include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -150,9 +150,45 @@ int ComboTextRoom(const QComboBox* combo) {
     return field.width() - combo->iconSize().width() - 4;
 }
 
+class FileDialogFitter : public QObject {
+public:
+    FileDialogFitter(QFileDialog* dialog, QTreeView* view, QComboBox* look)
+        : QObject(dialog), dialog_(dialog), view_(view), look_(look) {
+        dialog->installEventFilter(this);
+        connect(dialog, &QFileDialog::directoryEntered, this,
+                [this] { QTimer::singleShot(0, this, [this] { Fit(); }); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+            QTimer::singleShot(0, this, [this] { Fit(); });
+        return false;
+    }
+
+private:
+    void Fit() {
+        if (!dialog_->isVisible())
+            return;
+        const QString folder = QDir::toNativeSeparators(dialog_->directory().absolutePath());
+        const int path = look_->fontMetrics().horizontalAdvance(folder);
+        const int grow = std::max({0, view_->header()->length() - view_->viewport()->width(),
+                                   path - ComboTextRoom(look_)});
+        int width = dialog_->width() + grow;
+        if (const QScreen* screen = dialog_->screen())
+            width = std::min(width, screen->availableGeometry().width());
+        if (width > dialog_->width())
+            dialog_->resize(width, dialog_->height());
+    }
+
+    QFileDialog* dialog_;
+    QTreeView* view_;
+    QComboBox* look_;
+};
+
 // Qt sizes the detail columns for short English texts; the dialog grows until the
 // sizes, types and dates of the files and the folder's path are whole at its font.
-void FitFileDialog(QFileDialog& dialog, const QString& folder) {
+void FitFileDialog(QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     auto* look = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
     if (view == nullptr || look == nullptr)
@@ -177,26 +213,10 @@ void FitFileDialog(QFileDialog& dialog, const QString& folder) {
             need = std::max(need, CellText(view, sample));
         header->resizeSection(section, std::max(need, header->sectionSize(section)));
     }
-    // Once shown, the list and the folder box have their widths; both widen with
-    // the dialog.
-    QPointer<QFileDialog> shown(&dialog);
-    QTimer::singleShot(0, &dialog, [shown, view, look, folder] {
-        // A few rounds: the list and the box need not take all of the added width.
-        for (int round = 0; round < 3 && !shown.isNull() && shown->isVisible(); ++round) {
-            const int path =
-                look->fontMetrics().horizontalAdvance(QDir::toNativeSeparators(folder));
-            const int grow = std::max({0, view->header()->length() - view->viewport()->width(),
-                                       path - ComboTextRoom(look)});
-            int width = shown->width() + grow;
-            if (const QScreen* screen = shown->screen())
-                width = std::min(width, screen->availableGeometry().width());
-            if (width <= shown->width())
-                return;
-            shown->resize(width, shown->height());
-            if (QLayout* layout = shown->layout())
-                layout->activate();
-        }
-    });
+    // The list and the folder box have their widths once the dialog is shown, and
+    // widen with it; the window system applies a new size later, so each shown
+    // size is checked again until nothing is cut or the screen is full.
+    new FileDialogFitter(&dialog, view, look);
 }
 
 } // namespace
@@ -237,7 +257,7 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     if (!request.FileName.IsEmpty())
         dialog.selectFile(QString::fromStdString(vcl::NativePath(request.FileName)));
     DialogOpening(dialog);
-    FitFileDialog(dialog, dialog.directory().absolutePath());
+    FitFileDialog(dialog);
     vcl::ModalActivation activation;
     int result = dialog.exec();
     activation.Restore();

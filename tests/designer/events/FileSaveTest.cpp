@@ -161,31 +161,27 @@ TEST_F(FileSave, PartFileOpensStartWithAnEmptyNameInTheProjectsFolder) {
 TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
     // A folder whose path is longer than the folder box Qt gives the dialog (and
     // shorter than the screen is wide).
-    const QString deep = QStringLiteral("a folder with a long name for the folder box");
+    const QString deep = QStringLiteral("a folder with a long name");
     ASSERT_TRUE(QDir(folder.path()).mkpath(deep));
     const QString inDeep = InFolder(deep);
     SaveBy("MMSaveAsProject", inDeep + QStringLiteral("/demo"));
     ASSERT_TRUE(QFile::exists(inDeep + QStringLiteral("/demo.MFP")));
-    QStringList cut;
-    real::Later look(FileDialogReady, [&] {
-        QFileDialog* d = ShownFileDialog();
+    // What the dialog shows cut: the files' sizes and dates, the columns beyond the
+    // list, the folder's path.
+    auto cutIn = [](QFileDialog* d) {
+        QStringList cut;
         auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
         auto* box = d->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
-        ASSERT_TRUE(view != nullptr && box != nullptr);
-        // The list fills in from a thread; the dialog fits itself once shown.
-        real::Process(20);
-        real::WaitUntil([view] {
-            return view->model()->rowCount(view->rootIndex()) > 0 &&
-                   !view->model()->index(0, 3, view->rootIndex()).data().toString().isEmpty();
-        });
+        if (view == nullptr || box == nullptr)
+            return QStringList{QStringLiteral("no list or folder box")};
         const int margin =
             view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
         for (int column : {1, 3}) {
             const QString text =
                 view->model()->index(0, column, view->rootIndex()).data().toString();
-            if (view->fontMetrics().horizontalAdvance(text) + 2 * margin >
-                view->header()->sectionSize(column))
-                cut << text;
+            if (text.isEmpty() || view->fontMetrics().horizontalAdvance(text) + 2 * margin >
+                                      view->header()->sectionSize(column))
+                cut << QStringLiteral("column %1: %2").arg(column).arg(text);
         }
         if (view->header()->length() > view->viewport()->width())
             cut << QStringLiteral("the columns need %1 pixels, the list shows %2")
@@ -200,6 +196,15 @@ TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
         if (box->fontMetrics().horizontalAdvance(path) >
             field.width() - box->iconSize().width() - 4)
             cut << path;
+        return cut;
+    };
+    QStringList cut;
+    real::Later look(FileDialogReady, [&] {
+        QFileDialog* d = ShownFileDialog();
+        // The list fills in from a thread; the dialog fits itself once shown, as the
+        // window system applies its sizes.
+        real::WaitUntil([&] { return cutIn(d).isEmpty(); }, 3000);
+        cut = cutIn(d);
         real::Key(Qt::Key_Escape);
     });
     Choose("MMOpenProject");

@@ -155,21 +155,37 @@ public:
     FileDialogFitter(QFileDialog* dialog, QTreeView* view, QComboBox* look)
         : QObject(dialog), dialog_(dialog), view_(view), look_(look) {
         dialog->installEventFilter(this);
-        connect(dialog, &QFileDialog::directoryEntered, this,
-                [this] { QTimer::singleShot(0, this, [this] { Fit(); }); });
+        connect(dialog, &QFileDialog::directoryEntered, this, [this] { Later(); });
+        // The files are listed from a thread, after the dialog is shown.
+        connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this] { Later(); });
+        connect(view->model(), &QAbstractItemModel::dataChanged, this, [this] { Later(); });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == dialog_ &&
             (event->type() == QEvent::Show || event->type() == QEvent::Resize))
-            QTimer::singleShot(0, this, [this] { Fit(); });
+            Later();
         return false;
     }
 
 private:
+    void Later() {
+        QTimer::singleShot(0, this, [this] { Fit(); });
+    }
+
     void Fit() {
         if (!dialog_->isVisible())
             return;
+        // The size, type and date columns as wide as the texts of the shown files.
+        QHeaderView* header = view_->header();
+        const QModelIndex root = view_->rootIndex();
+        for (int row = 0; row < std::min(view_->model()->rowCount(root), 500); ++row)
+            for (int section = 1; section < header->count() && section < 4; ++section) {
+                const QString text = view_->model()->index(row, section, root).data().toString();
+                const int need = CellText(view_, text);
+                if (header->sectionSize(section) < need)
+                    header->resizeSection(section, need);
+            }
         const QString folder = QDir::toNativeSeparators(dialog_->directory().absolutePath());
         const int path = look_->fontMetrics().horizontalAdvance(folder);
         const int grow = std::max({0, view_->header()->length() - view_->viewport()->width(),

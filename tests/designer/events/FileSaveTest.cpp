@@ -176,7 +176,7 @@ TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
             return QStringList{QStringLiteral("no list or folder box")};
         const int margin =
             view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        for (int column : {1, 3}) {
+        for (int column : {1, 2, 3}) {
             const QString text =
                 view->model()->index(0, column, view->rootIndex()).data().toString();
             if (text.isEmpty() || view->fontMetrics().horizontalAdvance(text) + 2 * margin >

@@ -189,10 +189,12 @@ void TLibraryEditForm::FormResize(TObject*) {
     DelBtn->SetLeft(listW - 164);
     ModifyBtn->SetTop(listH + 22);
     ModifyBtn->SetLeft(listW - 84);
+    // Measured from the client's right edge: from the window's would put Cancel
+    // against the border.
     BitBtn4->SetTop(GroupBox1->Height() + 7);
-    BitBtn4->SetLeft(w - 201);
+    BitBtn4->SetLeft(ClientWidth() - 201);
     BitBtn5->SetTop(GroupBox1->Height() + 7);
-    BitBtn5->SetLeft(w - 97);
+    BitBtn5->SetLeft(ClientWidth() - 97);
 }
 
 void TLibraryEditForm::FreeWork() {

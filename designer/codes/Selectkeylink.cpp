@@ -119,16 +119,17 @@ void TSelectKeyLinkForm::FormCreate(TObject*) {
 }
 
 void TSelectKeyLinkForm::FormResize(TObject*) {
-    const int w = Width();
     const int h = Height();
     Panel1->SetHeight(h - 74);
     const int panel = Panel1->Height();
     CheckBox1->SetLeft(4);
     CheckBox1->SetTop(panel + 11);
+    // Measured from the client's right edge: from the window's would put Cancel
+    // against the border.
     BitBtn1->SetTop(panel + 7);
-    BitBtn1->SetLeft(w - 186);
+    BitBtn1->SetLeft(ClientWidth() - 186);
     BitBtn2->SetTop(panel + 7);
-    BitBtn2->SetLeft(w - 90);
+    BitBtn2->SetLeft(ClientWidth() - 90);
 }
 
 void TSelectKeyLinkForm::AddImage(TBitmap* picture) {

@@ -1,5 +1,6 @@
 #include "VisibleObjectBaseClassV0100.h"
 
+#include "KQBitmap.h"
 #include "MainForm.h"
 #include "ProjectGlobals.h"
 #include "PropertiyEditData.h"
@@ -202,10 +203,13 @@ bool VisibleObjectBaseClassV0100::ShowVisiblePropertiesResultString(uint16_t id,
     case ptBackgroundColor:
         text = ColorText(FillColor);
         return true;
-    case ptIcon:
-        // The picture size is shown by the image class; without a picture the text is empty.
-        text = "";
+    case ptIcon: {
+        // The look's picture size, height first; empty without a picture.
+        const KQBitmap* picture = PressedState ? PressedIconPicture : IconPicture;
+        text = picture != nullptr ? IntToStr(picture->Height()) + "*" + IntToStr(picture->Width())
+                                  : AnsiString();
         return true;
+    }
     case ptIconAlignment:
         text = GetAlignName(IconAlign);
         return true;

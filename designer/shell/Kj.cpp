@@ -344,10 +344,18 @@ void KJ_Mouse::KeepOnPage() {
 void KJ_Mouse::MouseUp(int x, int y) {
     if (Tracking != 0 && HitCode != htNone) {
         const uint8_t code = HitCode;
+        // A release where the press was is a click, not a resize: snapping the
+        // handle to the grid or to the pointer's pixel would move the edge.
+        const bool click = x == DownX && y == DownY;
         // The outline drawn at mouse-down (and kept up to date while resizing) goes.
         if (IsResizeCode(code))
             SnapPoint(x, y);
         DrawFrame(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom);
+        if (click && IsResizeCode(code)) {
+            Changed = 0;
+            Tracking = 0;
+            return;
+        }
         Changed = 1;
         const bool yOk = y >= MinObjectTop;
         switch (code) {

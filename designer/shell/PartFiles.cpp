@@ -85,6 +85,15 @@ std::unique_ptr<TMemoryStream> LoadFile(const AnsiString& fileName) {
     return stream;
 }
 
+// A part file is chosen by a name of its own, starting in the open project's
+// folder: the dialogs are shared with the project commands, which leave the
+// project's name in them.
+void StartInProjectFolder(TMainForm* form, TOpenDialog* dialog) {
+    dialog->SetFileName("");
+    dialog->SetInitialDir(form->Project != nullptr ? ExtractFileDir(form->Project->FileName)
+                                                   : AnsiString());
+}
+
 // False, after saying so, when the file is not there.
 bool ExistsOrSay(const AnsiString& fileName) {
     if (FileExists(fileName))
@@ -112,6 +121,7 @@ uint16_t VersionOfFile(TMemoryStream* stream) {
 // file is not there or its head is refused.
 template <class Part>
 Part* ReadChosenPart(TMainForm* form, const char* filter, std::unique_ptr<TMemoryStream>& stream) {
+    StartInProjectFolder(form, form->OpenDialog);
     form->OpenDialog->SetFilter(filter);
     if (!form->OpenDialog->Execute())
         return nullptr;
@@ -506,6 +516,7 @@ void TMainForm::N27Click(TObject*) {
     if (Project == nullptr)
         return;
     const uint32_t selected = SelectedHandle();
+    StartInProjectFolder(this, OpenDialog);
     OpenDialog->SetFilter(kIconLibFilter);
     if (OpenDialog->Execute()) {
         OpenIconLibraryFile(OpenDialog->FileName());
@@ -518,6 +529,7 @@ void TMainForm::E5Click(TObject*) {
     if (Project == nullptr)
         return;
     const uint32_t selected = SelectedHandle();
+    StartInProjectFolder(this, OpenDialog);
     OpenDialog->SetFilter(kMacroDeviceFilter);
     if (OpenDialog->Execute())
         OpenMacroDeviceFile(OpenDialog->FileName());
@@ -533,10 +545,7 @@ namespace {
 // empty when the user cancels or refuses to overwrite.
 AnsiString ChoosePartFileName(TMainForm* form, const char* filter, const char* ext,
                               bool refreshView) {
-    // A part file gets a name of its own, in the open project's folder.
-    form->SaveDialog->SetFileName("");
-    form->SaveDialog->SetInitialDir(
-        form->Project != nullptr ? ExtractFileDir(form->Project->FileName) : AnsiString());
+    StartInProjectFolder(form, form->SaveDialog);
     form->SaveDialog->SetFilter(filter);
     if (!form->SaveDialog->Execute())
         return AnsiString();

@@ -328,6 +328,12 @@ void TSubForm::EditImageMouseDown(TObject*, TMouseButton Button, TShiftState Shi
         return;
     }
     Object* current = MainForm->CurrentObject;
+    // The press acts on the handle or inside under it even when no move came
+    // before it to test the cursor there.
+    if (ms.GroupMode == 0 && current != nullptr && !Mouse->Tracking) {
+        MainForm->SetCurrentObject(current);
+        Mouse->UpdateCursor(x, y);
+    }
     if (ms.GroupMode == 0 && current != nullptr && Mouse->HitCode != htNone &&
         (current->MultiSelected || current->Active)) {
         MainForm->SetCurrentObject(current);
@@ -399,6 +405,15 @@ void TSubForm::EditImageMouseDown(TObject*, TMouseButton Button, TShiftState Shi
         MinObjectTop = project->CurrentItem->Description == "标签对象类V1.0"
                            ? 0
                            : ProjectObjectBaseClassV0100::GetPageTitleHeight();
+    // The one member of a selected group (a pasted object) was selected before
+    // the press: the press that makes it the single selection also grabs it.
+    if (remembered != nullptr) {
+        Mouse->UpdateCursor(x, y);
+        if (Mouse->HitCode != htNone) {
+            HitObject = 1;
+            Mouse->MouseDown(x, y);
+        }
+    }
 }
 
 void TSubForm::EditImageMouseMove(TObject*, TShiftState Shift, int X, int Y) {

@@ -6,10 +6,21 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLocale>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QTimer>
+#include <QTreeView>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 vcl::FileDialogHook g_fileDialogHook;
@@ -123,6 +134,109 @@ bool TOpenDialog::Execute() {
     return true;
 }
 
+namespace {
+// Room for a text in a view's cell, and in the folder box beside its icon.
+int CellText(const QWidget* w, const QString& text) {
+    const int margin = w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    return w->fontMetrics().horizontalAdvance(text) + 2 * margin;
+}
+
+int ComboTextRoom(const QComboBox* combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.frame = true;
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    return field.width() - combo->iconSize().width() - 4;
+}
+
+class FileDialogFitter : public QObject {
+public:
+    FileDialogFitter(QFileDialog* dialog, QTreeView* view, QComboBox* look)
+        : QObject(dialog), dialog_(dialog), view_(view), look_(look) {
+        dialog->installEventFilter(this);
+        connect(dialog, &QFileDialog::directoryEntered, this, [this] { Later(); });
+        // The files are listed from a thread, after the dialog is shown.
+        connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this] { Later(); });
+        connect(view->model(), &QAbstractItemModel::dataChanged, this, [this] { Later(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+            Later();
+        return false;
+    }
+
+private:
+    void Later() {
+        QTimer::singleShot(0, this, [this] { Fit(); });
+    }
+
+    void Fit() {
+        if (!dialog_->isVisible())
+            return;
+        // The size, type and date columns as wide as the texts of the shown files.
+        QHeaderView* header = view_->header();
+        const QModelIndex root = view_->rootIndex();
+        for (int row = 0; row < std::min(view_->model()->rowCount(root), 500); ++row)
+            for (int section = 1; section < header->count() && section < 4; ++section) {
+                const QString text = view_->model()->index(row, section, root).data().toString();
+                const int need = CellText(view_, text);
+                if (header->sectionSize(section) < need)
+                    header->resizeSection(section, need);
+            }
+        const QString folder = QDir::toNativeSeparators(dialog_->directory().absolutePath());
+        const int path = look_->fontMetrics().horizontalAdvance(folder);
+        const int grow = std::max({0, view_->header()->length() - view_->viewport()->width(),
+                                   path - ComboTextRoom(look_)});
+        int width = dialog_->width() + grow;
+        if (const QScreen* screen = dialog_->screen())
+            width = std::min(width, screen->availableGeometry().width());
+        if (width > dialog_->width())
+            dialog_->resize(width, dialog_->height());
+    }
+
+    QFileDialog* dialog_;
+    QTreeView* view_;
+    QComboBox* look_;
+};
+
+// Qt sizes the detail columns for short English texts; the dialog grows until the
+// sizes, types and dates of the files and the folder's path are whole at its font.
+void FitFileDialog(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* look = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    if (view == nullptr || look == nullptr)
+        return;
+    const QLocale locale = QLocale::system();
+    const QDateTime late(QDate(2000, 12, 28), QTime(23, 58, 58));
+    const QStringList samples[] = {
+        {},
+        {locale.formattedDataSize(1023 * 1024 + 1013),
+         locale.formattedDataSize(1023 * 1024 * 1024 + 1013 * 1024)},
+        {},
+        {locale.toString(late, QLocale::ShortFormat),
+         QLocale().toString(late, QLocale::ShortFormat)},
+    };
+    QHeaderView* header = view->header();
+    const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int mark = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    for (int section = 1; section < header->count() && section < 4; ++section) {
+        const QString title = header->model()->headerData(section, Qt::Horizontal).toString();
+        int need = header->fontMetrics().horizontalAdvance(title) + 2 * headerMargin + mark;
+        for (const QString& sample : samples[section])
+            need = std::max(need, CellText(view, sample));
+        header->resizeSection(section, std::max(need, header->sectionSize(section)));
+    }
+    // The list and the folder box have their widths once the dialog is shown, and
+    // widen with it; the window system applies a new size later, so each shown
+    // size is checked again until nothing is cut or the screen is full.
+    new FileDialogFitter(&dialog, view, look);
+}
+
+} // namespace
+
 bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     if (QApplication::instance() == nullptr)
         return false;
@@ -159,6 +273,7 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     if (!request.FileName.IsEmpty())
         dialog.selectFile(QString::fromStdString(vcl::NativePath(request.FileName)));
     DialogOpening(dialog);
+    FitFileDialog(dialog);
     vcl::ModalActivation activation;
     int result = dialog.exec();
     activation.Restore();

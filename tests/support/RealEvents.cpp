@@ -3,6 +3,7 @@
 #include "Forms.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -313,6 +314,53 @@ void real::Drag(QWidget* widget, QPoint from, QPoint to) {
     for (int i = 1; i <= steps; ++i)
         QTest::mouseMove(window, from + (end - from) * i / steps);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+    QCoreApplication::processEvents();
+}
+
+namespace {
+// Puts the screen cursor on the point; on a platform without a pointer of its
+// own this is also the move event the window under it gets.
+void PlaceCursor(QWidget* widget, QPoint at) {
+    const QPoint global = widget->mapToGlobal(at);
+    if (QCursor::pos() != global)
+        QCursor::setPos(global);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+void real::MoveTo(QWidget* widget, QPoint at) {
+    QPointer<QWidget> alive(widget);
+    PlaceCursor(widget, at);
+    if (alive.isNull())
+        return;
+    QWindow* window = WindowFor(widget, at);
+    if (window == nullptr)
+        return;
+    QTest::mouseMove(window, at);
+    QCoreApplication::processEvents();
+}
+
+void real::Press(QWidget* widget, QPoint at, Qt::MouseButton button) {
+    QPointer<QWidget> alive(widget);
+    PlaceCursor(widget, at);
+    if (alive.isNull())
+        return;
+    QWindow* window = WindowFor(widget, at);
+    if (window == nullptr)
+        return;
+    QTest::mousePress(window, button, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+}
+
+void real::Release(QWidget* widget, QPoint at, Qt::MouseButton button) {
+    QPointer<QWidget> alive(widget);
+    PlaceCursor(widget, at);
+    if (alive.isNull())
+        return;
+    QWindow* window = WindowFor(widget, at);
+    if (window == nullptr)
+        return;
+    QTest::mouseRelease(window, button, Qt::NoModifier, at);
     QCoreApplication::processEvents();
 }
 

@@ -91,6 +91,13 @@ void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
 void DoubleClick(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Press at one point, move there in steps, release.
 void Drag(QWidget* widget, QPoint from, QPoint to);
+// The pointer's single steps, for gestures that the helpers above do not
+// cover: it moves to a point (with the buttons it holds), a button goes down or
+// up at a point. The screen cursor follows the pointer; a press or release away
+// from where the pointer is moves it there first, as the window system does.
+void MoveTo(QWidget* widget, QPoint at);
+void Press(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
+void Release(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 // The same at a control's widget; the centre when no point is given.
 void Click(TControl* control);
 void Click(TControl* control, QPoint at, Qt::MouseButton button = Qt::LeftButton,

@@ -196,8 +196,9 @@ TEST_F(KeyLinkTest, LayoutFollowsTheFormSize) {
     EXPECT_EQ(f->CheckBox1->Left(), 4);
     EXPECT_EQ(f->CheckBox1->Top(), 500 - 74 + 11);
     EXPECT_EQ(f->BitBtn1->Top(), 500 - 74 + 7);
-    EXPECT_EQ(f->BitBtn1->Left(), 700 - 186);
-    EXPECT_EQ(f->BitBtn2->Left(), 700 - 90);
+    // OK and Cancel keep their distance from the client's right edge.
+    EXPECT_EQ(f->BitBtn1->Left(), f->ClientWidth() - 186);
+    EXPECT_EQ(f->BitBtn2->Left(), f->ClientWidth() - 90);
     f->CheckBox1->SetChecked(true);
     EXPECT_EQ(f->ListView->ViewStyle(), vsSmallIcon);
     f->CheckBox1->SetChecked(false);

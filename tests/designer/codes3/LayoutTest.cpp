@@ -37,7 +37,9 @@ void ExpectLayout(TForm* form, const Layout& c, int w, int h) {
     for (const Place& p :
          {Place{c.check, 7, listH + 27}, Place{c.add, listW - 244, listH + 22},
           Place{c.del, listW - 164, listH + 22}, Place{c.modify, listW - 84, listH + 22},
-          Place{c.ok, w - 201, groupH + 7}, Place{c.cancel, w - 97, groupH + 7}}) {
+          // OK and Cancel keep their distance from the client's right edge.
+          Place{c.ok, form->ClientWidth() - 201, groupH + 7},
+          Place{c.cancel, form->ClientWidth() - 97, groupH + 7}}) {
         EXPECT_EQ(p.control->Left(), p.left) << p.control->Name().str() << " " << w;
         EXPECT_EQ(p.control->Top(), p.top) << p.control->Name().str() << " " << h;
     }

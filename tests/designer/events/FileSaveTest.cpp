@@ -1,14 +1,20 @@
-// Saving through the real file dialog: save-as onto an existing file answered
-// No, and the part-file saves, which start empty in the project's folder.
+// The real file dialogs: save-as onto an existing file answered No, and the
+// part-file saves and opens, which start empty in the project's folder however
+// the project was opened.
 #include "EventsFixture.h"
 #include "Gbk.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 namespace {
 class FileSave : public EventsFixture {
@@ -67,6 +73,21 @@ protected:
         real::Process(50);
         EXPECT_TRUE(answer.Done()) << command;
     }
+    // Runs the command; inside its file dialog records where it starts and
+    // what its name field holds, then cancels it.
+    void LookInto(const char* command) {
+        startFolder.clear();
+        startText = QStringLiteral("(not shown)");
+        real::Later look(FileDialogReady, [this] {
+            QFileDialog* d = ShownFileDialog();
+            startFolder = QDir(d->directory()).canonicalPath();
+            startText = NameEdit(d)->text();
+            real::Key(Qt::Key_Escape);
+        });
+        Choose(command);
+        real::Process(50);
+        EXPECT_TRUE(look.Done()) << command;
+    }
     QString InFolder(const QString& name) { return QDir(folder.path()).filePath(name); }
     QString Folder() { return QDir(folder.path()).canonicalPath(); }
 
@@ -93,6 +114,103 @@ TEST_F(FileSave, PartFilesStartWithAnEmptyNameInTheProjectsFolder) {
             << command << " saved " << QDir(folder.path()).entryList().join(' ').toStdString();
     }
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(FileSave, PartFileOpensStartWithAnEmptyNameInTheProjectsFolder) {
+    SaveBy("MMSaveAsProject", InFolder(QStringLiteral("demo")));
+    const QString project = InFolder(QStringLiteral("demo.MFP"));
+    ASSERT_TRUE(QFile::exists(project));
+    // The project closed and opened from the recent-file list, then opened again
+    // through the open dialog.
+    for (bool recent : {true, false}) {
+        if (recent) {
+            Choose("MMCloseProject");
+            ASSERT_EQ(Project(), nullptr);
+            TMenuItem* item = nullptr;
+            for (int i = 0; i < MainForm->N1->Count() && item == nullptr; ++i)
+                for (int j = 0; j < MainForm->N1->Items(i)->Count() && item == nullptr; ++j) {
+                    TMenuItem* entry = MainForm->N1->Items(i)->Items(j);
+                    if (Shown(entry->Caption().c_str()).remove('&') == project)
+                        item = entry;
+                }
+            ASSERT_NE(item, nullptr) << "the project is in the recent-file list";
+            item->Action()->trigger();
+            real::Process();
+        } else {
+            SaveBy("MMOpenProject", project);
+        }
+        ASSERT_NE(Project(), nullptr);
+        ASSERT_EQ(Shown(Project()->FileName.c_str()), project);
+        // A page goes into the device chosen in the object list.
+        Object* device = nullptr;
+        for (Object* c : ChildrenOf(Project()))
+            if (c->ItemType == otDevice)
+                device = c;
+        ASSERT_NE(device, nullptr);
+        for (const char* command : {"N36", "R3", "N37", "E5"}) {
+            ASSERT_TRUE(Project()->SelectTreeNode(device->Handle, 0));
+            real::Process();
+            LookInto(command);
+            EXPECT_EQ(startFolder, Folder()) << command << (recent ? " after the recent list" : "");
+            EXPECT_EQ(startText, QString()) << command << (recent ? " after the recent list" : "");
+        }
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
+    // A folder whose path is longer than the folder box Qt gives the dialog (and
+    // shorter than the screen is wide).
+    const QString deep = QStringLiteral("a folder with a long name");
+    ASSERT_TRUE(QDir(folder.path()).mkpath(deep));
+    const QString inDeep = InFolder(deep);
+    SaveBy("MMSaveAsProject", inDeep + QStringLiteral("/demo"));
+    ASSERT_TRUE(QFile::exists(inDeep + QStringLiteral("/demo.MFP")));
+    // What the dialog shows cut: the files' sizes and dates, the columns beyond the
+    // list, the folder's path.
+    auto cutIn = [](QFileDialog* d) {
+        QStringList cut;
+        auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* box = d->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        if (view == nullptr || box == nullptr)
+            return QStringList{QStringLiteral("no list or folder box")};
+        const int margin =
+            view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        for (int column : {1, 2, 3}) {
+            const QString text =
+                view->model()->index(0, column, view->rootIndex()).data().toString();
+            if (text.isEmpty() || view->fontMetrics().horizontalAdvance(text) + 2 * margin >
+                                      view->header()->sectionSize(column))
+                cut << QStringLiteral("column %1: %2").arg(column).arg(text);
+        }
+        if (view->header()->length() > view->viewport()->width())
+            cut << QStringLiteral("the columns need %1 pixels, the list shows %2")
+                       .arg(view->header()->length())
+                       .arg(view->viewport()->width());
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.frame = true;
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        const QString path = QDir::toNativeSeparators(d->directory().absolutePath());
+        if (box->fontMetrics().horizontalAdvance(path) >
+            field.width() - box->iconSize().width() - 4)
+            cut << path;
+        return cut;
+    };
+    QStringList cut;
+    real::Later look(FileDialogReady, [&] {
+        QFileDialog* d = ShownFileDialog();
+        // The list fills in from a thread; the dialog fits itself once shown, as the
+        // window system applies its sizes.
+        real::WaitUntil([&] { return cutIn(d).isEmpty(); }, 3000);
+        cut = cutIn(d);
+        real::Key(Qt::Key_Escape);
+    });
+    Choose("MMOpenProject");
+    real::Process(50);
+    ASSERT_TRUE(look.Done());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(FileSave, SaveAsOntoAnExistingFileAnsweredNoAsksForANameAtTheNextSave) {

@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 
 #include "Dialogs.h"
+#include "KQBitmap.h"
 #include "SysUtils.h"
 
 namespace {
@@ -196,6 +197,12 @@ void PrintTo(const ShowCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A picture 48 wide and 32 high, shared by the cases (icons belong to their icon image).
+KQBitmap* WidePicture() {
+    static KQBitmap picture(48, 32, Gdiplus::PixelFormat32bppARGB);
+    return &picture;
+}
+
 const ShowCase ShowCases[] = {
     {"Top", [](auto& o) { o.Top = -3; }, ptTop, "-3"},
     {"Width", [](auto& o) { o.Width = 120; }, ptWidth, "120"},
@@ -213,6 +220,19 @@ const ShowCase ShowCases[] = {
      },
      ptTitleColor, "5"},
     {"Icon", [](auto&) {}, ptIcon, ""},
+    {"IconPicture", [](auto& o) { o.IconPicture = WidePicture(); }, ptIcon, "32*48"},
+    {"IconPictureInPressed",
+     [](auto& o) {
+         o.PressedState = 1;
+         o.IconPicture = WidePicture();
+     },
+     ptIcon, ""},
+    {"PressedIconPicture",
+     [](auto& o) {
+         o.PressedState = 1;
+         o.PressedIconPicture = WidePicture();
+     },
+     ptIcon, "32*48"},
     {"ShapeRound", [](auto& o) { o.Shape = 2; }, ptButtonShape, "圆角矩形"},
     {"ShapeShadow", [](auto& o) { o.Shape = 5; }, ptButtonShape, "阴影式"},
     {"Shape3", [](auto& o) { o.Shape = 3; }, ptButtonShape, ""},

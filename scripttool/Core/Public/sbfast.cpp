@@ -1151,10 +1151,11 @@ h_return:
 // another line than the one marked: the line runs on to its end as the call
 // would have run it, so that the line marked is the next to run. A loop that
 // goes back within the line ends it there (one pass at most), so that a line
-// that loops by itself still stops at once. start: IP when the call began; a
-// call that ran nothing leaves everything as it is.
-void finish_line(int run, ScriptRunContext* c, uint32_t start) {
-    if (c->state != 0 || c->ip == start || c->ip == c->line_ip ||
+// that loops by itself still stops at once. start, start_line: IP and line when
+// the call began; a call that ran nothing (or came back to where it began) leaves
+// everything as it is.
+void finish_line(int run, ScriptRunContext* c, uint32_t start, int start_line) {
+    if (c->state != 0 || (c->ip == start && c->line == start_line) || c->ip == c->line_ip ||
         !c->stop_requested.load(std::memory_order_relaxed))
         return;
     const uint32_t limit = c->work_limit;
@@ -1169,7 +1170,9 @@ void finish_line(int run, ScriptRunContext* c, uint32_t start) {
             break;
         if (!script_checked_iteration(run, c, work, false))
             break;
-        if (c->ip < before)
+        // A jump back within the marked line is its loop; one back into another line
+        // (a REPEAT, a label behind its line's marker) runs on to that line's end.
+        if (c->ip < before && c->ip >= c->line_ip)
             went_back = true;
     }
     if (c->state == 0 && c->ip >= c->code_size)
@@ -1181,13 +1184,15 @@ void finish_line(int run, ScriptRunContext* c, uint32_t start) {
 
 void script_run(int run, ScriptRunContext* c) {
     const uint32_t start = c->ip;
+    const int start_line = c->line;
     run_loop<false>(run, c, nullptr);
-    finish_line(run, c, start);
+    finish_line(run, c, start, start_line);
 }
 
 uint32_t script_run_to_break(ScriptRunContext* c, const int32_t* breakpoints, int count) {
     BreakRun br{breakpoints, count > 0 ? count : 0, 0};
     const uint32_t start = c->ip;
+    const int start_line = c->line;
     c->work_limit_reached = false;
     while (c->state == 0) {
         ++br.calls;
@@ -1196,6 +1201,6 @@ uint32_t script_run_to_break(ScriptRunContext* c, const int32_t* breakpoints, in
             is_breakpoint(br, c->line))
             break;
     }
-    finish_line(1, c, start);
+    finish_line(1, c, start, start_line);
     return br.calls;
 }

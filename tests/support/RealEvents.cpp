@@ -328,7 +328,10 @@ void PlaceCursor(QWidget* widget, QPoint at) {
 }
 } // namespace
 
-void real::MoveTo(QWidget* widget, QPoint at) {
+namespace {
+// A mouse event at a point of the widget, the screen cursor placed there first so that
+// code that reads the cursor sees the pointer where the event is.
+void MouseAt(QWidget* widget, QPoint at, const std::function<void(QWindow*, QPoint)>& send) {
     QPointer<QWidget> alive(widget);
     PlaceCursor(widget, at);
     if (alive.isNull())
@@ -336,32 +339,25 @@ void real::MoveTo(QWidget* widget, QPoint at) {
     QWindow* window = WindowFor(widget, at);
     if (window == nullptr)
         return;
-    QTest::mouseMove(window, at);
+    send(window, at);
     QCoreApplication::processEvents();
+}
+} // namespace
+
+void real::MoveTo(QWidget* widget, QPoint at) {
+    MouseAt(widget, at, [](QWindow* window, QPoint p) { QTest::mouseMove(window, p); });
 }
 
 void real::Press(QWidget* widget, QPoint at, Qt::MouseButton button) {
-    QPointer<QWidget> alive(widget);
-    PlaceCursor(widget, at);
-    if (alive.isNull())
-        return;
-    QWindow* window = WindowFor(widget, at);
-    if (window == nullptr)
-        return;
-    QTest::mousePress(window, button, Qt::NoModifier, at);
-    QCoreApplication::processEvents();
+    MouseAt(widget, at, [button](QWindow* window, QPoint p) {
+        QTest::mousePress(window, button, Qt::NoModifier, p);
+    });
 }
 
 void real::Release(QWidget* widget, QPoint at, Qt::MouseButton button) {
-    QPointer<QWidget> alive(widget);
-    PlaceCursor(widget, at);
-    if (alive.isNull())
-        return;
-    QWindow* window = WindowFor(widget, at);
-    if (window == nullptr)
-        return;
-    QTest::mouseRelease(window, button, Qt::NoModifier, at);
-    QCoreApplication::processEvents();
+    MouseAt(widget, at, [button](QWindow* window, QPoint p) {
+        QTest::mouseRelease(window, button, Qt::NoModifier, p);
+    });
 }
 
 void real::Click(TControl* control) {

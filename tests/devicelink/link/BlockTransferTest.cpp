@@ -21,17 +21,7 @@ Bytes Data(uint32_t block) {
 
 // A 0x78 block of 128 bytes at block * 128.
 Bytes Request(uint32_t block) {
-    const uint32_t address = block * BlockSize;
-    Bytes request = {0x86,
-                     0x78,
-                     0x00,
-                     static_cast<uint8_t>(address >> 16),
-                     static_cast<uint8_t>(address >> 8),
-                     static_cast<uint8_t>(address),
-                     0x80};
-    const Bytes data = Data(block);
-    request.insert(request.end(), data.begin(), data.end());
-    return request;
+    return ScriptBlock(block * BlockSize, Data(block));
 }
 
 enum class Extra { Repeated, Unasked };

@@ -28,32 +28,6 @@ std::vector<uint8_t> Pattern(size_t count, uint8_t seed) {
     return bytes;
 }
 
-// 00 90 a3 a2 a1 a0 00 and 4096 data bytes.
-std::vector<uint8_t> DesignerBlock(uint32_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> r = {0x00,
-                              0x90,
-                              static_cast<uint8_t>((address >> 24) & 0x0F),
-                              static_cast<uint8_t>(address >> 16),
-                              static_cast<uint8_t>(address >> 8),
-                              static_cast<uint8_t>(address),
-                              0x00};
-    r.insert(r.end(), data.begin(), data.end());
-    return r;
-}
-
-// 86 78 00 a2 a1 a0 80 and 128 data bytes.
-std::vector<uint8_t> ScriptBlock(uint32_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> r = {0x86,
-                              0x78,
-                              0x00,
-                              static_cast<uint8_t>(address >> 16),
-                              static_cast<uint8_t>(address >> 8),
-                              static_cast<uint8_t>(address),
-                              0x80};
-    r.insert(r.end(), data.begin(), data.end());
-    return r;
-}
-
 } // namespace
 
 TEST(DeviceSimFrameTest, FramesAreWhatTheLinkChecks) {

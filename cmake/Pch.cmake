@@ -24,7 +24,8 @@ function(m63_use_pch target kind)
     if(NOT TARGET test_pch)
       add_library(test_pch OBJECT ${M63_PCH_DIR}/TestPch.cpp)
       set_target_properties(test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-      target_compile_options(test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+      # The same flags as the test programs that reuse its header.
+      target_compile_options(test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${M63_TEST_CODE_FLAGS})
       target_link_libraries(test_pch PRIVATE platform GTest::gtest)
       target_include_directories(test_pch PRIVATE ${M63_PCH_DIR})
       target_compile_definitions(test_pch PRIVATE M63_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -2,6 +2,10 @@
 # inline and template code they share (GoogleTest, Qt, the stand-ins) is generated once
 # per batch instead of once per file. Every file still compiles on its own (M63_UNITY=OFF).
 option(M63_UNITY "Compile the libraries and test programs in batches" OFF)
+# Extra compile flags of the test programs' own code (the libraries they test keep the
+# build type's flags): the sanitizer configuration compiles test code without optimisation,
+# which takes a third less time and leaves the code under test as it is.
+set(M63_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags of the test programs' own code")
 set(M63_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
 
 function(m63_use_unity target)
@@ -26,6 +30,7 @@ function(m63_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest)
   target_compile_definitions(${T_NAME} PRIVATE M63_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                M63_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${T_NAME} PRIVATE ${M63_TEST_CODE_FLAGS})
   m63_use_pch(${T_NAME} TEST)
   m63_use_unity(${T_NAME})
   if(NOT T_SHARDS)

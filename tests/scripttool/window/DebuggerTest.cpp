@@ -3,6 +3,7 @@
 #include "Debug.h"
 #include "MainThread.h"
 #include "ParseNumber.h"
+#include "RealEvents.h"
 #include "WindowFixture.h"
 #include "sbrun.h"
 
@@ -115,6 +116,16 @@ protected:
         EXPECT_GT(r.Bottom, r.Top);
         const QImage all = list->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         return all.copy(r.Left + 2, r.Top + 2, 300, r.Bottom - r.Top);
+    }
+    // The pointer over listing line n.
+    void PointAt(int line) {
+        for (int y = 2; y < DebugForm->SynList->Height(); ++y) {
+            if (DebugForm->SynList->LineAtPos(60, y) == line) {
+                real::MoveTo(DebugForm->SynList->Widget(), QPoint(60, y + 2));
+                return;
+            }
+        }
+        ADD_FAILURE() << "line " << line << " is not shown";
     }
     TColor LineColour(int line) {
         bool special = false;
@@ -474,7 +485,7 @@ TEST_F(DebuggerTest, EditsDoNotOpenDuringARun) {
 
 TEST_F(DebuggerTest, BreakpointsToggleAndAreLimitedToSixteen) {
     Debug("A = 1\nB = 2\nC = 3\nEND");
-    DebugForm->PointerLine = 2;
+    PointAt(2);
     DebugForm->ToggleClick(nullptr);
     EXPECT_TRUE(IsBreakpoint(2));
     EXPECT_EQ(LineColour(2), clRed);
@@ -483,7 +494,7 @@ TEST_F(DebuggerTest, BreakpointsToggleAndAreLimitedToSixteen) {
     EXPECT_EQ(LineColour(2), clNone);
     for (int line = 1; line <= 16; ++line)
         EXPECT_EQ(AddBreakpoint(line + 10), 1);
-    DebugForm->PointerLine = 3;
+    PointAt(3);
     DebugForm->ToggleClick(nullptr);
     EXPECT_FALSE(IsBreakpoint(3));
     EXPECT_EQ(AddBreakpoint(40), 0);

@@ -583,6 +583,65 @@ TEST_F(DebuggerTest, StepIsBoundedByTheStepBudget) {
     EXPECT_GT(VariablesShown[16], 1);
 }
 
+TEST(DebuggerPlaceTest, BesideTheMainWindowClearOfItsMenus) {
+    struct Case {
+        const char* what;
+        TRect screen, main, strip;
+        TPoint size;
+        TRect place;
+    };
+    const TPoint least(400, 300);
+    const std::vector<Case> cases = {
+        {"room on the right",
+         {0, 0, 1920, 1080},
+         {0, 0, 900, 670},
+         {0, 0, 900, 110},
+         {902, 645},
+         {900, 0, 1802, 645}},
+        {"room on the left",
+         {0, 0, 1920, 1080},
+         {1000, 0, 1900, 670},
+         {1000, 0, 1900, 110},
+         {902, 645},
+         {98, 0, 1000, 645}},
+        {"start size",
+         {0, 0, 1280, 1024},
+         {0, 0, 902, 668},
+         {0, 0, 902, 110},
+         {902, 645},
+         {378, 379, 1280, 1024}},
+        {"maximised",
+         {0, 0, 1280, 1024},
+         {0, 0, 1280, 1024},
+         {0, 0, 1280, 110},
+         {902, 645},
+         {378, 379, 1280, 1024}},
+        {"low on the screen",
+         {0, 0, 1280, 1024},
+         {0, 500, 900, 1024},
+         {0, 500, 900, 580},
+         {902, 645},
+         {378, 0, 1280, 500}},
+        {"no room whole",
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 100},
+         {908, 647},
+         {0, 100, 800, 600}},
+        {"smaller than its least",
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 450},
+         {908, 647},
+         {0, 300, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TRect r = DebuggerPlace(c.screen, c.main, c.strip, c.size, least);
+        EXPECT_EQ(r, c.place) << r.Left << "," << r.Top << " " << r.Right << "," << r.Bottom;
+    }
+}
+
 TEST_F(DebuggerTest, TheWindowAsCreated) {
     EXPECT_EQ(DebugForm->Caption(), "oGren Script Debugger V1.0");
     EXPECT_EQ(DebugForm->Step1->ShortCut(), ShortCut(VK_F8, {}));

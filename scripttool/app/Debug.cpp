@@ -389,8 +389,7 @@ void TDebugForm::PlaceBeside(TMainForm* main) {
     const int edgeH = std::max(ownH, framed->frameGeometry().height() - framed->height());
     const TRect place =
         DebuggerPlace(area, mainFrame, strip, TPoint(ClientWidth() + edgeW, ClientHeight() + edgeH),
-                      TPoint(Constraints()->MinWidth() - ownW + edgeW,
-                             Constraints()->MinHeight() - ownH + edgeH));
+                      TPoint(LeastWidth + edgeW, LeastHeight + edgeH));
     SetBounds(place.Left, place.Top, place.Width() - edgeW + ownW, place.Height() - edgeH + ownH);
     // Placed by the program, not by the window manager.
     own->move(place.Left, place.Top);

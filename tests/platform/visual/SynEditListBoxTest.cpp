@@ -135,16 +135,27 @@ TEST(SynEditTest, TheHighlighterColoursTokensAndCarriesTheRange) {
     EXPECT_EQ(edit.Highlighter(), nullptr);
 }
 
+namespace {
+// An owner-drawn list of 200 x 100 pixels, items 20 high, on a form.
+struct ListOnForm {
+    explicit ListOnForm(int items) {
+        form.SetBounds(0, 0, 300, 200);
+        list.SetParent(&form);
+        list.SetBounds(0, 0, 200, 100);
+        list.SetStyle(lbOwnerDrawFixed);
+        list.SetItemHeight(20);
+        for (int i = 0; i < items; ++i)
+            list.Items()->Add("item " + IntToStr(i));
+    }
+    TForm form{nullptr};
+    TListBox list{&form};
+};
+} // namespace
+
 TEST(ListBoxTest, OwnerDrawnItems) {
-    TForm form(nullptr);
-    form.SetBounds(0, 0, 300, 200);
-    TListBox list(&form);
-    list.SetParent(&form);
-    list.SetBounds(0, 0, 200, 100);
-    list.SetStyle(lbOwnerDrawFixed);
-    list.SetItemHeight(20);
-    for (int i = 0; i < 30; ++i)
-        list.Items()->Add("item " + IntToStr(i));
+    ListOnForm on(30);
+    TForm& form = on.form;
+    TListBox& list = on.list;
     std::vector<int> drawn;
     list.OnDrawItem = [&](TWinControl*, int index, const TRect& r, TOwnerDrawState) {
         drawn.push_back(index);
@@ -167,15 +178,9 @@ TEST(ListBoxTest, OwnerDrawnItems) {
 }
 
 TEST(ListBoxTest, ItemsWiderThanTheListScrollSideways) {
-    TForm form(nullptr);
-    form.SetBounds(0, 0, 300, 200);
-    TListBox list(&form);
-    list.SetParent(&form);
-    list.SetBounds(0, 0, 200, 100);
-    list.SetStyle(lbOwnerDrawFixed);
-    list.SetItemHeight(20);
-    for (int i = 0; i < 3; ++i)
-        list.Items()->Add("item " + IntToStr(i));
+    ListOnForm on(3);
+    TForm& form = on.form;
+    TListBox& list = on.list;
     std::vector<TRect> drawn;
     list.OnDrawItem = [&](TWinControl*, int, const TRect& r, TOwnerDrawState) {
         drawn.push_back(r);

@@ -533,6 +533,15 @@ void TypeLines(std::initializer_list<const char*> lines) {
     }
 }
 
+// A new script of these lines, typed, and the debugger opened on it.
+void OpenDebuggerOn(std::initializer_list<const char*> lines) {
+    real::Click(MainForm->ToolButtonAddScript);
+    real::Click(MainForm->SynEdit);
+    TypeLines(lines);
+    real::Click(MainForm->ToolButtonDebug);
+    ASSERT_TRUE(DebugForm->Visible());
+}
+
 bool RunEnded() {
     return real::WaitUntil([] { return !DebugForm->Running(); }, 60000);
 }
@@ -551,11 +560,7 @@ TEST_F(RealEventsTest, TheLogsShowTheirNewestLine) {
     EXPECT_EQ(MainForm->Log->Lines()->Strings(MainForm->Log->Lines()->Count() - 1).Pos("Line 1 : "),
               1);
 
-    real::Click(MainForm->ToolButtonAddScript);
-    real::Click(MainForm->SynEdit);
-    TypeLines({"FOR I = 1 TO 40", "PRINT I", "NEXT"});
-    real::Click(MainForm->ToolButtonDebug);
-    ASSERT_TRUE(DebugForm->Visible());
+    OpenDebuggerOn({"FOR I = 1 TO 40", "PRINT I", "NEXT"});
     EXPECT_TRUE(NewestLineShown(MainForm->Log));
     real::Click(DebugForm->ToolButton3);
     ASSERT_TRUE(RunEnded());
@@ -632,11 +637,7 @@ TEST_F(RealEventsTest, TheDebuggerPanesShareTheWindowAndShowWholeMemoryRows) {
 
 TEST_F(RealEventsTest, TheDebuggerStaysInSightOfTheMainWindowWithItsRun) {
     DeclareVariables({"A", "B"});
-    real::Click(MainForm->ToolButtonAddScript);
-    real::Click(MainForm->SynEdit);
-    TypeLines({"A = 5", "B = 6", "A = 7"});
-    real::Click(MainForm->ToolButtonDebug);
-    ASSERT_TRUE(DebugForm->Visible());
+    OpenDebuggerOn({"A = 5", "B = 6", "A = 7"});
     real::Click(DebugForm->ToolButton2);
     ASSERT_EQ(script_current_line(), 2);
     // A click in the main window: the debugger stays above it, a tool
@@ -658,11 +659,7 @@ TEST_F(RealEventsTest, TheDebuggerStaysInSightOfTheMainWindowWithItsRun) {
 // does, on the loop whose marked line must always be the next to run.
 TEST_F(RealEventsTest, StepRunStopAndBreakpointsByClicks) {
     DeclareVariables({"V", "COUNT"});
-    real::Click(MainForm->ToolButtonAddScript);
-    real::Click(MainForm->SynEdit);
-    TypeLines({"WHILE 1", "V = V + 1", "COUNT = COUNT + 1", "WEND"});
-    real::Click(MainForm->ToolButtonDebug);
-    ASSERT_TRUE(DebugForm->Visible());
+    OpenDebuggerOn({"WHILE 1", "V = V + 1", "COUNT = COUNT + 1", "WEND"});
     ASSERT_EQ(script_current_line(), 1);
     auto v = [] { return VariablesShown[16]; };
     auto count = [] { return VariablesShown[17]; };
@@ -841,12 +838,8 @@ TEST_F(RealEventsTest, TheDebuggerOpensClearOfTheMainMenusAndStaysWhereItWasPut)
 
 TEST_F(RealEventsTest, ToggleActsOnTheListingLineUnderThePointer) {
     DeclareVariables({"A"});
-    real::Click(MainForm->ToolButtonAddScript);
-    real::Click(MainForm->SynEdit);
-    TypeLines({"A = 1", "A = 2", "A = 3", "A = 4", "A = 5", "A = 6", "A = 7", "A = 8", "A = 9",
-               "A = 10", "A = 11", "A = 12"});
-    real::Click(MainForm->ToolButtonDebug);
-    ASSERT_TRUE(DebugForm->Visible());
+    OpenDebuggerOn({"A = 1", "A = 2", "A = 3", "A = 4", "A = 5", "A = 6", "A = 7", "A = 8", "A = 9",
+                    "A = 10", "A = 11", "A = 12"});
     ASSERT_TRUE(real::Activate(DebugForm->Widget()));
     QWidget* listing = DebugForm->SynList->Widget();
     const int y4 = ListingLineY(4), y10 = ListingLineY(10);
@@ -879,11 +872,7 @@ TEST_F(RealEventsTest, ToggleActsOnTheListingLineUnderThePointer) {
 
 TEST_F(RealEventsTest, TheDebuggersLogAndMemoryStayWholeThroughResizes) {
     DeclareVariables({"I"});
-    real::Click(MainForm->ToolButtonAddScript);
-    real::Click(MainForm->SynEdit);
-    TypeLines({"FOR I = 1 TO 60", "PRINT I", "NEXT"});
-    real::Click(MainForm->ToolButtonDebug);
-    ASSERT_TRUE(DebugForm->Visible());
+    OpenDebuggerOn({"FOR I = 1 TO 60", "PRINT I", "NEXT"});
     real::Click(DebugForm->ToolButton3);
     ASSERT_TRUE(RunEnded());
     real::Process(50);

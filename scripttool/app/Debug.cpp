@@ -391,8 +391,12 @@ void TDebugForm::PlaceBeside(TMainForm* main) {
         DebuggerPlace(area, mainFrame, strip, TPoint(ClientWidth() + edgeW, ClientHeight() + edgeH),
                       TPoint(LeastWidth + edgeW, LeastHeight + edgeH));
     SetBounds(place.Left, place.Top, place.Width() - edgeW + ownW, place.Height() - edgeH + ownH);
-    // Placed by the program, not by the window manager.
-    own->move(place.Left, place.Top);
+    // Placed by the program, not by the window manager. Under X a window shown
+    // before reappears with its frame where its client area was asked to be.
+    QPoint at(place.Left, place.Top);
+    if (placed_ && QGuiApplication::platformName() == QLatin1String("xcb"))
+        at -= own->geometry().topLeft() - own->frameGeometry().topLeft();
+    own->move(at);
     placed_ = true;
 }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 // The lines of a list box; the widget holds one empty row per line and the
 // delegate draws the line's text (or lets OnDrawItem draw it).
@@ -37,7 +38,7 @@ public:
                           (option.state & QStyle::State_Selected) != 0);
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(1, owner_->ItemHeight());
+        return QSize(std::max(1, owner_->ScrollWidth()), owner_->ItemHeight());
     }
 
 private:
@@ -52,6 +53,7 @@ TListBox::TListBox(TComponent* AOwner)
     list->setFrameShape(QFrame::NoFrame);
     list->setUniformItemSizes(true);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setItemDelegate(new ListBoxDelegate(this, list));
     WatchWidget(list->viewport());
@@ -71,6 +73,14 @@ int TListBox::WidthForText(int textWidth) const {
     QListWidget* list = List();
     return textWidth + 2 * list->frameWidth() +
            list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+}
+
+void TListBox::SetScrollWidth(int width) {
+    width = std::max(0, width);
+    if (width == scrollWidth_)
+        return;
+    scrollWidth_ = width;
+    List()->doItemsLayout();
 }
 
 TStrings* TListBox::Items() const {
@@ -120,7 +130,9 @@ TRect TListBox::ItemRect(int index) const {
     if (index < 0 || index >= items_->Count())
         return TRect();
     const int top = (index - TopIndex()) * itemHeight_;
-    return TRect(0, top, List()->viewport()->width(), top + itemHeight_);
+    const int left = -List()->horizontalScrollBar()->value();
+    return TRect(left, top, left + std::max(List()->viewport()->width(), scrollWidth_),
+                 top + itemHeight_);
 }
 
 int TListBox::ItemAtPos(int x, int y) const {

@@ -31,7 +31,8 @@ public:
     void SetTopIndex(int index);
     int ItemIndex() const;
     void SetItemIndex(int index);
-    // The rectangle of an item in client coordinates (empty when out of range).
+    // The rectangle of an item in client coordinates (empty when out of range);
+    // scrolled sideways, its left lies before the client area.
     TRect ItemRect(int index) const;
     // The item at a client point, or -1.
     int ItemAtPos(int x, int y) const;
@@ -40,6 +41,9 @@ public:
     // The width that shows items of the given text width whole beside the
     // vertical scroll bar.
     int WidthForText(int textWidth) const;
+    // The width the items span; when the list is narrower it scrolls sideways.
+    int ScrollWidth() const { return scrollWidth_; }
+    void SetScrollWidth(int width);
 
     TDrawItemEvent OnDrawItem;
 
@@ -58,4 +62,5 @@ private:
     std::unique_ptr<TControlCanvas> canvas_;
     TListBoxStyle style_ = lbStandard;
     int itemHeight_ = 13;
+    int scrollWidth_ = 0;
 };

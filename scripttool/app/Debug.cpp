@@ -3,11 +3,15 @@
 #include "MainThread.h"
 #include "ParseNumber.h"
 #include "PrjTree.h"
+#include "Screen.h"
 #include "Unit1.h"
 #include "bcompile.h"
 #include "sbkeywords.h"
 #include "sbrun.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -27,6 +31,10 @@ constexpr int CharsColumn = 78;
 constexpr int ValueColumn = 16;
 constexpr int NameLength = 15;
 constexpr int MaxLoadedVariables = 1008;
+constexpr int PaneGap = 5;
+// The least client size the debugger is shrunk to when it opens.
+constexpr int LeastWidth = 400;
+constexpr int LeastHeight = 300;
 
 // The run thread of this thread, if any: its log lines go through Synchronize.
 thread_local zrDebugThread* currentRun = nullptr;
@@ -57,6 +65,45 @@ void DebugLogSink(const char* line) {
     }
 }
 
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+int64_t SharedArea(const TRect& a, const TRect& b) {
+    const int64_t w = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+    const int64_t h = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The w x h place within the area, clear of the strip, that covers least of the
+// main window: tried beside each edge of the main window and in the area's
+// corners, each pulled inside the area. False when none is clear.
+bool ClearPlace(const TRect& area, const TRect& main, const TRect& strip, int w, int h,
+                TRect& place) {
+    if (w > area.Width() || h > area.Height())
+        return false;
+    const int xs[] = {main.Right, main.Left - w, main.Left, area.Left, area.Right - w};
+    const int ys[] = {main.Top, main.Bottom, main.Top - h, strip.Bottom, area.Top, area.Bottom - h};
+    bool found = false;
+    int64_t least = 0;
+    for (int x : xs) {
+        for (int y : ys) {
+            x = std::clamp(x, area.Left, area.Right - w);
+            y = std::clamp(y, area.Top, area.Bottom - h);
+            const TRect r(x, y, x + w, y + h);
+            if (Overlap(r, strip))
+                continue;
+            const int64_t covered = SharedArea(r, main);
+            if (!found || covered < least) {
+                found = true;
+                least = covered;
+                place = r;
+            }
+        }
+    }
+    return found;
+}
+
 template <class T> T* Place(TDebugForm* form, TWinControl* parent, const char* name) {
     T* c = new T(form);
     c->SetName(name);
@@ -64,6 +111,38 @@ template <class T> T* Place(TDebugForm* form, TWinControl* parent, const char* n
     return c;
 }
 } // namespace
+
+TRect DebuggerPlace(const TRect& screen, const TRect& main, const TRect& strip, TPoint size,
+                    TPoint least) {
+    const int w = std::min(size.x, screen.Width()), h = std::min(size.y, screen.Height());
+    TRect place;
+    if (ClearPlace(screen, main, strip, w, h, place))
+        return place;
+    // The largest part of the screen beside the strip, the frame shrunk into it.
+    const TRect parts[] = {
+        {screen.Left, std::max(screen.Top, strip.Bottom), screen.Right, screen.Bottom},
+        {screen.Left, screen.Top, screen.Right, std::min(screen.Bottom, strip.Top)},
+        {std::max(screen.Left, strip.Right), screen.Top, screen.Right, screen.Bottom},
+        {screen.Left, screen.Top, std::min(screen.Right, strip.Left), screen.Bottom},
+    };
+    const TRect* part = &parts[0];
+    int64_t most = -1;
+    for (const TRect& p : parts) {
+        const int64_t a = int64_t(std::clamp(p.Width(), 0, w)) * std::clamp(p.Height(), 0, h);
+        if (a > most) {
+            most = a;
+            part = &p;
+        }
+    }
+    const int pw = std::max(std::min(w, part->Width()), std::min(least.x, screen.Width()));
+    const int ph = std::max(std::min(h, part->Height()), std::min(least.y, screen.Height()));
+    if (ClearPlace(*part, main, strip, pw, ph, place))
+        return place;
+    // Even its least size does not fit beside the strip.
+    const int x = std::clamp(part->Left, screen.Left, screen.Right - pw);
+    const int y = std::clamp(part->Top, screen.Top, screen.Bottom - ph);
+    return TRect(x, y, x + pw, y + ph);
+}
 
 int AddBreakpoint(int line) {
     for (auto& slot : Breakpoints) {
@@ -105,7 +184,6 @@ TDebugForm::TDebugForm(TComponent* AOwner) : TForm(AOwner) {
     Font()->SetHeight(-12);
     SetClientWidth(900);
     SetClientHeight(620);
-    SetPosition(poScreenCenter);
 
     auto item = [this](TMenuItem* parent, const char* name, const char* caption,
                        void (TDebugForm::*handler)(TObject*), TShortCut key = 0) {
@@ -226,6 +304,10 @@ TDebugForm::TDebugForm(TComponent* AOwner) : TForm(AOwner) {
 
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     OnResize = [this](TObject* s) { FormResize(s); };
+    // Narrower than their lines, the lists scroll sideways.
+    MemoryList->SetScrollWidth(
+        MemoryList->Canvas()->TextWidth(TMainForm::MemoryHeaderLine().TrimRight()));
+    VariableList->SetScrollWidth(VariableList->Canvas()->TextWidth(VariableLine(0)));
     FormResize(this);
 
     StopRequested = true;
@@ -260,7 +342,7 @@ void TDebugForm::FormClose(TObject*, TCloseAction&) {
 // listing and the variables above, the memory and the log below. The memory
 // view is at least as wide as its whole rows, as far as the log keeps a fifth.
 void TDebugForm::FormResize(TObject*) {
-    constexpr int Gap = 5;
+    constexpr int Gap = PaneGap;
     const int top = ToolBar1->Top() + ToolBar1->Height();
     const int width = ClientWidth();
     const int rows = std::max(0, ClientHeight() - top - Gap);
@@ -275,6 +357,47 @@ void TDebugForm::FormResize(TObject*) {
                                             width - Gap - width / 5));
     MemoryList->SetBounds(0, top + upper + Gap, memory, lower);
     Log->SetBounds(memory + Gap, top + upper + Gap, std::max(0, width - memory - Gap), lower);
+    // The caret (behind the newest line while output comes) stays in sight.
+    if (Log->SelLength() == 0)
+        Log->SetSelStart(Log->SelStart());
+}
+
+void TDebugForm::PlaceBeside(TMainForm* main) {
+    QWidget* own = Widget()->window();
+    QWidget* other = main->Widget()->window();
+    QScreen* screen =
+        other->screen() != nullptr ? other->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    auto rect = [](const QRect& r) {
+        return TRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    };
+    const TRect area = rect(screen->availableGeometry());
+    const TRect mainFrame = rect(other->frameGeometry());
+    QWidget* bar = main->ControlBar1->Widget();
+    const int barBottom = bar->mapToGlobal(QPoint(0, bar->height())).y();
+    const TRect strip(mainFrame.Left, mainFrame.Top, mainFrame.Right,
+                      std::max(barBottom, other->geometry().top()));
+    const TRect now = rect(own->frameGeometry());
+    if (placed_ && Overlap(now, area) && !Overlap(now, strip))
+        return;
+    // The frame's edges: as the window system draws them (the main window's
+    // until this one has been shown), at least as wide as the form counts them.
+    const QWidget* framed = placed_ ? own : other;
+    const int ownW = Width() - ClientWidth(), ownH = Height() - ClientHeight();
+    const int edgeW = std::max(ownW, framed->frameGeometry().width() - framed->width());
+    const int edgeH = std::max(ownH, framed->frameGeometry().height() - framed->height());
+    const TRect place =
+        DebuggerPlace(area, mainFrame, strip, TPoint(ClientWidth() + edgeW, ClientHeight() + edgeH),
+                      TPoint(LeastWidth + edgeW, LeastHeight + edgeH));
+    SetBounds(place.Left, place.Top, place.Width() - edgeW + ownW, place.Height() - edgeH + ownH);
+    // Placed by the program, not by the window manager. Under X a window shown
+    // before reappears with its frame where its client area was asked to be.
+    QPoint at(place.Left, place.Top);
+    if (placed_ && QGuiApplication::platformName() == QLatin1String("xcb"))
+        at -= own->geometry().topLeft() - own->frameGeometry().topLeft();
+    own->move(at);
+    placed_ = true;
 }
 
 AnsiString TDebugForm::MemoryLine(int line) {
@@ -483,12 +606,20 @@ void TDebugForm::ToggleLine(int line) {
     SynList->CenterLine(line);
 }
 
+int TDebugForm::LineUnderPointer() const {
+    const TPoint p = SynList->ScreenToClient(Mouse->CursorPos());
+    if (p.x < 0 || p.y < 0 || p.x >= SynList->Width() || p.y >= SynList->Height())
+        return 0;
+    return SynList->LineAtPos(p.x, p.y);
+}
+
+// The press of the double click is where the pointer is.
 void TDebugForm::SynListDblClick(TObject*) {
     ToggleLine(PointerLine);
 }
 
 void TDebugForm::ToggleClick(TObject*) {
-    ToggleLine(PointerLine);
+    ToggleLine(LineUnderPointer());
 }
 
 void TDebugForm::DeleteAllClick(TObject*) {
@@ -541,11 +672,12 @@ void TDebugForm::MemoryListMouseDown(TObject*, TMouseButton Button, TShiftState,
     int column = 0, row = 0;
     TRect cell;
     const int w = MemoryList->Canvas()->TextWidth("0");
-    if (!TMainForm::MemoryHitTest(X, Y, w, MemoryList->ItemHeight(), MemoryList->TopIndex(), column,
-                                  row, cell))
+    const int shift = -MemoryList->ItemRect(MemoryList->TopIndex()).Left;
+    if (!TMainForm::MemoryHitTest(X + shift, Y, w, MemoryList->ItemHeight(), MemoryList->TopIndex(),
+                                  column, row, cell))
         return;
     SelectedByte = row * 16 + column;
-    SelectedCell = cell;
+    SelectedCell = TRect(cell.Left - shift, cell.Top, cell.Right - shift, cell.Bottom);
 }
 
 void TDebugForm::MemoryListDblClick(TObject*) {
@@ -589,7 +721,8 @@ void TDebugForm::VariableListMouseDown(TObject*, TMouseButton Button, TShiftStat
     if (d < 0 || d > 1023)
         return;
     SelectedVariable = d;
-    SelectedCell = TRect(ValueColumn * w, row * h, (ValueColumn + 10) * w + 2, row * h + h);
+    const int left = VariableList->ItemRect(d).Left + ValueColumn * w;
+    SelectedCell = TRect(left, row * h, left + 10 * w + 2, row * h + h);
     (void)X;
 }
 
@@ -723,6 +856,7 @@ void TMainForm::ToolButtonDebugClick(TObject*) {
             DebugForm->Log->Clear();
             // A tool window of the main window: a click here leaves it in sight.
             DebugForm->SetPopupParent(this);
+            DebugForm->PlaceBeside(this);
             DebugForm->Show();
             DebugForm->Reset();
         }

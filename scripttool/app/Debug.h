@@ -34,6 +34,14 @@ bool IsBreakpoint(int line);
 void ClearBreakpoints();
 
 class zrDebugThread;
+class TMainForm;
+
+// Where the debugger's frame opens (screen coordinates, right and bottom
+// excluded): within the screen, clear of the strip (the main window's title,
+// menus and tool bars), over as little of the main window as it can; shrunk,
+// down to the least size, only when no place holds it whole.
+TRect DebuggerPlace(const TRect& screen, const TRect& main, const TRect& strip, TPoint size,
+                    TPoint least);
 
 class TDebugForm : public TForm {
 public:
@@ -79,6 +87,10 @@ public:
     void Variables1Click(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormResize(TObject* Sender);
+
+    // Before a showing: where the debugger was last put, unless that covers
+    // the main window's menus or tool bars; then beside the main window.
+    void PlaceBeside(TMainForm* main);
 
     // One line of output; from the run thread it is carried to the GUI thread.
     void AddLog(const AnsiString& text);
@@ -126,9 +138,13 @@ public:
     TRect SelectedCell;
     // The listing line of the last press on the listing.
     int PointerLine = 0;
+    // The listing line under the mouse pointer now; 0 when none.
+    int LineUnderPointer() const;
 
 private:
     void ToggleLine(int line);
+    // Shown once: later showings keep where it was put.
+    bool placed_ = false;
     void ShowEditor(TEdit* edit, TListBox* list, const AnsiString& text);
 };
 

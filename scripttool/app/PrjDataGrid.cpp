@@ -16,6 +16,34 @@ const char* const BadCode = "输入的控制码错误，请按输入规则输入
 
 typedef std::vector<AnsiString> Column;
 
+// Column 0 as last measured in the variables view, the width that shows its
+// widest text whole, and the width column 0 had before it was widened to that
+// (0: not widened).
+std::vector<AnsiString> measuredNames;
+int namesWidth = 0;
+int namesWidenedFrom = 0;
+int namesWidenedTo = 0;
+
+int NamesWidth(TStringGrid* grid) {
+    const int rows = grid->RowCount();
+    bool same = static_cast<int>(measuredNames.size()) == rows;
+    for (int r = 0; same && r < rows; ++r)
+        same = grid->Cells(0, r) == measuredNames[r];
+    if (same)
+        return namesWidth;
+    measuredNames.clear();
+    TCanvas* canvas = grid->Canvas();
+    canvas->Font()->Assign(*grid->Font());
+    int widest = 0;
+    for (int r = 0; r < rows; ++r) {
+        measuredNames.push_back(grid->Cells(0, r));
+        widest = std::max(widest, canvas->TextWidth(measuredNames.back()));
+    }
+    // Cell texts start two pixels in; as many stay free behind them.
+    namesWidth = widest + 4;
+    return namesWidth;
+}
+
 void SetColumn(TStringGrid* grid, int column, const Column& lines) {
     for (int r = 0; r < grid->RowCount(); ++r)
         grid->SetCells(column, r,
@@ -157,6 +185,20 @@ void PrjData::FitColumns() {
     w[1] = std::max(w[1], 80);
     w[2] = 80;
     const int client = grid->ClientWidth();
+    // The variables' names whole while the grid has room for them; other views
+    // get back the width the names column had.
+    if (MyTree.ViewMode == ViewVariables) {
+        const int names = NamesWidth(grid);
+        if (w[0] < names && client >= names + w[1] + w[2] + 80) {
+            if (namesWidenedTo == 0)
+                namesWidenedFrom = w[0];
+            w[0] = namesWidenedTo = names;
+        }
+    } else if (namesWidenedTo != 0) {
+        if (w[0] == namesWidenedTo)
+            w[0] = namesWidenedFrom;
+        namesWidenedTo = 0;
+    }
     if (client < w[0] + w[1] + w[2] + 80) {
         for (int& width : w)
             width = client / 4 - 1;

@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QAbstractScrollArea>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -133,16 +135,27 @@ TEST(SynEditTest, TheHighlighterColoursTokensAndCarriesTheRange) {
     EXPECT_EQ(edit.Highlighter(), nullptr);
 }
 
+namespace {
+// An owner-drawn list of 200 x 100 pixels, items 20 high, on a form.
+struct ListOnForm {
+    explicit ListOnForm(int items) {
+        form.SetBounds(0, 0, 300, 200);
+        list.SetParent(&form);
+        list.SetBounds(0, 0, 200, 100);
+        list.SetStyle(lbOwnerDrawFixed);
+        list.SetItemHeight(20);
+        for (int i = 0; i < items; ++i)
+            list.Items()->Add("item " + IntToStr(i));
+    }
+    TForm form{nullptr};
+    TListBox list{&form};
+};
+} // namespace
+
 TEST(ListBoxTest, OwnerDrawnItems) {
-    TForm form(nullptr);
-    form.SetBounds(0, 0, 300, 200);
-    TListBox list(&form);
-    list.SetParent(&form);
-    list.SetBounds(0, 0, 200, 100);
-    list.SetStyle(lbOwnerDrawFixed);
-    list.SetItemHeight(20);
-    for (int i = 0; i < 30; ++i)
-        list.Items()->Add("item " + IntToStr(i));
+    ListOnForm on(30);
+    TForm& form = on.form;
+    TListBox& list = on.list;
     std::vector<int> drawn;
     list.OnDrawItem = [&](TWinControl*, int index, const TRect& r, TOwnerDrawState) {
         drawn.push_back(index);
@@ -162,6 +175,36 @@ TEST(ListBoxTest, OwnerDrawnItems) {
     EXPECT_EQ(list.ItemRect(10).Top, 0);
     list.Items()->Clear();
     EXPECT_EQ(list.ItemAtPos(5, 5), -1);
+}
+
+TEST(ListBoxTest, ItemsWiderThanTheListScrollSideways) {
+    ListOnForm on(3);
+    TForm& form = on.form;
+    TListBox& list = on.list;
+    std::vector<TRect> drawn;
+    list.OnDrawItem = [&](TWinControl*, int, const TRect& r, TOwnerDrawState) {
+        drawn.push_back(r);
+    };
+    form.Show();
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<QAbstractScrollArea*>(list.Widget());
+    ASSERT_NE(view, nullptr);
+    // No scroll width: nothing to scroll to.
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    list.SetScrollWidth(500);
+    EXPECT_EQ(list.ScrollWidth(), 500);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view->horizontalScrollBar();
+    EXPECT_EQ(bar->maximum(), 500 - view->viewport()->width());
+    bar->setValue(120);
+    drawn.clear();
+    list.Widget()->grab();
+    // The items and their rectangles begin before the client area by the scroll.
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front().Left, -120);
+    EXPECT_EQ(list.ItemRect(1).Left, -120);
+    EXPECT_EQ(list.ItemRect(1).Right, 380);
+    EXPECT_EQ(list.ItemRect(1).Top, 20);
 }
 
 TEST(RichEditTest, IsAMemo) {

@@ -3,6 +3,7 @@
 #include "Debug.h"
 #include "MainThread.h"
 #include "ParseNumber.h"
+#include "RealEvents.h"
 #include "WindowFixture.h"
 #include "sbrun.h"
 
@@ -115,6 +116,16 @@ protected:
         EXPECT_GT(r.Bottom, r.Top);
         const QImage all = list->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         return all.copy(r.Left + 2, r.Top + 2, 300, r.Bottom - r.Top);
+    }
+    // The pointer over listing line n.
+    void PointAt(int line) {
+        for (int y = 2; y < DebugForm->SynList->Height(); ++y) {
+            if (DebugForm->SynList->LineAtPos(60, y) == line) {
+                real::MoveTo(DebugForm->SynList->Widget(), QPoint(60, y + 2));
+                return;
+            }
+        }
+        ADD_FAILURE() << "line " << line << " is not shown";
     }
     TColor LineColour(int line) {
         bool special = false;
@@ -474,7 +485,7 @@ TEST_F(DebuggerTest, EditsDoNotOpenDuringARun) {
 
 TEST_F(DebuggerTest, BreakpointsToggleAndAreLimitedToSixteen) {
     Debug("A = 1\nB = 2\nC = 3\nEND");
-    DebugForm->PointerLine = 2;
+    PointAt(2);
     DebugForm->ToggleClick(nullptr);
     EXPECT_TRUE(IsBreakpoint(2));
     EXPECT_EQ(LineColour(2), clRed);
@@ -483,7 +494,7 @@ TEST_F(DebuggerTest, BreakpointsToggleAndAreLimitedToSixteen) {
     EXPECT_EQ(LineColour(2), clNone);
     for (int line = 1; line <= 16; ++line)
         EXPECT_EQ(AddBreakpoint(line + 10), 1);
-    DebugForm->PointerLine = 3;
+    PointAt(3);
     DebugForm->ToggleClick(nullptr);
     EXPECT_FALSE(IsBreakpoint(3));
     EXPECT_EQ(AddBreakpoint(40), 0);
@@ -570,6 +581,65 @@ TEST_F(DebuggerTest, StepIsBoundedByTheStepBudget) {
     script_set_step_budget(budget);
     EXPECT_TRUE(Contains(DebugLog(), "Step limit reached !"));
     EXPECT_GT(VariablesShown[16], 1);
+}
+
+TEST(DebuggerPlaceTest, BesideTheMainWindowClearOfItsMenus) {
+    struct Case {
+        const char* what;
+        TRect screen, main, strip;
+        TPoint size;
+        TRect place;
+    };
+    const TPoint least(400, 300);
+    const std::vector<Case> cases = {
+        {"room on the right",
+         {0, 0, 1920, 1080},
+         {0, 0, 900, 670},
+         {0, 0, 900, 110},
+         {902, 645},
+         {900, 0, 1802, 645}},
+        {"room on the left",
+         {0, 0, 1920, 1080},
+         {1000, 0, 1900, 670},
+         {1000, 0, 1900, 110},
+         {902, 645},
+         {98, 0, 1000, 645}},
+        {"start size",
+         {0, 0, 1280, 1024},
+         {0, 0, 902, 668},
+         {0, 0, 902, 110},
+         {902, 645},
+         {378, 379, 1280, 1024}},
+        {"maximised",
+         {0, 0, 1280, 1024},
+         {0, 0, 1280, 1024},
+         {0, 0, 1280, 110},
+         {902, 645},
+         {378, 379, 1280, 1024}},
+        {"low on the screen",
+         {0, 0, 1280, 1024},
+         {0, 500, 900, 1024},
+         {0, 500, 900, 580},
+         {902, 645},
+         {378, 0, 1280, 500}},
+        {"no room whole",
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 100},
+         {908, 647},
+         {0, 100, 800, 600}},
+        {"smaller than its least",
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 450},
+         {908, 647},
+         {0, 300, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TRect r = DebuggerPlace(c.screen, c.main, c.strip, c.size, least);
+        EXPECT_EQ(r, c.place) << r.Left << "," << r.Top << " " << r.Right << "," << r.Bottom;
+    }
 }
 
 TEST_F(DebuggerTest, TheWindowAsCreated) {

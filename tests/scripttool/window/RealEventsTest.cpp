@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -497,6 +498,22 @@ bool NewestLineShown(TMemo* memo) {
     return r.top() >= 0 && r.bottom() <= editor->viewport()->height();
 }
 
+// The debugger's memory rows show whole: the characters' column up to its last one.
+bool MemoryRowsWhole() {
+    auto* list = qobject_cast<QAbstractItemView*>(DebugForm->MemoryList->Widget());
+    if (list == nullptr)
+        return false;
+    const QString row = vcl::ToQString(TMainForm::MemoryHeaderLine().TrimRight());
+    const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    return list->width() - scroll >= QFontMetrics(list->font()).horizontalAdvance(row);
+}
+
+// The memory rows are whole, or the list scrolls sideways to the rest of them.
+bool MemoryRowsReachable() {
+    auto* list = qobject_cast<QAbstractItemView*>(DebugForm->MemoryList->Widget());
+    return MemoryRowsWhole() || (list != nullptr && list->horizontalScrollBar()->isVisible());
+}
+
 // Project variables for scripts typed in the tests.
 void DeclareVariables(std::initializer_list<const char*> names) {
     int i = 0;
@@ -514,6 +531,15 @@ void TypeLines(std::initializer_list<const char*> lines) {
         real::Type(QString::fromLatin1(line));
         real::Key(Qt::Key_Return);
     }
+}
+
+// A new script of these lines, typed, and the debugger opened on it.
+void OpenDebuggerOn(std::initializer_list<const char*> lines) {
+    real::Click(MainForm->ToolButtonAddScript);
+    real::Click(MainForm->SynEdit);
+    TypeLines(lines);
+    real::Click(MainForm->ToolButtonDebug);
+    ASSERT_TRUE(DebugForm->Visible());
 }
 
 bool RunEnded() {
@@ -534,11 +560,7 @@ TEST_F(RealEventsTest, TheLogsShowTheirNewestLine) {
     EXPECT_EQ(MainForm->Log->Lines()->Strings(MainForm->Log->Lines()->Count() - 1).Pos("Line 1 : "),
               1);
 
-    real::Click(MainForm->ToolButtonAddScript);
-    real::Click(MainForm->SynEdit);
-    TypeLines({"FOR I = 1 TO 40", "PRINT I", "NEXT"});
-    real::Click(MainForm->ToolButtonDebug);
-    ASSERT_TRUE(DebugForm->Visible());
+    OpenDebuggerOn({"FOR I = 1 TO 40", "PRINT I", "NEXT"});
     EXPECT_TRUE(NewestLineShown(MainForm->Log));
     real::Click(DebugForm->ToolButton3);
     ASSERT_TRUE(RunEnded());
@@ -581,8 +603,7 @@ TEST_F(RealEventsTest, TheDebuggerPanesShareTheWindowAndShowWholeMemoryRows) {
     real::Type(QStringLiteral("PRINT 1"));
     real::Click(MainForm->ToolButtonDebug);
     ASSERT_TRUE(DebugForm->Visible());
-    const QString row = vcl::ToQString(TMainForm::MemoryHeaderLine().TrimRight());
-    auto check = [&](const char* size) {
+    auto check = [&](const char* size, bool whole) {
         SCOPED_TRACE(size);
         real::Process(50);
         const int w = DebugForm->ClientWidth(), h = DebugForm->ClientHeight();
@@ -599,31 +620,24 @@ TEST_F(RealEventsTest, TheDebuggerPanesShareTheWindowAndShowWholeMemoryRows) {
             EXPECT_GT(pane->Width(), w / 6) << pane->Name().str();
             EXPECT_GT(pane->Height(), h / 5) << pane->Name().str();
         }
-        // A memory row is whole: the characters' column up to its last one.
-        auto* list = qobject_cast<QAbstractItemView*>(DebugForm->MemoryList->Widget());
-        ASSERT_NE(list, nullptr);
-        const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-        EXPECT_GE(list->width() - scroll, QFontMetrics(list->font()).horizontalAdvance(row));
+        // Opened narrower than the screen allows, the memory list may scroll sideways.
+        EXPECT_TRUE(whole ? MemoryRowsWhole() : MemoryRowsReachable());
     };
-    check("as made");
+    check("as made", false);
     // The window manager makes it larger, as a person does by its frame.
     QWindow* window = DebugForm->Widget()->window()->windowHandle();
     ASSERT_NE(window, nullptr);
     const int before = DebugForm->SynList->Height() + DebugForm->MemoryList->Width();
     window->resize(1260, 980);
     ASSERT_TRUE(real::WaitUntil([] { return DebugForm->ClientWidth() >= 1200; }));
-    check("grown");
+    check("grown", true);
     EXPECT_GT(DebugForm->SynList->Height() + DebugForm->MemoryList->Width(), before + 300);
     DebugForm->Hide();
 }
 
 TEST_F(RealEventsTest, TheDebuggerStaysInSightOfTheMainWindowWithItsRun) {
     DeclareVariables({"A", "B"});
-    real::Click(MainForm->ToolButtonAddScript);
-    real::Click(MainForm->SynEdit);
-    TypeLines({"A = 5", "B = 6", "A = 7"});
-    real::Click(MainForm->ToolButtonDebug);
-    ASSERT_TRUE(DebugForm->Visible());
+    OpenDebuggerOn({"A = 5", "B = 6", "A = 7"});
     real::Click(DebugForm->ToolButton2);
     ASSERT_EQ(script_current_line(), 2);
     // A click in the main window: the debugger stays above it, a tool
@@ -645,11 +659,7 @@ TEST_F(RealEventsTest, TheDebuggerStaysInSightOfTheMainWindowWithItsRun) {
 // does, on the loop whose marked line must always be the next to run.
 TEST_F(RealEventsTest, StepRunStopAndBreakpointsByClicks) {
     DeclareVariables({"V", "COUNT"});
-    real::Click(MainForm->ToolButtonAddScript);
-    real::Click(MainForm->SynEdit);
-    TypeLines({"WHILE 1", "V = V + 1", "COUNT = COUNT + 1", "WEND"});
-    real::Click(MainForm->ToolButtonDebug);
-    ASSERT_TRUE(DebugForm->Visible());
+    OpenDebuggerOn({"WHILE 1", "V = V + 1", "COUNT = COUNT + 1", "WEND"});
     ASSERT_EQ(script_current_line(), 1);
     auto v = [] { return VariablesShown[16]; };
     auto count = [] { return VariablesShown[17]; };
@@ -708,6 +718,232 @@ TEST_F(RealEventsTest, StepRunStopAndBreakpointsByClicks) {
         EXPECT_TRUE(consistent());
     }
     DebugForm->Hide();
+}
+
+// ---------------------------------------------------------------------------
+// The debugger beside the main window, its Toggle, its resizes, and whole
+// variable names.
+
+namespace {
+// The main window's title, menus and tool bars, in screen coordinates.
+QRect MainMenusAndToolBars() {
+    const QRect frame = MainForm->Widget()->window()->frameGeometry();
+    QWidget* bar = MainForm->ControlBar1->Widget();
+    const int bottom = bar->mapToGlobal(QPoint(0, bar->height())).y();
+    return QRect(frame.topLeft(), QPoint(frame.right(), bottom - 1));
+}
+
+QWindow* DebuggerWindow() {
+    return DebugForm->Widget()->window()->windowHandle();
+}
+
+QRect DebuggerFrame() {
+    return DebugForm->Widget()->window()->frameGeometry();
+}
+
+// Closes the debugger by its close box, as the window system asks.
+void CloseDebugger() {
+    QWindow* window = DebuggerWindow();
+    ASSERT_NE(window, nullptr);
+    window->close();
+    ASSERT_TRUE(real::WaitUntil([] { return !DebugForm->Visible(); }));
+}
+
+// The top of listing line n, in the listing's coordinates; -1 when not shown.
+int ListingLineY(int line) {
+    for (int y = 2; y < DebugForm->SynList->Height(); ++y)
+        if (DebugForm->SynList->LineAtPos(60, y) == line)
+            return y + 2;
+    return -1;
+}
+} // namespace
+
+TEST_F(RealEventsTest, TheDebuggerOpensClearOfTheMainMenusAndStaysWhereItWasPut) {
+    real::Click(MainForm->ToolButtonAddScript);
+    real::Click(MainForm->SynEdit);
+    real::Type(DebugScript);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* main = MainForm->Widget()->window();
+    // The debug command is clicked where a person sees it: a debugger over the
+    // tool bar would take the click.
+    auto debug = [&] {
+        ASSERT_TRUE(real::Activate(MainForm->Widget()));
+        real::Click(MainForm->ToolButtonDebug);
+        ASSERT_TRUE(real::WaitUntil([] { return DebugForm->Visible(); }));
+        real::Process(50);
+    };
+    auto clear = [&] {
+        const QRect frame = DebuggerFrame();
+        EXPECT_FALSE(frame.intersects(MainMenusAndToolBars()))
+            << "debugger " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height();
+        EXPECT_TRUE(screen.contains(frame))
+            << "debugger " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << " screen " << screen.width() << "x" << screen.height();
+    };
+    struct Case {
+        const char* what;
+        QRect main;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"start size", QRect(0, 0, 900, 640), false},
+        {"low on the screen", QRect(0, screen.height() / 2, 700, screen.height() / 2 - 40), false},
+        {"on the right", QRect(screen.width() - 420, 0, 400, 500), false},
+        {"maximised", QRect(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.maximised) {
+            main->showMaximized();
+        } else {
+            main->showNormal();
+            MainForm->SetBounds(c.main.x(), c.main.y(), c.main.width(), c.main.height());
+        }
+        real::Process(50);
+        debug();
+        clear();
+        // Closed and opened again: where it was.
+        const QRect first = DebuggerFrame();
+        CloseDebugger();
+        debug();
+        clear();
+        EXPECT_EQ(DebuggerFrame(), first);
+        CloseDebugger();
+    }
+    main->showNormal();
+    MainForm->SetBounds(0, 0, 600, 400);
+    real::Process(50);
+    debug();
+    // Made smaller and moved by its frame: opened again where it was put.
+    DebuggerWindow()->resize(600, 380);
+    ASSERT_TRUE(real::WaitUntil([] { return DebugForm->ClientWidth() == 600; }));
+    const QPoint put(screen.left() + 20, screen.bottom() + 1 - DebuggerFrame().height() - 40);
+    ASSERT_GT(put.y(), MainMenusAndToolBars().bottom());
+    DebuggerWindow()->setFramePosition(put);
+    ASSERT_TRUE(real::WaitUntil([&] { return DebuggerFrame().topLeft() == put; }));
+    const QSize size = DebuggerFrame().size();
+    CloseDebugger();
+    debug();
+    EXPECT_EQ(DebuggerFrame().topLeft(), put);
+    EXPECT_EQ(DebuggerFrame().size(), size);
+    // Left over the main menus and opened again: clear of them.
+    DebuggerWindow()->setFramePosition(QPoint(0, 0));
+    ASSERT_TRUE(real::WaitUntil([&] { return DebuggerFrame().topLeft() == QPoint(0, 0); }));
+    CloseDebugger();
+    debug();
+    clear();
+    DebugForm->Hide();
+}
+
+TEST_F(RealEventsTest, ToggleActsOnTheListingLineUnderThePointer) {
+    DeclareVariables({"A"});
+    OpenDebuggerOn({"A = 1", "A = 2", "A = 3", "A = 4", "A = 5", "A = 6", "A = 7", "A = 8", "A = 9",
+                    "A = 10", "A = 11", "A = 12"});
+    ASSERT_TRUE(real::Activate(DebugForm->Widget()));
+    QWidget* listing = DebugForm->SynList->Widget();
+    const int y4 = ListingLineY(4), y10 = ListingLineY(10);
+    ASSERT_GE(y4, 0);
+    ASSERT_GE(y10, 0);
+    auto toggle = [] {
+        real::Key(Qt::Key_B, Qt::AltModifier);
+        QMenu* popup = DebugForm->Breakpoints1->Action()->menu();
+        ASSERT_TRUE(real::WaitUntil([popup] { return popup->isVisible(); }));
+        real::Key(Qt::Key_T);
+        ASSERT_TRUE(real::WaitUntil([popup] { return !popup->isVisible(); }));
+        real::Process(20);
+    };
+    // A click on line 4, the pointer moved over line 10.
+    real::Press(listing, QPoint(60, y4));
+    real::Release(listing, QPoint(60, y4));
+    real::MoveTo(listing, QPoint(60, y10));
+    toggle();
+    EXPECT_TRUE(IsBreakpoint(10));
+    EXPECT_FALSE(IsBreakpoint(4));
+    toggle();
+    EXPECT_FALSE(IsBreakpoint(10));
+    // The pointer over the log: no listing line under it, nothing toggled.
+    real::MoveTo(DebugForm->Log->Widget(), QPoint(20, 20));
+    toggle();
+    for (int line = 1; line <= 13; ++line)
+        EXPECT_FALSE(IsBreakpoint(line)) << line;
+    DebugForm->Hide();
+}
+
+TEST_F(RealEventsTest, TheDebuggersLogAndMemoryStayWholeThroughResizes) {
+    DeclareVariables({"I"});
+    OpenDebuggerOn({"FOR I = 1 TO 60", "PRINT I", "NEXT"});
+    real::Click(DebugForm->ToolButton3);
+    ASSERT_TRUE(RunEnded());
+    real::Process(50);
+    ASSERT_TRUE(NewestLineShown(DebugForm->Log));
+    auto* memory = qobject_cast<QAbstractItemView*>(DebugForm->MemoryList->Widget());
+    ASSERT_NE(memory, nullptr);
+    QWindow* window = DebuggerWindow();
+    ASSERT_NE(window, nullptr);
+    // Small, large, small and large again, as a person drags the frame.
+    const QSize sizes[] = {{360, 260}, {1000, 760}, {300, 200}, {980, 740}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width());
+        const QSize before = DebugForm->Widget()->size();
+        window->resize(size);
+        real::WaitUntil([&] { return DebugForm->Widget()->size() != before; }, 1000);
+        real::Process(50);
+        EXPECT_TRUE(NewestLineShown(DebugForm->Log));
+        EXPECT_TRUE(MemoryRowsReachable()) << "memory " << memory->width() << " wide";
+    }
+    // Small and scrolled to the end of the rows: a double click on the last
+    // byte of line 1 opens that byte's editor over it.
+    window->resize(360, 260);
+    ASSERT_TRUE(real::WaitUntil([&] { return memory->horizontalScrollBar()->isVisible(); }));
+    QScrollBar* bar = memory->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    real::Process(20);
+    MemoryShown[0x1F] = 0xA7;
+    const int w = DebugForm->MemoryList->Canvas()->TextWidth("0");
+    const int h = DebugForm->MemoryList->ItemHeight();
+    const QPoint at((10 + 4 * 15) * w + w - bar->value(), 2 * h + h / 2);
+    ASSERT_LT(at.x(), memory->viewport()->width());
+    real::DoubleClick(memory->viewport(), at);
+    ASSERT_TRUE(real::WaitUntil([] { return DebugForm->MemoryEdit->Visible(); }));
+    EXPECT_EQ(DebugForm->MemoryEdit->Text(), "0xA7");
+    const int left = DebugForm->MemoryEdit->Left() - DebugForm->MemoryList->Left();
+    EXPECT_LE(left, at.x());
+    EXPECT_GT(left + DebugForm->MemoryEdit->Width(), at.x());
+    DebugForm->Hide();
+}
+
+TEST_F(RealEventsTest, AVariableNameOfThirtyTwoCharactersShowsWhole) {
+    ClickNode(5);
+    ASSERT_EQ(MyTree.ViewMode, ViewVariables);
+    real::Click(MainForm->ToolButtonAddVar);
+    ASSERT_EQ(MainForm->CodeEdit->RowCount(), 2);
+    real::Process(20);
+    const int narrow = MainForm->CodeEdit->ColWidths(0);
+    real::DoubleClick(MainForm->CodeEdit, CellPoint(0, 1));
+    ASSERT_TRUE(MainForm->CodeInput->Visible());
+    ASSERT_TRUE(real::WaitUntil([] { return MainForm->CodeInput->Focused(); }));
+    real::Key(Qt::Key_End);
+    for (int i = 0; i < 8; ++i)
+        real::Key(Qt::Key_Backspace);
+    const QString name = QStringLiteral("speedOfTheLeftConveyorBeltInMmPs");
+    ASSERT_EQ(name.size(), 32);
+    real::Type(name);
+    real::Key(Qt::Key_Return);
+    ASSERT_FALSE(MainForm->CodeInput->Visible());
+    ASSERT_EQ(MyTree.Variables[0].Variable->Name, vcl::FromQString(name));
+    real::Process(50);
+    // The name cell as drawn: two pixels in, the whole text within the column.
+    QWidget* grid = MainForm->CodeEdit->Widget();
+    const TRect cell = MainForm->CodeEdit->CellRect(0, 1);
+    EXPECT_LE(2 + QFontMetrics(grid->font()).horizontalAdvance(name), cell.Right - cell.Left);
+    // The grid had room for it: the other columns keep their least widths.
+    EXPECT_GE(MainForm->CodeEdit->ColWidths(1), 80);
+    EXPECT_GE(MainForm->CodeEdit->ColWidths(3), 80);
+    // The project's view gets back the column as it was.
+    ClickNode(0);
+    real::Process(20);
+    EXPECT_EQ(MainForm->CodeEdit->ColWidths(0), narrow);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,14 +2,17 @@
 // and every caption, label and value is whole at the program's fonts.
 #include "Delayinput.h"
 #include "EventsFixture.h"
+#include "Lockset.h"
 #include "Macroedit.h"
 #include "Selectkeylink.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTextEdit>
 
 namespace {
@@ -97,6 +100,51 @@ TEST_F(DialogText, TheDelayDialogsValueAndTextsAreWhole) {
     ASSERT_NE(DelayForm, nullptr);
     DelayForm->DelayTenths = 1;
     const QStringList cut = CutIn(DelayForm, [] { return DelayForm->ShowModal(); });
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+}
+
+// The choices of a drop-down list that its field cannot show whole.
+QStringList CutChoices(QComboBox* combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.frame = true;
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    QStringList cut;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > field.width() - 4)
+            cut << combo->itemText(i);
+    return cut;
+}
+
+TEST_F(DialogText, TheLockDialogsPageSwitchShowsEveryPageWhole) {
+    // A second page of the device: the lock on it can switch to the first.
+    FormObjectBaseClassV0100* first = page;
+    Choose("MMNewForm");
+    page = dynamic_cast<FormObjectBaseClassV0100*>(
+        Project()->ActiveItem != nullptr ? Project()->ActiveItem->ActiveItem : nullptr);
+    ASSERT_TRUE(page != nullptr && page != first && page->PageWindow != nullptr);
+    ASSERT_TRUE(real::WaitUntil([this] { return PageWindow()->Widget()->isVisible(); }));
+    Object* lock = Add("MMNewLock", 40, 60);
+    ASSERT_NE(lock, nullptr);
+    QStringList cut;
+    int choices = 0;
+    real::Later look(
+        [] {
+            return LockSetForm->Visible() &&
+                   real::FocusWindow() == LockSetForm->Widget()->windowHandle();
+        },
+        [&] {
+            auto* combo = qobject_cast<QComboBox*>(LockSetForm->ComboBox16->Widget());
+            ASSERT_NE(combo, nullptr);
+            choices = combo->count();
+            cut = CutChoices(combo);
+            real::Key(Qt::Key_Escape);
+        });
+    DoubleClickPage(lock->Left + lock->Width / 2, lock->Top + lock->Height / 2);
+    real::Process(50);
+    ASSERT_TRUE(look.Done());
+    EXPECT_GT(choices, 9);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
 }
 } // namespace

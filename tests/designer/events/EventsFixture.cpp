@@ -13,9 +13,30 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 QString Shown(const char* gbk) {
     return vcl::ToQString(AnsiString(gbk));
+}
+
+bool ShownAndActive(TForm* form) {
+    return form->Visible() && real::FocusWindow() == form->Widget()->windowHandle();
+}
+
+// The text a field shows.
+QString TextOf(TControl* field) {
+    QWidget* w = field->Widget();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        return e->toPlainText();
+    if (auto* e = qobject_cast<QTextEdit*>(w))
+        return e->toPlainText();
+    for (auto* e : w->findChildren<QPlainTextEdit*>())
+        return e->toPlainText();
+    return QString();
 }
 
 void EventsFixture::SetUp() {

@@ -49,3 +49,7 @@ public:
 
 // Texts of the program (GBK in narrow literals) as Qt shows them.
 QString Shown(const char* gbk);
+// The form is shown and its window has the keyboard focus.
+bool ShownAndActive(TForm* form);
+// The text an edit or memo shows.
+QString TextOf(TControl* field);

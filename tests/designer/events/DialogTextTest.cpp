@@ -8,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -146,5 +148,69 @@ TEST_F(DialogText, TheLockDialogsPageSwitchShowsEveryPageWhole) {
     ASSERT_TRUE(look.Done());
     EXPECT_GT(choices, 9);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+}
+
+// The columns of a memo in which its blinking caret shows, and whether any of
+// them holds a pixel of the text when the caret is off.
+struct CaretColumns {
+    std::vector<int> columns;
+    bool overText = false;
+};
+CaretColumns CaretOf(QPlainTextEdit* memo) {
+    CaretColumns result;
+    const QImage first = memo->viewport()->grab().toImage();
+    QImage second;
+    if (!real::WaitUntil(
+            [&] {
+                second = memo->viewport()->grab().toImage();
+                return second != first;
+            },
+            3000))
+        return result;
+    const QRgb background = memo->palette().base().color().rgb();
+    auto dark = [](const QImage& image, int x) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return n;
+    };
+    int firstDark = 0, secondDark = 0;
+    for (int x = 0; x < first.width(); ++x) {
+        firstDark += dark(first, x);
+        secondDark += dark(second, x);
+    }
+    const QImage& off = firstDark <= secondDark ? first : second;
+    for (int x = 0; x < first.width(); ++x) {
+        bool differs = false;
+        for (int y = 0; y < first.height() && !differs; ++y)
+            differs = first.pixel(x, y) != second.pixel(x, y);
+        if (!differs)
+            continue;
+        result.columns.push_back(x);
+        for (int y = 0; y < off.height(); ++y)
+            result.overText = result.overText || off.pixel(x, y) != background;
+    }
+    return result;
+}
+
+TEST_F(DialogText, TheDelayFieldsCaretStandsBesideItsTextNotOverIt) {
+    ASSERT_NE(DelayForm, nullptr);
+    DelayForm->DelayTenths = 1;
+    CaretColumns caret;
+    QString shown;
+    real::Later look([] { return ShownAndActive(DelayForm); },
+                     [&] {
+                         auto* memo = qobject_cast<QPlainTextEdit*>(DelayForm->Memo1->Widget());
+                         ASSERT_NE(memo, nullptr);
+                         shown = memo->toPlainText();
+                         caret = CaretOf(memo);
+                         real::Key(Qt::Key_Escape);
+                     });
+    DelayForm->ShowModal();
+    real::Process(50);
+    ASSERT_TRUE(look.Done());
+    EXPECT_EQ(shown, QStringLiteral("0.1"));
+    EXPECT_FALSE(caret.columns.empty()) << "the caret does not blink";
+    EXPECT_FALSE(caret.overText) << "the caret covers a column of the text";
 }
 } // namespace

@@ -13,12 +13,26 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 QString Shown(const char* gbk) {
     return vcl::ToQString(AnsiString(gbk));
+}
+
+QFileDialog* ShownFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w))
+            if (d->isVisible())
+                return d;
+    return nullptr;
+}
+
+bool FileDialogReady() {
+    QFileDialog* d = ShownFileDialog();
+    return d != nullptr && real::FocusWindow() == d->windowHandle();
 }
 
 bool ShownAndActive(TForm* form) {

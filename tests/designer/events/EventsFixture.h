@@ -13,6 +13,8 @@
 #include "Subwin.h"
 
 #include <QString>
+
+class QFileDialog;
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -53,3 +55,6 @@ QString Shown(const char* gbk);
 bool ShownAndActive(TForm* form);
 // The text an edit or memo shows.
 QString TextOf(TControl* field);
+// The shown file dialog, or null; and whether one is shown and active.
+QFileDialog* ShownFileDialog();
+bool FileDialogReady();

@@ -24,17 +24,6 @@ protected:
         dialog = MainForm->OpenPictureDialog;
         ASSERT_NE(dialog, nullptr);
     }
-    static QFileDialog* ShownFileDialog() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w))
-                if (d->isVisible())
-                    return d;
-        return nullptr;
-    }
-    static bool FileDialogReady() {
-        QFileDialog* d = ShownFileDialog();
-        return d != nullptr && real::FocusWindow() == d->windowHandle();
-    }
     // Runs the picture dialog on the folder; inside, does what is asked.
     void Run(const QString& in, const std::function<void(QFileDialog*)>& inside) {
         dialog->SetFileName("");

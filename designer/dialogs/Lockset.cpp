@@ -28,9 +28,10 @@ TLockSetForm::TLockSetForm(TComponent* AOwner) : TKeySetForm(AOwner, LockNames) 
     Label33 = PressedIconColorLabel;
 
     Label21 = MakeLabel(TabSheet1, "Label21", "页切换：", 8, 38);
-    ComboBox16 = MakeCombo(TabSheet1, "ComboBox16", 80, 34, 160);
-    Label31 = MakeLabel(TabSheet1, "Label31", "密码：", 256, 38);
-    Edit6 = MakeEdit(TabSheet1, "Edit6", 330, 34, 80);
+    // Wide enough for a page's internal title ("设备0001的页0001 - [00000000]").
+    ComboBox16 = MakeCombo(TabSheet1, "ComboBox16", 80, 34, 226);
+    Label31 = MakeLabel(TabSheet1, "Label31", "密码：", 312, 38);
+    Edit6 = MakeEdit(TabSheet1, "Edit6", 350, 34, 64);
     // Shown masked; at most the bytes the lock keeps, never half a character.
     Edit6->SetPasswordChar('*');
     Edit6->SetMaxLength(MaxPasswordBytes);

@@ -17,6 +17,15 @@ void SetUpDownloadForm(TForm* form) {
     form->SetPosition(poScreenCenter);
     form->SetClientWidth(420);
     form->SetClientHeight(260);
+    // Escape closes the window as its close box does, wherever the focus is
+    // (the log takes it first and would keep the key).
+    form->SetKeyPreview(true);
+    form->OnKeyDown = [form](TObject*, WORD& key, TShiftState shift) {
+        if (key == VK_ESCAPE && shift.Empty()) {
+            key = 0;
+            form->Close();
+        }
+    };
 }
 
 void MakeDownloadProgress(TForm* form, TProgressBar*& bar1, TProgressBar*& bar2,

@@ -31,7 +31,7 @@ T* MakeLinkControl(TComponent* owner, TWinControl* parent, const char* name, int
 }
 
 // The download window "zrDown": a dialog of 420 x 260 client pixels in the
-// screen's centre.
+// screen's centre, closed by Escape.
 void SetUpDownloadForm(TForm* form);
 // Its two progress bars from 0 to 100 (the second hidden) with their texts, the
 // read-only log and the open dialog.

@@ -925,8 +925,10 @@ bool TWinControl::ContainsControl(const TControl* control) const {
     return false;
 }
 
+// A shown form's controls can take the focus from its OnShow on, before its
+// window is on the screen; the window gives it to them when it shows.
 bool TWinControl::CanFocus() const {
-    if (!Widget()->isVisible() || !Widget()->isEnabled())
+    if (!Widget()->isVisibleTo(Widget()->window()) || !Widget()->isEnabled())
         return false;
     for (const TControl* c = this; c != nullptr; c = c->Parent())
         if (!c->Visible() || !c->Enabled())

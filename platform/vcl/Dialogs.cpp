@@ -165,12 +165,32 @@ public:
         if (watched == dialog_ &&
             (event->type() == QEvent::Show || event->type() == QEvent::Resize))
             Later();
+        if (watched == dialog_ && event->type() == QEvent::Move)
+            QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
         return false;
     }
 
 private:
     void Later() {
         QTimer::singleShot(0, this, [this] { Fit(); });
+    }
+
+    // The dialog, frame and title bar included, lies on the screen, whatever
+    // the order in which it was centred, widened and placed by the window
+    // manager (which may put a window resized early at the screen's corner).
+    void KeepOnScreen() {
+        const QScreen* screen = dialog_->screen();
+        if (!dialog_->isVisible() || screen == nullptr || moves_ >= 8)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = dialog_->frameGeometry();
+        if (area.contains(frame) || frame.width() > area.width() || frame.height() > area.height())
+            return;
+        const QPoint inside(
+            std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()),
+            std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+        ++moves_;
+        dialog_->move(inside);
     }
 
     void Fit() {
@@ -192,14 +212,17 @@ private:
                                    path - ComboTextRoom(look_)});
         int width = dialog_->width() + grow;
         if (const QScreen* screen = dialog_->screen())
-            width = std::min(width, screen->availableGeometry().width());
+            width = std::min(width, screen->availableGeometry().width() -
+                                        (dialog_->frameGeometry().width() - dialog_->width()));
         if (width > dialog_->width())
             dialog_->resize(width, dialog_->height());
+        KeepOnScreen();
     }
 
     QFileDialog* dialog_;
     QTreeView* view_;
     QComboBox* look_;
+    int moves_ = 0;
 };
 
 // Qt sizes the detail columns for short English texts; the dialog grows until the

@@ -70,6 +70,10 @@ void TOpenPictureDialog::DoSelectionChange() {
 
 void TOpenPictureDialog::DialogOpening(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // Each showing starts with an empty preview until a file is selected.
+    pictureLabel_->SetCaption("");
+    imageCtrl_->Picture()->Bitmap()->SetSize(0, 0);
+    imageCtrl_->Invalidate();
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     if (grid == nullptr)
         return;

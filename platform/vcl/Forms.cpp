@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -268,10 +269,13 @@ void TForm::SetVisible(bool v) {
         return;
     formVisible_ = v;
     if (v) {
+        StartFocusOnShow();
         if (OnShow)
             OnShow(this);
         if (!formVisible_)
             return;
+        // A control that OnShow gave the focus (the window remembers it).
+        QPointer<QWidget> asked = Widget()->focusWidget();
         PlaceOnShow();
         if (popupParent_ != nullptr)
             ApplyPopupParent();
@@ -296,7 +300,9 @@ void TForm::SetVisible(bool v) {
         }
         WindowWidget()->activateWindow();
         ActivateMDIWindow();
-        if (activeControl_ != nullptr && activeControl_->CanFocus())
+        if (!asked.isNull() && asked != Widget() && asked->isVisible() && asked->isEnabled())
+            asked->setFocus(Qt::ActiveWindowFocusReason);
+        else if (activeControl_ != nullptr && activeControl_->CanFocus())
             activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
         else if (mdiWindow_ != nullptr)
             FocusWhenNothingFocused();
@@ -305,6 +311,21 @@ void TForm::SetVisible(bool v) {
             OnHide(this);
         WindowWidget()->hide();
     }
+}
+
+// Every showing starts with the focus where the first one did: on the active
+// control named before the form was first shown, on one that OnShow focuses,
+// else on the first control in tab order; not on whatever had it when the form
+// was hidden. The control that takes it is entered anew.
+void TForm::StartFocusOnShow() {
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        firstActiveControl_ = activeControl_;
+    }
+    activeControl_ = firstActiveControl_;
+    entered_ = nullptr;
+    if (QWidget* kept = Widget()->focusWidget(); kept != nullptr && !kept->isVisible())
+        kept->clearFocus();
 }
 
 void TForm::Show() {
@@ -819,6 +840,11 @@ void TForm::ControlRemoved(TControl* control) {
     for (TControl* c = activeControl_; c != nullptr; c = c->Parent())
         if (c == control) {
             activeControl_ = nullptr;
+            break;
+        }
+    for (TControl* c = firstActiveControl_; c != nullptr; c = c->Parent())
+        if (c == control) {
+            firstActiveControl_ = nullptr;
             break;
         }
     for (TControl* c = entered_; c != nullptr; c = c->Parent())

@@ -208,6 +208,7 @@ private:
     // After the form became the active window: when the focus is on no control
     // of it, its active control takes it, else the form itself (it gets the keys).
     void FocusWhenNothingFocused();
+    void StartFocusOnShow();
 
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
@@ -223,6 +224,9 @@ private:
     bool keyPreview_ = false;
     TWinControl* activeControl_ = nullptr;
     TWinControl* entered_ = nullptr;
+    // The active control when the form was first shown; null: the first in tab order.
+    TWinControl* firstActiveControl_ = nullptr;
+    bool shownBefore_ = false;
     int focusCount_ = 0;
     bool created_ = false;
     bool destroyed_ = false;

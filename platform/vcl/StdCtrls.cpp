@@ -4,6 +4,7 @@
 #include "WidgetHost.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +25,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTimer>
 #include <QValidator>
 #include <vector>
 
@@ -500,7 +503,73 @@ private:
     TMemo* memo_;
 };
 
-TMemo::TMemo(TComponent* AOwner) : TMemo(AOwner, new QPlainTextEdit) {}
+namespace {
+// The memo's editor draws its caret in the column before the character it
+// stands in front of, in the gap between characters, as the system's edit
+// controls do; Qt's own caret inverts the first column of the character, which
+// cuts a stroke that starts there (the 0 of a field opened with the caret at
+// its start).
+class MemoEdit : public QPlainTextEdit {
+public:
+    MemoEdit() {
+        setCursorWidth(0);
+        QObject::connect(&blink_, &QTimer::timeout, this, [this] {
+            on_ = !on_;
+            viewport()->update(caret_);
+        });
+        QObject::connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { Restart(); });
+        QObject::connect(this, &QPlainTextEdit::textChanged, this, [this] { Restart(); });
+        QObject::connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
+            if (dy != 0)
+                Restart();
+        });
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QPlainTextEdit::focusInEvent(e);
+        Restart();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QPlainTextEdit::focusOutEvent(e);
+        blink_.stop();
+        on_ = false;
+        viewport()->update(caret_);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QPlainTextEdit::resizeEvent(e);
+        Restart();
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QPlainTextEdit::paintEvent(e);
+        if (!on_ || !hasFocus() || !(textInteractionFlags() & Qt::TextEditable))
+            return;
+        QPainter painter(viewport());
+        painter.fillRect(caret_, palette().text());
+    }
+
+private:
+    // The caret shows at once where it moved to, then blinks.
+    void Restart() {
+        viewport()->update(caret_);
+        const QRect at = cursorRect();
+        caret_ = QRect(at.left() - 1, at.top(), 1, at.height());
+        on_ = true;
+        const int flash = QApplication::cursorFlashTime();
+        if (flash > 0 && hasFocus())
+            blink_.start(flash / 2);
+        else
+            blink_.stop();
+        viewport()->update(caret_);
+    }
+
+    QTimer blink_;
+    QRect caret_;
+    bool on_ = false;
+};
+} // namespace
+
+TMemo::TMemo(TComponent* AOwner) : TMemo(AOwner, new MemoEdit) {}
 
 TMemo::TMemo(TComponent* AOwner, QPlainTextEdit* editor)
     : TWinControl(AOwner, editor), memo_(editor), lines_(std::make_unique<TMemoStrings>(this)) {

@@ -7,10 +7,6 @@
 #include "Prontoccf.h"
 #include "Projectset.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
-
 namespace {
 const QString kDiscard = QStringLiteral("已经修改了设置！，放弃吗？");
 
@@ -50,20 +46,6 @@ public:
     Object* clock = nullptr;
 };
 
-// The text a field shows.
-QString TextOf(TControl* field) {
-    QWidget* w = field->Widget();
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
-        return e->toPlainText();
-    if (auto* e = qobject_cast<QTextEdit*>(w))
-        return e->toPlainText();
-    for (auto* e : w->findChildren<QPlainTextEdit*>())
-        return e->toPlainText();
-    return QString();
-}
-
 const DialogCase kCases[] = {
     {"TouchButton",
      [](EventsFixture& f) {
@@ -92,10 +74,6 @@ const DialogCase kCases[] = {
      [](TForm* d) -> TControl* { return static_cast<TProntoCCFForm*>(d)->Memo1; }, "0000 ",
      [](TForm* d) -> TControl* { return static_cast<TProntoCCFForm*>(d)->BitBtn2; }},
 };
-
-bool ShownAndActive(TForm* form) {
-    return form->Visible() && real::FocusWindow() == form->Widget()->windowHandle();
-}
 
 TEST_P(DialogClose, CancelAndEscapeWithChangesAskOnceEach) {
     const DialogCase& c = GetParam();

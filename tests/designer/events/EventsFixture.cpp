@@ -13,9 +13,44 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 QString Shown(const char* gbk) {
     return vcl::ToQString(AnsiString(gbk));
+}
+
+QFileDialog* ShownFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w))
+            if (d->isVisible())
+                return d;
+    return nullptr;
+}
+
+bool FileDialogReady() {
+    QFileDialog* d = ShownFileDialog();
+    return d != nullptr && real::FocusWindow() == d->windowHandle();
+}
+
+bool ShownAndActive(TForm* form) {
+    return form->Visible() && real::FocusWindow() == form->Widget()->windowHandle();
+}
+
+// The text a field shows.
+QString TextOf(TControl* field) {
+    QWidget* w = field->Widget();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        return e->toPlainText();
+    if (auto* e = qobject_cast<QTextEdit*>(w))
+        return e->toPlainText();
+    for (auto* e : w->findChildren<QPlainTextEdit*>())
+        return e->toPlainText();
+    return QString();
 }
 
 void EventsFixture::SetUp() {

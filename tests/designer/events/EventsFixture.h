@@ -13,6 +13,8 @@
 #include "Subwin.h"
 
 #include <QString>
+
+class QFileDialog;
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -49,3 +51,10 @@ public:
 
 // Texts of the program (GBK in narrow literals) as Qt shows them.
 QString Shown(const char* gbk);
+// The form is shown and its window has the keyboard focus.
+bool ShownAndActive(TForm* form);
+// The text an edit or memo shows.
+QString TextOf(TControl* field);
+// The shown file dialog, or null; and whether one is shown and active.
+QFileDialog* ShownFileDialog();
+bool FileDialogReady();

@@ -32,17 +32,6 @@ protected:
         QDir::setCurrent(previous);
     }
 
-    static QFileDialog* ShownFileDialog() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w))
-                if (d->isVisible())
-                    return d;
-        return nullptr;
-    }
-    static bool FileDialogReady() {
-        QFileDialog* d = ShownFileDialog();
-        return d != nullptr && real::FocusWindow() == d->windowHandle();
-    }
     static QLineEdit* NameEdit(QFileDialog* d) {
         return d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     }

@@ -35,15 +35,23 @@ BlockTransferOutcome SendBlocks(uint32_t count, DWORD timeout, const BlockSender
             const bool doubt = doubted([&] { acknowledged = sender.Send(next); });
             if (sender.Cancelled && sender.Cancelled())
                 return BlockTransferOutcome::Cancelled;
-            if (!acknowledged) {
-                const LinkFault fault = LastLinkFault();
-                return fail(fault == LinkFault::None ? LinkFault::Refused : fault, next);
+            if (!acknowledged && LastLinkFault() != LinkFault::None)
+                return fail(LastLinkFault(), next);
+            // A refusal may be another block's reply when the line was out of step:
+            // it names this block only when a barrier right after it is clean.
+            if (!acknowledged && !doubt) {
+                LineCheck check = LineCheck::Failed;
+                doubted([&] { check = ConfirmLine(timeout); });
+                if (check == LineCheck::Failed)
+                    return fail(LastLinkFault(), next);
+                if (check == LineCheck::Clean)
+                    return fail(LinkFault::Refused, next);
             }
             if (lost >= budget)
                 return fail(LinkFault::Noisy, next);
             // Put back in step before this block's acknowledgement: the replies
             // dropped meanwhile may have been those of the blocks just before.
-            if (!doubt || next == confirmed) {
+            if (acknowledged && (!doubt || next == confirmed)) {
                 ++next;
                 continue;
             }

@@ -88,6 +88,7 @@ struct Line {
     bool doubt = false;         // a try timed out or went wrong, or bytes came unasked
     int unanswered = 0;         // hellos whose reply may still come
     int helloReplies = 0;       // hello replies come since the last hello went out
+    int owed = 0;               // tries that heard nothing, whose reply no frame answered
     size_t heard = 0;           // bytes read since the pipes were opened
     std::vector<uint8_t> loose; // bytes read outside a reply, not yet a whole frame
 
@@ -102,7 +103,9 @@ struct Line {
     // Bytes that are no request's awaited reply.
     void Take(const uint8_t* bytes, size_t count) {
         heard += count;
-        TakeReplyFrames(loose, bytes, count, helloReplies);
+        const int hellos = helloReplies;
+        const int frames = TakeReplyFrames(loose, bytes, count, helloReplies);
+        owed = std::max(0, owed - (frames - (helloReplies - hellos)));
     }
     // Takes what is waiting in the read pipe, at most within milliseconds; true when
     // there was something.
@@ -124,6 +127,9 @@ std::atomic<unsigned> doubts{0};
 thread_local LinkWaitHook waitHook;
 thread_local LinkFault lastFault = LinkFault::None;
 
+// A device that sent not a byte in this many windows in a row has stopped answering;
+// one that is there answers every request within them.
+constexpr int SilentWindows = 3;
 // Unanswered hellos are counted up to this many.
 constexpr int MaxUnanswered = 2;
 
@@ -298,26 +304,35 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
     const bool fits = replyLength >= 0 && replyLength <= ZRComm::ReplyBufferSize;
     WaitReport wait;
     bool gone = false;
-    line.Follow();
-    const size_t heardBefore = line.heard;
-    for (int attempt = 0; attempt < Tries && !gone; ++attempt) {
+    int sends = 0;  // tries: the request went out
+    int rounds = 0; // tries and re-synchronisations that failed
+    int quiet = 0;  // windows in a row that brought not a byte
+    while (sends < Tries && rounds < 2 * Tries && quiet < SilentWindows && !gone) {
+        ++rounds;
         if (!DevicePipesOpen() || !fits) {
-            gone = gone || !DevicePipesOpen();
+            gone = !DevicePipesOpen();
+            ++sends;
             continue;
         }
         line.Follow();
         if (deviceGone)
             break;
-        if (line.TakeWaiting())
+        if (line.TakeWaiting()) {
             line.doubt = true;
+            quiet = 0;
+        }
         if (line.doubt) {
             ++doubts;
             wait.Begin();
+            const size_t heard = line.heard;
             const Resync resync = Resynchronise(window);
+            quiet = line.heard == heard ? quiet + 1 : 0;
             gone = resync == Resync::Gone || deviceGone;
             if (resync != Resync::Done)
                 continue;
         }
+        const Clock::time_point sent = Clock::now();
+        ++sends;
         if (!SendFrame(request, window)) {
             line.doubt = true;
             gone = deviceGone || !DevicePipesOpen();
@@ -325,20 +340,29 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
         }
         const int got = ReadUpTo(replyLength, MyComm.ReplyBuffer, window);
         line.heard += static_cast<size_t>(got);
+        quiet = got == 0 ? quiet + 1 : 0;
         // A reply of another length than the request expects fails the try.
         if (got == replyLength && MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength) &&
             (matches == nullptr || matches(MyComm.ReplyBuffer))) {
+            // A device whose replies pass each other answers a try that heard nothing
+            // after the hello's reply: while such a reply may still come, a slow one
+            // may be it.
+            if (line.owed > 0 && Clock::now() - sent > std::chrono::milliseconds(window / 4)) {
+                line.doubt = true;
+                ++doubts;
+            }
             lastFault = LinkFault::None;
             return true;
         }
+        if (got == 0)
+            ++line.owed;
         line.doubt = true;
         gone = gone || deviceGone;
     }
     wait.End();
-    // Nothing at all in every try's window: the device has stopped answering.
     if (gone || deviceGone || !DevicePipesOpen())
         lastFault = LinkFault::Gone;
-    else if (line.heard == heardBefore && fits)
+    else if (quiet >= SilentWindows)
         lastFault = LinkFault::Silent;
     else
         lastFault = LinkFault::Noisy;
@@ -364,6 +388,7 @@ LineCheck ConfirmLine(DWORD timeout) {
         return LineCheck::Failed;
     if (doubts.load() != before)
         return LineCheck::Doubtful;
+    line.owed = 0;
     // With an older hello unanswered, the reply taken may have been its: this hello's
     // own would follow at once.
     if (line.unanswered > 0) {

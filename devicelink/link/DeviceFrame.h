@@ -24,12 +24,12 @@ using ReplyMatch = bool (*)(const uint8_t* reply);
 // bytes into MyComm.ReplyBuffer within the time-out; after the last failure the box
 // "Communication Error !!!" is shown on the GUI thread and false returned.
 // A reply is never taken for another request's: once a try has timed out or gone
-// wrong, or bytes came unasked, the line is in doubt and the next try first sends a
-// hello and reads until its reply has come (the device answers in order, so every
-// older reply has come before it); a try whose hello goes unanswered for a window
-// counts as failed. Pipes opened anew start trusted. No try follows once the device
-// has gone (its pipes vanished: noticed within 100 ms). A device that sent nothing in
-// all three tries' windows has stopped answering.
+// wrong, or bytes came unasked, the line is in doubt and before the next try a hello
+// goes out and its reply is read (the device answers in order, so every older reply
+// has come before it); one unanswered within a window is followed by another. Pipes
+// opened anew start trusted. No try follows once the device has gone (its pipes
+// vanished: noticed within 100 ms) or stopped answering (three windows in a row
+// brought not a byte). LastLinkFault says which.
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches = nullptr);
 // The hello's reply (55 03 00 07 x crc AA), which no other request gets.

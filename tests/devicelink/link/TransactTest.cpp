@@ -92,13 +92,15 @@ TEST_F(TransactTest, TwoCorruptRepliesThenAGoodOneSucceedOnTheThirdTry) {
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
-// Every reply spoiled: the device answers but never well, so the line is too noisy.
+// Every reply spoiled, the hellos' too: the device answers but never well, so the
+// line is too noisy after the tries and hellos one exchange may take.
 TEST_F(TransactTest, ThreeFailuresGiveFalseAndOneErrorBox) {
     const ScaledLink scaled(0.5); // every try fails: half the waits
-    device_->QueueFault(Fault::CorruptCrc, 3);
+    device_->QueueFault(Fault::CorruptCrc, 10);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
     EXPECT_EQ(device_->Requests(),
-              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest}));
+              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest,
+                                                 HelloRequest, HelloRequest, HelloRequest}));
     EXPECT_EQ(LastLinkFault(), LinkFault::Noisy);
     ExpectOneErrorBox();
 }
@@ -140,13 +142,13 @@ TEST_F(TransactTest, AGoneDeviceEndsAnExchangeWithoutATimeOut) {
 // reply buffer still holds the end of an older, longer reply.
 TEST_F(TransactTest, ReplyOfTheWrongLengthFailsEveryTry) {
     ASSERT_TRUE(Transact(HelloRequest, 7, LongTimeout)); // leaves 0xAA at ReplyBuffer[6]
-    device_->QueueFault(Fault::LongerFrame, 3);
+    device_->QueueFault(Fault::LongerFrame, 6);          // the request and five hellos
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
     ExpectOneErrorBox();
     dialogs_.Clear();
 
     // 55 02 00 07 crc AA read as a hello reply: bytes 2 and 3 would pass the caller's test.
-    device_->QueueFault(Fault::ShorterFrame, 3);
+    device_->QueueFault(Fault::ShorterFrame, 6);
     EXPECT_FALSE(Transact(HelloRequest, 7, ShortTimeout));
     ExpectOneErrorBox();
     dialogs_.Clear();

@@ -346,8 +346,9 @@ TEST_F(ZrdownTest, TheWindowSaysWhileItWaitsForTheDevice) {
         device.SetRequestLog(nullptr);
         EXPECT_TRUE(shown);
         EXPECT_EQ(zrDown->WaitLabel->Caption().str(), "");
+        const std::vector<std::string> silentLines = {"设备没有应答", "Download Fail !"};
         EXPECT_EQ(MemoLines(),
-                  std::vector<std::string>{silent ? "Download Fail !" : "Down Load Finish !"});
+                  silent ? silentLines : std::vector<std::string>{"Down Load Finish !"});
         EXPECT_EQ(BoxTexts(), silent ? std::vector<std::string>{"Communication Error !!!"}
                                      : std::vector<std::string>{});
     }

@@ -273,6 +273,21 @@ bool IsHelloReply(const uint8_t* reply) {
            MyComm.CheckFrame(reply, 7);
 }
 
+namespace {
+
+// The length of the whole good frame at loose[at], or 0.
+size_t WholeFrameAt(const std::vector<uint8_t>& loose, size_t at) {
+    if (loose.size() - at < 2 || loose[at] != 0x55)
+        return 0;
+    const size_t length = (loose[at + 1] == 0 ? 256 : loose[at + 1]) + 4u;
+    if (loose.size() - at < length ||
+        !MyComm.CheckFrame(loose.data() + at, static_cast<int>(length)))
+        return 0;
+    return length;
+}
+
+} // namespace
+
 int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, int& hellos) {
     loose.insert(loose.end(), bytes, bytes + count);
     int frames = 0;
@@ -283,8 +298,17 @@ int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t co
             continue;
         }
         const size_t length = (loose[at + 1] == 0 ? 256 : loose[at + 1]) + 4u;
-        if (loose.size() - at < length)
-            break;
+        if (loose.size() - at < length) {
+            // A start mark whose frame has not all come is junk when a whole frame
+            // begins after it.
+            size_t later = at + 1;
+            while (later < loose.size() && WholeFrameAt(loose, later) == 0)
+                ++later;
+            if (later == loose.size())
+                break;
+            at = later;
+            continue;
+        }
         if (!MyComm.CheckFrame(loose.data() + at, static_cast<int>(length))) {
             ++at;
             continue;

@@ -305,6 +305,8 @@ TEST(ReplyFramesTest, WholeFramesAmongLooseBytes) {
          0,
          {0x55, 0x03, 0x00}},
         {"a single stray byte", {0x13}, 0, 0, {0x13}},
+        {"a stray start mark, then the hello's reply", join({{0x55}, hello}), 1, 1, {}},
+        {"a frame's start cut short, then a reply", join({{0x55, 0x02, 0x08}, ack}), 1, 0, {}},
     };
     for (const Case& c : cases) {
         for (size_t piece : {size_t(1), size_t(5), c.bytes.size()}) {

@@ -48,7 +48,11 @@ TEST_F(ScriptSoak, Downloads) {
     linksoak::Soak("script", root_, link, image, [&](std::vector<std::string>& lines) {
         bool done = true;
         zrDown->Memo1->Clear();
+        // The hello that opens the link at its own time-out: the soak's windows are
+        // the worker's.
+        SetLinkTimeScale(1);
         user::Click(zrDown->Button1);
+        SetLinkTimeScale(linksoak::Scale(Window));
         if (DevicePipesOpen()) {
             dialogs.AnswerFileDialog(AnsiString(file));
             user::Click(zrDown->Button2);

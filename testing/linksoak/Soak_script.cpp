@@ -59,7 +59,7 @@ TEST_F(ScriptSoak, Downloads) {
             const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(30);
             while ((DownloadRunning || DownloadThread != nullptr) &&
                    std::chrono::steady_clock::now() < limit) {
-                vcl::CheckSynchronize(20);
+                vcl::CheckSynchronize(2);
                 QCoreApplication::processEvents();
             }
             done = DownloadThread == nullptr;

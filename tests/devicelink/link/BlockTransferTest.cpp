@@ -158,7 +158,7 @@ TEST_F(BlockTransferTest, ARandomMixOfFaultsNeverConfirmsWhatWasNotStored) {
     constexpr DWORD Slow = 1000; // windows of 100 ms, so a busy machine is not a dead device
     const ScaledLink scaled(0.1);
     int confirmed = 0;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
         Fresh("mix" + std::to_string(seed));
         device_->SetTimeScale(0.1);

@@ -142,6 +142,7 @@ TEST_F(TransactTest, AGoneDeviceEndsAnExchangeWithoutATimeOut) {
 // reply buffer still holds the end of an older, longer reply.
 TEST_F(TransactTest, ReplyOfTheWrongLengthFailsEveryTry) {
     ASSERT_TRUE(Transact(HelloRequest, 7, LongTimeout)); // leaves 0xAA at ReplyBuffer[6]
+    const ScaledLink scaled(0.5);                        // every try fails: half the waits
     device_->QueueFault(Fault::LongerFrame, 6);          // the request and five hellos
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
     ExpectOneErrorBox();

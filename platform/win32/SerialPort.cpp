@@ -242,9 +242,17 @@ public:
             if (wait == 0)
                 break;
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, wait) > 0 && (p.revents & POLLIN) == 0 &&
-                (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                // The other end is gone: nothing more will come.
+            if (::poll(&p, 1, wait) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                // A hung-up terminal also reports input, which reads as nothing:
+                // what is left is taken, then nothing more will come.
+                n = ::read(fd_, bytes + got, count - got);
+                if (n > 0) {
+                    got += static_cast<DWORD>(n);
+                    lastByte = Clock::now();
+                    if (anyByte)
+                        break;
+                    continue;
+                }
                 *read = got;
                 SetLastError(ERROR_READ_FAULT);
                 return FALSE;

@@ -215,6 +215,7 @@ public:
         }
         DWORD got = 0;
         Clock::time_point lastByte = start;
+        bool hungUp = false;
         while (got < count) {
             ssize_t n = ::read(fd_, bytes + got, count - got);
             if (n > 0) {
@@ -224,7 +225,8 @@ public:
                     break;
                 continue;
             }
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            // The other end is gone and what it left has been read.
+            if (hungUp || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 *read = got;
                 SetLastError(ERROR_READ_FAULT);
                 return FALSE;
@@ -241,22 +243,9 @@ public:
             }
             if (wait == 0)
                 break;
+            // A hung-up terminal also reports input, which then reads as nothing.
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, wait) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                // A hung-up terminal also reports input, which reads as nothing:
-                // what is left is taken, then nothing more will come.
-                n = ::read(fd_, bytes + got, count - got);
-                if (n > 0) {
-                    got += static_cast<DWORD>(n);
-                    lastByte = Clock::now();
-                    if (anyByte)
-                        break;
-                    continue;
-                }
-                *read = got;
-                SetLastError(ERROR_READ_FAULT);
-                return FALSE;
-            }
+            hungUp = ::poll(&p, 1, wait) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         }
         *read = got;
         return TRUE;

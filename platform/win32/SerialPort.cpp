@@ -215,6 +215,7 @@ public:
         }
         DWORD got = 0;
         Clock::time_point lastByte = start;
+        bool hungUp = false;
         while (got < count) {
             ssize_t n = ::read(fd_, bytes + got, count - got);
             if (n > 0) {
@@ -224,7 +225,8 @@ public:
                     break;
                 continue;
             }
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            // The other end is gone and what it left has been read.
+            if (hungUp || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 *read = got;
                 SetLastError(ERROR_READ_FAULT);
                 return FALSE;
@@ -241,14 +243,9 @@ public:
             }
             if (wait == 0)
                 break;
+            // A hung-up terminal also reports input, which then reads as nothing.
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, wait) > 0 && (p.revents & POLLIN) == 0 &&
-                (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                // The other end is gone: nothing more will come.
-                *read = got;
-                SetLastError(ERROR_READ_FAULT);
-                return FALSE;
-            }
+            hungUp = ::poll(&p, 1, wait) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         }
         *read = got;
         return TRUE;

@@ -14,13 +14,20 @@ constexpr int ProbeZeros = 256;
 constexpr int RetryZeros = 300;
 constexpr int QueueSize = 1024;
 
+bool portLost = false;
+
 bool WriteZeros(int count) {
     static const uint8_t zeros[RetryZeros] = {};
     return MyComm.WriteRead(zeros, count, 0, 0);
 }
 } // namespace
 
+bool LearnerPortLost() {
+    return portLost;
+}
+
 bool ZRComm::Open(const char* portName, DWORD baudRate) {
+    portLost = false;
     Handle = CreateFileA(portName != nullptr ? portName : "", GENERIC_READ | GENERIC_WRITE, 0,
                          nullptr, OPEN_EXISTING, 0, nullptr);
     if (Handle != INVALID_HANDLE_VALUE && Handle != nullptr) {
@@ -102,6 +109,7 @@ bool ZRComm::SendCommand(std::span<const uint8_t> request, int replyLength, DWOR
 }
 
 bool ZRComm::WriteRead(const uint8_t* bytes, int count, int replyLength, DWORD) {
+    portLost = false;
     std::memset(ReplyBuffer, 0x0F, sizeof ReplyBuffer);
     if (count < 0 || (count > 0 && bytes == nullptr) || replyLength < 0 ||
         replyLength > ReplyBufferSize)
@@ -110,8 +118,11 @@ bool ZRComm::WriteRead(const uint8_t* bytes, int count, int replyLength, DWORD) 
     int written = 0;
     for (int i = 0; i < MaxTransfers && written < count; ++i) {
         DWORD moved = 0;
-        if (!WriteFile(Handle, bytes + written, DWORD(count - written), &moved, nullptr))
-            moved = 0;
+        // A failed write or read is the device's error, not a late reply.
+        if (!WriteFile(Handle, bytes + written, DWORD(count - written), &moved, nullptr)) {
+            portLost = true;
+            return false;
+        }
         written += static_cast<int>(moved);
     }
     if (written < count)
@@ -119,8 +130,10 @@ bool ZRComm::WriteRead(const uint8_t* bytes, int count, int replyLength, DWORD) 
     int read = 0;
     for (int i = 0; i < MaxTransfers && read < replyLength; ++i) {
         DWORD moved = 0;
-        if (!ReadFile(Handle, ReplyBuffer + read, DWORD(replyLength - read), &moved, nullptr))
-            moved = 0;
+        if (!ReadFile(Handle, ReplyBuffer + read, DWORD(replyLength - read), &moved, nullptr)) {
+            portLost = true;
+            return false;
+        }
         read += static_cast<int>(moved);
     }
     return read == replyLength;
@@ -131,8 +144,10 @@ bool ir_learn_request(std::span<const uint8_t> request, int replyLength, DWORD t
         if (MyComm.SendCommand(request, replyLength, timeout) &&
             MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength))
             return true;
-        if (attempt < 2)
-            WriteZeros(RetryZeros);
+        if (portLost)
+            return false;
+        if (attempt < 2 && !WriteZeros(RetryZeros) && portLost)
+            return false;
     }
     return false;
 }

@@ -16,4 +16,9 @@ constexpr DWORD LearnerBaudRate = 115200;
 
 // Up to three tries of the request, each followed on failure by 300 zero bytes;
 // true when a reply of replyLength bytes came and its frame checks. Shows nothing.
+// A port that is gone ends the tries at once.
 bool ir_learn_request(std::span<const uint8_t> request, int replyLength, DWORD timeout);
+
+// True when the last exchange of MyComm failed because the port itself did (hung
+// up, or a read or write error of the device), not merely for want of a reply.
+bool LearnerPortLost();

@@ -846,9 +846,7 @@ void TMainForm::ToolButtonDebugClick(TObject*) {
     bc_pass1(nullptr, ScriptText.c_str(), 1);
     bc_pass2();
     if (bc_get_error() != 0) {
-        Log->Lines()->Add("Error At:");
-        Log->Lines()->Add("Line " + AnsiString(std::to_string(script_error_line)) + " : " +
-                          AnsiString(script_error_text));
+        LogCompileError();
     } else {
         bc_create_image();
         Log->Lines()->Add("Compile OK !");

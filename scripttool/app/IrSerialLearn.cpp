@@ -15,11 +15,6 @@ constexpr DWORD RequestTimeout = 1000;
 constexpr int Part0Size = 224;
 constexpr int PartSize = 128;
 
-bool Request(uint8_t command, int replyLength) {
-    const uint8_t request[] = {0x01, command};
-    return ir_learn_request(request, replyLength, RequestTimeout);
-}
-
 bool ReplyBegins(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
     const uint8_t* r = MyComm.ReplyBuffer;
     return r[0] == b0 && r[1] == b1 && r[2] == b2 && r[3] == b3;
@@ -96,6 +91,24 @@ bool TIRLearnForm::PortOpen() const {
     return MyComm.State != 2;
 }
 
+bool TIRLearnForm::Ask(uint8_t command, int replyLength) {
+    const uint8_t request[] = {0x01, command};
+    if (ir_learn_request(request, replyLength, RequestTimeout))
+        return true;
+    if (LearnerPortLost() && PortOpen())
+        PortLost();
+    return false;
+}
+
+void TIRLearnForm::PortLost() {
+    Timer1->SetEnabled(false);
+    // As the close button leaves it; accept and cancel are off while learning.
+    Button2Click(this);
+    Button7->SetEnabled(true);
+    Button8->SetEnabled(true);
+    Prompt(NoPort);
+}
+
 void TIRLearnForm::PrepareLearning(const AnsiString& name) {
     Button1->SetEnabled(true);
     Button7->SetEnabled(true);
@@ -170,7 +183,7 @@ void TIRLearnForm::Button3Click(TObject*) {
         Prompt(NoPort);
         return;
     }
-    if (Request(0x80, 6)) {
+    if (Ask(0x80, 6)) {
         SetLearnState(2);
         Timer1->SetEnabled(true);
     }
@@ -182,7 +195,7 @@ void TIRLearnForm::Timer1Timer(TObject*) {
         Timer1->SetEnabled(false);
         return;
     }
-    if (!Request(0xA0, 7) || MyComm.ReplyBuffer[3] != 0)
+    if (!Ask(0xA0, 7) || MyComm.ReplyBuffer[3] != 0)
         return;
     SetLearnState(1);
     Timer1->SetEnabled(false);
@@ -201,7 +214,7 @@ void TIRLearnForm::ReadLearnedCode(int result) {
         return;
     }
     if (result == 1) {
-        if (Request(0x90, 230))
+        if (Ask(0x90, 230))
             BuildSinglePartCode();
     } else if (result >= 2 && result <= 4) {
         if (ReadCodeParts(result)) {
@@ -233,14 +246,14 @@ void TIRLearnForm::BuildSinglePartCode() {
 
 bool TIRLearnForm::ReadCodeParts(int result) {
     std::memset(CodeBuffer, 0xFF, sizeof CodeBuffer);
-    if (!Request(0x90, 230) || !ReplyBegins(0x55, 0xE2, 0x90, 0xE0))
+    if (!Ask(0x90, 230) || !ReplyBegins(0x55, 0xE2, 0x90, 0xE0))
         return false;
     const uint8_t head[] = {static_cast<uint8_t>(0xE0 + result - 1), 0x00, 0x01, 0x02, 0x03, 0x04};
     std::memcpy(CodeBuffer, head, sizeof head);
     std::memcpy(CodeBuffer + sizeof head, MyComm.ReplyBuffer + 4, Part0Size);
     int offset = SinglePartCodeSize;
     for (uint8_t command = 0x91; command <= 0x93; ++command) {
-        if (!Request(command, 134) || !ReplyBegins(0x55, 0x82, command, 0x80))
+        if (!Ask(command, 134) || !ReplyBegins(0x55, 0x82, command, 0x80))
             return false;
         std::memcpy(CodeBuffer + offset, MyComm.ReplyBuffer + 4, PartSize);
         offset += PartSize;
@@ -253,11 +266,14 @@ void TIRLearnForm::Button5Click(TObject*) {
         Prompt(NoPort);
         return;
     }
-    Request(0x88, 6);
+    Ask(0x88, 6);
 }
 
 void TIRLearnForm::Button6Click(TObject*) {
-    Request(0x98, 6);
+    const bool open = PortOpen();
+    Ask(0x98, 6);
+    if (open && !PortOpen())
+        return;
     SetLearnState(1);
     Timer1->SetEnabled(false);
 }

@@ -65,6 +65,10 @@ public:
 private:
     void Prompt(const char* text);
     bool PortOpen() const;
+    // One learner request; a port found gone on the way is closed (PortLost).
+    bool Ask(uint8_t command, int replyLength);
+    // Says that the port is gone and goes back to a closed port, ready to open.
+    void PortLost();
 };
 
 extern TIRLearnForm* IRLearnForm;

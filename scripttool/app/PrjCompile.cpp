@@ -115,6 +115,18 @@ bool RowItem(const CodeDef& row, CodeItem& item, bool& cut) {
     }
 }
 
+// The box only names a script that failed; the log also says why: the reason
+// given, or else the compiler's error.
+void LogBadScript(const AnsiString& name, const AnsiString* reason = nullptr) {
+    if (MainForm == nullptr)
+        return;
+    MainForm->Log->Lines()->Add(AnsiString("脚本无效") + " : " + name);
+    if (reason != nullptr)
+        MainForm->Log->Lines()->Add(*reason);
+    else
+        MainForm->LogCompileError();
+}
+
 bool PrjCompileExists(const AnsiString& name) {
     std::error_code ec;
     return std::filesystem::exists(vcl::NativePath(name), ec);
@@ -386,6 +398,8 @@ bool PrjData::BuildDownloadBody(std::vector<uint8_t>& body, const AnsiString& ou
         bc_init();
         if (DeclareVariables() < 0) {
             bc_close();
+            const AnsiString reason = FailedVariableText();
+            LogBadScript(script.Name, &reason);
             CompileStatus = CompileBadScript;
             return ReportCompileStatus(script.Name + "\r\n" + FailedVariableText());
         }
@@ -393,6 +407,7 @@ bool PrjData::BuildDownloadBody(std::vector<uint8_t>& body, const AnsiString& ou
         bc_pass2();
         if (bc_get_error() != 0) {
             bc_close();
+            LogBadScript(script.Name);
             CompileStatus = CompileBadScript;
             return ReportCompileStatus(script.Name);
         }
@@ -403,6 +418,10 @@ bool PrjData::BuildDownloadBody(std::vector<uint8_t>& body, const AnsiString& ou
         if (image.code_length == 0)
             continue;
         if (image.total_size > ScriptImageLimit || image.total_size > BcImageSize) {
+            const AnsiString reason =
+                "Script image too large: " + IntToStr(static_cast<int>(image.total_size)) +
+                " bytes, at most " + IntToStr(static_cast<int>(ScriptImageLimit));
+            LogBadScript(script.Name, &reason);
             CompileStatus = CompileBadScript;
             return ReportCompileStatus(script.Name);
         }

@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include "DeviceData.h"
+#include "sberr.h"
 
 #include <algorithm>
 
@@ -109,6 +110,12 @@ void TMainForm::CompileClick(TObject*) {
         MyPrjData.ShowCompileResult("编译完成");
     else
         Application->MessageBox("编译未完成", "系统提示", MB_OK);
+}
+
+void TMainForm::LogCompileError() {
+    Log->Lines()->Add("Error At:");
+    Log->Lines()->Add("Line " + IntToStr(script_error_line) + " : " +
+                      AnsiString(script_error_text));
 }
 
 void TMainForm::DisCompileClick(TObject*) {

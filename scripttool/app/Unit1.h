@@ -202,6 +202,8 @@ public:
     void CodeInputChange(TObject* Sender);
     void CodeInputExit(TObject* Sender);
     void DlyEditExit(TObject* Sender);
+    // Return and Escape in the delay editor's lists.
+    void DlyListKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void TreeViewChanging(TObject* Sender, TTreeNode* Node, bool& AllowChange);
     void SynEditChange(TObject* Sender);
     void ScriptEditChange(TObject* Sender);
@@ -237,6 +239,8 @@ public:
     void DownLoadClick(TObject* Sender);
     // Compiles the selected script and hands it to the debugger.
     void ToolButtonDebugClick(TObject* Sender);
+    // Logs the compiler's last error: "Error At:", then its line and text.
+    void LogCompileError();
     // The project tree.
     void TreeViewChange(TObject* Sender, TTreeNode* Node);
     void TreeViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);

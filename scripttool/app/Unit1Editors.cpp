@@ -156,6 +156,22 @@ void TMainForm::DlyEditExit(TObject*) {
     DlyEdit->Hide();
 }
 
+void TMainForm::DlyListKeyDown(TObject* Sender, WORD& Key, TShiftState) {
+    if (Key != VK_RETURN && Key != VK_ESCAPE)
+        return;
+    const bool store = Key == VK_RETURN;
+    Key = 0;
+    if (store) {
+        DlyEditExit(Sender);
+    } else {
+        // The lists go back to the cell's value; the hidden editor stores nothing.
+        MyPrjData.CancelDelayEdit();
+        DlyEdit->Hide();
+    }
+    if (CodeEdit->CanFocus())
+        CodeEdit->SetFocus();
+}
+
 void TMainForm::TreeViewChanging(TObject*, TTreeNode*, bool& AllowChange) {
     if (!MyPrjData.InputAccepted) {
         AllowChange = false;

@@ -90,8 +90,10 @@ void TMainForm::BuildViews() {
     CodeInput->OnChange = [this](TObject* s) { CodeInputChange(s); };
     CodeInput->OnExit = [this](TObject* s) { CodeInputExit(s); };
     DlyEdit->OnExit = [this](TObject* s) { DlyEditExit(s); };
-    for (TComboBox* list : {MSlt, SSlt, MSSlt})
+    for (TComboBox* list : {MSlt, SSlt, MSSlt}) {
+        list->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { DlyListKeyDown(s, k, sh); };
         list->OnKeyPress = [](TObject*, char& k) { k = 0; };
+    }
     TreeView->OnChanging = [this](TObject* s, TTreeNode* n, bool& allow) {
         TreeViewChanging(s, n, allow);
     };

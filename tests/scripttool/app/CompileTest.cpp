@@ -745,6 +745,13 @@ TEST_F(CompileTest, AScriptImageOver65511BytesIsRefused) {
     Bytes body;
     EXPECT_FALSE(MyPrjData.BuildDownloadBody(body, "out"));
     EXPECT_EQ(LastBox(), "脚本无效 : 脚本001");
+    // The log says why.
+    TStrings* log = F()->Log->Lines();
+    ASSERT_GE(log->Count(), 2);
+    EXPECT_EQ(log->Strings(log->Count() - 2), "脚本无效 : 脚本001");
+    EXPECT_EQ(log->Strings(log->Count() - 1),
+              "Script image too large: " + IntToStr(static_cast<int>(h.total_size)) +
+                  " bytes, at most 65511");
 }
 
 TEST_F(CompileTest, OverwriteQuestionAndFailedWrite) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdlib.h>
 #include <thread>
 #include <unistd.h>
@@ -87,7 +88,8 @@ protected:
     void TearDown() override {
         if (port != INVALID_HANDLE_VALUE)
             CloseHandle(port);
-        ::close(master);
+        if (master >= 0)
+            ::close(master);
     }
     void Send(const Bytes& b) { ASSERT_EQ(::write(master, b.data(), b.size()), ssize_t(b.size())); }
     void Timeouts(DWORD interval, DWORD multiplier, DWORD constant) {
@@ -188,6 +190,19 @@ TEST_F(SerialPortTest, ReadTimeoutRules) {
     });
     EXPECT_EQ(Read(4), (Bytes{7, 8, 9, 10}));
     writer.join();
+}
+
+TEST_F(SerialPortTest, AnOtherEndThatGoesAwayFailsReadsAndWrites) {
+    Timeouts(0, 10, 300);
+    ::close(master);
+    master = -1;
+    uint8_t bytes[4] = {};
+    DWORD moved = 7;
+    EXPECT_FALSE(ReadFile(port, bytes, 4, &moved, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_READ_FAULT);
+    EXPECT_EQ(moved, 0u);
+    EXPECT_FALSE(WriteFile(port, bytes, 4, &moved, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
 }
 
 TEST_F(SerialPortTest, WritePurgeAndModemLines) {
@@ -339,9 +354,26 @@ TEST_F(SerialLinkTest, FaultsBringZerosAndRetries) {
         learner.QueueFault(c.fault, c.count);
         EXPECT_EQ(Request(0x88, 6), c.ok) << c.what;
         EXPECT_EQ(Log(), c.log) << c.what;
+        // A learner that does not answer is no lost port.
+        EXPECT_FALSE(LearnerPortLost()) << c.what;
     }
     // Failures are silent: the callers report.
     EXPECT_TRUE(dialogs.MessageBoxes().empty());
+}
+
+TEST_F(SerialLinkTest, ALearnerThatGoesAwayEndsTheTriesAtOnce) {
+    auto gone = std::make_unique<Learner>();
+    setenv("M63_COM1", gone->PortPath().c_str(), 1);
+    ASSERT_TRUE(MyComm.Open("COM1", LearnerBaudRate));
+    EXPECT_FALSE(LearnerPortLost());
+    gone.reset();
+    EXPECT_FALSE(Request(0xA0, 7));
+    EXPECT_TRUE(LearnerPortLost());
+    EXPECT_TRUE(dialogs.MessageBoxes().empty());
+    // Opened anew, the port is no longer lost.
+    MyComm.Close();
+    EXPECT_TRUE(MyComm.Open(learner.PortPath().c_str(), LearnerBaudRate));
+    EXPECT_FALSE(LearnerPortLost());
 }
 
 TEST_F(SerialLinkTest, DelayedReplyStillArrives) {

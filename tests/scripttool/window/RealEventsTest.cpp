@@ -34,10 +34,13 @@
 #include <gtest/gtest.h>
 
 #include "Btnren.h"
+#include "Com.h"
 #include "DefMacro.h"
+#include "DeviceData.h"
 #include "Down.h"
 #include "IRMacro.h"
 #include "IrSerialLearn.h"
+#include "SerialLearner.h"
 #include "Unit3.h"
 
 namespace {
@@ -251,6 +254,50 @@ TEST_F(RealEventsTest, ARefusedCodeSurvivesEnterTabAndATreeClick) {
     EXPECT_EQ(FirstKey().CodeRows[0].Content, "12 \"ab\"");
     ClickNode(4);
     EXPECT_EQ(MainForm->SelectedIndex(), 4);
+}
+
+// Leaving the delay editor: Enter and a click elsewhere store the chosen delay,
+// Escape keeps the cell's; the keys then go on in the grid.
+TEST_F(RealEventsTest, TheDelayEditorLeavesByEnterEscapeOrAClick) {
+    enum Way { ByEnter, ByEscape, ByClick };
+    for (Way way : {ByEnter, ByEscape, ByClick}) {
+        SCOPED_TRACE(way);
+        real::BoxAnswers boxes;
+        real::Click(MainForm->ToolButton6);
+        real::Click(MainForm->ToolButton15);
+        BtnDef& key = *MyPrjData.FindSlot(MainForm->SelectedIndex() - 5)->Key;
+        CodeDef* delay = nullptr;
+        for (CodeDef& row : key.CodeRows)
+            if (delay == nullptr && row.RowState == StateUsed && row.RowKind == KindDelay)
+                delay = &row;
+        ASSERT_NE(delay, nullptr);
+        int gridRow = -1;
+        for (int r = 1; r < MainForm->CodeEdit->RowCount() && gridRow < 0; ++r)
+            if (MainForm->CodeEdit->Cells(1, r) == "延迟")
+                gridRow = r;
+        ASSERT_GT(gridRow, 0);
+        const int before = PrjData::DelayMs(delay->Content);
+        real::DoubleClick(MainForm->CodeEdit, CellPoint(3, gridRow));
+        ASSERT_TRUE(MainForm->DlyEdit->Visible());
+        ASSERT_TRUE(real::WaitUntil([] { return MainForm->MSlt->Focused(); }));
+        // One minute more, then one second more.
+        real::Key(Qt::Key_Down);
+        real::Key(Qt::Key_Tab);
+        ASSERT_TRUE(MainForm->SSlt->Focused());
+        real::Key(Qt::Key_Down);
+        if (way == ByEnter)
+            real::Key(Qt::Key_Return);
+        else if (way == ByEscape)
+            real::Key(Qt::Key_Escape);
+        else
+            real::Click(MainForm->CodeEdit, CellPoint(0, 1));
+        EXPECT_FALSE(MainForm->DlyEdit->Visible());
+        EXPECT_EQ(PrjData::DelayMs(delay->Content), way == ByEscape ? before : before + 61000);
+        EXPECT_EQ(MainForm->CodeEdit->Cells(3, gridRow), delay->Content);
+        EXPECT_TRUE(real::WaitUntil([] { return MainForm->CodeEdit->Focused(); }));
+        EXPECT_TRUE(boxes.Texts().empty());
+        ClickNode(4);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -568,6 +615,51 @@ TEST_F(RealEventsTest, TheLogsShowTheirNewestLine) {
     EXPECT_GE(DebugForm->Log->Lines()->Count(), 41);
     EXPECT_TRUE(NewestLineShown(DebugForm->Log));
     DebugForm->Hide();
+}
+
+// A project compile refused for a script says in the log which script failed
+// and why, as the debugger's compile does; the boxes stay as they are.
+TEST_F(RealEventsTest, ARefusedProjectCompileLogsTheScriptAndTheReason) {
+    real::BoxAnswers boxes;
+    real::Click(MainForm->ToolButtonAddScript);
+    const AnsiString name = MyPrjData.FindSlot(MainForm->SelectedIndex() - 5)->Script->Name;
+    real::Click(MainForm->SynEdit);
+    TypeLines({"PRINT 1", "ZZ = 1"});
+    auto compile = [&] {
+        DialogAnswer answer(Path("image"));
+        boxes.Answer(QStringLiteral("OK"));
+        boxes.Answer(QStringLiteral("OK"));
+        ChooseMenu(MainForm->B1, MainForm->Compile);
+        EXPECT_TRUE(answer.Done());
+    };
+    auto lastLogLines = [](int n) {
+        TStrings* lines = MainForm->Log->Lines();
+        std::vector<std::string> last;
+        for (int i = std::max(0, lines->Count() - n); i < lines->Count(); ++i)
+            last.push_back(lines->Strings(i).str());
+        return last;
+    };
+    const std::string refused = (AnsiString("脚本无效 : ") + name).str();
+    const std::vector<QString> boxTexts{vcl::ToQString(AnsiString("脚本无效 : ") + name),
+                                        QString::fromUtf16(u"编译未完成")};
+
+    compile();
+    EXPECT_EQ(boxes.Texts(), boxTexts);
+    EXPECT_EQ(lastLogLines(3),
+              (std::vector<std::string>{refused, "Error At:", "Line 2 : Wrong variable name: ZZ"}));
+    // The debugger's compile of the same script says the same.
+    real::Click(MainForm->ToolButtonDebug);
+    EXPECT_EQ(lastLogLines(1), (std::vector<std::string>{"Line 2 : Wrong variable name: ZZ"}));
+
+    // Two variables of one name: the variable is named.
+    DeclareVariables({"A", "a"});
+    boxes.Clear();
+    compile();
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(boxTexts[0])) << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(lastLogLines(2),
+              (std::vector<std::string>{refused, AnsiString("变量无效 : a").str()}));
+    EXPECT_FALSE(QFile::exists(Path("image.PDC")));
 }
 
 TEST_F(RealEventsTest, TheGridAndTreeMenusOpenAtThePointer) {
@@ -944,6 +1036,99 @@ TEST_F(RealEventsTest, AVariableNameOfThirtyTwoCharactersShowsWhole) {
     ClickNode(0);
     real::Process(20);
     EXPECT_EQ(MainForm->CodeEdit->ColWidths(0), narrow);
+}
+
+// ---------------------------------------------------------------------------
+// IR learning through the serial learner.
+
+namespace {
+// Enabled state of the learning dialog's open, close, learn, test, stop,
+// accept, cancel and save buttons as "1" and "0".
+std::string LearnButtons(TIRLearnForm* f) {
+    std::string s;
+    for (TButton* b : {f->Button1, f->Button2, f->Button3, f->Button5, f->Button6, f->Button7,
+                       f->Button8, f->Button9})
+        s += b->Enabled() ? '1' : '0';
+    return s;
+}
+
+AnsiString LastPrompt(TIRLearnForm* f) {
+    TStrings* lines = f->IRPrompt->Lines();
+    return lines->Count() > 0 ? lines->Strings(lines->Count() - 1) : AnsiString();
+}
+
+int Polls(const seriallearner::Learner& learner) {
+    int n = 0;
+    for (const std::vector<uint8_t>& r : learner.Requests())
+        n += r.size() == 2 && r[1] == 0xA0 ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// A learner that goes away, while learning or after a stop, is told within
+// a few seconds; the dialog is back to a closed port that opens again.
+TEST_F(RealEventsTest, ALearnerThatGoesAwayIsNoticedAndThePortOpensAgain) {
+    auto learner = std::make_unique<seriallearner::Learner>();
+    ASSERT_FALSE(learner->PortPath().empty()) << learner->Error();
+    setenv("M63_COM1", learner->PortPath().c_str(), 1);
+    real::Click(MainForm->ToolButton14);
+    real::Click(MainForm->ToolButton12);
+
+    bool learned = false, closed = false;
+    auto learning = [&] {
+        TIRLearnForm* f = IRLearnForm;
+        enum When { WhileLearning, AfterStop };
+        for (When when : {WhileLearning, AfterStop}) {
+            SCOPED_TRACE(when);
+            learner->SetNotReadyPolls(1000);
+            real::Click(f->Button1);
+            EXPECT_EQ(LastPrompt(f), "设备连接到 COM1");
+            real::Click(f->Button3);
+            EXPECT_EQ(LearnButtons(f), "00001000");
+            EXPECT_TRUE(real::WaitUntil([&] { return Polls(*learner) > 0; }));
+            if (when == AfterStop)
+                real::Click(f->Button6);
+            learner.reset();
+            if (when == AfterStop)
+                real::Click(f->Button3);
+            if (!real::WaitUntil([f] { return f->Button1->Enabled(); })) {
+                ADD_FAILURE() << "the learner's end went unnoticed";
+                real::Click(f->Button6);
+                real::Click(f->Button8);
+                return;
+            }
+            EXPECT_EQ(LastPrompt(f), "没有找到串口，请复位连接的设备");
+            EXPECT_EQ(LearnButtons(f), "10000110");
+            EXPECT_EQ(MyComm.State, 2);
+            EXPECT_FALSE(f->Timer1->Enabled());
+            learner = std::make_unique<seriallearner::Learner>();
+            setenv("M63_COM1", learner->PortPath().c_str(), 1);
+        }
+        // Opened again, learning goes on to a code.
+        learner->SetResult(1);
+        learner->SetNotReadyPolls(0);
+        real::Click(f->Button1);
+        real::Click(f->Button3);
+        learned = real::WaitUntil([f] { return f->CodeValid == 1; });
+        real::Click(f->Button8);
+    };
+    real::Later irCode([] { return ChoiceIRCtrl != nullptr && ChoiceIRCtrl->Visible(); },
+                       [] { real::Click(ChoiceIRCtrl->Button2); });
+    real::Later learn([] { return IRMacroDef != nullptr && IRMacroDef->Visible(); },
+                      [] { real::Click(IRMacroDef->IRLearn); });
+    real::Later inDialog([] { return IRLearnForm != nullptr && IRLearnForm->Visible(); },
+                         [&] {
+                             learning();
+                             closed = true;
+                         });
+    real::Later back([&] { return closed && !IRLearnForm->Visible(); },
+                     [] { real::Click(IRMacroDef->IRCancel); }, 30000);
+    ChooseMenu(MainForm->M1, MainForm->MacroRen);
+    EXPECT_TRUE(irCode.Done());
+    EXPECT_TRUE(back.Done());
+    EXPECT_TRUE(learned);
+    MyComm.Close();
+    unsetenv("M63_COM1");
 }
 
 // ---------------------------------------------------------------------------

@@ -802,10 +802,12 @@ TEST_F(RealEventsTest, StepRunStopAndBreakpointsByClicks) {
         const int line = script_current_line();
         const int32_t v0 = v(), c0 = count();
         real::Click(DebugForm->ToolButton2);
-        if (line == 2)
+        if (line == 2) {
             EXPECT_EQ(v(), v0 + 1);
-        if (line == 3)
+        }
+        if (line == 3) {
             EXPECT_EQ(count(), c0 + 1);
+        }
         EXPECT_NE(script_current_line(), line);
         EXPECT_TRUE(consistent());
     }

@@ -93,10 +93,6 @@ const DialogCase kCases[] = {
      [](TForm* d) -> TControl* { return static_cast<TProntoCCFForm*>(d)->BitBtn2; }},
 };
 
-bool ShownAndActive(TForm* form) {
-    return form->Visible() && real::FocusWindow() == form->Widget()->windowHandle();
-}
-
 TEST_P(DialogClose, CancelAndEscapeWithChangesAskOnceEach) {
     const DialogCase& c = GetParam();
     const int undoBefore = UndoSteps();

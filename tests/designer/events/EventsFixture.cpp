@@ -18,6 +18,11 @@ QString Shown(const char* gbk) {
     return vcl::ToQString(AnsiString(gbk));
 }
 
+bool ShownAndActive(TForm* form) {
+    return form != nullptr && form->Visible() &&
+           real::FocusWindow() == form->Widget()->windowHandle();
+}
+
 void EventsFixture::SetUp() {
     static const bool translated = LoadQtTranslations();
     (void)translated;

@@ -49,3 +49,5 @@ public:
 
 // Texts of the program (GBK in narrow literals) as Qt shows them.
 QString Shown(const char* gbk);
+// The form is shown and has the keyboard.
+bool ShownAndActive(TForm* form);

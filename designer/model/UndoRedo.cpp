@@ -183,7 +183,9 @@ Object* DoReplay::ReCreate(Object* snapshot) {
                               aoCopySource | aoAddTreeNodes | aoKeepHandle, 0, nullptr);
     if (object == nullptr)
         return nullptr;
-    object->PageWindow = nullptr; // a new object has no window yet
+    // A page keeps the window its first refresh opened; that window points back at it.
+    if (object->ItemType != otForm)
+        object->PageWindow = nullptr;
     RelinkIcons(object);
     if (object->ItemType == otIconImage)
         ShareIconPicture(&project_, object->Handle,

@@ -155,6 +155,12 @@ void UndoPlaces::DeleteAndUndo(bool device) {
     Choose("U1");
     ASSERT_NE(Find(firstHandle), nullptr);
     EXPECT_EQ(OrderOf(container), original);
+    // Each page window shown is known to its page, which closes it when it goes.
+    for (int i = 0; i < MainForm->MDIChildCount(); ++i)
+        if (auto* window = dynamic_cast<TSubForm*>(MainForm->MDIChildren(i)))
+            if (window->Visible() && window->ShownPage != nullptr)
+                EXPECT_EQ(window->ShownPage->PageWindow, window)
+                    << window->ShownPage->ItemName.str();
 
     // The file read back by the project reader.
     const QString file = QDir(folder.path()).filePath(QStringLiteral("undone.MFP"));

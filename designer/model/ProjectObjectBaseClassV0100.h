@@ -94,6 +94,10 @@ public:
     // 2 last child, 4 before it) in both trees; selects it and refreshes the view.
     void MoveTreeNodes(const AnsiString& objectText, const AnsiString& referenceText,
                        int attachMode);
+    // Moves the object's nodes in both trees to where its place among its siblings
+    // puts them: before the node of the next sibling that has one beside it, else
+    // after the previous one's.
+    void PlaceTreeNodes(AllProjectObjectBaseClassV0100* object);
 
     // Undo records. A command builds the pending record and commits it into the ring.
     void BeginDoRecord(uint16_t code);

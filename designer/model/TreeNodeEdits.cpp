@@ -66,3 +66,31 @@ void ProjectObjectBaseClassV0100::MoveTreeNodes(const AnsiString& objectText,
     SelectTreeNode(GetTitleObjectHandle(objectText), 0);
     RefreshView();
 }
+
+void ProjectObjectBaseClassV0100::PlaceTreeNodes(AllProjectObjectBaseClassV0100* object) {
+    if (object == nullptr)
+        return;
+    for (TTreeView* tree : {ObjectTreeView, ProjectTreeView}) {
+        TTreeNode* node = FindByHandle(tree, object->Handle, 0);
+        if (node == nullptr)
+            continue;
+        // The nearest sibling on each side whose node sits beside this one.
+        auto beside = [&](AllProjectObjectBaseClassV0100* from, bool forward) -> TTreeNode* {
+            for (AllProjectObjectBaseClassV0100* s = from; s != nullptr;
+                 s = forward ? s->NextItem : s->PrevItem)
+                if (TTreeNode* n = FindByHandle(tree, s->Handle, 0))
+                    if (n->Parent() == node->Parent())
+                        return n;
+            return nullptr;
+        };
+        if (TTreeNode* next = beside(object->NextItem, true)) {
+            if (node->getNextSibling() != next)
+                node->MoveTo(next, naInsert);
+        } else if (TTreeNode* prev = beside(object->PrevItem, false)) {
+            if (TTreeNode* after = prev->getNextSibling(); after == nullptr)
+                node->MoveTo(prev, naAdd);
+            else if (after != node)
+                node->MoveTo(after, naInsert);
+        }
+    }
+}

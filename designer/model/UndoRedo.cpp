@@ -43,6 +43,17 @@ std::vector<DoNodeStruct*> NodesOf(DoNodeStruct& head) {
     return nodes;
 }
 
+// A snapshot that also keeps the handles of the siblings beside the object, so that a
+// replay can put a re-created object back in its place.
+Object* PlacedSnapshot(ProjectObjectBaseClassV0100& project, Object* object) {
+    Object* snapshot = project.CloneObject(object);
+    if (snapshot != nullptr) {
+        snapshot->PrevHandle = object->PrevItem != nullptr ? object->PrevItem->Handle : 0;
+        snapshot->NextHandle = object->NextItem != nullptr ? object->NextItem->Handle : 0;
+    }
+    return snapshot;
+}
+
 bool Contains(const Object* root, const Object* object) {
     for (const Object* p = object; p != nullptr; p = p->ParentItem)
         if (p == root)
@@ -64,6 +75,14 @@ private:
     // A copy of the snapshot with the snapshot's handle and tree nodes, in the container
     // the snapshot's ParentHandle names; null when the container is gone or refuses it.
     Object* ReCreate(Object* snapshot);
+    // Re-created objects, with their snapshots, waiting to be put back in place.
+    using Placements = std::vector<std::pair<Object*, Object*>>;
+    // Puts a re-created object back where its snapshot stood among its siblings: after
+    // the one before it, first when it was first, else before the one after it.
+    void Place(Object* object, const Object* snapshot);
+    // Deleted objects are put back last deleted first (each snapshot shows its siblings
+    // as they were just before its own deletion); added ones in the order added.
+    void PlaceAll(const Placements& placements, bool deleted);
     // Unlinks and deletes an object after closing its page windows and deleting its tree
     // nodes; the former container, or null (the project itself is never removed).
     Object* Remove(Object* object);
@@ -76,7 +95,7 @@ private:
 
     void ReplayProperty(uint8_t slot, bool undo);
     void ReplayBounds(DoNodeStruct& head, bool undo);
-    void RestoreObjects(DoNodeStruct& head);
+    void RestoreObjects(DoNodeStruct& head, bool deleted);
     void RemoveObjects(DoNodeStruct& head);
     void UndoAddPage(DoNodeStruct& head);
     void RedoAddPage(DoNodeStruct& head);
@@ -86,7 +105,7 @@ private:
     void ReplayLibrary(DoNodeStruct& head, bool undo);
 
     bool ApplyTreeMove(uint32_t objectHandle, Object* destination, Object* reference, uint8_t mode);
-    void LibraryReCreate(Object* snapshot);
+    Object* LibraryReCreate(Object* snapshot);
     void LibraryRemove(Object* snapshot);
     void ApplyIconImage(const DoIconImageStruct* state);
     void ApplyIconLink(const DoIconLinkStruct* link, uint32_t icon);
@@ -164,12 +183,53 @@ Object* DoReplay::ReCreate(Object* snapshot) {
                               aoCopySource | aoAddTreeNodes | aoKeepHandle, 0, nullptr);
     if (object == nullptr)
         return nullptr;
-    object->PageWindow = nullptr; // a new object has no window yet
+    // A page keeps the window its first refresh opened; that window points back at it.
+    if (object->ItemType != otForm)
+        object->PageWindow = nullptr;
     RelinkIcons(object);
     if (object->ItemType == otIconImage)
         ShareIconPicture(&project_, object->Handle,
                          static_cast<IconImageObjectBaseClassV0100*>(object)->Picture);
     return object;
+}
+
+void DoReplay::Place(Object* object, const Object* snapshot) {
+    Object* container = object != nullptr ? object->ParentItem : nullptr;
+    if (container == nullptr || snapshot == nullptr)
+        return;
+    auto sibling = [&](uint32_t handle) -> Object* {
+        Object* found = handle != 0 ? Find(handle) : nullptr;
+        return found != object && found != nullptr && found->ParentItem == container ? found
+                                                                                     : nullptr;
+    };
+    Object* after = sibling(snapshot->PrevHandle);
+    Object* before = nullptr;
+    if (snapshot->PrevHandle == 0)
+        before = container->FirstItem != object ? container->FirstItem : nullptr;
+    else if (after == nullptr)
+        before = sibling(snapshot->NextHandle);
+    if ((after == nullptr || object->PrevItem == after) &&
+        (before == nullptr || object->NextItem == before))
+        return;
+    Object* active = container->ActiveItem;
+    container->DetachItem(object);
+    if (after != nullptr)
+        container->InsertItemAfter(object, after);
+    else
+        container->InsertItemBefore(object, before);
+    container->ActiveItem = active;
+    container->ActiveHandle = active != nullptr ? active->Handle : 0;
+    Object::InvalidatePage(object);
+    project_.PlaceTreeNodes(object);
+}
+
+void DoReplay::PlaceAll(const Placements& placements, bool deleted) {
+    if (deleted)
+        for (auto it = placements.rbegin(); it != placements.rend(); ++it)
+            Place(it->first, it->second);
+    else
+        for (const auto& [object, snapshot] : placements)
+            Place(object, snapshot);
 }
 
 void DoReplay::ClosePageWindows(Object* object) {
@@ -231,10 +291,10 @@ void DoReplay::Replay(uint8_t slot, bool undo) {
         ReplayBounds(head, undo);
         break;
     case DoDeleteObjects:
-        undo ? RestoreObjects(head) : RemoveObjects(head);
+        undo ? RestoreObjects(head, true) : RemoveObjects(head);
         break;
     case DoAddObjects:
-        undo ? RemoveObjects(head) : RestoreObjects(head);
+        undo ? RemoveObjects(head) : RestoreObjects(head, false);
         break;
     case DoAddPage:
         undo ? UndoAddPage(head) : RedoAddPage(head);
@@ -296,7 +356,7 @@ void DoReplay::ReplayBounds(DoNodeStruct& head, bool undo) {
     project_.RefreshView();
 }
 
-void DoReplay::RestoreObjects(DoNodeStruct& head) {
+void DoReplay::RestoreObjects(DoNodeStruct& head, bool deleted) {
     std::vector<DoNodeStruct*> nodes = NodesOf(head);
     for (DoNodeStruct* node : nodes)
         if (Object* snapshot = SnapshotOf(node->Before)) {
@@ -307,6 +367,7 @@ void DoReplay::RestoreObjects(DoNodeStruct& head) {
             break;
         }
     std::vector<const DoCodeLinkStruct*> codeLinks;
+    Placements placements;
     Object* last = nullptr;
     for (DoNodeStruct* node : nodes) {
         if (node->Kind == dnPageSwitch) {
@@ -322,9 +383,11 @@ void DoReplay::RestoreObjects(DoNodeStruct& head) {
             if (object == nullptr)
                 break;
             Object::InvalidatePage(object);
+            placements.emplace_back(object, snapshot);
             last = object;
         }
     }
+    PlaceAll(placements, deleted);
     // Removals were recorded one after the other, each index counted in the list as it
     // stood then; putting the entries back last first restores the list exactly.
     for (auto it = codeLinks.rbegin(); it != codeLinks.rend(); ++it)
@@ -392,11 +455,14 @@ void DoReplay::RedoAddPage(DoNodeStruct& head) {
     Object* page = ReCreate(snapshot);
     if (page == nullptr)
         return;
+    Place(page, snapshot);
     Activate(page);
     for (size_t i = 1; i < nodes.size(); ++i) {
-        Object* object = ReCreate(SnapshotOf(nodes[i]->Before));
+        Object* child = SnapshotOf(nodes[i]->Before);
+        Object* object = ReCreate(child);
         if (object == nullptr)
             break;
+        Place(object, child);
         Activate(object);
     }
 }
@@ -423,6 +489,7 @@ void DoReplay::ReplayMove(DoNodeStruct& head, bool undo) {
     std::vector<DoNodeStruct*> nodes = NodesOf(head);
     Object* removedFrom = nullptr;
     Object* createdIn = nullptr;
+    Placements placements;
     for (size_t i = 0; i + 1 < nodes.size(); i += 2) {
         Object* source = SnapshotOf(nodes[i]->Before);
         Object* copy = SnapshotOf(nodes[i + 1]->Before);
@@ -435,8 +502,11 @@ void DoReplay::ReplayMove(DoNodeStruct& head, bool undo) {
         Object* object = ReCreate(back);
         if (object == nullptr)
             break;
+        placements.emplace_back(object, back);
         createdIn = object->ParentItem;
     }
+    // Undo puts back the sources, deleted one after the other; redo the copies.
+    PlaceAll(placements, undo);
     project_.Modified = 1;
     if (removedFrom != nullptr) {
         Object::InvalidatePage(removedFrom);
@@ -524,15 +594,18 @@ bool DoReplay::ApplyTreeMove(uint32_t objectHandle, Object* destination, Object*
 void DoReplay::ReplayLibrary(DoNodeStruct& head, bool undo) {
     bool icons = false;
     std::vector<const DoCodeLinkStruct*> codeLinks;
+    Placements placements;
+    auto reCreate = [&](Object* snapshot) {
+        if (Object* object = LibraryReCreate(snapshot))
+            placements.emplace_back(object, snapshot);
+    };
     for (DoNodeStruct* node : NodesOf(head)) {
         switch (node->Kind) {
         case dnRemoved:
-            undo ? LibraryReCreate(SnapshotOf(node->Before))
-                 : LibraryRemove(SnapshotOf(node->Before));
+            undo ? reCreate(SnapshotOf(node->Before)) : LibraryRemove(SnapshotOf(node->Before));
             break;
         case dnAdded:
-            undo ? LibraryRemove(SnapshotOf(node->Before))
-                 : LibraryReCreate(SnapshotOf(node->Before));
+            undo ? LibraryRemove(SnapshotOf(node->Before)) : reCreate(SnapshotOf(node->Before));
             break;
         case dnIconImage:
             ApplyIconImage(
@@ -577,6 +650,8 @@ void DoReplay::ReplayLibrary(DoNodeStruct& head, bool undo) {
             break;
         }
     }
+    // Undo re-creates removed items, redo added ones.
+    PlaceAll(placements, undo);
     for (auto it = codeLinks.rbegin(); it != codeLinks.rend(); ++it)
         ReinsertCodeLink(*it);
     if (icons) {
@@ -586,9 +661,9 @@ void DoReplay::ReplayLibrary(DoNodeStruct& head, bool undo) {
     }
 }
 
-void DoReplay::LibraryReCreate(Object* snapshot) {
+Object* DoReplay::LibraryReCreate(Object* snapshot) {
     if (snapshot == nullptr)
-        return;
+        return nullptr;
     Object* container = Find(snapshot->ParentHandle);
     if (container != nullptr) {
         Activate(container);
@@ -597,10 +672,11 @@ void DoReplay::LibraryReCreate(Object* snapshot) {
     Object* object = ReCreate(snapshot);
     if (object == nullptr) {
         project_.RefreshView();
-        return;
+        return nullptr;
     }
     if (!project_.SelectTreeNode(object->Handle, 0))
         project_.SelectTreeNode(object->Handle, 1);
+    return object;
 }
 
 void DoReplay::LibraryRemove(Object* snapshot) {
@@ -766,12 +842,12 @@ void AllProjectObjectBaseClassV0100::RebindIconLinks(uint32_t iconHandle, KQBitm
 // Recording with snapshots
 
 void ProjectObjectBaseClassV0100::AddDoBefore(AllProjectObjectBaseClassV0100* object) {
-    AddDoNode(new DoSnapshotStruct(CloneObject(object)), nullptr, dnPlain);
+    AddDoNode(new DoSnapshotStruct(PlacedSnapshot(*this, object)), nullptr, dnPlain);
 }
 
 void ProjectObjectBaseClassV0100::AddDoObject(AllProjectObjectBaseClassV0100* object,
                                               uint8_t kind) {
-    AddDoNode(new DoSnapshotStruct(CloneObject(object)), nullptr, kind);
+    AddDoNode(new DoSnapshotStruct(PlacedSnapshot(*this, object)), nullptr, kind);
 }
 
 void ProjectObjectBaseClassV0100::AddDoObjectChange(AllProjectObjectBaseClassV0100* object,

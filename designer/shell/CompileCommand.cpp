@@ -14,6 +14,8 @@ void TMainForm::N7Click(TObject*) {
     if (Project == nullptr)
         return;
     SaveDialog->SetFileName(Project->ItemName + ".XJP");
+    // The dialog is shared with the other file commands: start in the project's folder.
+    SaveDialog->SetInitialDir(ExtractFileDir(Project->FileName));
     SaveDialog->SetFilter("Download file (*.XJP)|*.XJP");
     SaveDialog->SetDefaultExt("XJP");
     if (!SaveDialog->Execute())

@@ -1,6 +1,8 @@
 #include "Irlearn.h"
 
+#include "Classes.h"
 #include "DeviceFrame.h"
+#include "KeyCodeRecords.h"
 #include "Option.h"
 #include "LinkWindows.h"
 #include "ZRComm.h"
@@ -13,6 +15,7 @@ TIRLearnForm* IRLearnForm = nullptr;
 
 namespace {
 const char* const IrlearnWarningCaption = "系统警告";
+const char* const NoValidCodeText = "无有效的红外码";
 constexpr DWORD LinkTimeout = 1000;
 constexpr int DefaultRepeat = 4;
 constexpr int MaxRepeat = 15;
@@ -29,8 +32,7 @@ bool Send(uint8_t command, int replyLength) {
 
 } // namespace
 
-void FillLearnedCode(uint8_t (&record)[LearnedCodeSize], uint8_t repeatCount,
-                     const uint8_t* code) {
+void FillLearnedCode(uint8_t (&record)[LearnedCodeSize], uint8_t repeatCount, const uint8_t* code) {
     record[0] = 232;
     record[1] = 0;
     record[2] = repeatCount;
@@ -195,7 +197,8 @@ void TIRLearnForm::Edit2KeyPress(TObject*, char& Key) {
         return;
     }
     std::string text = Edit2->Text().str();
-    size_t start = static_cast<size_t>(std::min<int>(Edit2->SelStart(), static_cast<int>(text.size())));
+    size_t start =
+        static_cast<size_t>(std::min<int>(Edit2->SelStart(), static_cast<int>(text.size())));
     size_t length = std::min(static_cast<size_t>(Edit2->SelLength()), text.size() - start);
     text.replace(start, length, 1, Key);
     int value = 0;
@@ -213,8 +216,8 @@ void TIRLearnForm::UpDown1Changing(TObject*, bool&) {
 }
 
 void TIRLearnForm::FormCloseQuery(TObject*, bool& CanClose) {
-    if (Modified &&
-        Application->MessageBox("已经修改了设置！，放弃吗？", IrlearnWarningCaption, MB_YESNO) == IDNO) {
+    if (Modified && Application->MessageBox("已经修改了设置！，放弃吗？", IrlearnWarningCaption,
+                                            MB_YESNO) == IDNO) {
         CanClose = false;
         return;
     }
@@ -242,7 +245,7 @@ void TIRLearnForm::Timer1Timer(TObject*) {
     BuildLearnedCode();
     Modified = 1;
     UpdateAccept();
-    IRPrompt->Lines()->Add("红外码有效");
+    IRPrompt->Lines()->Add(CodeValid ? "红外码有效" : NoValidCodeText);
 }
 
 void TIRLearnForm::BuildLearnedCode() {
@@ -254,8 +257,12 @@ void TIRLearnForm::BuildLearnedCode() {
         Edit2->SetText(IntToStr(count));
     }
     FillLearnedCode(LearnedCode, static_cast<uint8_t>(count), MyComm.ReplyBuffer + 4);
-    SetCodeValid(1);
     CodeText = HexText(LearnedCode, LearnedCodeSize);
+    // Only a code the download image can carry is valid.
+    TMemoryStream record;
+    SetCodeValid(
+        WriteIrCodeRecord(&record, CodeText.c_str(), static_cast<size_t>(CodeText.Length())) ? 1
+                                                                                             : 0);
 }
 
 void TIRLearnForm::BitBtn1Click(TObject*) {
@@ -294,7 +301,7 @@ void TIRLearnForm::BitBtn4Click(TObject*) {
         return;
     }
     if (!CodeValid) {
-        Application->MessageBox("无有效的红外码", IrlearnWarningCaption, MB_OK);
+        Application->MessageBox(NoValidCodeText, IrlearnWarningCaption, MB_OK);
         return;
     }
     if (!Modified) {

@@ -38,6 +38,37 @@ bool WriteAll(int fd, const uint8_t* data, size_t count) {
 
 } // namespace
 
+std::vector<uint8_t> DefaultIrCode() {
+    constexpr size_t CodeWords = 48;
+    std::vector<uint8_t> code(Device::IrCodeSize, 0xFF);
+    auto word = [&code](size_t i, uint16_t value) {
+        code[2 * i] = static_cast<uint8_t>(value >> 8);
+        code[2 * i + 1] = static_cast<uint8_t>(value);
+    };
+    word(0, 0xFFFE);
+    // Mark and space in microseconds: leader, 0 bit, 1 bit, end; the first third word
+    // the carrier in kHz, the second 0xFFFF (the symbols are counted).
+    const uint16_t triples[4][3] = {
+        {9000, 4500, 38}, {560, 560, 0xFFFF}, {560, 1690, 0}, {560, 40000, 0}};
+    for (size_t t = 0; t < 4; ++t)
+        for (size_t k = 0; k < 3; ++k)
+            word(1 + 3 * t + k, triples[t][k]);
+    word(13, 0xFFFF);
+    // Leader, address 0x00 and its inverse, command 0x45 and its inverse (low bit
+    // first), end.
+    std::vector<uint8_t> symbols = {0};
+    for (uint8_t byte : {0x00, 0xFF, 0x45, 0xBA})
+        for (int bit = 0; bit < 8; ++bit)
+            symbols.push_back(static_cast<uint8_t>(1 + (byte >> bit & 1)));
+    symbols.push_back(3);
+    symbols.push_back(0xF);
+    uint8_t* area = code.data() + 2 * CodeWords;
+    for (size_t i = 0; i < symbols.size(); ++i)
+        area[i / 2] = static_cast<uint8_t>(i % 2 == 0 ? (symbols[i] << 4 | 0x0F)
+                                                      : (area[i / 2] & 0xF0) | symbols[i]);
+    return code;
+}
+
 uint8_t Crc8(const uint8_t* data, size_t count) {
     uint8_t crc = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -104,9 +135,7 @@ void RemoveDeviceFolder(const std::string& folder) {
 
 Device::Device(std::string name, std::string root)
     : name_(std::move(name)), root_(root.empty() ? win32::UsbDeviceRoot() : std::move(root)) {
-    irCode_.resize(IrCodeSize);
-    for (size_t i = 0; i < IrCodeSize; ++i)
-        irCode_[i] = static_cast<uint8_t>(i);
+    irCode_ = DefaultIrCode();
 }
 
 Device::~Device() {

@@ -60,6 +60,11 @@ std::string CreateDeviceFolder(const std::string& root, const std::string& name,
                                std::string* error);
 void RemoveDeviceFolder(const std::string& folder);
 
+// The code a learner hands over for one key of a remote control (NEC, 38 kHz): the
+// marker word 0xFFFE, four timing pairs ended by 0xFFFF, then the 34 symbols of the
+// frame ended by 0xF, as a panel learns it; the rest 0xFF.
+std::vector<uint8_t> DefaultIrCode();
+
 class Device {
 public:
     static constexpr size_t IrCodeSize = 224;

@@ -25,10 +25,19 @@ ScriptedDialogs* irDialogs_ = nullptr;
 std::string folder_;
 
 // The learned-code text of a reply whose code bytes count up from first.
+// A learned code the image writer takes, told apart by its first timing pair: the
+// marker word, one pair, the pairs' end, one symbol and the symbols' end.
+void FillCode(uint8_t* code, int first) {
+    std::fill(code, code + LearnedCodeBytes, 0xFF);
+    const uint8_t head[8] = {
+        0xFF, 0xFE, 0, static_cast<uint8_t>(first), 0, static_cast<uint8_t>(first + 1), 0, 38};
+    std::copy(std::begin(head), std::end(head), code);
+    code[96] = 0x1F;
+}
+
 std::string LearnedText(int count, int first) {
     uint8_t code[LearnedCodeBytes];
-    for (int i = 0; i < LearnedCodeBytes; ++i)
-        code[i] = static_cast<uint8_t>(first + i);
+    FillCode(code, first);
     uint8_t record[LearnedCodeSize];
     FillLearnedCode(record, static_cast<uint8_t>(count), code);
     return HexText(record, LearnedCodeSize).str();
@@ -36,8 +45,7 @@ std::string LearnedText(int count, int first) {
 
 // What the poll does when the device hands over a code.
 void LearnFromDevice(TIRLearnForm* f, int first) {
-    for (int i = 0; i < LearnedCodeBytes; ++i)
-        MyComm.ReplyBuffer[4 + i] = static_cast<uint8_t>(first + i);
+    FillCode(MyComm.ReplyBuffer + 4, first);
     f->BuildLearnedCode();
 }
 

@@ -22,21 +22,9 @@ QString Shown(const char* gbk) {
     return vcl::ToQString(AnsiString(gbk));
 }
 
-QFileDialog* ShownFileDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QFileDialog*>(w))
-            if (d->isVisible())
-                return d;
-    return nullptr;
-}
-
-bool FileDialogReady() {
-    QFileDialog* d = ShownFileDialog();
-    return d != nullptr && real::FocusWindow() == d->windowHandle();
-}
-
 bool ShownAndActive(TForm* form) {
-    return form->Visible() && real::FocusWindow() == form->Widget()->windowHandle();
+    return form != nullptr && form->Visible() &&
+           real::FocusWindow() == form->Widget()->windowHandle();
 }
 
 // The text a field shows.

@@ -9,12 +9,11 @@
 #include "ObjectTypes.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "RealEvents.h"
+#include "FileDialogs.h"
 #include "ShellHelpers.h"
 #include "Subwin.h"
 
 #include <QString>
-
-class QFileDialog;
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -55,6 +54,3 @@ QString Shown(const char* gbk);
 bool ShownAndActive(TForm* form);
 // The text an edit or memo shows.
 QString TextOf(TControl* field);
-// The shown file dialog, or null; and whether one is shown and active.
-QFileDialog* ShownFileDialog();
-bool FileDialogReady();

@@ -2,6 +2,7 @@
 // part-file saves and opens, which start empty in the project's folder however
 // the project was opened.
 #include "EventsFixture.h"
+#include "FileDialogs.h"
 #include "Gbk.h"
 
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <functional>
 
 namespace {
 class FileSave : public EventsFixture {
@@ -32,50 +34,51 @@ protected:
         QDir::setCurrent(previous);
     }
 
-    static QLineEdit* NameEdit(QFileDialog* d) {
-        return d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    }
-    // Types the name into the dialog's name field and presses Enter (again
-    // when the first one only took the completion).
-    static void Accept(const QString& name) {
-        QPointer<QFileDialog> d = ShownFileDialog();
-        ASSERT_FALSE(d.isNull());
-        QLineEdit* edit = NameEdit(d);
-        ASSERT_NE(edit, nullptr);
-        real::Click(edit, edit->rect().center());
-        real::Key(Qt::Key_A, Qt::ControlModifier);
-        real::Type(name);
-        real::Key(Qt::Key_Return);
-        if (!real::WaitUntil([d] { return d.isNull() || !d->isVisible(); }, 500))
-            real::Key(Qt::Key_Return);
-    }
     // Runs the command; inside its file dialog records where it starts and
     // what its name field holds, then saves under the name.
     void SaveBy(const char* command, const QString& name) {
         real::Later answer(FileDialogReady, [this, name] {
             QFileDialog* d = ShownFileDialog();
             startFolder = QDir(d->directory()).canonicalPath();
-            startText = NameEdit(d)->text();
-            Accept(name);
+            startText = FileNameEdit(d)->text();
+            AcceptFileDialog(name);
         });
         Choose(command);
         real::Process(50);
         EXPECT_TRUE(answer.Done()) << command;
     }
-    // Runs the command; inside its file dialog records where it starts and
-    // what its name field holds, then cancels it.
+    // Runs the command (or the action that opens a file dialog); inside its file
+    // dialog records where it starts and what its name field holds, then cancels it.
     void LookInto(const char* command) {
+        LookInto(command, [this, command] { Choose(command); });
+    }
+    void LookInto(const char* what, const std::function<void()>& open) {
         startFolder.clear();
         startText = QStringLiteral("(not shown)");
         real::Later look(FileDialogReady, [this] {
             QFileDialog* d = ShownFileDialog();
             startFolder = QDir(d->directory()).canonicalPath();
-            startText = NameEdit(d)->text();
+            startText = FileNameEdit(d)->text();
             real::Key(Qt::Key_Escape);
         });
-        Choose(command);
+        open();
         real::Process(50);
-        EXPECT_TRUE(look.Done()) << command;
+        EXPECT_TRUE(look.Done()) << what;
+    }
+    // Closes the project and opens it again by its entry in the recent-file list.
+    void ReopenFromRecentList(const QString& project) {
+        Choose("MMCloseProject");
+        ASSERT_EQ(Project(), nullptr);
+        TMenuItem* item = nullptr;
+        for (int i = 0; i < MainForm->N1->Count() && item == nullptr; ++i)
+            for (int j = 0; j < MainForm->N1->Items(i)->Count() && item == nullptr; ++j) {
+                TMenuItem* entry = MainForm->N1->Items(i)->Items(j);
+                if (Shown(entry->Caption().c_str()).remove('&') == project)
+                    item = entry;
+            }
+        ASSERT_NE(item, nullptr) << "the project is in the recent-file list";
+        item->Action()->trigger();
+        real::Process();
     }
     QString InFolder(const QString& name) { return QDir(folder.path()).filePath(name); }
     QString Folder() { return QDir(folder.path()).canonicalPath(); }
@@ -113,18 +116,7 @@ TEST_F(FileSave, PartFileOpensStartWithAnEmptyNameInTheProjectsFolder) {
     // through the open dialog.
     for (bool recent : {true, false}) {
         if (recent) {
-            Choose("MMCloseProject");
-            ASSERT_EQ(Project(), nullptr);
-            TMenuItem* item = nullptr;
-            for (int i = 0; i < MainForm->N1->Count() && item == nullptr; ++i)
-                for (int j = 0; j < MainForm->N1->Items(i)->Count() && item == nullptr; ++j) {
-                    TMenuItem* entry = MainForm->N1->Items(i)->Items(j);
-                    if (Shown(entry->Caption().c_str()).remove('&') == project)
-                        item = entry;
-                }
-            ASSERT_NE(item, nullptr) << "the project is in the recent-file list";
-            item->Action()->trigger();
-            real::Process();
+            ReopenFromRecentList(project);
         } else {
             SaveBy("MMOpenProject", project);
         }
@@ -143,6 +135,26 @@ TEST_F(FileSave, PartFileOpensStartWithAnEmptyNameInTheProjectsFolder) {
             EXPECT_EQ(startFolder, Folder()) << command << (recent ? " after the recent list" : "");
             EXPECT_EQ(startText, QString()) << command << (recent ? " after the recent list" : "");
         }
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// F1 offers the project's name in the project's folder, however the project was
+// opened and wherever the working folder is.
+TEST_F(FileSave, TheCompileDialogStartsInTheProjectsFolder) {
+    SaveBy("MMSaveAsProject", InFolder(QStringLiteral("demo")));
+    const QString project = InFolder(QStringLiteral("demo.MFP"));
+    ASSERT_TRUE(QFile::exists(project));
+    for (bool recent : {true, false}) {
+        if (recent)
+            ReopenFromRecentList(project);
+        else
+            SaveBy("MMOpenProject", project);
+        ASSERT_NE(Project(), nullptr);
+        ASSERT_EQ(Shown(Project()->FileName.c_str()), project);
+        LookInto("F1", [] { real::Key(Qt::Key_F1); });
+        EXPECT_EQ(startFolder, Folder()) << (recent ? "after the recent list" : "");
+        EXPECT_EQ(startText, Shown((Project()->ItemName + ".XJP").c_str()));
     }
     EXPECT_TRUE(boxes.Texts().empty());
 }

@@ -75,6 +75,17 @@ std::vector<std::string> ChildNodeTexts(TTreeNode* node) {
     return texts;
 }
 
+// The names of the container's children in the order of their nodes in the tree.
+Names NodeNamesOf(TTreeView* tree, const AllProjectObjectBaseClassV0100* container) {
+    Names names;
+    for (int i = 0; i < tree->Items()->Count(); ++i)
+        for (AllProjectObjectBaseClassV0100* c = container->FirstItem; c != nullptr;
+             c = c->NextItem)
+            if (CarriesHandle(tree->Items()->Item(i)->Text(), c->Handle))
+                names.push_back(c->ItemName.str());
+    return names;
+}
+
 class UndoTest : public ModelTest {
 protected:
     void SetUp() override {
@@ -772,6 +783,34 @@ TEST_F(UndoTest, MovedObjectsKeepTheirHandle) {
     EXPECT_TRUE(ChildListConsistent(page2));
 }
 
+// The sources of a move come back in their places on their page, whichever of them
+// moved.
+TEST_F(UndoTest, MovedObjectsComeBackInTheirPlaces) {
+    const Names before = ChildNames(page1);
+    const Names nodesBefore = NodeNamesOf(objectTree(), page1);
+    for (Object* moving : {key1, key2}) {
+        const uint32_t handle = moving->Handle;
+        SCOPED_TRACE(handle);
+        Project()->CurrentItem = page2;
+        Object* copy = Project()->AddCopyKeepHandle(moving);
+        ASSERT_NE(copy, nullptr);
+        Project()->BeginDoRecord(DoMoveObjects);
+        Project()->AddDoBefore(moving);
+        Project()->DeleteTreeNodes(handle, false);
+        ASSERT_TRUE(page1->DeleteItem(moving));
+        Project()->AddDoBefore(copy);
+        Project()->CommitDoRecord();
+
+        ASSERT_TRUE(Project()->Undo());
+        EXPECT_EQ(ChildNames(page1), before);
+        EXPECT_EQ(NodeNamesOf(objectTree(), page1), nodesBefore);
+        EXPECT_TRUE(ChildListConsistent(page1));
+        key1 = Project()->FindObjectByHandle(5);
+        key2 = Project()->FindObjectByHandle(6);
+        ASSERT_TRUE(key1 != nullptr && key2 != nullptr);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // 60008: tree moves
 
@@ -955,6 +994,41 @@ TEST_F(LibraryTest, RemovedMacroComesBackWithTheLinksToIt) {
     EXPECT_EQ(EntryNames(key1), (Names{"d"}));
     EXPECT_EQ(CountNodes(objectTree(), 16385), 0);
     EXPECT_EQ(Project()->CurrentItem, macros);
+}
+
+// Macros removed one after the other come back where they stood, in the list and
+// the tree, and a redo and another undo keep it so.
+TEST_F(LibraryTest, RemovedMacrosComeBackInTheirPlaces) {
+    ASSERT_NE(Add(macros, otMacroButton), nullptr);
+    objectTree()->Items()->Clear();
+    projectTree()->Items()->Clear();
+    Project()->RefreshView();
+    const Names before = ChildNames(macros);
+    const Names nodesBefore = NodeNamesOf(objectTree(), macros);
+    ASSERT_EQ(nodesBefore, before);
+    const std::vector<std::vector<uint32_t>> cases = {
+        {16385}, {16386}, {16385, 16386}, {16387, 16385}, {16386, 16387}};
+    for (const std::vector<uint32_t>& removed : cases) {
+        SCOPED_TRACE(testing::PrintToString(removed));
+        Project()->BeginLibraryDoRecord();
+        for (uint32_t handle : removed) {
+            Object* macro = Project()->FindObjectByHandle(handle);
+            ASSERT_NE(macro, nullptr);
+            Project()->AddDoObject(macro, dnRemoved);
+            Project()->DeleteTreeNodes(handle, false);
+            ASSERT_TRUE(macros->DeleteItem(macro));
+        }
+        Project()->CommitDoRecord();
+        for (int step = 0; step < 2; ++step) {
+            ASSERT_TRUE(Project()->Undo());
+            EXPECT_EQ(ChildNames(macros), before);
+            EXPECT_EQ(NodeNamesOf(objectTree(), macros), nodesBefore);
+            EXPECT_TRUE(ChildListConsistent(macros));
+            if (step == 0) {
+                ASSERT_TRUE(Project()->Redo());
+            }
+        }
+    }
 }
 
 TEST_F(LibraryTest, AddedMacro) {

@@ -11,11 +11,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// What the simulated panel learns by default: a code the image writer takes.
 Bytes Code() {
-    Bytes code(LearnedCodeSize - 10);
-    for (size_t i = 0; i < code.size(); ++i)
-        code[i] = static_cast<uint8_t>(0xA0 + i);
-    return code;
+    return devicesim::DefaultIrCode();
 }
 
 class IrlearnTest : public LinkTest {
@@ -91,7 +89,7 @@ TEST(LearnedCode, RecordAndTextBytes) {
     EXPECT_EQ(Bytes(record + 10, record + LearnedCodeSize), code);
     AnsiString text = HexText(record, LearnedCodeSize);
     ASSERT_EQ(text.Length(), 468);
-    EXPECT_EQ(text.str().substr(0, 24), "E80007FFE00001020304A0A1");
+    EXPECT_EQ(text.str().substr(0, 24), "E80007FFE00001020304FFFE");
     struct Case {
         const char* text;
         int count;
@@ -195,6 +193,48 @@ TEST_F(IrlearnTest, AcceptResults) {
         EXPECT_EQ(result, c.result);
         if (!c.code.empty())
             EXPECT_EQ(form_->CodeText.str(), c.code);
+    }
+}
+
+// A code the download image cannot carry is not valid: the prompt says so and
+// accept refuses it.
+TEST_F(IrlearnTest, ACodeTheImageRefusesIsNotValid) {
+    auto refused = [](std::function<void(Bytes&)> spoil) {
+        Bytes code = Code();
+        spoil(code);
+        return code;
+    };
+    const std::pair<const char*, Bytes> cases[] = {
+        {"the bytes 0, 1, 2 ...", refused([](Bytes& c) {
+             for (size_t i = 0; i < c.size(); ++i)
+                 c[i] = static_cast<uint8_t>(i);
+         })},
+        {"no marker word", refused([](Bytes& c) { c[1] = 0xFD; })},
+        {"no timing pair", refused([](Bytes& c) { c[2] = c[3] = 0xFF; })},
+        {"more symbols than the symbol area holds", refused([](Bytes& c) {
+             c[12] = c[18] = 0x00;
+             c[13] = c[19] = 200; // the symbol counts of both parts
+         })},
+    };
+    for (const auto& [name, code] : cases) {
+        SCOPED_TRACE(name);
+        dialogs_.Clear();
+        device_->SetIrCode(code);
+        PrepareNew();
+        Show([&](TIRLearnForm* f) {
+            f->IRNameInput->SetText("TV");
+            Learn(f);
+            EXPECT_FALSE(f->CodeText.IsEmpty());
+            EXPECT_EQ(f->CodeValid, 0);
+            EXPECT_EQ(LastPrompt(), "无有效的红外码");
+            EXPECT_FALSE(f->BitBtn4->Enabled());
+            f->BitBtn4Click(f->BitBtn4);
+            ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+            EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "无有效的红外码");
+            EXPECT_EQ(f->ModalResult(), mrNone);
+            dialogs_.AnswerMessageBox(IDYES);
+            user::Click(f->BitBtn5);
+        });
     }
 }
 

@@ -114,6 +114,9 @@ void Commands(const QList<QAction*>& actions, std::vector<QAction*>& out) {
 
 const monkey::ActionLog* g_crashLog = nullptr;
 
+// Set while ChooseMenu opens its menus: the answerer leaves those alone.
+int g_choosing = 0;
+
 void PrintCrashLog() {
     if (g_crashLog == nullptr)
         return;
@@ -196,11 +199,17 @@ void monkey::ActionLog::Begin(uint64_t seed) {
     seed_ = seed;
     count_ = 0;
     last_.clear();
+    clock_.start();
 }
 
 void monkey::ActionLog::Add(const QString& what) {
     ++count_;
-    last_.push_back(std::to_string(count_) + ": " + what.toStdString());
+    std::string line = std::to_string(count_) + " (" + std::to_string(clock_.elapsed()) +
+                       " ms): " + what.toStdString();
+    static const bool verbose = EnvNumber("M63_MONKEY_VERBOSE", 0) != 0;
+    if (verbose)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    last_.push_back(std::move(line));
     while (last_.size() > keep_)
         last_.pop_front();
 }
@@ -294,6 +303,10 @@ bool monkey::ChooseMenu(QMenuBar* bar, QAction* command) {
     std::vector<QAction*> path;
     if (bar == nullptr || !FindPath(bar->actions(), command, path) || path.size() < 2)
         return false;
+    ++g_choosing;
+    struct Done {
+        ~Done() { --g_choosing; }
+    } done;
     auto closeMenus = [] {
         for (int i = 0; i < 8 && QApplication::activePopupWidget() != nullptr; ++i)
             real::Key(Qt::Key_Escape);
@@ -304,7 +317,7 @@ bool monkey::ChooseMenu(QMenuBar* bar, QAction* command) {
     real::Click(bar, r.center());
     QMenu* menu = path.front()->menu();
     for (size_t i = 1; i < path.size(); ++i) {
-        if (!real::WaitUntil([menu] { return menu->isVisible(); }, 2000)) {
+        if (!real::WaitUntil([menu] { return menu->isVisible(); }, 1000)) {
             closeMenus();
             return false;
         }
@@ -319,13 +332,15 @@ bool monkey::ChooseMenu(QMenuBar* bar, QAction* command) {
             closeMenus();
             return false;
         }
-        if (i + 1 < path.size()) {
-            real::MoveTo(menu, ar.center());
-            real::Click(menu, ar.center());
-            menu = a->menu();
-        } else {
-            real::Click(menu, ar.center());
+        QPointer<QMenu> alive(menu);
+        real::MoveTo(menu, ar.center());
+        if (alive.isNull() || !menu->isVisible()) {
+            closeMenus();
+            return false;
         }
+        real::Click(menu, ar.center());
+        if (i + 1 < path.size())
+            menu = a->menu();
     }
     return true;
 }
@@ -422,12 +437,17 @@ void monkey::Answerer::Tick() {
     if (pending_)
         return;
     QWidget* window = QApplication::activePopupWidget();
+    if (window != nullptr && g_choosing > 0)
+        return;
     if (window == nullptr)
         window = QApplication::activeModalWidget();
     if (window == nullptr || !window->isVisible()) {
         attempts_.clear();
         return;
     }
+    // A step on this window is under way (its events are being handled).
+    if (window == acting_.data())
+        return;
     // The step runs from a call of its own, so that a window it opens gets
     // answered by this timer from that window's loop.
     pending_ = true;
@@ -443,6 +463,13 @@ void monkey::Answerer::Step(QWidget* window) {
     if (window != last_.data())
         ++answered_;
     last_ = window;
+    QPointer<QWidget> before = acting_;
+    acting_ = window;
+    struct Restore {
+        QPointer<QWidget>& acting;
+        QPointer<QWidget> before;
+        ~Restore() { acting = before; }
+    } restore{acting_, before};
     const int attempt = ++attempts_[window];
     if (auto* menu = qobject_cast<QMenu*>(window)) {
         AnswerPopup(menu);
@@ -503,8 +530,10 @@ void monkey::Answerer::AnswerPopup(QMenu* menu) {
         real::Key(Qt::Key_Escape);
         return;
     }
+    QPointer<QMenu> alive(menu);
     real::MoveTo(menu, r.center());
-    real::Click(menu, r.center());
+    if (!alive.isNull() && menu->isVisible())
+        real::Click(menu, r.center());
 }
 
 void monkey::Answerer::AnswerFileDialog(QFileDialog* dialog, int attempt) {

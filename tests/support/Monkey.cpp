@@ -114,8 +114,15 @@ void Commands(const QList<QAction*>& actions, std::vector<QAction*>& out) {
 
 const monkey::ActionLog* g_crashLog = nullptr;
 
-// Set while ChooseMenu opens its menus: the answerer leaves those alone.
-int g_choosing = 0;
+// The menus ChooseMenu is opening: the answerer leaves those alone.
+std::vector<QPointer<QMenu>> g_choosing;
+
+bool BeingChosen(QWidget* popup) {
+    for (const QPointer<QMenu>& m : g_choosing)
+        if (m.data() == popup)
+            return true;
+    return false;
+}
 
 void PrintCrashLog() {
     if (g_crashLog == nullptr)
@@ -303,10 +310,14 @@ bool monkey::ChooseMenu(QMenuBar* bar, QAction* command) {
     std::vector<QAction*> path;
     if (bar == nullptr || !FindPath(bar->actions(), command, path) || path.size() < 2)
         return false;
-    ++g_choosing;
+    const size_t outer = g_choosing.size();
+    for (QAction* a : path)
+        if (a->menu() != nullptr)
+            g_choosing.emplace_back(a->menu());
     struct Done {
-        ~Done() { --g_choosing; }
-    } done;
+        size_t outer;
+        ~Done() { g_choosing.resize(outer); }
+    } done{outer};
     auto closeMenus = [] {
         for (int i = 0; i < 8 && QApplication::activePopupWidget() != nullptr; ++i)
             real::Key(Qt::Key_Escape);
@@ -437,7 +448,7 @@ void monkey::Answerer::Tick() {
     if (pending_)
         return;
     QWidget* window = QApplication::activePopupWidget();
-    if (window != nullptr && g_choosing > 0)
+    if (window != nullptr && BeingChosen(window))
         return;
     if (window == nullptr)
         window = QApplication::activeModalWidget();

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -175,6 +176,14 @@ void DesignerMonkey::Keys() {
     for (const Stroke& s : strokes)
         weights.push_back(s.weight);
     const Stroke& s = strokes[random_.Weighted(weights)];
+    if (real::FocusWindow() == nullptr || !real::FocusWindow()->isVisible()) {
+        // Keys go to no window: a person clicks one first.
+        QWidget* bar = MainForm->StatusBar1->Widget();
+        log_.Add(QStringLiteral("no window has the focus: click the status bar"));
+        real::Click(bar, bar->rect().center());
+        if (real::FocusWindow() == nullptr)
+            return;
+    }
     log_.Add(QStringLiteral("key %1%2")
                  .arg(s.modifiers & Qt::ControlModifier ? QStringLiteral("Ctrl+") : QString())
                  .arg(QKeySequence(s.key).toString()));

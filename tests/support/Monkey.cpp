@@ -31,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
@@ -125,8 +126,10 @@ bool BeingChosen(QWidget* popup) {
 }
 
 void PrintCrashLog() {
-    if (g_crashLog == nullptr)
+    static bool printed = false;
+    if (g_crashLog == nullptr || printed)
         return;
+    printed = true;
     const std::string report = g_crashLog->Report();
     std::fprintf(stderr, "\n%s\n", report.c_str());
     std::fflush(stderr);
@@ -140,6 +143,17 @@ void OnFatalSignal(int sig) {
 }
 #endif
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers hand every text they print here: a report (also one of
+// undefined behaviour, which stops the program without the death callback)
+// gets the log beside it.
+extern "C" void __sanitizer_on_print(const char* text) {
+    if (text != nullptr &&
+        (std::strstr(text, "runtime error") != nullptr || std::strstr(text, "ERROR: ") != nullptr))
+        PrintCrashLog();
+}
+#endif
 
 // ---------------------------------------------------------------------------
 

@@ -260,6 +260,10 @@ void monkey::PrintOnCrash(const ActionLog* log) {
 
 // ---------------------------------------------------------------------------
 
+QString monkey::At(QPoint point) {
+    return QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
+}
+
 QString monkey::Describe(const QWidget* widget) {
     if (widget == nullptr)
         return QStringLiteral("<none>");
@@ -388,25 +392,20 @@ void monkey::ActOn(QWidget* window, Random& random, ActionLog& log) {
     const QString what = Describe(w);
     switch (random.Weighted({50, 10, 8, 8, 16, 8})) {
     case 0:
-        log.Add(QStringLiteral("click %1 at %2,%3").arg(what).arg(at.x()).arg(at.y()));
+        log.Add(QStringLiteral("click %1 at %2").arg(what, At(at)));
         real::Click(w, at);
         break;
     case 1:
-        log.Add(QStringLiteral("double click %1 at %2,%3").arg(what).arg(at.x()).arg(at.y()));
+        log.Add(QStringLiteral("double click %1 at %2").arg(what, At(at)));
         real::DoubleClick(w, at);
         break;
     case 2:
-        log.Add(QStringLiteral("right click %1 at %2,%3").arg(what).arg(at.x()).arg(at.y()));
+        log.Add(QStringLiteral("right click %1 at %2").arg(what, At(at)));
         real::Click(w, at, Qt::RightButton);
         break;
     case 3: {
         const QPoint to = random.PointIn(w->rect().adjusted(-20, -20, 20, 20));
-        log.Add(QStringLiteral("drag %1 from %2,%3 to %4,%5")
-                    .arg(what)
-                    .arg(at.x())
-                    .arg(at.y())
-                    .arg(to.x())
-                    .arg(to.y()));
+        log.Add(QStringLiteral("drag %1 from %2 to %3").arg(what, At(at), At(to)));
         real::Drag(w, at, to);
         break;
     }
@@ -635,12 +634,5 @@ void monkey::Answerer::AnswerWindow(QWidget* window, int attempt) {
         return;
     }
     ADD_FAILURE() << "a modal window could not be closed: " << title.toStdString();
-    if (auto* dialog = qobject_cast<QDialog*>(window)) {
-        dialog->reject();
-    } else if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(window))) {
-        form->OnCloseQuery = nullptr;
-        form->SetModalResult(mrCancel);
-    } else {
-        window->hide();
-    }
+    real::ForceClose(window);
 }

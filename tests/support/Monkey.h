@@ -93,6 +93,8 @@ private:
 // sanitizer report (null: none).
 void PrintOnCrash(const ActionLog* log);
 
+// A point for the log: "x,y".
+QString At(QPoint point);
 // A short description of a widget for the log: class, name and text.
 QString Describe(const QWidget* widget);
 

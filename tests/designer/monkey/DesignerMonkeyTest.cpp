@@ -116,28 +116,25 @@ void DesignerMonkey::OnPage() {
     const QString name = vcl::ToQString(window->Caption());
     switch (random_.Weighted({40, 12, 10, 25, 8, 5})) {
     case 0:
-        log_.Add(QStringLiteral("click page window at %1,%2").arg(at.x()).arg(at.y()));
+        log_.Add(QStringLiteral("click page window at %1").arg(monkey::At(at)));
         real::Click(image, at);
         break;
     case 1:
-        log_.Add(QStringLiteral("double click page window at %1,%2").arg(at.x()).arg(at.y()));
+        log_.Add(QStringLiteral("double click page window at %1").arg(monkey::At(at)));
         real::DoubleClick(image, at);
         break;
     case 2:
-        log_.Add(QStringLiteral("right click page window at %1,%2").arg(at.x()).arg(at.y()));
+        log_.Add(QStringLiteral("right click page window at %1").arg(monkey::At(at)));
         real::Click(image, at, Qt::RightButton);
         break;
     case 3:
-        log_.Add(QStringLiteral("drag in page window %1,%2 to %3,%4")
-                     .arg(at.x())
-                     .arg(at.y())
-                     .arg(to.x())
-                     .arg(to.y()));
+        log_.Add(
+            QStringLiteral("drag in page window %1 to %2").arg(monkey::At(at), monkey::At(to)));
         real::Drag(image, at, to);
         break;
     case 4: {
         // Shift-clicks add to the selection; Shift is released at the end.
-        log_.Add(QStringLiteral("shift click page window at %1,%2").arg(at.x()).arg(at.y()));
+        log_.Add(QStringLiteral("shift click page window at %1").arg(monkey::At(at)));
         real::KeyDown(Qt::Key_Shift);
         real::Click(image, at, Qt::LeftButton, Qt::ShiftModifier);
         real::KeyUp(Qt::Key_Shift);

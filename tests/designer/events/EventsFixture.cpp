@@ -41,7 +41,7 @@ QString TextOf(TControl* field) {
     return QString();
 }
 
-void EventsFixture::SetUp() {
+void StartDesigner() {
     static const bool translated = LoadQtTranslations();
     (void)translated;
     TRegistry reg;
@@ -51,11 +51,9 @@ void EventsFixture::SetUp() {
     ASSERT_NE(MainForm, nullptr);
     MainForm->Show();
     ASSERT_TRUE(real::Activate(MainForm->Widget()));
-    watchdog = std::make_unique<real::Watchdog>();
 }
 
-void EventsFixture::TearDown() {
-    watchdog.reset();
+void EndDesigner() {
     if (MainForm != nullptr && MainForm->Project != nullptr)
         MainForm->Project->Modified = 0;
     delete CursorForm;
@@ -68,6 +66,18 @@ void EventsFixture::TearDown() {
     delete IRCodeSltForm;
     delete MainForm;
     real::Process();
+}
+
+void EventsFixture::SetUp() {
+    StartDesigner();
+    if (HasFatalFailure())
+        return;
+    watchdog = std::make_unique<real::Watchdog>();
+}
+
+void EventsFixture::TearDown() {
+    watchdog.reset();
+    EndDesigner();
 }
 
 void EventsFixture::Choose(const char* item) {

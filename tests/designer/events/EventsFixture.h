@@ -54,3 +54,8 @@ QString Shown(const char* gbk);
 bool ShownAndActive(TForm* form);
 // The text an edit or memo shows.
 QString TextOf(TControl* field);
+
+// The designer's forms as the program creates them at start-up, with the main
+// window shown and active on a first start (no settings); and all of them freed.
+void StartDesigner();
+void EndDesigner();

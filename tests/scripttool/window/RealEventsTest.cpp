@@ -2,6 +2,7 @@
 // forms as the program creates them, keys and mouse through Qt's event system,
 // real modal loops, message boxes and file dialogs answered by their buttons.
 #include "Debug.h"
+#include "DeviceData.h"
 #include "Gbk.h"
 #include "PrjData.h"
 #include "RealEvents.h"
@@ -459,6 +460,37 @@ TEST_F(RealEventsTest, AnEditAfterTheEditedKeyWentTouchesOnlyTheNewItem) {
         ResetProject(MyTree);
         BuildProjectTree(MyTree);
     }
+}
+
+// A list editor that edits no code row (here the key id) takes the choice
+// made in it, whatever code row was edited before.
+TEST_F(RealEventsTest, AKeyIdChosenAfterARelayRowsEditIsStored) {
+    real::BoxAnswers boxes;
+    real::Click(MainForm->ToolButton6);
+    // The key gets a relay row after its two head rows, as the relay buttons add it.
+    BtnDef& key = FirstKey();
+    CodeDef& relay = key.CodeRows[2];
+    relay.RowState = StateUsed;
+    relay.RowKind = KindRelay;
+    relay.Name = "代码001";
+    relay.Content = relay.KeptRelay = "On";
+    ++key.RowCount;
+    ClickNode(4);
+    ClickNode(6);
+    ASSERT_EQ(MainForm->CodeEdit->RowCount(), 5);
+    real::DoubleClick(MainForm->CodeEdit, CellPoint(3, 4));
+    ASSERT_TRUE(real::WaitUntil([] { return MainForm->CodeInput->Focused(); }));
+    real::Key(Qt::Key_Escape);
+    real::DoubleClick(MainForm->CodeEdit, CellPoint(3, 1));
+    ASSERT_TRUE(real::WaitUntil([] { return MainForm->CodeInput->Focused(); }));
+    ASSERT_EQ(MainForm->CodeInput->Text(), "001");
+    real::Key(Qt::Key_Down);
+    ASSERT_EQ(MainForm->CodeInput->Text(), "002");
+    real::Key(Qt::Key_Return);
+    EXPECT_FALSE(MainForm->CodeInput->Visible());
+    EXPECT_EQ(FirstKey().KeyId, 2);
+    EXPECT_EQ(MainForm->CodeEdit->Cells(3, 1), "002");
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 // ---------------------------------------------------------------------------

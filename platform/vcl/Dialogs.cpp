@@ -359,7 +359,11 @@ bool TFontDialog::Execute() {
     if (face.family() == initial.family() && !face.styleName().isEmpty())
         initial.setStyleName(face.styleName());
     const bool effects = options_.Contains(fdEffects);
-    QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+    QFont chosen;
+    {
+        vcl::ModalActivation activation;
+        chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+    }
     if (!ok)
         return false;
     // The font takes the family chosen; only the face that stands in for the

@@ -591,6 +591,8 @@ void TForm::DoDestroy() {
             Application->HandleException(this);
         }
     }
+    BeginDestroy();
+    DetachFromMDIClient();
 }
 
 AnsiString TForm::GetText() const {

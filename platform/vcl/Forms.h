@@ -154,7 +154,11 @@ public:
     void DoCreate();
     // Fires OnDestroy once. The owner calls it before freeing the form; a form
     // class that is deleted directly calls it first thing in its destructor.
+    // From then on the form gets no events: its handlers may reach members of
+    // its class that are already gone. An MDI child leaves the area then.
     void DoDestroy();
+    // Whether the form is whole: false from DoDestroy or its destructor on.
+    bool Alive() const { return !destroyed_ && !InDestroy() && !Destroying(); }
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;

@@ -82,21 +82,31 @@ QMdiArea* TMDIClient::Area() const {
     return static_cast<QMdiArea*>(Widget());
 }
 
+namespace {
+// The form of a child window while it is whole: none once its destruction has begun.
+TForm* LiveForm(QWidget* widget) {
+    auto* form = widget != nullptr ? dynamic_cast<TForm*>(vcl::ControlOfWidget(widget)) : nullptr;
+    return form != nullptr && form->Alive() ? form : nullptr;
+}
+} // namespace
+
 void TMDIClient::ChildActivated(QWidget* child) {
     if (child == nullptr || child == activeChild_.data() || InDestroy())
         return;
     QPointer<QWidget> left = activeChild_;
     activeChild_ = child;
-    if (!left.isNull())
-        if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(left.data())))
-            if (!form->Destroying() && form->OnDeactivate)
-                vcl::Dispatch([form] { form->OnDeactivate(form); });
-    if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(child))) {
-        if (!form->Destroying())
-            form->FocusWhenNothingFocused();
-        if (!form->Destroying() && form->OnActivate)
-            vcl::Dispatch([form] { form->OnActivate(form); });
-    }
+    // A handler may free either form: each is looked up again before its event.
+    if (TForm* form = LiveForm(left.data()); form != nullptr && form->OnDeactivate)
+        vcl::Dispatch([form] { form->OnDeactivate(form); });
+    if (TForm* form = LiveForm(child))
+        form->FocusWhenNothingFocused();
+    if (TForm* form = LiveForm(child); form != nullptr && form->OnActivate)
+        vcl::Dispatch([form] { form->OnActivate(form); });
+}
+
+void TMDIClient::ChildLeaving(QWidget* child) {
+    if (child != nullptr && activeChild_.data() == child)
+        activeChild_ = nullptr;
 }
 
 // The client area leaves out the scroll bars shown.
@@ -247,6 +257,11 @@ void TForm::DetachFromMDIClient() {
         return;
     QMdiSubWindow* sub = mdiWindow_;
     mdiWindow_ = nullptr;
+    // The area forgets the window before it goes, so that the activation of the
+    // next window tells this one nothing.
+    if (QMdiArea* area = sub->mdiArea())
+        if (auto* client = dynamic_cast<TMDIClient*>(vcl::ControlOfWidget(area)))
+            client->ChildLeaving(Widget());
     sub->setWidget(nullptr);
     delete sub;
     Widget()->hide();

@@ -39,6 +39,8 @@ private:
     // A child window became the active one: the one left gets OnDeactivate, the new
     // one OnActivate, only when the active child really changed.
     void ChildActivated(QWidget* child);
+    // The child window is leaving the area: it is no longer the active one.
+    void ChildLeaving(QWidget* child);
     TForm* form_;
     QPointer<QWidget> activeChild_;
     TControlCanvas canvas_;

@@ -31,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
@@ -114,9 +115,21 @@ void Commands(const QList<QAction*>& actions, std::vector<QAction*>& out) {
 
 const monkey::ActionLog* g_crashLog = nullptr;
 
+// The menus ChooseMenu is opening: the answerer leaves those alone.
+std::vector<QPointer<QMenu>> g_choosing;
+
+bool BeingChosen(QWidget* popup) {
+    for (const QPointer<QMenu>& m : g_choosing)
+        if (m.data() == popup)
+            return true;
+    return false;
+}
+
 void PrintCrashLog() {
-    if (g_crashLog == nullptr)
+    static bool printed = false;
+    if (g_crashLog == nullptr || printed)
         return;
+    printed = true;
     const std::string report = g_crashLog->Report();
     std::fprintf(stderr, "\n%s\n", report.c_str());
     std::fflush(stderr);
@@ -130,6 +143,17 @@ void OnFatalSignal(int sig) {
 }
 #endif
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers hand every text they print here: a report (also one of
+// undefined behaviour, which stops the program without the death callback)
+// gets the log beside it.
+extern "C" void __sanitizer_on_print(const char* text) {
+    if (text != nullptr &&
+        (std::strstr(text, "runtime error") != nullptr || std::strstr(text, "ERROR: ") != nullptr))
+        PrintCrashLog();
+}
+#endif
 
 // ---------------------------------------------------------------------------
 
@@ -196,11 +220,17 @@ void monkey::ActionLog::Begin(uint64_t seed) {
     seed_ = seed;
     count_ = 0;
     last_.clear();
+    clock_.start();
 }
 
 void monkey::ActionLog::Add(const QString& what) {
     ++count_;
-    last_.push_back(std::to_string(count_) + ": " + what.toStdString());
+    std::string line = std::to_string(count_) + " (" + std::to_string(clock_.elapsed()) +
+                       " ms): " + what.toStdString();
+    static const bool verbose = EnvNumber("M63_MONKEY_VERBOSE", 0) != 0;
+    if (verbose)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    last_.push_back(std::move(line));
     while (last_.size() > keep_)
         last_.pop_front();
 }
@@ -229,6 +259,10 @@ void monkey::PrintOnCrash(const ActionLog* log) {
 }
 
 // ---------------------------------------------------------------------------
+
+QString monkey::At(QPoint point) {
+    return QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
+}
 
 QString monkey::Describe(const QWidget* widget) {
     if (widget == nullptr)
@@ -294,6 +328,14 @@ bool monkey::ChooseMenu(QMenuBar* bar, QAction* command) {
     std::vector<QAction*> path;
     if (bar == nullptr || !FindPath(bar->actions(), command, path) || path.size() < 2)
         return false;
+    const size_t outer = g_choosing.size();
+    for (QAction* a : path)
+        if (a->menu() != nullptr)
+            g_choosing.emplace_back(a->menu());
+    struct Done {
+        size_t outer;
+        ~Done() { g_choosing.resize(outer); }
+    } done{outer};
     auto closeMenus = [] {
         for (int i = 0; i < 8 && QApplication::activePopupWidget() != nullptr; ++i)
             real::Key(Qt::Key_Escape);
@@ -304,7 +346,7 @@ bool monkey::ChooseMenu(QMenuBar* bar, QAction* command) {
     real::Click(bar, r.center());
     QMenu* menu = path.front()->menu();
     for (size_t i = 1; i < path.size(); ++i) {
-        if (!real::WaitUntil([menu] { return menu->isVisible(); }, 2000)) {
+        if (!real::WaitUntil([menu] { return menu->isVisible(); }, 1000)) {
             closeMenus();
             return false;
         }
@@ -319,13 +361,15 @@ bool monkey::ChooseMenu(QMenuBar* bar, QAction* command) {
             closeMenus();
             return false;
         }
-        if (i + 1 < path.size()) {
-            real::MoveTo(menu, ar.center());
-            real::Click(menu, ar.center());
-            menu = a->menu();
-        } else {
-            real::Click(menu, ar.center());
+        QPointer<QMenu> alive(menu);
+        real::MoveTo(menu, ar.center());
+        if (alive.isNull() || !menu->isVisible()) {
+            closeMenus();
+            return false;
         }
+        real::Click(menu, ar.center());
+        if (i + 1 < path.size())
+            menu = a->menu();
     }
     return true;
 }
@@ -348,25 +392,20 @@ void monkey::ActOn(QWidget* window, Random& random, ActionLog& log) {
     const QString what = Describe(w);
     switch (random.Weighted({50, 10, 8, 8, 16, 8})) {
     case 0:
-        log.Add(QStringLiteral("click %1 at %2,%3").arg(what).arg(at.x()).arg(at.y()));
+        log.Add(QStringLiteral("click %1 at %2").arg(what, At(at)));
         real::Click(w, at);
         break;
     case 1:
-        log.Add(QStringLiteral("double click %1 at %2,%3").arg(what).arg(at.x()).arg(at.y()));
+        log.Add(QStringLiteral("double click %1 at %2").arg(what, At(at)));
         real::DoubleClick(w, at);
         break;
     case 2:
-        log.Add(QStringLiteral("right click %1 at %2,%3").arg(what).arg(at.x()).arg(at.y()));
+        log.Add(QStringLiteral("right click %1 at %2").arg(what, At(at)));
         real::Click(w, at, Qt::RightButton);
         break;
     case 3: {
         const QPoint to = random.PointIn(w->rect().adjusted(-20, -20, 20, 20));
-        log.Add(QStringLiteral("drag %1 from %2,%3 to %4,%5")
-                    .arg(what)
-                    .arg(at.x())
-                    .arg(at.y())
-                    .arg(to.x())
-                    .arg(to.y()));
+        log.Add(QStringLiteral("drag %1 from %2 to %3").arg(what, At(at), At(to)));
         real::Drag(w, at, to);
         break;
     }
@@ -422,12 +461,17 @@ void monkey::Answerer::Tick() {
     if (pending_)
         return;
     QWidget* window = QApplication::activePopupWidget();
+    if (window != nullptr && BeingChosen(window))
+        return;
     if (window == nullptr)
         window = QApplication::activeModalWidget();
     if (window == nullptr || !window->isVisible()) {
         attempts_.clear();
         return;
     }
+    // A step on this window is under way (its events are being handled).
+    if (window == acting_.data())
+        return;
     // The step runs from a call of its own, so that a window it opens gets
     // answered by this timer from that window's loop.
     pending_ = true;
@@ -443,6 +487,13 @@ void monkey::Answerer::Step(QWidget* window) {
     if (window != last_.data())
         ++answered_;
     last_ = window;
+    QPointer<QWidget> before = acting_;
+    acting_ = window;
+    struct Restore {
+        QPointer<QWidget>& acting;
+        QPointer<QWidget> before;
+        ~Restore() { acting = before; }
+    } restore{acting_, before};
     const int attempt = ++attempts_[window];
     if (auto* menu = qobject_cast<QMenu*>(window)) {
         AnswerPopup(menu);
@@ -503,8 +554,10 @@ void monkey::Answerer::AnswerPopup(QMenu* menu) {
         real::Key(Qt::Key_Escape);
         return;
     }
+    QPointer<QMenu> alive(menu);
     real::MoveTo(menu, r.center());
-    real::Click(menu, r.center());
+    if (!alive.isNull() && menu->isVisible())
+        real::Click(menu, r.center());
 }
 
 void monkey::Answerer::AnswerFileDialog(QFileDialog* dialog, int attempt) {
@@ -581,12 +634,5 @@ void monkey::Answerer::AnswerWindow(QWidget* window, int attempt) {
         return;
     }
     ADD_FAILURE() << "a modal window could not be closed: " << title.toStdString();
-    if (auto* dialog = qobject_cast<QDialog*>(window)) {
-        dialog->reject();
-    } else if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(window))) {
-        form->OnCloseQuery = nullptr;
-        form->SetModalResult(mrCancel);
-    } else {
-        window->hide();
-    }
+    real::ForceClose(window);
 }

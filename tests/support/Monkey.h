@@ -9,6 +9,7 @@
 // signal or a sanitizer report too.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -68,7 +69,8 @@ private:
     std::mt19937_64 engine_;
 };
 
-// The last actions of a run.
+// The last actions of a run, each with the time since the run began.
+// M63_MONKEY_VERBOSE=1 prints every action as it is done.
 class ActionLog {
 public:
     explicit ActionLog(size_t keep = 60) : keep_(keep) {}
@@ -81,6 +83,7 @@ public:
 
 private:
     size_t keep_;
+    QElapsedTimer clock_;
     uint64_t seed_ = 0;
     int count_ = 0;
     std::deque<std::string> last_;
@@ -90,6 +93,8 @@ private:
 // sanitizer report (null: none).
 void PrintOnCrash(const ActionLog* log);
 
+// A point for the log: "x,y".
+QString At(QPoint point);
 // A short description of a widget for the log: class, name and text.
 QString Describe(const QWidget* widget);
 
@@ -151,6 +156,7 @@ private:
     int answered_ = 0;
     std::map<QWidget*, int> attempts_;
     QPointer<QWidget> last_;
+    QPointer<QWidget> acting_;
 };
 
 } // namespace monkey

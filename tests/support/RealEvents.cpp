@@ -496,16 +496,20 @@ real::Watchdog::Watchdog(int ms) : timer_(new QTimer()) {
         closing_ = true;
         ADD_FAILURE() << "a modal window was left open: " << modal->windowTitle().toStdString();
         timer_->setInterval(200);
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->reject();
-        } else if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(modal))) {
-            form->OnCloseQuery = nullptr;
-            form->SetModalResult(mrCancel);
-        } else {
-            modal->close();
-        }
+        ForceClose(modal);
     });
     timer_->start();
+}
+
+void real::ForceClose(QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+    } else if (auto* form = dynamic_cast<TForm*>(vcl::ControlOfWidget(modal))) {
+        form->OnCloseQuery = nullptr;
+        form->SetModalResult(mrCancel);
+    } else {
+        modal->close();
+    }
 }
 
 real::Watchdog::~Watchdog() {

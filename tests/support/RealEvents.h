@@ -152,6 +152,10 @@ private:
     int count_ = 0;
 };
 
+// Ends a modal window that will not close by its buttons: a dialog is
+// rejected, a form loses its close query and gets mrCancel, anything else is closed.
+void ForceClose(QWidget* modal);
+
 // Ends modal loops a test left open: a message box or modal form that stays open
 // for a whole period of the time given is closed, with every one shown after it, and
 // the test fails, so that a fault is reported instead of hanging the run. One that

@@ -4,6 +4,9 @@
 #include "EventsFixture.h"
 #include "Option.h"
 
+#include <QApplication>
+#include <QFontDialog>
+
 namespace {
 using Activation = EventsFixture;
 
@@ -16,6 +19,22 @@ TEST_F(Activation, ReturnsToTheMainWindowWhenADialogCloses) {
     real::Later escape([] { return real::Shown<TOptionForm>() != nullptr; },
                        [] { real::Key(Qt::Key_Escape); });
     Choose("O3");
+    ASSERT_TRUE(escape.Done());
+    EXPECT_TRUE(MainWindowActive());
+}
+
+TEST_F(Activation, ReturnsToTheMainWindowWhenTheFontDialogCloses) {
+    NewProjectWithPage();
+    ASSERT_NE(Add("MMNewKeyStoke", 40, 60), nullptr);
+    real::Later escape(
+        [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return qobject_cast<QFontDialog*>(modal) != nullptr &&
+                   real::FocusWindow() == modal->windowHandle();
+        },
+        [] { real::Key(Qt::Key_Escape); });
+    // The font tool asks for its font.
+    Choose("F1");
     ASSERT_TRUE(escape.Done());
     EXPECT_TRUE(MainWindowActive());
 }

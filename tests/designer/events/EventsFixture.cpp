@@ -18,7 +18,7 @@ QString Shown(const char* gbk) {
     return vcl::ToQString(AnsiString(gbk));
 }
 
-void EventsFixture::SetUp() {
+void StartDesigner() {
     static const bool translated = LoadQtTranslations();
     (void)translated;
     TRegistry reg;
@@ -28,11 +28,9 @@ void EventsFixture::SetUp() {
     ASSERT_NE(MainForm, nullptr);
     MainForm->Show();
     ASSERT_TRUE(real::Activate(MainForm->Widget()));
-    watchdog = std::make_unique<real::Watchdog>();
 }
 
-void EventsFixture::TearDown() {
-    watchdog.reset();
+void EndDesigner() {
     if (MainForm != nullptr && MainForm->Project != nullptr)
         MainForm->Project->Modified = 0;
     delete CursorForm;
@@ -45,6 +43,18 @@ void EventsFixture::TearDown() {
     delete IRCodeSltForm;
     delete MainForm;
     real::Process();
+}
+
+void EventsFixture::SetUp() {
+    StartDesigner();
+    if (HasFatalFailure())
+        return;
+    watchdog = std::make_unique<real::Watchdog>();
+}
+
+void EventsFixture::TearDown() {
+    watchdog.reset();
+    EndDesigner();
 }
 
 void EventsFixture::Choose(const char* item) {

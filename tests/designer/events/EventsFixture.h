@@ -49,3 +49,8 @@ public:
 
 // Texts of the program (GBK in narrow literals) as Qt shows them.
 QString Shown(const char* gbk);
+
+// The designer's forms as the program creates them at start-up, with the main
+// window shown and active on a first start (no settings); and all of them freed.
+void StartDesigner();
+void EndDesigner();

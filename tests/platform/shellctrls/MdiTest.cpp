@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 // An MDI main form as the application's main form for the test's length.
@@ -247,4 +250,116 @@ TEST_F(MdiFixture, AChildNotShownYetIsNeverTheActiveOneWhileTheFrameIsInactive) 
     delete other;
     delete b;
     delete a;
+}
+
+namespace {
+// A child form class whose handlers reach its own members, as the program's
+// windows do. Each handler first asks whether the class part is still whole
+// (the set, not a member: reading a member of a destroyed object proves nothing).
+std::set<const void*>& DestroyedProbes() {
+    static std::set<const void*> gone;
+    return gone;
+}
+
+class ProbeForm : public TForm {
+public:
+    ProbeForm(std::vector<std::string>& log, std::string name)
+        : TForm(Application), log_(log), name_(std::move(name)) {
+        SetFormStyle(fsMDIChild);
+        SetCaption(name_.c_str());
+        SetClientWidth(200);
+        SetClientHeight(100);
+        DestroyedProbes().erase(this);
+        OnActivate = [this](TObject*) { Note("activate"); };
+        OnDeactivate = [this](TObject*) { Note("deactivate"); };
+        OnResize = [this](TObject*) { Note("resize"); };
+    }
+    ~ProbeForm() override {
+        DoDestroy();
+        DestroyedProbes().insert(this);
+    }
+
+private:
+    void Note(const char* what) {
+        if (DestroyedProbes().count(this) != 0) {
+            log_.push_back("a handler of a destroyed form ran");
+            return;
+        }
+        if (std::string(what) != "resize")
+            log_.push_back(name_ + " " + what);
+    }
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+} // namespace
+
+// Freeing a child window activates the next one: only that one hears of it,
+// whether the window is deleted, released by its close action or goes with
+// its frame.
+TEST_F(MdiFixture, AChildThatIsGoingGetsNoEventsAndTheNextOneIsActivated) {
+    enum How { DeleteActive, CloseActiveFree, DeleteInactive, DeleteFrame };
+    struct Case {
+        How how;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {DeleteActive, {"A activate"}},
+        {CloseActiveFree, {"A activate"}},
+        {DeleteInactive, {}},
+        {DeleteFrame, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.how));
+        if (main_ == nullptr)
+            SetUp();
+        std::vector<std::string> log;
+        ProbeForm* a = new ProbeForm(log, "A");
+        ProbeForm* b = new ProbeForm(log, "B");
+        a->Show();
+        b->Show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(main_->ActiveMDIChild(), b);
+        log.clear();
+        ProbeForm* left = a;
+        std::string leftName = "A";
+        switch (c.how) {
+        case DeleteActive:
+            delete b;
+            b = nullptr;
+            break;
+        case CloseActiveFree:
+            b->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+            b->Close();
+            QCoreApplication::processEvents();
+            b = nullptr;
+            break;
+        case DeleteInactive:
+            delete a;
+            a = nullptr;
+            left = b;
+            leftName = "B";
+            break;
+        case DeleteFrame:
+            delete main_;
+            main_ = nullptr;
+            break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(log, c.expected);
+        if (main_ != nullptr) {
+            EXPECT_EQ(main_->MDIChildCount(), 1);
+            EXPECT_EQ(main_->ActiveMDIChild(), left);
+            // A new window after the freed one: the area tells only the one left.
+            log.clear();
+            auto* n = new ProbeForm(log, "N");
+            n->Show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(log, (std::vector<std::string>{leftName + " deactivate", "N activate"}));
+            delete n;
+        }
+        delete a;
+        delete b;
+        TearDown();
+        main_ = nullptr;
+    }
 }

@@ -136,6 +136,8 @@ SlotEntry* PrjData::NewSlot(int treeIndex, bool script) {
         Warn("按键数已满，不能添加新的按键");
         return nullptr;
     }
+    // Squeezing and shifting move the slots under the edited cell's pointers.
+    ForgetEditedRow();
     if (deleted) {
         SqueezeSlots();
         firstFree = 0;
@@ -236,6 +238,7 @@ bool PrjData::RemoveSlot(int n, bool ask) {
             return false;
     }
     HideEditors();
+    ForgetEditedRow();
     slot->SlotState = StateDeleted;
     slot->Key.reset();
     slot->Script.reset();
@@ -362,6 +365,8 @@ CodeDef* PrjData::InsertRow(int n, uint8_t kind, int gridRow) {
         return nullptr;
     }
     int p = std::max(gridRow + 1, 4) - 2;
+    // Squeezing and shifting move the rows under the edited cell's pointer.
+    ForgetEditedRow();
     bool deleted = false;
     for (const CodeDef& row : key.CodeRows)
         deleted = deleted || row.RowState == StateDeleted;
@@ -484,6 +489,7 @@ void PrjData::DeleteCodeRow(int n, int gridRow) {
     BeginChangeStep();
     RecordBefore(*slot, n);
     HideEditors();
+    ForgetEditedRow();
     BtnDef& key = *slot->Key;
     if (delay)
         DelayTotal -= std::min<uint32_t>(DelayTotal, DelayMs(row->Content));

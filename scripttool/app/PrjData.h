@@ -120,6 +120,9 @@ public:
     void StartIdChoices(const ScriptButton& script);
     void ScriptFieldEdit(int column, int row, int n);
     void PortSettingChoices(int row, int nodeIndex);
+    // Forgets the slot and code row of the cell edit, before the slots or rows
+    // they name are freed, moved or overwritten.
+    void ForgetEditedRow();
     // Takes the script editor's text into the script of ordinal n.
     bool StoreScriptText(int level, int n);
 

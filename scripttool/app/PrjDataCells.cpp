@@ -11,6 +11,11 @@ namespace {
 const char* const PrjDataCellsWarning = "系统警告";
 } // namespace
 
+void PrjData::ForgetEditedRow() {
+    CurrentSlot = nullptr;
+    CurrentCodeRow = nullptr;
+}
+
 void PrjData::StartCellEdit(int column, int row, int n) {
     if (row == 0 || (column == 1 && row == 1))
         return;
@@ -163,6 +168,7 @@ void PrjData::RestoreRowCode(CodeDef& row) {
 }
 
 void PrjData::EditKeyId(int n) {
+    ForgetEditedRow();
     SlotEntry* slot = FindSlot(n);
     if (slot == nullptr || slot->IsScript == 1 || !slot->Key)
         return;
@@ -191,6 +197,7 @@ void PrjData::StartIdChoices(const ScriptButton& script) {
 }
 
 void PrjData::ScriptFieldEdit(int column, int row, int n) {
+    ForgetEditedRow();
     SlotEntry* slot = FindSlot(n);
     if (column != 1 || slot == nullptr || slot->IsScript != 1 || !slot->Script)
         return;
@@ -222,6 +229,7 @@ void PrjData::ScriptFieldEdit(int column, int row, int n) {
 }
 
 void PrjData::PortSettingChoices(int row, int nodeIndex) {
+    ForgetEditedRow();
     if (nodeIndex != 2 && nodeIndex != 3)
         return;
     int port = nodeIndex - 2;
@@ -360,8 +368,8 @@ bool PrjData::StoreCell(int level, int n, int listIndex, int column, int row) {
                     if (key.DeviceRowCount >= 256) {
                         code->Content = old;
                         key.DeviceRowCount = static_cast<uint16_t>(CountDeviceRows(key));
-                        Application->MessageBox("输入的延时时间太长，造成代码区溢出", PrjDataCellsWarning,
-                                                MB_OK);
+                        Application->MessageBox("输入的延时时间太长，造成代码区溢出",
+                                                PrjDataCellsWarning, MB_OK);
                         return false;
                     }
                 } else if (code->RowKind == KindRelay) {

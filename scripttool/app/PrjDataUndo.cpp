@@ -76,6 +76,8 @@ void PrjData::RestoreStep(const DoObjectStruct& record, const DoObjectStruct& af
     SlotEntry* slot = FindSlot(before.Position);
     if (slot == nullptr)
         return;
+    // The key's rows are overwritten under the edited cell's pointer.
+    ForgetEditedRow();
     ApplySlotImage(record, *slot);
     BuildProjectTree(MyTree);
     if (MainForm == nullptr)

@@ -50,7 +50,8 @@ void PrjData::DeleteVariable(int index) {
         return;
     const SingleVariable* v = MyTree.Variables[index].Variable.get();
     AnsiString name = v != nullptr ? v->Name : AnsiString();
-    if (Application->MessageBox("确定要删除变量：" + name, PrjDataVariablesWarning, MB_YESNO) != IDYES)
+    if (Application->MessageBox("确定要删除变量：" + name, PrjDataVariablesWarning, MB_YESNO) !=
+        IDYES)
         return;
     if (MainForm != nullptr && (MainForm->DlyEdit->Visible() || MainForm->CodeInput->Visible())) {
         EditorExitSuppressed = 1;
@@ -68,6 +69,7 @@ void PrjData::DeleteVariable(int index) {
 }
 
 void PrjData::EditVariableCell(int column, int row) {
+    ForgetEditedRow();
     const int v = row - 1;
     if (row <= 0 || v >= VariableSlotCount || !MyTree.Variables[v].Variable)
         return;
@@ -94,7 +96,8 @@ bool PrjData::StoreVariableEntry(const AnsiString& text, int column, int row) {
         int kind = 0;
         int32_t value = 0;
         if (!ParseNumber(text, kind, value) || kind != 1) {
-            Application->MessageBox("输入的控制码错误，请按输入规则输入控制码", PrjDataVariablesWarning, MB_OK);
+            Application->MessageBox("输入的控制码错误，请按输入规则输入控制码",
+                                    PrjDataVariablesWarning, MB_OK);
             InputAccepted = 0;
             LockedRow = static_cast<uint16_t>(row);
             LockedNode = VariablesNode;

@@ -115,6 +115,8 @@ public:
     void MacroMouseDown(int x, int y, TMouseButton button);
     void MacroMouseMove(int x, int y);
     void MacroMouseUp();
+    // A drag in progress no longer drops onto the row it found.
+    void ForgetDropTarget();
     // Columns of the grid for a scroll box width.
     static int MacroColumns(int boxWidth);
     // Places the keys in use and sizes the canvas; returns the number of rows.

@@ -241,8 +241,7 @@ void PrjMacro::MacroMouseMove(int x, int y) {
     TMainForm* f = MainForm;
     const MacroDef& key = Keys[CurrentKey];
     bool valid = false;
-    DropEntry = nullptr;
-    DropSlot = nullptr;
+    ForgetDropTarget();
     const TPoint screen = f->PaintBox->ClientToScreen(TPoint(x, y));
     const TPoint local = f->CodeEdit->ScreenToClient(screen);
     if (local.x >= 0 && local.y >= 0 && local.x < f->CodeEdit->Width() &&
@@ -267,6 +266,11 @@ void PrjMacro::MacroMouseMove(int x, int y) {
         DragState = state;
         f->PaintBox->SetCursor(valid ? DropCursor : NoDropCursor);
     }
+}
+
+void PrjMacro::ForgetDropTarget() {
+    DropEntry = nullptr;
+    DropSlot = nullptr;
 }
 
 void PrjMacro::MacroMouseUp() {
@@ -300,8 +304,7 @@ void PrjMacro::MacroMouseUp() {
         }
     }
     DragState = 0;
-    DropEntry = nullptr;
-    DropSlot = nullptr;
+    ForgetDropTarget();
     f->PaintBox->SetCursor(crDefault);
     if (KeyPressed) {
         KeyPressed = 0;

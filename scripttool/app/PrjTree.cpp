@@ -1,6 +1,7 @@
 #include "PrjTree.h"
 
 #include "PrjData.h"
+#include "PrjMacro.h"
 #include "Unit1.h"
 
 PrjTree MyTree;
@@ -35,6 +36,9 @@ void ResetProject(PrjTree& tree) {
         tree.PortInterfaces[p] = 1;
     }
     tree.CodeMode = 0;
+    // Nothing may keep naming a record of the project that goes.
+    MyPrjData.ForgetEditedRow();
+    MyPrjMacro.ForgetDropTarget();
     // The records go with their slots, the spare one included.
     for (SlotEntry& slot : tree.Slots) {
         slot.SlotState = StateFree;

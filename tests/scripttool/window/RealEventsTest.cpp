@@ -2,6 +2,7 @@
 // forms as the program creates them, keys and mouse through Qt's event system,
 // real modal loops, message boxes and file dialogs answered by their buttons.
 #include "Debug.h"
+#include "DeviceData.h"
 #include "Gbk.h"
 #include "PrjData.h"
 #include "RealEvents.h"
@@ -42,6 +43,7 @@
 #include "IrSerialLearn.h"
 #include "SerialLearner.h"
 #include "Unit3.h"
+#include "scripttool/ScriptToolForms.h"
 
 namespace {
 const QString RefusedCodeBox = QString::fromUtf16(u"输入的控制码错误");
@@ -67,27 +69,6 @@ private:
     QWidget* window_;
 };
 
-template <class T> void FreeForm(T*& global) {
-    delete global;
-    global = nullptr;
-}
-
-// Frees every form the main window made or may have made, the main window last.
-void FreeScriptToolForms() {
-    FreeForm(IRCodeEdit);
-    FreeForm(IRMacroDef);
-    FreeForm(IRLearnForm);
-    FreeForm(ChoiceIRCtrl);
-    FreeForm(DebugForm);
-    FreeForm(Marn);
-    FreeForm(AboutBox);
-    FreeForm(MacroRen);
-    FreeForm(DefMacro);
-    FreeForm(zrDown);
-    FreeForm(BtnRename);
-    delete MainForm;
-    real::Process();
-}
 } // namespace
 
 class RealEventsTest : public ::testing::Test {
@@ -469,6 +450,94 @@ TEST_F(RealEventsTest, SaveAndSaveAsOfAMacroProjectOfferTheirOwnName) {
         EXPECT_EQ(answer.Seen.Name, QString());
         EXPECT_TRUE(answer.Seen.Filter.contains(QStringLiteral("*.DSC")));
     }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// ---------------------------------------------------------------------------
+// The grid's editing state when the key it edited goes: the project replaced
+// (new, open, close), the key deleted or its adding undone. A later edit must
+// not reach the freed key.
+
+TEST_F(RealEventsTest, AnEditAfterTheEditedKeyWentTouchesOnlyTheNewItem) {
+    enum Way { ByNew, ByOpen, ByClose, ByDelete, ByUndo };
+    for (Way way : {ByNew, ByOpen, ByClose, ByDelete, ByUndo}) {
+        SCOPED_TRACE(way);
+        real::BoxAnswers boxes;
+        if (way == ByOpen) {
+            // A project to open, saved from a project of one key.
+            real::Click(MainForm->ToolButton6);
+            DialogAnswer answer(Path("other"));
+            ChooseMenu(MainForm->N1, MainForm->FileSave);
+            ASSERT_TRUE(answer.Done());
+        }
+        // A code row of a key edited, then left.
+        OpenPressCodeOfANewKey();
+        real::Key(Qt::Key_Escape);
+        ASSERT_FALSE(MainForm->CodeInput->Visible());
+        if (way == ByNew) {
+            boxes.Answer(QStringLiteral("No"));
+            ChooseMenu(MainForm->N1, MainForm->NewProject);
+        } else if (way == ByOpen) {
+            boxes.Answer(QStringLiteral("No"));
+            DialogAnswer answer(Path("other.DSC"));
+            ChooseMenu(MainForm->N1, MainForm->FileOpen);
+            ASSERT_TRUE(answer.Done());
+        } else if (way == ByClose) {
+            boxes.Answer(QStringLiteral("No"));
+            ChooseMenu(MainForm->N1, MainForm->FileClose);
+        } else if (way == ByDelete) {
+            boxes.Answer(QStringLiteral("Yes"));
+            real::Click(MainForm->ToolButton7);
+        } else {
+            real::Click(MainForm->ToolButton5);
+        }
+        // A new script's name edited and confirmed.
+        real::Click(MainForm->ToolButtonAddScript);
+        ASSERT_EQ(MyTree.ViewMode, ViewScript);
+        const int node = MainForm->SelectedIndex();
+        const AnsiString name = MyPrjData.FindSlot(node - 5)->Script->Name;
+        real::DoubleClick(MainForm->CodeEdit, CellPoint(1, 1));
+        ASSERT_TRUE(MainForm->CodeInput->Visible());
+        ASSERT_TRUE(real::WaitUntil([] { return MainForm->CodeInput->Focused(); }));
+        real::Key(Qt::Key_End);
+        real::Type(QStringLiteral("X"));
+        real::Key(Qt::Key_Return);
+        EXPECT_FALSE(MainForm->CodeInput->Visible());
+        EXPECT_EQ(MyPrjData.FindSlot(node - 5)->Script->Name, name + "X");
+        MyTree.Modified = 0;
+        ResetProject(MyTree);
+        BuildProjectTree(MyTree);
+    }
+}
+
+// A list editor that edits no code row (here the key id) takes the choice
+// made in it, whatever code row was edited before.
+TEST_F(RealEventsTest, AKeyIdChosenAfterARelayRowsEditIsStored) {
+    real::BoxAnswers boxes;
+    real::Click(MainForm->ToolButton6);
+    // The key gets a relay row after its two head rows, as the relay buttons add it.
+    BtnDef& key = FirstKey();
+    CodeDef& relay = key.CodeRows[2];
+    relay.RowState = StateUsed;
+    relay.RowKind = KindRelay;
+    relay.Name = "代码001";
+    relay.Content = relay.KeptRelay = "On";
+    ++key.RowCount;
+    ClickNode(4);
+    ClickNode(6);
+    ASSERT_EQ(MainForm->CodeEdit->RowCount(), 5);
+    real::DoubleClick(MainForm->CodeEdit, CellPoint(3, 4));
+    ASSERT_TRUE(real::WaitUntil([] { return MainForm->CodeInput->Focused(); }));
+    real::Key(Qt::Key_Escape);
+    real::DoubleClick(MainForm->CodeEdit, CellPoint(3, 1));
+    ASSERT_TRUE(real::WaitUntil([] { return MainForm->CodeInput->Focused(); }));
+    ASSERT_EQ(MainForm->CodeInput->Text(), "001");
+    real::Key(Qt::Key_Down);
+    ASSERT_EQ(MainForm->CodeInput->Text(), "002");
+    real::Key(Qt::Key_Return);
+    EXPECT_FALSE(MainForm->CodeInput->Visible());
+    EXPECT_EQ(FirstKey().KeyId, 2);
+    EXPECT_EQ(MainForm->CodeEdit->Cells(3, 1), "002");
     EXPECT_TRUE(boxes.Texts().empty());
 }
 

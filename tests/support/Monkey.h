@@ -110,8 +110,8 @@ QString MenuPath(QMenuBar* bar, QAction* command);
 // Returns false when a menu did not open as asked (it is closed again).
 bool ChooseMenu(QMenuBar* bar, QAction* command);
 
-// One random action on a widget of the window: a click, a double click, a
-// right click, a drag, typed text or a key, given as real events.
+// One random action on a widget of the window (menu bars left out): a click, a
+// double click, a right click, a drag, typed text or a key, given as real events.
 void ActOn(QWidget* window, Random& random, ActionLog& log);
 
 // Answers every message box, modal window, file dialog and popup menu that

@@ -377,8 +377,8 @@ bool monkey::ChooseMenu(QMenuBar* bar, QAction* command) {
 void monkey::ActOn(QWidget* window, Random& random, ActionLog& log) {
     // Menu bars are driven through ChooseMenu, which leaves out the commands that end
     // the program; a click and typed letters here could reach them by their accelerators.
-    std::vector<QWidget*> widgets = VisibleWidgets(
-        window, [](QWidget* w) { return qobject_cast<QMenuBar*>(w) == nullptr; });
+    std::vector<QWidget*> widgets =
+        VisibleWidgets(window, [](QWidget* w) { return qobject_cast<QMenuBar*>(w) == nullptr; });
     if (widgets.empty())
         return;
     QWidget* w = random.Pick(widgets);

@@ -237,7 +237,8 @@ private:
         }
         if (!MainForm->CodeInput->Visible() || !MainForm->CodeInput->Focused())
             return;
-        switch (random_.Weighted({6, 3, 2, 1, 1, 1})) {
+        const int choice = random_.Weighted({6, 3, 2, 1, 1, 1});
+        switch (choice) {
         case 0: {
             const QString text = random_.Chance(70)
                                      ? QString::fromLatin1(CodeTexts[random_.Below(8)])
@@ -246,26 +247,20 @@ private:
             real::Type(text);
             break;
         }
-        case 1:
-            log_.Add(QStringLiteral("editor Enter"));
-            real::Key(Qt::Key_Return);
+        default: {
+            static const struct {
+                Qt::Key key;
+                const char* name;
+            } keys[] = {{Qt::Key_Return, "Enter"},
+                        {Qt::Key_Escape, "Escape"},
+                        {Qt::Key_Tab, "Tab"},
+                        {Qt::Key_Down, "Down"},
+                        {Qt::Key_Up, "Up"}};
+            const auto& k = keys[choice - 1];
+            log_.Add(QStringLiteral("editor %1").arg(QLatin1String(k.name)));
+            real::Key(k.key);
             break;
-        case 2:
-            log_.Add(QStringLiteral("editor Escape"));
-            real::Key(Qt::Key_Escape);
-            break;
-        case 3:
-            log_.Add(QStringLiteral("editor Tab"));
-            real::Key(Qt::Key_Tab);
-            break;
-        case 4:
-            log_.Add(QStringLiteral("editor Down"));
-            real::Key(Qt::Key_Down);
-            break;
-        default:
-            log_.Add(QStringLiteral("editor Up"));
-            real::Key(Qt::Key_Up);
-            break;
+        }
         }
     }
 

@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     MyComm.CheckFrame(reply.get(), static_cast<int>(length));
     std::vector<uint8_t> loose;
-    int hellos = 0;
+    bool hello = false;
     const size_t piece = (data[0] >> 1) + 1u;
     for (size_t at = 0; at < length; at += piece)
-        TakeReplyFrames(loose, reply.get() + at, std::min(piece, length - at), hellos);
+        TakeReplyFrames(loose, reply.get() + at, std::min(piece, length - at), hello);
     return 0;
 }

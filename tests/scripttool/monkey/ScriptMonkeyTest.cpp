@@ -136,14 +136,22 @@ private:
         return items[static_cast<size_t>(index)];
     }
 
+    // A random node scrolled into view, and the middle of its row.
+    bool RandomNodePoint(QTreeWidget* tree, int& index, QPoint& at) {
+        QTreeWidgetItem* item = RandomNode(tree, index);
+        if (item == nullptr)
+            return false;
+        tree->scrollToItem(item);
+        at = tree->visualItemRect(item).center();
+        return true;
+    }
+
     void TreeNode() {
         auto* tree = qobject_cast<QTreeWidget*>(MainForm->TreeView->Widget());
         int index = 0;
-        QTreeWidgetItem* item = RandomNode(tree, index);
-        if (item == nullptr)
+        QPoint at;
+        if (!RandomNodePoint(tree, index, at))
             return;
-        tree->scrollToItem(item);
-        const QPoint at = tree->visualItemRect(item).center();
         if (random_.Chance(85)) {
             log_.Add(QStringLiteral("tree click node %1").arg(index));
             real::Click(tree->viewport(), at);
@@ -156,11 +164,9 @@ private:
     void TreeKeys() {
         auto* tree = qobject_cast<QTreeWidget*>(MainForm->TreeView->Widget());
         int index = 0;
-        QTreeWidgetItem* item = RandomNode(tree, index);
-        if (item == nullptr)
+        QPoint at;
+        if (!RandomNodePoint(tree, index, at))
             return;
-        tree->scrollToItem(item);
-        const QPoint at = tree->visualItemRect(item).center();
         switch (random_.Below(3)) {
         case 0:
             log_.Add(QStringLiteral("tree right click node %1").arg(index));

@@ -110,6 +110,88 @@ TEST_F(BlockTransferTest, AnExtraAcknowledgementNeverConfirmsAMissingBlock) {
     }
 }
 
+// One spoiled or lost reply in the middle of a longer transfer: the block goes out
+// again and only the few blocks before it, then a hello confirms them; the blocks
+// before those are not sent again.
+TEST_F(BlockTransferTest, ADoubtSendsOnlyTheLastBlocksAgain) {
+    constexpr uint32_t Many = 24;
+    for (devicesim::Fault fault : {devicesim::Fault::CorruptCrc, devicesim::Fault::Drop}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        Fresh(fault == devicesim::Fault::Drop ? "lost" : "spoiled");
+        // The first reply to block 20 (at 0xA00).
+        bool spoiled = false;
+        device_->SetRequestLog([this, fault, &spoiled](const Bytes& r) {
+            if (!spoiled && r.size() > 6 && r[1] == 0x78 && r[4] == 0x0A && r[5] == 0x00) {
+                spoiled = true;
+                device_->QueueFault(fault);
+            }
+        });
+        BlockSender sender;
+        sender.Send = [](uint32_t block) {
+            return Transact(Request(block), 6, Window) && MyComm.ReplyBuffer[2] == 0x78;
+        };
+        ASSERT_EQ(SendBlocks(Many, Window, sender), BlockTransferOutcome::Confirmed);
+        device_->SetRequestLog(nullptr);
+        std::vector<Bytes> expected = {HelloRequest};
+        for (uint32_t b = 0; b <= 20; ++b)
+            expected.push_back(Request(b));
+        expected.push_back(HelloRequest);
+        expected.push_back(Request(20));
+        for (uint32_t b = 20 - ResendDepth; b <= 20; ++b)
+            expected.push_back(Request(b));
+        expected.push_back(HelloRequest);
+        for (uint32_t b = 21; b < Many; ++b)
+            expected.push_back(Request(b));
+        expected.push_back(HelloRequest);
+        EXPECT_EQ(device_->Requests(), expected);
+    }
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// The simulated device deals every reply a seeded fate, one in four faulted (spoiled,
+// lost, cut short, lengthened, late, doubled, behind an unasked acknowledgement, among
+// junk, in pieces, a refused block, pipes gone for a moment, the device dead): a
+// transfer confirms only what the device stored, and each failure names a cause the
+// device gave: a refusal, pipes gone, a dead device; noise otherwise.
+TEST_F(BlockTransferTest, ARandomMixOfFaultsNeverConfirmsWhatWasNotStored) {
+    using devicesim::Fate;
+    constexpr DWORD Slow = 1000; // windows of 100 ms, so a busy machine is not a dead device
+    const ScaledLink scaled(0.1);
+    int confirmed = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        Fresh("mix" + std::to_string(seed));
+        device_->SetTimeScale(0.1);
+        device_->SetRandomFates(seed, 4, Slow);
+        BlockSender sender;
+        sender.Send = [](uint32_t block) {
+            return Transact(Request(block), 6, Slow) && MyComm.ReplyBuffer[2] == 0x78;
+        };
+        TransferEnd end;
+        const BlockTransferOutcome outcome = SendBlocks(Blocks, Slow, sender, &end);
+        auto dealt = [this](Fate fate) {
+            for (const auto& f : device_->Fates())
+                if (f.fate == fate)
+                    return true;
+            return false;
+        };
+        if (outcome == BlockTransferOutcome::Confirmed) {
+            ++confirmed;
+            EXPECT_TRUE(Stored());
+        } else {
+            ASSERT_EQ(outcome, BlockTransferOutcome::Failed);
+            if (end.fault == LinkFault::Refused)
+                EXPECT_TRUE(dealt(Fate::Refuse));
+            if (end.fault == LinkFault::Gone)
+                EXPECT_TRUE(dealt(Fate::PipesGone));
+            if (end.fault == LinkFault::Silent)
+                EXPECT_TRUE(dealt(Fate::Dead));
+        }
+        dialogs_.Clear();
+    }
+    EXPECT_GT(confirmed, 0);
+}
+
 // A line that is in doubt at every re-send is given up.
 TEST_F(BlockTransferTest, ALineInDoubtAtEveryResendFails) {
     Fresh("doubtful");

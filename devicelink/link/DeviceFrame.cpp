@@ -81,16 +81,27 @@ int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
 // Replies carry nothing that names their request, but the device answers requests in
 // the order they came. So once a try has gone wrong, a hello sent at once marks where
 // the old replies end: its reply (55 03 00 07, which no other request gets) comes after
-// every reply still owed, and what comes after it answers the next request. What the
-// link knows of that, for one opening of the read pipe (one exchange at a time).
+// every reply still owed, and what comes after it answers the next request.
+// A device whose replies pass each other would break that: a reply written off at a
+// marker could come later and be read as the next request's, that one's as the one
+// after it, and so on, the last one's coming after the download. Each such misplaced
+// reply comes late in its try, at least every other one later than half a window; so
+// when one did while a reply is written off, a barrier waits until the last request's
+// reply is sure to have come (OvertakeWindows windows after it went out).
+// What the link knows of all that, for one opening of the read pipe (one exchange at a
+// time).
+constexpr int OvertakeWindows = 4;
+
 struct Line {
     HANDLE pipe = INVALID_HANDLE_VALUE;
     bool doubt = false;         // a try timed out or went wrong, or bytes came unasked
-    int unanswered = 0;         // hellos whose reply may still come
-    int helloReplies = 0;       // hello replies come since the last hello went out
-    int owed = 0;               // tries that heard nothing, whose reply no frame answered
+    int owed = 0;               // tries since the last marker that heard nothing
+    int writtenOff = 0;         // their replies, not come before the marker's
+    int hellosOut = 0;          // hellos sent whose reply has not been read
+    bool slowSince = false;     // a reply came later than half a window since then
     size_t heard = 0;           // bytes read since the pipes were opened
     std::vector<uint8_t> loose; // bytes read outside a reply, not yet a whole frame
+    Clock::time_point lastSend = Clock::time_point::min(); // a request other than a hello
 
     // A new opening of the pipes starts trusted.
     void Follow() {
@@ -100,12 +111,22 @@ struct Line {
             deviceGone = false;
         }
     }
-    // Bytes that are no request's awaited reply.
-    void Take(const uint8_t* bytes, size_t count) {
+    // Bytes that are no request's awaited reply; the number of hello replies among them.
+    int Take(const uint8_t* bytes, size_t count) {
         heard += count;
-        const int hellos = helloReplies;
-        const int frames = TakeReplyFrames(loose, bytes, count, helloReplies);
-        owed = std::max(0, owed - (frames - (helloReplies - hellos)));
+        int hellos = 0;
+        const int frames = TakeReplyFrames(loose, bytes, count, hellos);
+        hellosOut = std::max(0, hellosOut - hellos);
+        for (int i = hellos; i < frames; ++i) {
+            if (owed > 0) {
+                --owed;
+            } else {
+                // Repeated, unasked, or a reply written off after all.
+                doubt = true;
+                writtenOff = std::max(0, writtenOff - 1);
+            }
+        }
+        return hellos;
     }
     // Takes what is waiting in the read pipe, at most within milliseconds; true when
     // there was something.
@@ -130,55 +151,50 @@ thread_local LinkFault lastFault = LinkFault::None;
 // A device that sent not a byte in this many windows in a row has stopped answering;
 // one that is there answers every request within them.
 constexpr int SilentWindows = 3;
-// Unanswered hellos are counted up to this many.
-constexpr int MaxUnanswered = 2;
 
 const uint8_t HelloBytes[] = {0x02, 0x00, 0x00};
 
-// A device sends the replies it owes one after the other: one that has not come this
-// long after the last is not coming with them.
-DWORD ReplyGap(DWORD window) {
-    return std::clamp<DWORD>(window / 4, 1, 100);
+// Command 0x00 with its one argument byte.
+bool IsHelloRequest(std::span<const uint8_t> request) {
+    return request.size() >= 3 && request[0] == 0x02 && request[1] == 0x00;
 }
 
 enum class Resync { Done, Failed, Gone };
 
 // Sends a hello and reads, within one window, until its reply has come: every reply
-// before it is an old one. While earlier hellos are unanswered a hello reply may be
-// one of theirs, so the replies that follow it within a short gap are taken too. What
-// comes meanwhile is dropped.
+// before it is an old one. Hello replies all look alike; while older hellos are owed a
+// reply (a hello went unanswered for a window), the replies of all of them are read,
+// or, when some do not come, until SilentWindows windows pass without a byte (a live
+// device answers within them). What comes meanwhile is dropped.
 Resync Resynchronise(DWORD window) {
-    // Hello replies that came before this hello answered older ones.
-    line.unanswered = std::max(0, line.unanswered - line.helloReplies);
-    line.helloReplies = 0;
-    const int need = std::min(line.unanswered, MaxUnanswered) + 1;
-    ++line.unanswered;
+    const int older = line.hellosOut;
+    ++line.hellosOut;
     if (!SendFrame(HelloBytes, window))
         return DevicePipesOpen() && !deviceGone ? Resync::Failed : Resync::Gone;
     Deadline limit(window);
-    // Bytes that keep coming after a hello's reply end the wait all the same.
-    Deadline cap(Windows(window, 2));
-    const DWORD gap = ReplyGap(window);
+    // Bytes that keep coming end the wait all the same.
+    Deadline cap(Windows(window, SilentWindows * (older + 2)));
+    const DWORD quiet = Windows(window, SilentWindows);
+    int replies = 0;
     uint8_t chunk[512];
     for (;;) {
-        const bool answered = line.helloReplies > 0;
-        if (answered && ((line.helloReplies >= need && line.loose.empty()) || cap.Left() == 0))
-            break;
-        const DWORD left = limit.Left();
-        if (left == 0 && !answered)
-            return Resync::Failed;
-        const int got = ReadSome(chunk, sizeof chunk, answered ? gap : left);
+        const DWORD wait = replies == 0 ? limit.Left() : std::min(quiet, cap.Left());
+        const int got = ReadSome(chunk, sizeof chunk, wait);
         if (got < 0)
             return Resync::Gone;
         if (got == 0) {
-            if (answered)
-                break;
-            return Resync::Failed;
+            if (replies == 0 || cap.Left() == 0)
+                return Resync::Failed;
+            break;
         }
-        line.Take(chunk, static_cast<size_t>(got));
+        replies += line.Take(chunk, static_cast<size_t>(got));
+        if (replies > older)
+            break;
     }
-    line.unanswered = std::max(0, need - line.helloReplies);
-    line.helloReplies = 0;
+    // Replies owed and not come before the marker's are not coming.
+    line.writtenOff += line.owed;
+    line.owed = 0;
+    line.hellosOut = 0;
     line.doubt = false;
     line.loose.clear();
     return Resync::Done;
@@ -196,6 +212,43 @@ int ReadUpTo(int count, std::span<uint8_t> buffer, DWORD timeout) {
         if (read <= 0)
             break;
         got += read;
+    }
+    return got;
+}
+
+bool IsHelloReplyStart(const uint8_t* bytes) {
+    return bytes[0] == 0x55 && bytes[1] == 0x03 && bytes[2] == 0x00 && bytes[3] == 0x07;
+}
+
+// Reads the awaited reply of count bytes into the reply buffer within the window. The
+// replies of hellos still owed come before it (the device answers in order), so while
+// any is owed one read first is passed over. The number of bytes read.
+int ReadAwaited(int count, DWORD window, bool hello) {
+    Deadline slot(window);
+    std::span<uint8_t> buffer(MyComm.ReplyBuffer);
+    int got = ReadUpTo(count, buffer, slot.Left());
+    line.heard += static_cast<size_t>(got);
+    while (!hello && line.hellosOut > 0 && count >= 4 && got >= 4 &&
+           IsHelloReplyStart(buffer.data())) {
+        uint8_t frame[7];
+        const int have = std::min(got, 7);
+        std::memcpy(frame, buffer.data(), static_cast<size_t>(have));
+        if (have < 7) {
+            const int more =
+                ReadUpTo(7 - have, std::span<uint8_t>(frame + have, 7 - have), slot.Left());
+            line.heard += static_cast<size_t>(more);
+            if (more < 7 - have)
+                return got;
+        }
+        if (!IsHelloReply(frame))
+            return got;
+        --line.hellosOut;
+        const int rest = std::max(0, got - 7);
+        std::memmove(buffer.data(), buffer.data() + 7, static_cast<size_t>(rest));
+        const int more =
+            ReadUpTo(count - rest, buffer.subspan(static_cast<size_t>(rest)), slot.Left());
+        line.heard += static_cast<size_t>(more);
+        got = rest + more;
     }
     return got;
 }
@@ -326,6 +379,7 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches) {
     const DWORD window = Scaled(timeout);
     const bool fits = replyLength >= 0 && replyLength <= ZRComm::ReplyBufferSize;
+    const bool hello = IsHelloRequest(request);
     WaitReport wait;
     bool gone = false;
     int sends = 0;  // tries: the request went out
@@ -357,28 +411,29 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
         }
         const Clock::time_point sent = Clock::now();
         ++sends;
+        if (!hello)
+            line.lastSend = sent;
         if (!SendFrame(request, window)) {
             line.doubt = true;
             gone = deviceGone || !DevicePipesOpen();
             continue;
         }
-        const int got = ReadUpTo(replyLength, MyComm.ReplyBuffer, window);
-        line.heard += static_cast<size_t>(got);
+        if (hello)
+            ++line.hellosOut;
+        const int got = ReadAwaited(replyLength, window, hello);
         quiet = got == 0 ? quiet + 1 : 0;
         // A reply of another length than the request expects fails the try.
         if (got == replyLength && MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength) &&
             (matches == nullptr || matches(MyComm.ReplyBuffer))) {
-            // A device whose replies pass each other answers a try that heard nothing
-            // after the hello's reply: while such a reply may still come, a slow one
-            // may be it.
-            if (line.owed > 0 && Clock::now() - sent > std::chrono::milliseconds(window / 4)) {
-                line.doubt = true;
-                ++doubts;
-            }
+            if (hello)
+                line.hellosOut = std::max(0, line.hellosOut - 1);
+            if (!hello && line.writtenOff > 0 &&
+                Clock::now() - sent > std::chrono::milliseconds(window / 2))
+                line.slowSince = true;
             lastFault = LinkFault::None;
             return true;
         }
-        if (got == 0)
+        if (got == 0 && !hello)
             ++line.owed;
         line.doubt = true;
         gone = gone || deviceGone;
@@ -412,17 +467,38 @@ LineCheck ConfirmLine(DWORD timeout) {
         return LineCheck::Failed;
     if (doubts.load() != before)
         return LineCheck::Doubtful;
-    line.owed = 0;
-    // With an older hello unanswered, the reply taken may have been its: this hello's
-    // own would follow at once.
-    if (line.unanswered > 0) {
-        line.unanswered = 0;
-        line.helloReplies = 0;
-        if (line.TakeWaiting(ReplyGap(Scaled(timeout)))) {
+    // Where a reply was written off and a later one came late, replies may have
+    // passed each other, the last request's still to come: wait until it must have.
+    if (line.writtenOff > 0 && line.slowSince && timeout != INFINITE) {
+        WaitReport wait;
+        wait.Begin();
+        const size_t heard = line.heard;
+        const Deadline until(static_cast<DWORD>(std::max<int64_t>(
+            0,
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                line.lastSend +
+                std::chrono::milliseconds(Windows(Scaled(timeout), OvertakeWindows)) - Clock::now())
+                .count())));
+        uint8_t chunk[512];
+        size_t owedHellos = 0; // bytes of hello replies still owed
+        for (DWORD left; (left = until.Left()) > 0;) {
+            const int got = ReadSome(chunk, sizeof chunk, left);
+            if (got < 0) {
+                lastFault = LinkFault::Gone;
+                Application->MessageBox("Communication Error !!!", "Message Box", MB_OK);
+                return LineCheck::Failed;
+            }
+            const int owed = line.hellosOut;
+            owedHellos +=
+                7 * static_cast<size_t>(std::min(owed, line.Take(chunk, static_cast<size_t>(got))));
+        }
+        if (line.heard - heard > owedHellos) {
             line.doubt = true;
             ++doubts;
             return LineCheck::Doubtful;
         }
+        line.writtenOff = 0;
+        line.slowSince = false;
     }
     return LineCheck::Clean;
 }

@@ -25,11 +25,11 @@ using ReplyMatch = bool (*)(const uint8_t* reply);
 // "Communication Error !!!" is shown on the GUI thread and false returned.
 // A reply is never taken for another request's: once a try has timed out or gone
 // wrong, or bytes came unasked, the line is in doubt and before the next try a hello
-// goes out and its reply is read (the device answers in order, so every older reply
-// has come before it); one unanswered within a window is followed by another. Pipes
-// opened anew start trusted. No try follows once the device has gone (its pipes
-// vanished: noticed within 100 ms) or stopped answering (three windows in a row
-// brought not a byte). LastLinkFault says which.
+// goes out and a hello's reply is read (the device answers in order, so every older
+// reply has come before it); one unanswered within a window is followed by another.
+// Pipes opened anew start trusted. No try follows once the device has gone (its pipes vanished:
+// noticed within 100 ms) or stopped answering (three windows in a row brought not a byte).
+// LastLinkFault says which.
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches = nullptr);
 // The hello's reply (55 03 00 07 x crc AA), which no other request gets.
@@ -51,8 +51,11 @@ unsigned LinkDoubts();
 enum class LineCheck { Clean, Doubtful, Failed };
 // A hello sent as a barrier: Clean when its reply came first and alone on a line in
 // no doubt, so every reply read before it answered its own request; Doubtful when the
-// line had to be re-synchronised first; Failed (with the link's error box) when the
-// hello went unanswered.
+// line had to be re-synchronised first. Where a reply was written off at a marker and
+// a later one came later than half a window (replies may have passed each other), it
+// then waits until four windows after the last request and is Doubtful when anything
+// came. Failed (with the link's error box) when the hello went unanswered or the
+// device went.
 LineCheck ConfirmLine(DWORD timeout);
 // Told on its own thread when an exchange of that thread starts waiting past its first
 // reply window (true) and when that wait is over (false). Returns the hook it replaces.

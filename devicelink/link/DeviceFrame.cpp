@@ -216,43 +216,6 @@ int ReadUpTo(int count, std::span<uint8_t> buffer, DWORD timeout) {
     return got;
 }
 
-bool IsHelloReplyStart(const uint8_t* bytes) {
-    return bytes[0] == 0x55 && bytes[1] == 0x03 && bytes[2] == 0x00 && bytes[3] == 0x07;
-}
-
-// Reads the awaited reply of count bytes into the reply buffer within the window. The
-// replies of hellos still owed come before it (the device answers in order), so while
-// any is owed one read first is passed over. The number of bytes read.
-int ReadAwaited(int count, DWORD window, bool hello) {
-    Deadline slot(window);
-    std::span<uint8_t> buffer(MyComm.ReplyBuffer);
-    int got = ReadUpTo(count, buffer, slot.Left());
-    line.heard += static_cast<size_t>(got);
-    while (!hello && line.hellosOut > 0 && count >= 4 && got >= 4 &&
-           IsHelloReplyStart(buffer.data())) {
-        uint8_t frame[7];
-        const int have = std::min(got, 7);
-        std::memcpy(frame, buffer.data(), static_cast<size_t>(have));
-        if (have < 7) {
-            const int more =
-                ReadUpTo(7 - have, std::span<uint8_t>(frame + have, 7 - have), slot.Left());
-            line.heard += static_cast<size_t>(more);
-            if (more < 7 - have)
-                return got;
-        }
-        if (!IsHelloReply(frame))
-            return got;
-        --line.hellosOut;
-        const int rest = std::max(0, got - 7);
-        std::memmove(buffer.data(), buffer.data() + 7, static_cast<size_t>(rest));
-        const int more =
-            ReadUpTo(count - rest, buffer.subspan(static_cast<size_t>(rest)), slot.Left());
-        line.heard += static_cast<size_t>(more);
-        got = rest + more;
-    }
-    return got;
-}
-
 // Tells the thread's hook once that an exchange waits past its first reply window,
 // and again when that wait is over.
 class WaitReport {
@@ -418,23 +381,21 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
             gone = deviceGone || !DevicePipesOpen();
             continue;
         }
-        if (hello)
-            ++line.hellosOut;
-        const int got = ReadAwaited(replyLength, window, hello);
+        const int got = ReadUpTo(replyLength, MyComm.ReplyBuffer, window);
+        line.heard += static_cast<size_t>(got);
         quiet = got == 0 ? quiet + 1 : 0;
         // A reply of another length than the request expects fails the try.
         if (got == replyLength && MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength) &&
             (matches == nullptr || matches(MyComm.ReplyBuffer))) {
-            if (hello)
-                line.hellosOut = std::max(0, line.hellosOut - 1);
             if (!hello && line.writtenOff > 0 &&
                 Clock::now() - sent > std::chrono::milliseconds(window / 2))
                 line.slowSince = true;
             lastFault = LinkFault::None;
             return true;
         }
-        if (got == 0 && !hello)
-            ++line.owed;
+        // Its reply may still come.
+        if (got == 0)
+            ++(hello ? line.hellosOut : line.owed);
         line.doubt = true;
         gone = gone || deviceGone;
     }

@@ -148,6 +148,53 @@ TEST_F(BlockTransferTest, ADoubtSendsOnlyTheLastBlocksAgain) {
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
+// A lost reply on a device that answers in order costs its window and a hello; the
+// barrier at the end does not wait. Where a reply was written off and the replies
+// after it come late in their tries, they may have passed each other (the device
+// goes on reading while a reply waits), each block taking the one before it's: the
+// barrier waits for the last block's own reply, so a refusal of the last block is
+// never missed.
+TEST_F(BlockTransferTest, OnlyRepliesThatMayHavePassedEachOtherAreWaitedForAtTheEnd) {
+    int waits = 0;
+    const LinkWaitHook before = SetLinkWaitHook([&waits](bool waiting) { waits += waiting; });
+    {
+        // Windows of a second, so that a busy machine does not make a reply slow.
+        constexpr DWORD Wide = 1000;
+        Fresh("inorder");
+        bool lost = false;
+        device_->SetRequestLog([this, &lost](const Bytes& r) {
+            if (!lost && r.size() > 6 && r[1] == 0x78 && r[4] == 0x03 && r[5] == 0x80) {
+                lost = true;
+                device_->QueueFault(devicesim::Fault::Drop);
+            }
+        });
+        BlockSender sender;
+        sender.Send = [](uint32_t block) {
+            return Transact(Request(block), 6, Wide) && MyComm.ReplyBuffer[2] == 0x78;
+        };
+        EXPECT_EQ(SendBlocks(Blocks, Wide, sender), BlockTransferOutcome::Confirmed);
+        device_->SetRequestLog(nullptr);
+        EXPECT_TRUE(lost);
+        EXPECT_TRUE(Stored());
+        EXPECT_EQ(waits, 1) << "only the re-synchronisation after the lost reply waits";
+    }
+    for (int refused : {int(Blocks) - 1, -1}) {
+        SCOPED_TRACE(refused);
+        Fresh("passing" + std::to_string(refused));
+        device_->SetPipelined(true);
+        device_->SetCommandDelay(0x78, Window * 3 / 2);
+        if (refused >= 0)
+            device_->RefuseBlockAt(static_cast<uint32_t>(refused) * BlockSize);
+        const BlockTransferOutcome outcome = Send();
+        if (refused >= 0)
+            EXPECT_EQ(outcome, BlockTransferOutcome::Failed);
+        else if (outcome == BlockTransferOutcome::Confirmed)
+            EXPECT_TRUE(Stored());
+        dialogs_.Clear();
+    }
+    SetLinkWaitHook(before);
+}
+
 // The simulated device deals every reply a seeded fate, one in four faulted (spoiled,
 // lost, cut short, lengthened, late, doubled, behind an unasked acknowledgement, among
 // junk, in pieces, a refused block, pipes gone for a moment, the device dead): a

@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     MyComm.CheckFrame(reply.get(), static_cast<int>(length));
     std::vector<uint8_t> loose;
-    bool hello = false;
+    int hellos = 0;
     const size_t piece = (data[0] >> 1) + 1u;
     for (size_t at = 0; at < length; at += piece)
-        TakeReplyFrames(loose, reply.get() + at, std::min(piece, length - at), hello);
+        TakeReplyFrames(loose, reply.get() + at, std::min(piece, length - at), hellos);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Sending a download's data blocks so that a finish means every block was stored.
 #pragma once
 
+#include "DeviceFrame.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -15,12 +16,25 @@ struct BlockSender {
     std::function<bool()> Cancelled;
 };
 
+// Why a transfer failed: the link's fault, or Refused with the block whose exchange
+// went through but was not acknowledged.
+struct TransferEnd {
+    LinkFault fault = LinkFault::None;
+    uint32_t block = 0;
+};
+
 // Sends blocks 0 to count - 1 in order, then confirms them with a barrier hello
-// (ConfirmLine). Acknowledgements name no block, so whenever the line is found in
-// doubt, every block acknowledged since the line was last confirmed is sent again (a
-// block goes to a fixed address, so a repeat is harmless) and confirmed before the
-// transfer goes on. Confirmed when every block was acknowledged and confirmed; Failed
-// when a block was not acknowledged, the link failed, or the line was in doubt again
-// at each of MaxBlockResends re-sends in a row.
+// (ConfirmLine). Acknowledgements name no block, and when the line is found in doubt
+// the replies dropped to put it back in step may have been those of the blocks just
+// before; so the last ResendDepth blocks acknowledged since the line was last
+// confirmed go out again (a block goes to a fixed address, so a repeat is harmless)
+// and are confirmed before the transfer goes on. Confirmed when every block was
+// acknowledged and confirmed; Failed (with why in end) when a block was not
+// acknowledged, the link failed, the line was in doubt again at each of
+// MaxBlockResends re-sends in a row, or the exchanges that found it in doubt took
+// NoiseBudgetWindows reply windows in all.
 inline constexpr int MaxBlockResends = 4;
-BlockTransferOutcome SendBlocks(uint32_t count, DWORD timeout, const BlockSender& sender);
+inline constexpr uint32_t ResendDepth = 3;
+inline constexpr int NoiseBudgetWindows = 20;
+BlockTransferOutcome SendBlocks(uint32_t count, DWORD timeout, const BlockSender& sender,
+                                TransferEnd* end = nullptr);

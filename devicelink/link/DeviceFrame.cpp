@@ -78,19 +78,30 @@ int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
     }
 }
 
-// Replies carry nothing that names their request, so one pairs with the request just
-// sent only while no other reply can still come: every earlier request has had its
-// reply, and none came late or unasked. What the link knows of that, for one opening
-// of the read pipe (one request and its reply at a time, from one thread).
+// Replies carry nothing that names their request, but the device answers requests in
+// the order they came. So once a try has gone wrong, a hello sent at once marks where
+// the old replies end: its reply (55 03 00 07, which no other request gets) comes after
+// every reply still owed, and what comes after it answers the next request.
+// A device whose replies pass each other would break that: a reply written off at a
+// marker could come later and be read as the next request's, that one's as the one
+// after it, and so on, the last one's coming after the download. Each such misplaced
+// reply comes late in its try, at least every other one later than half a window; so
+// when one did while a reply is written off, a barrier waits until the last request's
+// reply is sure to have come (OvertakeWindows windows after it went out).
+// What the link knows of all that, for one opening of the read pipe (one exchange at a
+// time).
+constexpr int OvertakeWindows = 4;
+
 struct Line {
     HANDLE pipe = INVALID_HANDLE_VALUE;
-    int owed = 0;         // requests sent whose reply has not come
-    bool doubt = false;   // a reply came late or spoiled, or bytes came unasked
-    bool unheard = false; // the last wait for a reply brought not a byte
-    bool helloSeen = false;
+    bool doubt = false;         // a try timed out or went wrong, or bytes came unasked
+    int owed = 0;               // tries since the last marker that heard nothing
+    int writtenOff = 0;         // their replies, not come before the marker's
+    int hellosOut = 0;          // hellos sent whose reply has not been read
+    bool slowSince = false;     // a reply came later than half a window since then
     size_t heard = 0;           // bytes read since the pipes were opened
-    int frames = 0;             // whole frames taken
     std::vector<uint8_t> loose; // bytes read outside a reply, not yet a whole frame
+    Clock::time_point lastSend = Clock::time_point::min(); // a request other than a hello
 
     // A new opening of the pipes starts trusted.
     void Follow() {
@@ -100,112 +111,92 @@ struct Line {
             deviceGone = false;
         }
     }
-    // Bytes that are no request's awaited reply: every whole frame among them is the
-    // reply to one of the requests still owed one.
-    void Take(const uint8_t* bytes, size_t count) {
-        bool hello = false;
+    // Bytes that are no request's awaited reply; the number of hello replies among them.
+    int Take(const uint8_t* bytes, size_t count) {
         heard += count;
-        unheard = unheard && count == 0;
-        const int whole = TakeReplyFrames(loose, bytes, count, hello);
-        helloSeen = helloSeen || hello;
-        frames += whole;
-        owed = std::max(owed - whole, 0);
+        int hellos = 0;
+        const int frames = TakeReplyFrames(loose, bytes, count, hellos);
+        hellosOut = std::max(0, hellosOut - hellos);
+        for (int i = hellos; i < frames; ++i) {
+            if (owed > 0) {
+                --owed;
+            } else {
+                // Repeated, unasked, or a reply written off after all.
+                doubt = true;
+                writtenOff = std::max(0, writtenOff - 1);
+            }
+        }
+        return hellos;
     }
-    // Takes what is waiting in the read pipe; true when there was something.
-    bool TakeWaiting() {
+    // Takes what is waiting in the read pipe, at most within milliseconds; true when
+    // there was something.
+    bool TakeWaiting(DWORD milliseconds = 0) {
         uint8_t chunk[512];
         bool found = false;
-        for (int i = 0, got; i < 256 && (got = ReadSome(chunk, sizeof chunk, 0)) > 0; ++i) {
+        for (int i = 0, got; i < 256 && (got = ReadSome(chunk, sizeof chunk, milliseconds)) > 0;
+             ++i) {
             Take(chunk, static_cast<size_t>(got));
             found = true;
         }
         return found;
     }
-    bool Trusted() const { return !doubt && owed == 0; }
 };
 
 Line line;
 // How often a try found the line in doubt; it only grows.
 std::atomic<unsigned> doubts{0};
 thread_local LinkWaitHook waitHook;
+thread_local LinkFault lastFault = LinkFault::None;
 
-// A reply still owed after the line has been quiet this many windows is taken as
-// lost; a line that does not settle within SettleWindows cannot be re-synchronised.
-constexpr int LostAfterWindows = 4;
-constexpr int SettleWindows = 8;
-// How long the hello's reply is waited for, in windows.
-constexpr int HelloWindows = 2;
+// A device that sent not a byte in this many windows in a row has stopped answering;
+// one that is there answers every request within them.
+constexpr int SilentWindows = 3;
 
 const uint8_t HelloBytes[] = {0x02, 0x00, 0x00};
 
-bool SendHello(DWORD window) {
-    ++line.owed;
-    return SendFrame(HelloBytes, window);
+// Command 0x00 with its one argument byte.
+bool IsHelloRequest(std::span<const uint8_t> request) {
+    return request.size() >= 3 && request[0] == 0x02 && request[1] == 0x00;
 }
 
-enum class Resync { Done, Failed, Silent };
+enum class Resync { Done, Failed, Gone };
 
-// Reads until every reply still owed has come (or is taken as lost) and then nothing
-// comes for a whole window. After a wait that heard nothing a hello goes out first: a
-// device that answers neither it nor the request meanwhile has fallen silent.
-Resync Settle(DWORD window) {
-    const bool probe = line.unheard;
-    const size_t heard = line.heard;
-    if (probe && !SendHello(window))
-        return Resync::Failed;
-    Deadline limit(Windows(window, SettleWindows));
-    uint8_t chunk[512];
-    int quiet = 0;
-    while (limit.Left() >= window) {
-        const int got = ReadSome(chunk, sizeof chunk, window);
-        if (got < 0)
-            return Resync::Failed;
-        if (got > 0) {
-            line.Take(chunk, static_cast<size_t>(got));
-            quiet = 0;
-            continue;
-        }
-        if (line.owed > 0 && ++quiet < LostAfterWindows)
-            continue;
-        if (probe && line.heard == heard)
-            return Resync::Silent;
-        line.owed = 0;
-        return Resync::Done;
-    }
-    return Resync::Failed;
-}
-
-// Sends the hello and reads until its reply (55 03 00 07, which no other request
-// gets) has come, alone: another frame now would be a reply later than the line's
-// quiet windows, and more of those may follow.
-bool AwaitHello(DWORD window) {
-    line.loose.clear();
-    line.helloSeen = false;
-    line.frames = 0;
-    const size_t heard = line.heard;
-    if (!SendHello(window))
-        return false;
-    Deadline limit(Windows(window, HelloWindows));
-    uint8_t chunk[512];
-    for (DWORD left = limit.Left(); left > 0 && !line.helloSeen; left = limit.Left()) {
-        const int got = ReadSome(chunk, sizeof chunk, left);
-        if (got < 0)
-            return false;
-        line.Take(chunk, static_cast<size_t>(got));
-    }
-    line.unheard = line.heard == heard;
-    return line.helloSeen && line.frames == 1 && line.loose.empty();
-}
-
-// Waits for the replies still owed and a quiet line, then for the reply to a hello;
-// only then may the next reply be taken for the next request's.
+// Sends a hello and reads, within one window, until its reply has come: every reply
+// before it is an old one. Hello replies all look alike; while older hellos are owed a
+// reply (a hello went unanswered for a window), the replies of all of them are read,
+// or, when some do not come, until SilentWindows windows pass without a byte (a live
+// device answers within them). What comes meanwhile is dropped.
 Resync Resynchronise(DWORD window) {
-    const Resync settled = Settle(window);
-    if (settled != Resync::Done)
-        return settled;
-    if (!AwaitHello(window))
-        return Resync::Failed;
+    const int older = line.hellosOut;
+    ++line.hellosOut;
+    if (!SendFrame(HelloBytes, window))
+        return DevicePipesOpen() && !deviceGone ? Resync::Failed : Resync::Gone;
+    Deadline limit(window);
+    // Bytes that keep coming end the wait all the same.
+    Deadline cap(Windows(window, SilentWindows * (older + 2)));
+    const DWORD quiet = Windows(window, SilentWindows);
+    int replies = 0;
+    uint8_t chunk[512];
+    for (;;) {
+        const DWORD wait = replies == 0 ? limit.Left() : std::min(quiet, cap.Left());
+        const int got = ReadSome(chunk, sizeof chunk, wait);
+        if (got < 0)
+            return Resync::Gone;
+        if (got == 0) {
+            if (replies == 0 || cap.Left() == 0)
+                return Resync::Failed;
+            break;
+        }
+        replies += line.Take(chunk, static_cast<size_t>(got));
+        if (replies > older)
+            break;
+    }
+    // Replies owed and not come before the marker's are not coming.
+    line.writtenOff += line.owed;
+    line.owed = 0;
+    line.hellosOut = 0;
     line.doubt = false;
+    line.loose.clear();
     return Resync::Done;
 }
 
@@ -298,7 +289,22 @@ bool IsHelloReply(const uint8_t* reply) {
            MyComm.CheckFrame(reply, 7);
 }
 
-int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, bool& hello) {
+namespace {
+
+// The length of the whole good frame at loose[at], or 0.
+size_t WholeFrameAt(const std::vector<uint8_t>& loose, size_t at) {
+    if (loose.size() - at < 2 || loose[at] != 0x55)
+        return 0;
+    const size_t length = (loose[at + 1] == 0 ? 256 : loose[at + 1]) + 4u;
+    if (loose.size() - at < length ||
+        !MyComm.CheckFrame(loose.data() + at, static_cast<int>(length)))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, int& hellos) {
     loose.insert(loose.end(), bytes, bytes + count);
     int frames = 0;
     size_t at = 0;
@@ -308,14 +314,23 @@ int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t co
             continue;
         }
         const size_t length = (loose[at + 1] == 0 ? 256 : loose[at + 1]) + 4u;
-        if (loose.size() - at < length)
-            break;
+        if (loose.size() - at < length) {
+            // A start mark whose frame has not all come is junk when a whole frame
+            // begins after it.
+            size_t later = at + 1;
+            while (later < loose.size() && WholeFrameAt(loose, later) == 0)
+                ++later;
+            if (later == loose.size())
+                break;
+            at = later;
+            continue;
+        }
         if (!MyComm.CheckFrame(loose.data() + at, static_cast<int>(length))) {
             ++at;
             continue;
         }
         if (length == 7 && IsHelloReply(loose.data() + at))
-            hello = true;
+            ++hellos;
         ++frames;
         at += length;
     }
@@ -327,47 +342,80 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches) {
     const DWORD window = Scaled(timeout);
     const bool fits = replyLength >= 0 && replyLength <= ZRComm::ReplyBufferSize;
+    const bool hello = IsHelloRequest(request);
     WaitReport wait;
-    for (int attempt = 0; attempt < Tries; ++attempt) {
-        if (!DevicePipesOpen() || !fits)
+    bool gone = false;
+    int sends = 0;  // tries: the request went out
+    int rounds = 0; // tries and re-synchronisations that failed
+    int quiet = 0;  // windows in a row that brought not a byte
+    while (sends < Tries && rounds < 2 * Tries && quiet < SilentWindows && !gone) {
+        ++rounds;
+        if (!DevicePipesOpen() || !fits) {
+            gone = !DevicePipesOpen();
+            ++sends;
             continue;
+        }
         line.Follow();
         if (deviceGone)
             break;
-        if (line.TakeWaiting())
+        if (line.TakeWaiting()) {
             line.doubt = true;
-        if (!line.Trusted()) {
+            quiet = 0;
+        }
+        if (line.doubt) {
             ++doubts;
             wait.Begin();
+            const size_t heard = line.heard;
             const Resync resync = Resynchronise(window);
-            if (resync == Resync::Silent || deviceGone)
-                break;
-            if (resync == Resync::Failed)
+            quiet = line.heard == heard ? quiet + 1 : 0;
+            gone = resync == Resync::Gone || deviceGone;
+            if (resync != Resync::Done)
                 continue;
         }
-        ++line.owed;
+        const Clock::time_point sent = Clock::now();
+        ++sends;
+        if (!hello)
+            line.lastSend = sent;
         if (!SendFrame(request, window)) {
             line.doubt = true;
+            gone = deviceGone || !DevicePipesOpen();
             continue;
         }
         const int got = ReadUpTo(replyLength, MyComm.ReplyBuffer, window);
-        line.unheard = got == 0;
+        line.heard += static_cast<size_t>(got);
+        quiet = got == 0 ? quiet + 1 : 0;
         // A reply of another length than the request expects fails the try.
-        if (got == replyLength && MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength)) {
-            line.heard += static_cast<size_t>(got);
-            --line.owed;
-            if (matches == nullptr || matches(MyComm.ReplyBuffer))
-                return true;
-        } else {
-            line.Take(MyComm.ReplyBuffer, static_cast<size_t>(got));
+        if (got == replyLength && MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength) &&
+            (matches == nullptr || matches(MyComm.ReplyBuffer))) {
+            if (!hello && line.writtenOff > 0 &&
+                Clock::now() - sent > std::chrono::milliseconds(window / 2))
+                line.slowSince = true;
+            lastFault = LinkFault::None;
+            return true;
         }
+        // Its reply may still come.
+        if (got == 0)
+            ++(hello ? line.hellosOut : line.owed);
         line.doubt = true;
-        if (deviceGone)
-            break;
+        gone = gone || deviceGone;
     }
     wait.End();
+    if (gone || deviceGone || !DevicePipesOpen())
+        lastFault = LinkFault::Gone;
+    else if (quiet >= SilentWindows)
+        lastFault = LinkFault::Silent;
+    else
+        lastFault = LinkFault::Noisy;
     Application->MessageBox("Communication Error !!!", "Message Box", MB_OK);
     return false;
+}
+
+LinkFault LastLinkFault() {
+    return lastFault;
+}
+
+DWORD LinkWindow(DWORD timeout) {
+    return Scaled(timeout);
 }
 
 unsigned LinkDoubts() {
@@ -378,7 +426,42 @@ LineCheck ConfirmLine(DWORD timeout) {
     const unsigned before = doubts.load();
     if (!Transact(HelloBytes, 7, timeout, IsHelloReply))
         return LineCheck::Failed;
-    return doubts.load() == before ? LineCheck::Clean : LineCheck::Doubtful;
+    if (doubts.load() != before)
+        return LineCheck::Doubtful;
+    // Where a reply was written off and a later one came late, replies may have
+    // passed each other, the last request's still to come: wait until it must have.
+    if (line.writtenOff > 0 && line.slowSince && timeout != INFINITE) {
+        WaitReport wait;
+        wait.Begin();
+        const size_t heard = line.heard;
+        const Deadline until(static_cast<DWORD>(std::max<int64_t>(
+            0,
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                line.lastSend +
+                std::chrono::milliseconds(Windows(Scaled(timeout), OvertakeWindows)) - Clock::now())
+                .count())));
+        uint8_t chunk[512];
+        size_t owedHellos = 0; // bytes of hello replies still owed
+        for (DWORD left; (left = until.Left()) > 0;) {
+            const int got = ReadSome(chunk, sizeof chunk, left);
+            if (got < 0) {
+                lastFault = LinkFault::Gone;
+                Application->MessageBox("Communication Error !!!", "Message Box", MB_OK);
+                return LineCheck::Failed;
+            }
+            const int owed = line.hellosOut;
+            owedHellos +=
+                7 * static_cast<size_t>(std::min(owed, line.Take(chunk, static_cast<size_t>(got))));
+        }
+        if (line.heard - heard > owedHellos) {
+            line.doubt = true;
+            ++doubts;
+            return LineCheck::Doubtful;
+        }
+        line.writtenOff = 0;
+        line.slowSince = false;
+    }
+    return LineCheck::Clean;
 }
 
 LinkWaitHook SetLinkWaitHook(LinkWaitHook hook) {

@@ -24,30 +24,38 @@ using ReplyMatch = bool (*)(const uint8_t* reply);
 // bytes into MyComm.ReplyBuffer within the time-out; after the last failure the box
 // "Communication Error !!!" is shown on the GUI thread and false returned.
 // A reply is never taken for another request's: once a try has timed out or gone
-// wrong, or bytes came unasked, the line is in doubt and the next try first reads
-// until every reply still owed has come (one still missing after four quiet windows
-// counts as lost) and the line is quiet for a whole time-out, then until the reply to
-// a hello has come alone; a try whose re-synchronisation fails counts as failed.
-// Pipes opened anew start trusted. No try follows once the device has gone (its pipes
-// vanished: noticed within 100 ms) or fallen silent (a try heard nothing, and neither
-// its reply nor a hello's came in the four windows after).
+// wrong, or bytes came unasked, the line is in doubt and before the next try a hello
+// goes out and a hello's reply is read (the device answers in order, so every older
+// reply has come before it); one unanswered within a window is followed by another.
+// Pipes opened anew start trusted. No try follows once the device has gone (its pipes vanished:
+// noticed within 100 ms) or stopped answering (three windows in a row brought not a byte).
+// LastLinkFault says which.
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches = nullptr);
 // The hello's reply (55 03 00 07 x crc AA), which no other request gets.
 bool IsHelloReply(const uint8_t* reply);
 // Bytes read outside an awaited reply, in pieces as they come: appends them to loose,
 // removes every whole good frame there (with the bytes before it that begin none) and
-// returns how many there were; hello is set when one was the hello's reply. What may
-// still begin a frame stays in loose.
-int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, bool& hello);
+// returns how many there were; hellos grows by those that were the hello's reply. What
+// may still begin a frame stays in loose.
+int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, int& hellos);
+// Why the calling thread's last exchange failed; None after one that succeeded.
+// Refused is the block loop's (BlockTransfer.h): the link never reports it.
+enum class LinkFault { None, Refused, Gone, Silent, Noisy };
+LinkFault LastLinkFault();
+// The reply window the link waits for a time-out (the time scale applied).
+DWORD LinkWindow(DWORD timeout);
 // How often an exchange found the line in doubt; it only grows. A change across
 // exchanges means that replies read before may have answered other requests.
 unsigned LinkDoubts();
 enum class LineCheck { Clean, Doubtful, Failed };
 // A hello sent as a barrier: Clean when its reply came first and alone on a line in
 // no doubt, so every reply read before it answered its own request; Doubtful when the
-// line had to be re-synchronised first; Failed (with the link's error box) when the
-// hello went unanswered.
+// line had to be re-synchronised first. Where a reply was written off at a marker and
+// a later one came later than half a window (replies may have passed each other), it
+// then waits until four windows after the last request and is Doubtful when anything
+// came. Failed (with the link's error box) when the hello went unanswered or the
+// device went.
 LineCheck ConfirmLine(DWORD timeout);
 // Told on its own thread when an exchange of that thread starts waiting past its first
 // reply window (true) and when that wait is over (false). Returns the hook it replaces.

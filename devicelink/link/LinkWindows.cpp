@@ -9,6 +9,7 @@
 #include "StdCtrls.h"
 #include "ZRComm.h"
 
+#include <cstdio>
 #include <vector>
 
 void SetUpDownloadForm(TForm* form) {
@@ -65,4 +66,23 @@ bool OpenDownloadLink(TMemo* log, PipeOpenPolicy policy, DWORD timeout) {
         CloseDevicePipes();
     }
     return true;
+}
+
+AnsiString LinkFaultText(LinkFault fault, uint32_t address) {
+    switch (fault) {
+    case LinkFault::Refused: {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%X", address);
+        return AnsiString("设备拒绝了数据块 ") + hex;
+    }
+    case LinkFault::Gone:
+        return "设备已断开";
+    case LinkFault::Silent:
+        return "设备没有应答";
+    case LinkFault::Noisy:
+        return "线路干扰太多";
+    case LinkFault::None:
+        break;
+    }
+    return AnsiString();
 }

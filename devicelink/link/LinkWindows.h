@@ -3,10 +3,14 @@
 // greeting of the device when the link opens.
 #pragma once
 
+#include "DeviceFrame.h"
 #include "UsbDevice.h"
 
+#include "AnsiString.h"
 #include "Controls.h"
 #include "WinTypes.h"
+
+#include <cstdint>
 
 class TForm;
 class TMemo;
@@ -18,6 +22,11 @@ inline const char* const DeviceNotFoundText =
     "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
 // Shown while a download waits for the device past one reply window.
 inline const char* const LinkWaitText = "正在等待设备应答...";
+
+// Why a download failed, in the log before the failure's own line: the device refused
+// the block at the address, went away, stopped answering, or the line stayed too noisy.
+// Empty when there is nothing to say.
+AnsiString LinkFaultText(LinkFault fault, uint32_t address = 0);
 
 // A control of the owner with its name, parent and bounds.
 template <class T>

@@ -3,6 +3,7 @@
 #include "BlockTransfer.h"
 #include "Classes.h"
 #include "DeviceFrame.h"
+#include "LinkWindows.h"
 #include "ZRComm.h"
 
 #include <algorithm>
@@ -68,7 +69,10 @@ DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
         if (callbacks.Status)
             callbacks.Status(text);
     };
-    auto fail = [&] {
+    // Why it failed, then the failure's own line.
+    auto fail = [&](LinkFault fault, uint32_t address) {
+        if (callbacks.Status && fault != LinkFault::None)
+            callbacks.Status(LinkFaultText(fault, address));
         status(DownloadFailText);
         progress(0);
         return DownloadOutcome::Failed;
@@ -76,7 +80,7 @@ DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
 
     static const std::vector<uint8_t> query = {0x01, 0x00};
     if (monochrome && !Transact(query, 6, DownloadTimeout))
-        return fail();
+        return fail(LastLinkFault(), 0);
 
     const uint32_t size = DownloadTransferSize(fileSize);
     // Block 0 carries the 32 bytes 0xFF and the body's start; block n the body from
@@ -98,18 +102,19 @@ DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
         return SendDownloadBlock(address, buffer.data());
     };
     sender.Cancelled = callbacks.Cancelled;
-    switch (SendBlocks(size / DownloadBlockSize, DownloadTimeout, sender)) {
+    TransferEnd end;
+    switch (SendBlocks(size / DownloadBlockSize, DownloadTimeout, sender, &end)) {
     case BlockTransferOutcome::Cancelled:
         return DownloadOutcome::Cancelled;
     case BlockTransferOutcome::Failed:
-        return fail();
+        return fail(end.fault, end.block * DownloadBlockSize);
     case BlockTransferOutcome::Confirmed:
         break;
     }
     // Every block is confirmed: any good frame is the end command's reply.
-    static const std::vector<uint8_t> end = {0x01, 0x10};
-    if (!Transact(end, 6, DownloadTimeout))
-        return fail();
+    static const std::vector<uint8_t> endCommand = {0x01, 0x10};
+    if (!Transact(endCommand, 6, DownloadTimeout))
+        return fail(LastLinkFault(), 0);
     status(DownloadFinishText);
     progress(0);
     return DownloadOutcome::Finished;

@@ -31,7 +31,7 @@ enum class DownloadOutcome { Finished, Failed, Cancelled };
 struct DownloadCallbacks {
     // Percentages of the two progress bars (the second is always 0).
     std::function<void(uint32_t, uint32_t)> Progress;
-    // The final status line.
+    // A status line: on a failure first why, then "Download Fail !".
     std::function<void(const AnsiString&)> Status;
     // Asked after each block: true ends the transfer with no end command.
     std::function<bool()> Cancelled;
@@ -41,7 +41,7 @@ struct DownloadCallbacks {
 // fileSize is the whole file's. A monochrome project's transfer begins with the
 // query; the blocks go out through SendBlocks (a block may go out again, read anew
 // from the stream), the end command only after they were confirmed. Every failure
-// but a cancel reports "Download Fail !".
+// but a cancel reports why (LinkFaultText), then "Download Fail !".
 DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
                             const DownloadCallbacks& callbacks);
 

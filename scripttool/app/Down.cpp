@@ -235,7 +235,7 @@ bool zrThread::SendDataBlock(const uint8_t* data, int count) {
            MyComm.ReplyBuffer[2] == 0x78;
 }
 
-bool zrThread::SendImage() {
+bool zrThread::SendImage(TransferEnd& end) {
     BlockSender sender;
     // A block may go out again: each is sent from its own place in the buffer.
     sender.Send = [this](uint32_t block) {
@@ -243,7 +243,7 @@ bool zrThread::SendImage() {
         return SendDataBlock(DownloadBuffer + DownloadSent, BlockSize);
     };
     sender.Cancelled = [this] { return Terminated(); };
-    return SendBlocks(DownloadSize / BlockSize, BlockTimeout, sender) ==
+    return SendBlocks(DownloadSize / BlockSize, BlockTimeout, sender, &end) ==
            BlockTransferOutcome::Confirmed;
 }
 
@@ -262,13 +262,21 @@ void zrThread::Execute() {
     Progress2 = 0;
     Synchronize(&zrThread::ShowProgress);
     if (!Terminated()) {
-        const bool sent = SendImage();
-        // A cancel ends without a word; every other failure is reported. The blocks
-        // are confirmed, so any good frame is the end command's reply.
+        TransferEnd end;
+        bool sent = SendImage(end);
+        // A cancel ends without a word; every other failure is reported, why first.
+        // The blocks are confirmed, so any good frame is the end command's reply.
         if (!Terminated()) {
-            static const std::vector<uint8_t> end = {0x01, 0x7A};
-            Status =
-                sent && Transact(end, 6, BlockTimeout) ? "Down Load Finish !" : "Download Fail !";
+            static const std::vector<uint8_t> endCommand = {0x01, 0x7A};
+            if (sent && !Transact(endCommand, 6, BlockTimeout)) {
+                sent = false;
+                end = {LastLinkFault(), 0};
+            }
+            if (!sent && end.fault != LinkFault::None) {
+                Status = LinkFaultText(end.fault, end.block * BlockSize);
+                Synchronize(&zrThread::ShowStatus);
+            }
+            Status = sent ? "Down Load Finish !" : "Download Fail !";
             Synchronize(&zrThread::ShowStatus);
         }
     }

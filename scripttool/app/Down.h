@@ -2,6 +2,7 @@
 // reads a *.PDC, opens its signed header and sends the image in 128-byte blocks.
 #pragma once
 
+#include "BlockTransfer.h"
 #include "Classes.h"
 #include "ComCtrls.h"
 #include "Dialogs.h"
@@ -74,7 +75,7 @@ protected:
     void Execute() override;
 
 private:
-    bool SendImage();
+    bool SendImage(TransferEnd& end);
     bool SendDataBlock(const uint8_t* data, int count);
 };
 

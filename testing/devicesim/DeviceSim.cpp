@@ -234,13 +234,25 @@ void Device::Handle(const std::vector<uint8_t>& request) {
     bool silent;
     unsigned delay;
     size_t index;
+    Fate fate;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         index = requests_.size();
         requests_.push_back(request);
         delay = DelayOf(index, request[1]);
+        fate = DrawFate(index, request[1]);
+        if (request[1] == 0x90 || request[1] == 0x78)
+            blockAck_ = request[1] == 0x90 ? 0x08 : 0x78;
+        if (fate == Fate::LateWithin)
+            delay += Windows(0.2, 0.8);
+        if (fate == Fate::LateBeyond)
+            delay += Windows(1.2, 2.5);
+        if (fate == Fate::Dead)
+            silent_ = true;
         auto refused = std::find(refusedFrames_.begin(), refusedFrames_.end(), index);
-        if (refused == refusedFrames_.end()) {
+        if (fate == Fate::Refuse) {
+            payload = {static_cast<uint8_t>(request[1] == 0x90 ? 0x90 : 0x79), 0xFF};
+        } else if (refused == refusedFrames_.end()) {
             payload = Answer(request);
             if (auto a = answers_.find(request[1]); a != answers_.end() && !payload.empty())
                 payload = a->second;
@@ -257,8 +269,71 @@ void Device::Handle(const std::vector<uint8_t>& request) {
     arrived_.notify_all();
     if (log)
         log(request);
+    if (fate == Fate::PipesGone)
+        Vanish();
     if (!silent && !payload.empty())
-        Reply(std::move(payload), delay, index);
+        Reply(std::move(payload), delay, index, fate);
+}
+
+const char* FateName(Fate fate) {
+    static const char* const names[] = {
+        "clean",        "crc spoiled", "dropped",
+        "cut short",    "lengthened",  "late within",
+        "late beyond",  "sent twice",  "unasked acknowledgement before",
+        "noise around", "in pieces",   "block refused",
+        "pipes gone",   "dead"};
+    return names[static_cast<int>(fate)];
+}
+
+Fate Device::DrawFate(size_t index, uint8_t command) {
+    Fate fate = Fate::Clean;
+    if (auto f = fates_.find(index); f != fates_.end())
+        fate = f->second;
+    else if (fateEvery_ > 0 && random_() % fateEvery_ == 0)
+        fate = static_cast<Fate>(1 + random_() % FateKinds);
+    if (fate == Fate::Refuse && command != 0x90 && command != 0x78)
+        fate = Fate::Clean;
+    if (fate != Fate::Clean)
+        dealt_.push_back({index, fate, std::chrono::steady_clock::now()});
+    return fate;
+}
+
+unsigned Device::Windows(double low, double high) {
+    const double windows = std::uniform_real_distribution<double>(low, high)(random_);
+    return static_cast<unsigned>(windows * fateWindow_ * scale_ + 0.5);
+}
+
+// The device folder is away for a moment, long enough for a host that looks every
+// tenth of a second to notice.
+void Device::Vanish() {
+    unsigned away;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        away = std::max(Windows(0.3, 0.5), 300u);
+    }
+    const std::string hidden = folder_ + ".away";
+    if (::rename(folder_.c_str(), hidden.c_str()) != 0)
+        return;
+    Pause(away);
+    ::rename(hidden.c_str(), folder_.c_str());
+}
+
+void Device::SetRandomFates(unsigned seed, unsigned every, unsigned windowMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    random_.seed(seed);
+    fateEvery_ = every;
+    fateWindow_ = windowMs;
+}
+
+void Device::SetFate(size_t index, Fate fate, unsigned windowMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fates_[index] = fate;
+    fateWindow_ = windowMs;
+}
+
+std::vector<Device::FateRecord> Device::Fates() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dealt_;
 }
 
 unsigned Device::DelayOf(size_t index, uint8_t command) const {
@@ -354,14 +429,55 @@ void Device::Store(uint32_t address, const uint8_t* data, size_t count) {
     }
 }
 
-void Device::Reply(std::vector<uint8_t> payload, unsigned delay, size_t index) {
+void Device::Reply(std::vector<uint8_t> payload, unsigned delay, size_t index, Fate fate) {
     bool spoil = false;
     Fault fault = Fault::Drop;
     std::vector<uint8_t> unasked;
+    std::vector<uint8_t> after;
+    std::vector<unsigned> pieces; // gaps before the second and later pieces
     bool repeat = false;
     unsigned gap = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        switch (fate) {
+        case Fate::CorruptCrc:
+            faults_.push_front(Fault::CorruptCrc);
+            break;
+        case Fate::Drop:
+            faults_.push_front(Fault::Drop);
+            break;
+        case Fate::Truncate:
+            faults_.push_front(Fault::Truncate);
+            break;
+        case Fate::LongerFrame:
+            faults_.push_front(Fault::LongerFrame);
+            break;
+        case Fate::Twice:
+            repeatGaps_[index] = static_cast<unsigned>(Windows(0.02, 0.3) / scale_ + 0.5);
+            break;
+        case Fate::UnaskedBefore:
+            unaskedBefore_[index] = {blockAck_, 0x00};
+            break;
+        case Fate::Noise: {
+            // Junk, a frame's start and a whole but spoiled frame before; junk after.
+            std::vector<uint8_t> spoiled = MakeFrame({blockAck_, 0x00});
+            spoiled[4] ^= 0x21;
+            for (unsigned i = 1 + random_() % 4; i > 0; --i)
+                unasked.push_back(static_cast<uint8_t>(random_()));
+            unasked.insert(unasked.end(), {0x55, 0x02, blockAck_});
+            unasked.insert(unasked.end(), spoiled.begin(), spoiled.end());
+            for (unsigned i = 1 + random_() % 4; i > 0; --i)
+                after.push_back(static_cast<uint8_t>(random_() | 0x01));
+            after.push_back(0x55);
+            break;
+        }
+        case Fate::Pieces:
+            for (unsigned i = 1 + random_() % 3; i > 0; --i)
+                pieces.push_back(Windows(0.02, 0.15));
+            break;
+        default:
+            break;
+        }
         if (!unasked_.empty()) {
             unasked = MakeFrame(unasked_.front());
             unasked_.pop_front();
@@ -399,6 +515,7 @@ void Device::Reply(std::vector<uint8_t> payload, unsigned delay, size_t index) {
     }
     const std::vector<uint8_t> copy = repeat ? frame : std::vector<uint8_t>();
     frame.insert(frame.begin(), unasked.begin(), unasked.end());
+    frame.insert(frame.end(), after.begin(), after.end());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (pipelined_) {
@@ -412,7 +529,15 @@ void Device::Reply(std::vector<uint8_t> payload, unsigned delay, size_t index) {
     }
     if (delay > 0 && !Pause(delay))
         return;
-    WriteAll(out_, frame.data(), frame.size());
+    size_t written = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const size_t piece = frame.size() * (i + 1) / (pieces.size() + 1);
+        WriteAll(out_, frame.data() + written, piece - written);
+        written = piece;
+        if (!Pause(pieces[i]))
+            return;
+    }
+    WriteAll(out_, frame.data() + written, frame.size() - written);
     if (repeat && Pause(gap))
         WriteAll(out_, copy.data(), copy.size());
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,27 @@ enum class Fault {
     ShorterFrame, // a good frame with one payload byte less
     Twice,        // the good reply and then the same again
 };
+
+// What happens to one reply when the device draws a fate for each (SetRandomFates).
+// Delays and gaps are parts of the reply window given there.
+enum class Fate {
+    Clean,
+    CorruptCrc,    // the CRC byte is wrong
+    Drop,          // no reply
+    Truncate,      // the last two bytes never come
+    LongerFrame,   // a good frame with one payload byte more
+    LateWithin,    // 0.2 to 0.8 windows late
+    LateBeyond,    // 1.2 to 2.5 windows late
+    Twice,         // the reply, and again 0.02 to 0.3 windows after it
+    UnaskedBefore, // a data block's acknowledgement nobody asked for just before it
+    Noise,         // garbage and frame-like bytes before and after it
+    Pieces,        // written in two to four pieces within half a window
+    Refuse,        // a data block is refused (not stored) this once; others are clean
+    PipesGone,     // the device folder vanishes for a moment, the reply comes after
+    Dead,          // no reply, to this request or any later one
+};
+inline constexpr int FateKinds = 13; // the faults, Clean not counted
+const char* FateName(Fate fate);
 
 // Dallas/Maxim CRC-8, bit by bit (kept apart from the link's table on purpose).
 uint8_t Crc8(const uint8_t* data, size_t count);
@@ -98,6 +120,21 @@ public:
     // refused address, any other request is not answered.
     void RefuseFrame(size_t index);
 
+    // From now on every reply gets a fate drawn with the seed: one in every `every`
+    // replies a fault, its kind drawn evenly from all of them (0: none). Delays are
+    // measured in windows of windowMs (before the time scale).
+    void SetRandomFates(unsigned seed, unsigned every, unsigned windowMs);
+    // The reply to the index-th good request frame (from 0) gets this fate, whatever
+    // was drawn; windows of windowMs.
+    void SetFate(size_t index, Fate fate, unsigned windowMs);
+    struct FateRecord {
+        size_t request;
+        Fate fate;
+        std::chrono::steady_clock::time_point at; // when the request came
+    };
+    // The faults that were dealt (refusals only to data blocks), in order.
+    std::vector<FateRecord> Fates() const;
+
     // IR learning: the code a remote control sends, and how many polls after the
     // learn command report "not yet" before the code is ready.
     void SetIrCode(const std::vector<uint8_t>& code);
@@ -125,7 +162,10 @@ private:
     void Handle(const std::vector<uint8_t>& request);
     std::vector<uint8_t> Answer(const std::vector<uint8_t>& request);
     void Store(uint32_t address, const uint8_t* data, size_t count);
-    void Reply(std::vector<uint8_t> payload, unsigned delay, size_t index);
+    void Reply(std::vector<uint8_t> payload, unsigned delay, size_t index, Fate fate);
+    Fate DrawFate(size_t index, uint8_t command); // under the mutex
+    unsigned Windows(double low, double high);    // under the mutex
+    void Vanish();
     unsigned DelayOf(size_t index, uint8_t command) const; // under the mutex
     bool Pause(unsigned milliseconds);                     // false when stopped meanwhile
 
@@ -157,6 +197,12 @@ private:
     std::multimap<std::chrono::steady_clock::time_point, std::vector<uint8_t>> due_;
     std::condition_variable dueChanged_;
     bool silent_ = false;
+    std::mt19937 random_;
+    unsigned fateEvery_ = 0;
+    unsigned fateWindow_ = 1000;
+    std::map<size_t, Fate> fates_;
+    uint8_t blockAck_ = 0x08; // the acknowledgement of the last data block's command
+    std::vector<FateRecord> dealt_;
     std::vector<uint32_t> refused_;
     std::vector<uint8_t> irCode_;
     int pollsBeforeCode_ = 1;

@@ -33,6 +33,11 @@ void Usage() {
         "  --unasked-before N:CMD send 55 02 CMD 00 (hex: 08 or 78, a data block's\n"
         "                         acknowledgement) unasked just before the reply to the\n"
         "                         N-th request\n"
+        "  --fates N:SEED         give every reply a fate drawn with SEED, one in N a fault\n"
+        "                         (spoiled, lost, cut short, lengthened, late within or\n"
+        "                         beyond a 1000 ms window, doubled, behind an unasked\n"
+        "                         acknowledgement, among junk, in pieces, a refused block,\n"
+        "                         the folder gone for a moment, the device dead)\n"
         "  --scale F              multiply every wait by F\n"
         "  --pipelined            answer each request its wait after it came, going on\n"
         "                         with the next ones meanwhile (replies may pass each other)\n",
@@ -143,6 +148,9 @@ int main(int argc, char** argv) {
             faults.push_back([a, b](devicesim::Device& d) {
                 d.UnaskedBeforeReply(a, {uint8_t(b), 0x00});
             });
+        } else if (ok && std::strcmp(option, "--fates") == 0 && Pair(value, 10, a, b) && a > 0) {
+            faults.push_back(
+                [a, b](devicesim::Device& d) { d.SetRandomFates(unsigned(b), unsigned(a), 1000); });
         } else if (ok && std::strcmp(option, "--scale") == 0 && Fraction(value, f)) {
             faults.push_back([f](devicesim::Device& d) { d.SetTimeScale(f); });
         } else {

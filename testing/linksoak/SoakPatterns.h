@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -94,9 +95,11 @@ struct Tally {
     int finished = 0;      // "Down Load Finish !" with every byte stored as sent
     int failed = 0;        // "Download Fail !"
     int falseFinishes = 0; // "Down Load Finish !" with a byte missing or wrong
-    int other = 0;         // neither status line
+    int other = 0;         // neither status line (the link did not open)
 
-    void Add(const std::string& status, bool stored, unsigned run, const Pattern& p) {
+    void Add(const std::vector<std::string>& lines, bool stored, unsigned run,
+             const std::string& text) {
+        const std::string status = lines.empty() ? "" : lines.back();
         const char* verdict = "other";
         if (status == "Down Load Finish !") {
             verdict = stored ? "finished" : "FALSE FINISH";
@@ -107,7 +110,7 @@ struct Tally {
         } else {
             ++other;
         }
-        std::printf("run %u: %s: %s\n", run, p.text.c_str(), verdict);
+        std::printf("run %u: %s: %s\n", run, text.c_str(), verdict);
         std::fflush(stdout);
     }
     void Print(const char* program) const {
@@ -124,38 +127,124 @@ inline unsigned Setting(const char* name, unsigned fallback) {
                                       : fallback;
 }
 
-// SOAK_SCALE: every time-out of the link and every delay of the device are multiplied
-// by it (1, the programs' own time-outs, when unset).
-inline double Scale() {
+// SOAK_WINDOW: the reply window in milliseconds every time-out is scaled to; else
+// SOAK_SCALE multiplies every time-out of the link and every delay of the device (1,
+// the programs' own time-outs, when neither is set).
+inline double Scale(unsigned window) {
+    if (const unsigned ms = Setting("SOAK_WINDOW", 0); ms > 0)
+        return double(ms) / window;
     const char* v = std::getenv("SOAK_SCALE");
     const double scale = v != nullptr ? std::strtod(v, nullptr) : 0;
     return scale > 0 ? scale : 1;
 }
 
+// The random mix: SOAK_EVERY N gives every reply a seeded fate, one in N faulted;
+// SOAK_ISOLATED K (a Fate, 1 to FateKinds) gives that one fault to one block's reply.
+// Each run prints a line
+//   MIX <program> <every> <isolated> <verdict> <ends> <eligible> <liveSilent> <windows>
+//       <deadWindows>
+// verdict: finished, failed, FALSE, hang or open (the link did not open); ends: the
+// line before "Download Fail !" (refused, gone, silent, noisy, none); eligible: no
+// reply refused, no pipes gone, device not dead; liveSilent: called silent though not
+// dead; windows: the download's time in reply windows; deadWindows: from the request
+// the dead device left unanswered to the end (-1 without).
+struct MixRun {
+    unsigned every = 0;
+    int isolated = 0;
+};
+
+inline MixRun MixSetting() {
+    return {Setting("SOAK_EVERY", 0), static_cast<int>(Setting("SOAK_ISOLATED", 0))};
+}
+
+inline void ArrangeMix(const MixRun& mix, unsigned run, unsigned seed, int blocks, unsigned window,
+                       devicesim::Device& device) {
+    if (mix.isolated > 0) {
+        std::mt19937 random(seed * 7919u + run);
+        // Request 0 is the hello that opens the link; block n is request n + 1.
+        const size_t request = 1 + random() % static_cast<unsigned>(blocks);
+        device.SetFate(request, static_cast<devicesim::Fate>(mix.isolated), window);
+    } else {
+        device.SetRandomFates(seed * 7919u + run, mix.every, window);
+    }
+}
+
+inline void ReportMix(const char* program, const MixRun& mix, const devicesim::Device& device,
+                      const std::vector<std::string>& lines, bool stored, bool done,
+                      std::chrono::steady_clock::time_point start,
+                      std::chrono::steady_clock::time_point end, double window) {
+    using devicesim::Fate;
+    bool eligible = true;
+    bool dead = false;
+    double deadWindows = -1;
+    std::string fates;
+    for (const auto& f : device.Fates()) {
+        fates += std::string(fates.empty() ? "" : ",") + devicesim::FateName(f.fate);
+        if (f.fate == Fate::Refuse || f.fate == Fate::PipesGone || f.fate == Fate::Dead)
+            eligible = false;
+        if (f.fate == Fate::Dead && !dead) {
+            dead = true;
+            deadWindows = std::chrono::duration<double, std::milli>(end - f.at).count() / window;
+        }
+    }
+    const std::string status = lines.empty() ? "" : lines.back();
+    const char* verdict = !done                            ? "hang"
+                          : status == "Down Load Finish !" ? (stored ? "finished" : "FALSE")
+                          : status == "Download Fail !"    ? "failed"
+                                                           : "open";
+    const char* ends = "none";
+    if (lines.size() >= 2 && status == "Download Fail !") {
+        const std::string& why = lines[lines.size() - 2];
+        ends = why == "设备已断开"                     ? "gone"
+               : why == "设备没有应答"                 ? "silent"
+               : why == "线路干扰太多"                 ? "noisy"
+               : why.rfind("设备拒绝了数据块", 0) == 0 ? "refused"
+                                                       : "none";
+    }
+    const bool liveSilent = std::string(ends) == "silent" && !dead;
+    const double windows = std::chrono::duration<double, std::milli>(end - start).count() / window;
+    std::printf("MIX %s %u %d %s %s %d %d %.2f %.2f %s\n", program, mix.every, mix.isolated,
+                verdict, ends, eligible ? 1 : 0, liveSilent ? 1 : 0, windows, deadWindows,
+                fates.empty() ? "-" : fates.c_str());
+    std::fflush(stdout);
+}
+
 // SOAK_RUNS downloads from run SOAK_FIRST on with SOAK_SEED, each against a fresh
-// device under root with the run's pattern; download(status) sets the status line the
-// program showed, and a fatal failure in it ends the soak. Prints a line per run and the
-// tally; no run may finish with the image not stored as sent.
+// device under root with the run's pattern (or the random mix when SOAK_EVERY or
+// SOAK_ISOLATED is set); download(lines) sets the lines the program showed and returns
+// false when it did not end, and a fatal failure in it ends the soak. Prints a line per
+// run and the tally; no run may finish with the image not stored as sent.
 template <typename Download>
 void Soak(const char* program, const std::string& root, const latelink::BlockLink& link,
           const std::vector<uint8_t>& image, Download download) {
     const unsigned runs = Setting("SOAK_RUNS", 1);
     const unsigned first = Setting("SOAK_FIRST", 0);
     const unsigned seed = Setting("SOAK_SEED", 1);
-    const double scale = Scale();
+    const double scale = Scale(link.window);
+    const MixRun mix = MixSetting();
+    const bool mixed = mix.every > 0 || mix.isolated > 0;
     SetLinkTimeScale(scale);
     Tally tally;
     for (unsigned run = first; run < first + runs; ++run) {
         auto device = std::make_unique<devicesim::Device>("soak" + std::to_string(run), root);
         ASSERT_TRUE(device->Start()) << device->Error();
         device->SetTimeScale(scale);
-        const Pattern p = MakePattern(run, seed, link.blocks, link.window, link.command,
-                                      link.blockSize, 1, *device);
-        std::string status;
-        download(status);
+        Pattern p;
+        if (mixed)
+            ArrangeMix(mix, run, seed, link.blocks, link.window, *device);
+        else
+            p = MakePattern(run, seed, link.blocks, link.window, link.command, link.blockSize, 1,
+                            *device);
+        std::vector<std::string> lines;
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = download(lines);
+        const auto end = std::chrono::steady_clock::now();
         if (::testing::Test::HasFatalFailure())
             return;
-        tally.Add(status, latelink::Stored(*device, image), run, p);
+        const bool stored = latelink::Stored(*device, image);
+        if (mixed)
+            ReportMix(program, mix, *device, lines, stored, done, start, end, link.window * scale);
+        tally.Add(lines, stored, run, mixed ? std::string("mix") : p.text);
     }
     tally.Print(program);
     EXPECT_EQ(tally.falseFinishes, 0);

@@ -25,7 +25,7 @@ TEST_F(DesignerSoak, Downloads) {
 
     ScriptedDialogs dialogs;
     const latelink::BlockLink link{0x90, DownloadBlockSize, 16, DownloadTimeout};
-    linksoak::Soak("designer", root_, link, image, [&](std::string& status) {
+    linksoak::Soak("designer", root_, link, image, [&](std::vector<std::string>& lines) {
         OpenDevicePipes(PipeOpenPolicy::Designer);
         if (Transact(HelloRequest, 7, DownloadTimeout) && MyComm.ReplyBuffer[2] == 0x00 &&
             MyComm.ReplyBuffer[3] == 0x07) {
@@ -33,9 +33,10 @@ TEST_F(DesignerSoak, Downloads) {
             stream.WriteBuffer(file.data(), static_cast<int>(file.size()));
             stream.SetPosition(DownloadHeaderSize);
             DownloadCallbacks callbacks;
-            callbacks.Status = [&](const AnsiString& s) { status = s.str(); };
+            callbacks.Status = [&](const AnsiString& s) { lines.push_back(s.str()); };
             RunDownload(stream, fileSize, false, callbacks);
         }
         CloseDevicePipes();
+        return true;
     });
 }

@@ -28,8 +28,10 @@ TEST_F(ScriptSoak, Downloads) {
     const SigningKeySet* keys = ProgramSigningKeys();
     ASSERT_NE(keys, nullptr);
 
-    const uint32_t end = 0x6FE; // 0x1000 bytes sent: 32 blocks
-    const Bytes body = ScriptBody(0x700, end, 0x40);
+    // 0x1000 bytes sent: 32 blocks; in the random mix 0x3000 (12 KB): 96 blocks.
+    const uint32_t end =
+        linksoak::MixSetting().every > 0 || linksoak::MixSetting().isolated > 0 ? 0x26FE : 0x6FE;
+    const Bytes body = ScriptBody(end + 2, end, 0x40);
     Bytes pdc = body;
     ASSERT_TRUE(protect_download_image(pdc, *keys));
     const std::string file = root_ + "/Soak.PDC";
@@ -43,23 +45,30 @@ TEST_F(ScriptSoak, Downloads) {
     Application->CreateForm(zrDown);
     ScriptedDialogs dialogs;
     const latelink::BlockLink link{0x78, 128, blocks, Window};
-    linksoak::Soak("script", root_, link, image, [&](std::string& status) {
+    linksoak::Soak("script", root_, link, image, [&](std::vector<std::string>& lines) {
+        bool done = true;
         zrDown->Memo1->Clear();
+        // The hello that opens the link at its own time-out: the soak's windows are
+        // the worker's.
+        SetLinkTimeScale(1);
         user::Click(zrDown->Button1);
+        SetLinkTimeScale(linksoak::Scale(Window));
         if (DevicePipesOpen()) {
             dialogs.AnswerFileDialog(AnsiString(file));
             user::Click(zrDown->Button2);
             const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(30);
             while ((DownloadRunning || DownloadThread != nullptr) &&
                    std::chrono::steady_clock::now() < limit) {
-                vcl::CheckSynchronize(20);
+                vcl::CheckSynchronize(2);
                 QCoreApplication::processEvents();
             }
-            ASSERT_EQ(DownloadThread, nullptr);
+            done = DownloadThread == nullptr;
+            EXPECT_TRUE(done);
         }
         for (int i = 0; i < zrDown->Memo1->Lines()->Count(); ++i)
-            status = zrDown->Memo1->Lines()->Strings(i).str();
+            lines.push_back(zrDown->Memo1->Lines()->Strings(i).str());
         CloseDevicePipes();
+        return done;
     });
     if (HasFatalFailure())
         return; // the worker may still be running

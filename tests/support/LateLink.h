@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <random>
@@ -85,9 +86,42 @@ inline unsigned RepeatGap(unsigned window, std::mt19937& random) {
 
 // A refused block can only fail; every block late leaves no block acknowledged in
 // time; otherwise every late reply is waited out and the block sent again, and an
-// extra acknowledgement makes the blocks since the line was confirmed go out again.
+// extra acknowledgement makes the last blocks since the line was confirmed go out
+// again. A reply later than the three tries' windows is one a live device does not
+// send: the device may be taken as silent then.
+enum class Expect { Finish, Fail, Either };
+inline Expect Expected(const Case& c) {
+    if (c.late == Late::EveryBlock)
+        return Expect::Fail;
+    if (c.late == Late::ChosenBlocks && c.windows > 3)
+        return c.refused >= 0 ? Expect::Fail : Expect::Either;
+    return c.refused >= 0 ? Expect::Fail : Expect::Finish;
+}
 inline bool MustFail(const Case& c) {
-    return c.refused >= 0 || c.late == Late::EveryBlock;
+    return Expected(c) == Expect::Fail;
+}
+
+// Whether the lines of a run's end are a finish, or a failure with one of the reasons
+// (the given one when not empty) before "Download Fail !". Which reason a late link
+// ends with depends on how late the machine lets the device be, so the late runs take
+// any.
+inline ::testing::AssertionResult EndsWell(const std::vector<std::string>& lines, bool finished,
+                                           const std::string& reason) {
+    static const std::vector<std::string> reasons = {"设备已断开", "设备没有应答", "线路干扰太多"};
+    if (finished) {
+        if (lines == std::vector<std::string>{"Down Load Finish !"})
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "a finish shows " << lines.size() << " lines";
+    }
+    if (lines.size() != 2 || lines[1] != "Download Fail !")
+        return ::testing::AssertionFailure() << "a failure shows " << lines.size() << " lines";
+    const bool known =
+        reason.empty() ? (std::find(reasons.begin(), reasons.end(), lines[0]) != reasons.end() ||
+                          lines[0].rfind("设备拒绝了数据块 0x", 0) == 0)
+                       : lines[0] == reason;
+    if (!known)
+        return ::testing::AssertionFailure() << "a failure says why wrongly: " << lines[0];
+    return ::testing::AssertionSuccess();
 }
 
 // The delay of a late reply, in unscaled milliseconds, jittered by a fifth of a

@@ -173,8 +173,13 @@ TEST(KeyCodeRecords, IrCodeVectorsInBothByteOrders) {
         EXPECT_EQ(ParseHexBytes(text.data(), text.size(), parsed, sizeof parsed), 234u);
         Written w = Write(WriteIrCodeRecord, text);
         ASSERT_TRUE(w.ok);
-        const Bytes head = Join({DevWord(30), {1, 0xFF, 0xFF, 2, 19, 0, 0, 0xFF}, DevWord(0x0033),
-                                 DevWord(0x0100), DevWord(0x0200), DevWord(0x0300), DevWord(0x0400)});
+        const Bytes head = Join({DevWord(30),
+                                 {1, 0xFF, 0xFF, 2, 19, 0, 0, 0xFF},
+                                 DevWord(0x0033),
+                                 DevWord(0x0100),
+                                 DevWord(0x0200),
+                                 DevWord(0x0300),
+                                 DevWord(0x0400)});
         EXPECT_EQ(w.bytes, Join({head, Slice(nineteen, 106, 10)}));
 
         // 17 symbols: D = 9 + 1; the byte after the end is 0xFF whatever the text holds.
@@ -282,8 +287,14 @@ TEST(KeyCodeRecords, ProntoVectors) {
         const Written w = Write(WriteProntoCodeRecord, text);
         ASSERT_TRUE(w.ok);
         // 0x44: (0x44 x 0xDA) >> 4 = 0x39E, times 0x100B0 >> 16 = 0x3A0.
-        EXPECT_EQ(w.bytes, Join({DevWord(18), {5, 0xFF, 0xFE, 15}, DevWord(0), DevWord(0xDA), DevWord(1),
-                                 DevWord(0), DevWord(0x1D0), DevWord(0x3A0)}));
+        EXPECT_EQ(w.bytes, Join({DevWord(18),
+                                 {5, 0xFF, 0xFE, 15},
+                                 DevWord(0),
+                                 DevWord(0xDA),
+                                 DevWord(1),
+                                 DevWord(0),
+                                 DevWord(0x1D0),
+                                 DevWord(0x3A0)}));
     }
     ByteOrder order(6);
     // A repeat count within 15 is kept; F2 wraps in 16 bits.
@@ -427,8 +438,8 @@ TEST_F(ImageTest, CodeListsOfHardwareKeys) {
     ClearCodeRefusals();
     k = RecordOf(key);
     ASSERT_EQ(k.size(), 52u);
-    EXPECT_EQ(Slice(k, 32, 20), (Bytes{0, 0, 0, 20, 1, 0xFF, 0, 0, 0, 14, 0x0A, 0xFF, 1, 0, 0,
-                                       6, 3, 0xFF, 0, 100}));
+    EXPECT_EQ(Slice(k, 32, 20),
+              (Bytes{0, 0, 0, 20, 1, 0xFF, 0, 0, 0, 14, 0x0A, 0xFF, 1, 0, 0, 6, 3, 0xFF, 0, 100}));
     ASSERT_EQ(CodeRefusals().size(), 1u);
     EXPECT_EQ(CodeRefusals()[0].Row, 2);
 
@@ -466,8 +477,8 @@ TEST_F(ImageTest, CodeListsOfSystemKeys) {
     SetEntry(list.Entries[1], bcDelay, "64 00");
     ClearCodeRefusals();
     k = RecordOf(sysKey);
-    const Bytes block = {30, 0, 0, 0, 1, 0xFF, 24, 0, 0, 0, 0x0A, 0xFF, 2, 0,
-                         9, 0, 0, 0xFF, '3', '1', ' ', '3', '2', 0xFF, 6, 0, 3, 0xFF, 5, 0};
+    const Bytes block = {30, 0, 0,    0,   1,   0xFF, 24,  0,   0,    0, 0x0A, 0xFF, 2,    0, 9,
+                         0,  0, 0xFF, '3', '1', ' ',  '3', '2', 0xFF, 6, 0,    3,    0xFF, 5, 0};
     ASSERT_EQ(k.size(), 32u + block.size());
     EXPECT_EQ(Slice(k, 32, block.size()), block);
     EXPECT_TRUE(CodeRefusals().empty());
@@ -542,9 +553,10 @@ TEST(KeyCodeRecords, TextsOf65535CharactersAreBoundedOrRefused) {
         bool written;       // by the record of its kind
         bool systemWritten; // by a system key
     } const cases[] = {
-        {bcLearnedIR, 'F', false, false}, {6, '0', false, false},   {bcX10, 'F', false, false},
-        {bcX10, '1', false, false},        {bcDelay, 'A', true, true}, {bcLink, '7', true, true},
-        {bcPronto, 'F', false, false},    {bcPronto, '0', false, false},
+        {bcLearnedIR, 'F', false, false},   {6, '0', false, false},
+        {bcX10, 'F', false, false},         {bcX10, '1', false, false},
+        {bcDelay, 'A', true, true},         {bcLink, '7', true, true},
+        {bcPronto, 'F', false, false},      {bcPronto, '0', false, false},
         {bcControlCode, 'x', false, false},
     };
     for (const Case& c : cases) {

@@ -175,12 +175,25 @@ TEST_F(ImageTest, VariedProjectsGiveTheirKnownBodies) {
 // names that stand for them, in every style: the bodies are the same on every machine
 // with the program's fonts, whatever else is installed.
 TEST_F(ImageTest, CaptionsInEveryFaceGiveTheirKnownBodies) {
-    static const char* const names[] = {
-        "宋体", "新宋体", "SimSun", "NSimSun", "宋体-方正超大字符集", "MS Sans Serif",
-        "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Arial", "Microsoft Sans Serif", "System",
-        "Courier New", "Courier", "Fixedsys", "Times New Roman", "黑体", "Wingdings"};
-    const TFontStyles styles[] = {TFontStyles(), TFontStyles() << fsBold,
-                                  TFontStyles() << fsItalic,
+    static const char* const names[] = {"宋体",
+                                        "新宋体",
+                                        "SimSun",
+                                        "NSimSun",
+                                        "宋体-方正超大字符集",
+                                        "MS Sans Serif",
+                                        "MS Shell Dlg",
+                                        "MS Shell Dlg 2",
+                                        "Tahoma",
+                                        "Arial",
+                                        "Microsoft Sans Serif",
+                                        "System",
+                                        "Courier New",
+                                        "Courier",
+                                        "Fixedsys",
+                                        "Times New Roman",
+                                        "黑体",
+                                        "Wingdings"};
+    const TFontStyles styles[] = {TFontStyles(), TFontStyles() << fsBold, TFontStyles() << fsItalic,
                                   TFontStyles() << fsBold << fsItalic};
     const Known known[] = {
         {13, 23834, 0x427254858d008e98},

@@ -105,9 +105,10 @@ TEST_F(ImageTest, AMonochromeObjectShowsTheObjectsPaintedBeforeIt) {
 
 TEST_F(ImageTest, AMonochromePageCanvasIsItsPictureWhereThatIsOpaque) {
     const Placed objects[] = {
-        {0, 0, 0, 60, 30, 2},       {0, 40, 20, 60, 40, 3},     {1, 10, 10, 50, 30, 1},
-        {1, 90, 50, 60, 30, TransparentKeyColor},               {2, 30, 60, 80, 20, 0},
-        {3, 100, 0, 58, 24, 3},     {1, 120, 200, 60, 50, 2},   {0, 5, 100, 150, 30, 1},
+        {0, 0, 0, 60, 30, 2},     {0, 40, 20, 60, 40, 3},
+        {1, 10, 10, 50, 30, 1},   {1, 90, 50, 60, 30, TransparentKeyColor},
+        {2, 30, 60, 80, 20, 0},   {3, 100, 0, 58, 24, 3},
+        {1, 120, 200, 60, 50, 2}, {0, 5, 100, 150, 30, 1},
     };
     NewProject(13);
     AllProjectObjectBaseClassV0100* page = Child(Project(), 3);
@@ -124,8 +125,7 @@ TEST_F(ImageTest, AMonochromePageCanvasIsItsPictureWhereThatIsOpaque) {
     for (int y = 0; y < composition->Height(); ++y)
         for (int x = 0; x < composition->Width(); ++x) {
             Gdiplus::ARGB argb = 0;
-            ASSERT_EQ(Gdiplus::GdipBitmapGetPixel(composition->GdiImage, x, y, &argb),
-                      Gdiplus::Ok);
+            ASSERT_EQ(Gdiplus::GdipBitmapGetPixel(composition->GdiImage, x, y, &argb), Gdiplus::Ok);
             if (argb >> 24 != 0xFF) {
                 clear += argb >> 24 == 0;
                 continue;
@@ -147,7 +147,7 @@ TEST(CanvasPixelReading, ReadsWhatThePixelsPropertyReads) {
         for (int x = 0; x < 5; ++x)
             bitmap.Canvas()->Pixels[x][y] = colours[(x + 2 * y) % 5];
     const CanvasPixelReader reader(&bitmap);
-    const int points[][2] = {{0, 0}, {4, 0}, {0, 2}, {4, 2}, {2, 1}, {-1, 0},
+    const int points[][2] = {{0, 0}, {4, 0},  {0, 2}, {4, 2},       {2, 1},      {-1, 0},
                              {5, 0}, {0, -1}, {0, 3}, {-100000, 7}, {1 << 30, 1}};
     for (const auto& p : points) {
         SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);

@@ -129,18 +129,38 @@ void WithPassword(AllProjectObjectBaseClassV0100* o, KQBitmap*) {
 const KindCase KindCases[] = {
     {"key stroke", otKeystoke, Plain, {4, 5, 7}, {7}, {4, 5, 0x22, 0x20}},
     {"framed key stroke", otKeystoke, Framed, {4, 5, 7}, {7}, {4, 5, 0x21, 0x22, 0x20}},
-    {"key stroke with codes", otKeystoke, WithCodes, {4, 5, 7, 10}, {7, 10},
+    {"key stroke with codes",
+     otKeystoke,
+     WithCodes,
+     {4, 5, 7, 10},
+     {7, 10},
      {4, 5, 0x22, 0x20, 10}},
-    {"key stroke with a control code", otKeystoke, SingleControlCode, {4, 5, 7}, {7},
+    {"key stroke with a control code",
+     otKeystoke,
+     SingleControlCode,
+     {4, 5, 7},
+     {7},
      {4, 5, 0x22, 0x20}},
     {"key stroke with icon", otKeystoke, WithIcon, {4, 5, 7}, {7, 4}, {4, 5, 0x22, 0x20}},
-    {"key stroke with both icons", otKeystoke, WithBothIcons, {4, 5, 7}, {7, 4, 5},
+    {"key stroke with both icons",
+     otKeystoke,
+     WithBothIcons,
+     {4, 5, 7},
+     {7, 4, 5},
      {4, 5, 0x22, 0x20}},
-    {"transparent key stroke with a pressed icon", otKeystoke, PressedIconOnly, {4, 5, 7},
-     {7, 4}, {4, 5, 0x22, 0x20}},
+    {"transparent key stroke with a pressed icon",
+     otKeystoke,
+     PressedIconOnly,
+     {4, 5, 7},
+     {7, 4},
+     {4, 5, 0x22, 0x20}},
     {"timer", otTiming, Plain, {4, 5, 7}, {7}, {4, 5, 0x22, 0x20}},
     {"timer with codes", otTiming, WithCodes, {4, 5, 7, 10}, {7, 10}, {4, 5, 0x22, 0x20, 10}},
-    {"transparent timer with a pressed icon", otTiming, PressedIconOnly, {4, 5, 7}, {7, 4},
+    {"transparent timer with a pressed icon",
+     otTiming,
+     PressedIconOnly,
+     {4, 5, 7},
+     {7, 4},
      {4, 5, 0x22, 0x20}},
     {"label", otLabel, Plain, {4}, {7}, {4, 0x22}},
     {"framed label", otLabel, Framed, {4}, {7}, {4, 0x21, 0x22}},
@@ -195,8 +215,9 @@ TEST_F(ImageTest, KeyStrokeAndTimerHeads) {
     AllProjectObjectBaseClassV0100* page = Child(Project(), 3);
     auto* key = Add<KeystokeObjectBaseClassV0100>(page);
     auto* timer = Add<TimingObjectBaseClassV0100>(page);
-    for (AllProjectObjectBaseClassV0100* o : {static_cast<AllProjectObjectBaseClassV0100*>(key),
-                                              static_cast<AllProjectObjectBaseClassV0100*>(timer)}) {
+    for (AllProjectObjectBaseClassV0100* o :
+         {static_cast<AllProjectObjectBaseClassV0100*>(key),
+          static_cast<AllProjectObjectBaseClassV0100*>(timer)}) {
         o->Left = 10;
         o->Top = 20;
         o->Width = 64;
@@ -318,9 +339,9 @@ TEST_F(ImageTest, FeedbackIdAndValueBarParameters) {
     const Bytes r = RecordOf(bar);
     const Bytes body = SubRecordBody(r, srBarParameters);
     const uint16_t colour = ColorToDevice16(0x0000FF);
-    EXPECT_EQ(body, (Bytes{0xFF, 0xFF, static_cast<uint8_t>(colour),
-                           static_cast<uint8_t>(colour >> 8), 0xFF, 0xFF, 3, 44, 7, 0xFF, 0xFF,
-                           0xFF, 64, 0, 32, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(body,
+              (Bytes{0xFF, 0xFF, static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                     0xFF, 0xFF, 3, 44, 7, 0xFF, 0xFF, 0xFF, 64, 0, 32, 0, 0xFF, 0xFF}));
 
     // The 4096-colour value bar: an empty block that counts none.
     CloseProject();
@@ -403,8 +424,8 @@ TEST_F(ImageTest, ObjectsAreLeftAsTheyWereFoundAfterACompile) {
         NewProject(model);
         AllProjectObjectBaseClassV0100* page = Child(Project(), 3);
         std::vector<AllProjectObjectBaseClassV0100*> objects;
-        for (uint16_t type : {otLabel, otKeystoke, otTime, otTiming, otLock, otData, otVolumeBar,
-                              otSystemItem}) {
+        for (uint16_t type :
+             {otLabel, otKeystoke, otTime, otTiming, otLock, otData, otVolumeBar, otSystemItem}) {
             AllProjectObjectBaseClassV0100* o = NewObject(type);
             ASSERT_TRUE(page->AddItem(o));
             EXPECT_NE(FindObjectRecordWriter(type), nullptr);
@@ -502,8 +523,8 @@ TEST_F(ImageTest, ARefusedCompileLeavesTheObjectsAsTheyWere) {
 // compile goes through without reporting a failure.
 TEST_F(ImageTest, ObjectsOffAMonochromePageCompileWithoutMessages) {
     KQBitmap icon(8, 8, Gdiplus::PixelFormat24bppRGB);
-    const uint16_t types[] = {otLabel, otKeystoke,  otTiming,    otLock,
-                              otTime,  otData,      otVolumeBar, otSystemItem};
+    const uint16_t types[] = {otLabel, otKeystoke, otTiming,    otLock,
+                              otTime,  otData,     otVolumeBar, otSystemItem};
     for (uint16_t type : types) {
         SCOPED_TRACE(type);
         dialogs.Clear();
@@ -522,8 +543,7 @@ TEST_F(ImageTest, ObjectsOffAMonochromePageCompileWithoutMessages) {
         EXPECT_TRUE(dialogs.MessageBoxes().empty());
         const size_t at = DeviceLong(record, 0);
         ASSERT_LT(at + 32, record.size());
-        const Bytes grey =
-            SubRecordBody(Slice(record, at, DeviceLong(record, at)), srReleased);
+        const Bytes grey = SubRecordBody(Slice(record, at, DeviceLong(record, at)), srReleased);
         ASSERT_GE(grey.size(), 4u);
         // A label is painted onto the page (and measured, which cuts its width) before
         // its record is written; the other kinds are written while they are still whole.

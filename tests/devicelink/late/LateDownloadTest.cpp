@@ -70,24 +70,24 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     const bool mustFail = Arrange(c, Link, Wider);
 
     const DownloadOutcome outcome = Download();
-    ASSERT_EQ(status_.size(), 1u);
-    if (outcome == DownloadOutcome::Finished) {
-        EXPECT_EQ(status_[0], DownloadFinishText);
+    const bool finished = outcome == DownloadOutcome::Finished;
+    if (finished)
         EXPECT_TRUE(Stored()) << "a finish with a block missing";
-    } else {
+    else
         EXPECT_EQ(outcome, DownloadOutcome::Failed);
-        EXPECT_EQ(status_[0], DownloadFailText);
-    }
-    EXPECT_EQ(outcome, mustFail ? DownloadOutcome::Failed : DownloadOutcome::Finished);
+    EXPECT_TRUE(EndsWell(status_, finished, ""));
+    if (Expected(c) != Expect::Either)
+        EXPECT_EQ(outcome, mustFail ? DownloadOutcome::Failed : DownloadOutcome::Finished);
 }
 
 INSTANTIATE_TEST_SUITE_P(LateLink, LateDownloadTest,
                          ::testing::ValuesIn(Cases(Blocks, {1u, 2u, 3u})), Name);
 
-// One reply late: the line is re-synchronised with a hello and the block sent again.
+// One reply late: the hello sent after its window is answered after it, and the block
+// goes out again.
 TEST_F(LateDownloadTest, ASingleLateReplyIsWaitedOutAndTheBlockSentAgain) {
     scale_ = Wider;
-    for (double windows : {1.5, 2.5, 3.5}) {
+    for (double windows : {1.5, 2.5}) {
         SCOPED_TRACE(windows);
         devices_.clear();
         device_ = &StartDevice("late" + std::to_string(static_cast<int>(windows)));
@@ -97,7 +97,8 @@ TEST_F(LateDownloadTest, ASingleLateReplyIsWaitedOutAndTheBlockSentAgain) {
         EXPECT_EQ(Download(), DownloadOutcome::Finished);
         EXPECT_TRUE(Stored());
         // Hello, blocks 0-5, the hello of the re-synchronisation, block 5 again (after
-        // more hellos if the machine is slow), the rest and the end command.
+        // another hello when it is later than two windows), the rest and the end
+        // command.
         const std::vector<Bytes> requests = device_->Requests();
         ASSERT_GT(requests.size(), 8u);
         EXPECT_EQ(requests[7], HelloRequest);

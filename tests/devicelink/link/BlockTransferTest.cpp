@@ -110,6 +110,135 @@ TEST_F(BlockTransferTest, AnExtraAcknowledgementNeverConfirmsAMissingBlock) {
     }
 }
 
+// One spoiled or lost reply in the middle of a longer transfer: the block goes out
+// again and only the few blocks before it, then a hello confirms them; the blocks
+// before those are not sent again.
+TEST_F(BlockTransferTest, ADoubtSendsOnlyTheLastBlocksAgain) {
+    constexpr uint32_t Many = 24;
+    for (devicesim::Fault fault : {devicesim::Fault::CorruptCrc, devicesim::Fault::Drop}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        Fresh(fault == devicesim::Fault::Drop ? "lost" : "spoiled");
+        // The first reply to block 20 (at 0xA00).
+        bool spoiled = false;
+        device_->SetRequestLog([this, fault, &spoiled](const Bytes& r) {
+            if (!spoiled && r.size() > 6 && r[1] == 0x78 && r[4] == 0x0A && r[5] == 0x00) {
+                spoiled = true;
+                device_->QueueFault(fault);
+            }
+        });
+        BlockSender sender;
+        sender.Send = [](uint32_t block) {
+            return Transact(Request(block), 6, Window) && MyComm.ReplyBuffer[2] == 0x78;
+        };
+        ASSERT_EQ(SendBlocks(Many, Window, sender), BlockTransferOutcome::Confirmed);
+        device_->SetRequestLog(nullptr);
+        std::vector<Bytes> expected = {HelloRequest};
+        for (uint32_t b = 0; b <= 20; ++b)
+            expected.push_back(Request(b));
+        expected.push_back(HelloRequest);
+        expected.push_back(Request(20));
+        for (uint32_t b = 20 - ResendDepth; b <= 20; ++b)
+            expected.push_back(Request(b));
+        expected.push_back(HelloRequest);
+        for (uint32_t b = 21; b < Many; ++b)
+            expected.push_back(Request(b));
+        expected.push_back(HelloRequest);
+        EXPECT_EQ(device_->Requests(), expected);
+    }
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// A lost reply on a device that answers in order costs its window and a hello; the
+// barrier at the end does not wait. Where a reply was written off and the replies
+// after it come late in their tries, they may have passed each other (the device
+// goes on reading while a reply waits), each block taking the one before it's: the
+// barrier waits for the last block's own reply, so a refusal of the last block is
+// never missed.
+TEST_F(BlockTransferTest, OnlyRepliesThatMayHavePassedEachOtherAreWaitedForAtTheEnd) {
+    int waits = 0;
+    const LinkWaitHook before = SetLinkWaitHook([&waits](bool waiting) { waits += waiting; });
+    {
+        // Windows of a second, so that a busy machine does not make a reply slow.
+        constexpr DWORD Wide = 1000;
+        Fresh("inorder");
+        bool lost = false;
+        device_->SetRequestLog([this, &lost](const Bytes& r) {
+            if (!lost && r.size() > 6 && r[1] == 0x78 && r[4] == 0x03 && r[5] == 0x80) {
+                lost = true;
+                device_->QueueFault(devicesim::Fault::Drop);
+            }
+        });
+        BlockSender sender;
+        sender.Send = [](uint32_t block) {
+            return Transact(Request(block), 6, Wide) && MyComm.ReplyBuffer[2] == 0x78;
+        };
+        EXPECT_EQ(SendBlocks(Blocks, Wide, sender), BlockTransferOutcome::Confirmed);
+        device_->SetRequestLog(nullptr);
+        EXPECT_TRUE(lost);
+        EXPECT_TRUE(Stored());
+        EXPECT_EQ(waits, 1) << "only the re-synchronisation after the lost reply waits";
+    }
+    for (int refused : {int(Blocks) - 1, -1}) {
+        SCOPED_TRACE(refused);
+        Fresh("passing" + std::to_string(refused));
+        device_->SetPipelined(true);
+        device_->SetCommandDelay(0x78, Window * 3 / 2);
+        if (refused >= 0)
+            device_->RefuseBlockAt(static_cast<uint32_t>(refused) * BlockSize);
+        const BlockTransferOutcome outcome = Send();
+        if (refused >= 0)
+            EXPECT_EQ(outcome, BlockTransferOutcome::Failed);
+        else if (outcome == BlockTransferOutcome::Confirmed)
+            EXPECT_TRUE(Stored());
+        dialogs_.Clear();
+    }
+    SetLinkWaitHook(before);
+}
+
+// The simulated device deals every reply a seeded fate, one in four faulted (spoiled,
+// lost, cut short, lengthened, late, doubled, behind an unasked acknowledgement, among
+// junk, in pieces, a refused block, pipes gone for a moment, the device dead): a
+// transfer confirms only what the device stored, and each failure names a cause the
+// device gave: a refusal, pipes gone, a dead device; noise otherwise.
+TEST_F(BlockTransferTest, ARandomMixOfFaultsNeverConfirmsWhatWasNotStored) {
+    using devicesim::Fate;
+    constexpr DWORD Slow = 1000; // windows of 100 ms, so a busy machine is not a dead device
+    const ScaledLink scaled(0.1);
+    int confirmed = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        Fresh("mix" + std::to_string(seed));
+        device_->SetTimeScale(0.1);
+        device_->SetRandomFates(seed, 4, Slow);
+        BlockSender sender;
+        sender.Send = [](uint32_t block) {
+            return Transact(Request(block), 6, Slow) && MyComm.ReplyBuffer[2] == 0x78;
+        };
+        TransferEnd end;
+        const BlockTransferOutcome outcome = SendBlocks(Blocks, Slow, sender, &end);
+        auto dealt = [this](Fate fate) {
+            for (const auto& f : device_->Fates())
+                if (f.fate == fate)
+                    return true;
+            return false;
+        };
+        if (outcome == BlockTransferOutcome::Confirmed) {
+            ++confirmed;
+            EXPECT_TRUE(Stored());
+        } else {
+            ASSERT_EQ(outcome, BlockTransferOutcome::Failed);
+            if (end.fault == LinkFault::Refused)
+                EXPECT_TRUE(dealt(Fate::Refuse));
+            if (end.fault == LinkFault::Gone)
+                EXPECT_TRUE(dealt(Fate::PipesGone));
+            if (end.fault == LinkFault::Silent)
+                EXPECT_TRUE(dealt(Fate::Dead));
+        }
+        dialogs_.Clear();
+    }
+    EXPECT_GT(confirmed, 0);
+}
+
 // A line that is in doubt at every re-send is given up.
 TEST_F(BlockTransferTest, ALineInDoubtAtEveryResendFails) {
     Fresh("doubtful");

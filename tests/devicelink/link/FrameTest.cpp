@@ -291,31 +291,34 @@ TEST(ReplyFramesTest, WholeFramesAmongLooseBytes) {
         const char* what;
         Bytes bytes;
         int frames;
-        bool hello;
+        int hellos;
         Bytes left;
     } cases[] = {
-        {"one reply", ack, 1, false, {}},
-        {"junk, a reply, the hello's reply", join({{0x00, 0xAA, 0x13}, ack, hello}), 2, true, {}},
-        {"a spoiled reply, then a good one", join({spoiled, ack}), 1, false, {}},
-        {"a reply of 260 bytes", code, 1, false, {}},
+        {"one reply", ack, 1, 0, {}},
+        {"junk, a reply, the hello's reply", join({{0x00, 0xAA, 0x13}, ack, hello}), 2, 1, {}},
+        {"the hello's reply twice", join({hello, hello}), 2, 2, {}},
+        {"a spoiled reply, then a good one", join({spoiled, ack}), 1, 0, {}},
+        {"a reply of 260 bytes", code, 1, 0, {}},
         {"a reply and the start of the next",
          join({ack, {0x55, 0x03, 0x00}}),
          1,
-         false,
+         0,
          {0x55, 0x03, 0x00}},
-        {"a single stray byte", {0x13}, 0, false, {0x13}},
+        {"a single stray byte", {0x13}, 0, 0, {0x13}},
+        {"a stray start mark, then the hello's reply", join({{0x55}, hello}), 1, 1, {}},
+        {"a frame's start cut short, then a reply", join({{0x55, 0x02, 0x08}, ack}), 1, 0, {}},
     };
     for (const Case& c : cases) {
         for (size_t piece : {size_t(1), size_t(5), c.bytes.size()}) {
             SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
             Bytes loose;
-            bool hello = false;
+            int hellos = 0;
             int frames = 0;
             for (size_t at = 0; at < c.bytes.size(); at += piece)
                 frames += TakeReplyFrames(loose, c.bytes.data() + at,
-                                          std::min(piece, c.bytes.size() - at), hello);
+                                          std::min(piece, c.bytes.size() - at), hellos);
             EXPECT_EQ(frames, c.frames);
-            EXPECT_EQ(hello, c.hello);
+            EXPECT_EQ(hellos, c.hellos);
             EXPECT_EQ(loose, c.left);
         }
     }

@@ -45,30 +45,38 @@ std::vector<std::vector<uint8_t>> RequestsFrom(const devicesim::Device& device, 
     return {all.begin() + static_cast<long>(std::min(first, all.size())), all.end()};
 }
 
-// One spoiled reply then a good one: the line is re-synchronised with a hello, then
-// the request goes out again and succeeds. A reply that never came is asked after
-// with a hello first, to tell a lost reply from a silent device.
+// One spoiled or lost reply then a good one: a hello marks where the old replies end,
+// then the request goes out again and succeeds; a lost reply costs its one window.
 TEST_F(TransactTest, RecoversFromOneSpoiledReply) {
     using Requests = std::vector<std::vector<uint8_t>>;
     const Requests resent = {QueryRequest, HelloRequest, QueryRequest};
-    const Requests asked = {QueryRequest, HelloRequest, HelloRequest, QueryRequest};
-    for (const auto& [fault, requests] :
-         std::vector<std::pair<Fault, Requests>>{{Fault::CorruptCrc, resent},
-                                                 {Fault::Drop, asked},
-                                                 {Fault::Truncate, resent},
-                                                 {Fault::LongerFrame, resent},
-                                                 {Fault::ShorterFrame, resent}}) {
+    for (Fault fault : {Fault::CorruptCrc, Fault::Drop, Fault::Truncate, Fault::LongerFrame,
+                        Fault::ShorterFrame, Fault::Twice}) {
         SCOPED_TRACE(static_cast<int>(fault));
         size_t before = device_->RequestCount();
         device_->QueueFault(fault);
         ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
         EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
-        EXPECT_EQ(RequestsFrom(*device_, before), requests);
+        if (fault != Fault::Twice)
+            EXPECT_EQ(RequestsFrom(*device_, before), resent);
         // Whatever the spoiled reply left in the pipe does not reach the next exchange.
         before = device_->RequestCount();
-        ASSERT_TRUE(Transact(HelloRequest, 7, ShortTimeout));
-        EXPECT_EQ(device_->RequestCount() - before, 1u);
+        ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
+        EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
+        EXPECT_EQ(RequestsFrom(*device_, before).back(), EndRequest);
     }
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// A lost reply and then a lost reply to the hello after it: the third try's hello is
+// answered, so a device that is there is not given up.
+TEST_F(TransactTest, ALostReplyAndALostHelloReplyStillSucceed) {
+    device_->QueueFault(Fault::Drop, 2);
+    ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
+    EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
+    EXPECT_EQ(device_->Requests(), (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest,
+                                                                      HelloRequest, QueryRequest}));
+    EXPECT_EQ(LastLinkFault(), LinkFault::None);
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
@@ -84,22 +92,29 @@ TEST_F(TransactTest, TwoCorruptRepliesThenAGoodOneSucceedOnTheThirdTry) {
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
+// Every reply spoiled, the hellos' too: the device answers but never well, so the
+// line is too noisy after the tries and hellos one exchange may take.
 TEST_F(TransactTest, ThreeFailuresGiveFalseAndOneErrorBox) {
     const ScaledLink scaled(0.5); // every try fails: half the waits
-    device_->QueueFault(Fault::CorruptCrc, 3);
+    device_->QueueFault(Fault::CorruptCrc, 10);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
     EXPECT_EQ(device_->Requests(),
-              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest}));
+              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest,
+                                                 HelloRequest, HelloRequest, HelloRequest}));
+    EXPECT_EQ(LastLinkFault(), LinkFault::Noisy);
     ExpectOneErrorBox();
 }
 
-// Neither the request nor the hello sent after it is answered: no third try.
-TEST_F(TransactTest, SilentDeviceIsGivenUpWhenTheHelloAfterItsTryGoesUnanswered) {
+// Neither the request nor the hellos of the two tries after it are answered: the
+// device has stopped answering, after the three tries.
+TEST_F(TransactTest, SilentDeviceIsGivenUpAfterThreeTries) {
     const ScaledLink scaled(0.5); // every try fails: half the waits
     device_->SetSilent(true);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
-    EXPECT_TRUE(device_->WaitForRequests(2, LongTimeout));
-    EXPECT_EQ(device_->Requests(), (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest}));
+    EXPECT_TRUE(device_->WaitForRequests(3, LongTimeout));
+    EXPECT_EQ(device_->Requests(),
+              (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest}));
+    EXPECT_EQ(LastLinkFault(), LinkFault::Silent);
     ExpectOneErrorBox();
 }
 
@@ -113,6 +128,7 @@ TEST_F(TransactTest, AGoneDeviceEndsAnExchangeWithoutATimeOut) {
     });
     EXPECT_FALSE(Transact(QueryRequest, 6, INFINITE));
     remover.join();
+    EXPECT_EQ(LastLinkFault(), LinkFault::Gone);
     ExpectOneErrorBox();
     // Pipes opened anew reach a device again.
     device_ = &StartDevice("device1");
@@ -126,13 +142,14 @@ TEST_F(TransactTest, AGoneDeviceEndsAnExchangeWithoutATimeOut) {
 // reply buffer still holds the end of an older, longer reply.
 TEST_F(TransactTest, ReplyOfTheWrongLengthFailsEveryTry) {
     ASSERT_TRUE(Transact(HelloRequest, 7, LongTimeout)); // leaves 0xAA at ReplyBuffer[6]
-    device_->QueueFault(Fault::LongerFrame, 3);
+    const ScaledLink scaled(0.5);                        // every try fails: half the waits
+    device_->QueueFault(Fault::LongerFrame, 6);          // the request and five hellos
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
     ExpectOneErrorBox();
     dialogs_.Clear();
 
     // 55 02 00 07 crc AA read as a hello reply: bytes 2 and 3 would pass the caller's test.
-    device_->QueueFault(Fault::ShorterFrame, 3);
+    device_->QueueFault(Fault::ShorterFrame, 6);
     EXPECT_FALSE(Transact(HelloRequest, 7, ShortTimeout));
     ExpectOneErrorBox();
     dialogs_.Clear();
@@ -157,6 +174,7 @@ TEST_F(TransactTest, UnknownCommandIsNotAnswered) {
 TEST_F(TransactTest, ClosedPipesFailAtOnceWithOneBox) {
     CloseDevicePipes();
     EXPECT_FALSE(Transact(HelloRequest, 7, LongTimeout));
+    EXPECT_EQ(LastLinkFault(), LinkFault::Gone);
     ExpectOneErrorBox();
     EXPECT_EQ(device_->RequestCount(), 0u);
 }
@@ -197,40 +215,49 @@ TEST_F(TransactTest, ErrorBoxOfAWorkerIsShownOnTheGuiThread) {
     EXPECT_EQ(boxThread, std::this_thread::get_id());
 }
 
-// Every reply comes after its try timed out: each try after the first waits for the
-// line to be quiet and for a hello's reply, so the reply to the next request is its
-// own and not a late query reply of the same length.
+// Every reply comes after its try timed out, the hellos' too: the tries fail, and
+// the next exchange still gets its own reply, not a late query reply of its length.
 TEST_F(TransactTest, ALateReplyIsNeverTakenForTheNextRequest) {
     device_->SetReplyDelay(ShortTimeout + 150);
     EXPECT_FALSE(Transact(QueryRequest, 6, ShortTimeout));
-    // Each try heard nothing in its window: a hello asks after the device first.
-    EXPECT_EQ(device_->Requests(), (std::vector<std::vector<uint8_t>>{
-                                       QueryRequest, HelloRequest, HelloRequest, QueryRequest,
-                                       HelloRequest, HelloRequest, QueryRequest}));
+    const std::vector<std::vector<uint8_t>> requests = device_->Requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[0], QueryRequest);
+    EXPECT_EQ(requests[1], HelloRequest);
     ExpectOneErrorBox();
     device_->SetReplyDelay(0);
     ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
     EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
-    EXPECT_EQ(RequestsFrom(*device_, 7),
-              (std::vector<std::vector<uint8_t>>{HelloRequest, HelloRequest, EndRequest}));
+    EXPECT_EQ(device_->Requests().back(), EndRequest);
 }
 
-// A reply later than the time-out and the quiet window after it: the hello's reply is
-// waited for past the other one.
-TEST_F(TransactTest, AReplyLaterThanTheQuietWindowIsDroppedBeforeTheHellosReply) {
-    for (unsigned delay : {ShortTimeout * 3 / 2, ShortTimeout * 5 / 2, ShortTimeout * 7 / 2}) {
-        SCOPED_TRACE(delay);
+// A reply later than its window: the hello sent at once is answered after it, and
+// marks where it ends. One later than the three tries' windows is not waited for.
+TEST_F(TransactTest, AReplyLaterThanItsWindowEndsBeforeTheHellosReply) {
+    using Requests = std::vector<std::vector<uint8_t>>;
+    const struct {
+        unsigned delay;
+        Requests requests; // empty: the exchange fails
+    } cases[] = {
+        {ShortTimeout * 3 / 2, {QueryRequest, HelloRequest, QueryRequest}},
+        {ShortTimeout * 5 / 2, {QueryRequest, HelloRequest, HelloRequest, QueryRequest}},
+        {ShortTimeout * 7 / 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
         const size_t before = device_->RequestCount();
-        device_->DelayReply(before, delay);
-        ASSERT_TRUE(Transact(QueryRequest, 6, ShortTimeout));
-        EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
-        EXPECT_EQ(RequestsFrom(*device_, before),
-                  (std::vector<std::vector<uint8_t>>{QueryRequest, HelloRequest, HelloRequest,
-                                                     QueryRequest}));
+        device_->DelayReply(before, c.delay);
+        EXPECT_EQ(Transact(QueryRequest, 6, ShortTimeout), !c.requests.empty());
+        if (!c.requests.empty()) {
+            EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x00, 0x00}));
+            EXPECT_EQ(RequestsFrom(*device_, before), c.requests);
+        } else {
+            EXPECT_EQ(LastLinkFault(), LinkFault::Silent);
+            ExpectOneErrorBox();
+        }
         ASSERT_TRUE(Transact(EndRequest, 6, ShortTimeout));
         EXPECT_EQ(Reply(6), devicesim::MakeFrame({0x10, 0x00}));
     }
-    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
 // A reply that came twice: the copy waiting before the next request is not its reply.

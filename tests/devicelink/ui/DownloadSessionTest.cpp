@@ -1,6 +1,7 @@
 // The transfer alone against the simulated device: blocks, filler, the query of
 // monochrome projects, refused blocks, cancel and late replies.
 #include "DownloadSession.h"
+#include "LateLink.h"
 #include "LinkFixture.h"
 
 #include "Classes.h"
@@ -117,7 +118,8 @@ TEST_F(DownloadSessionTest, ASmallestFileGoesOutAs16BlocksWithFiller) {
     EXPECT_EQ(progress_.back(), 0u);
     Bytes memory = device_->Memory(0, 0x10000);
     EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 32), Bytes(32, 0xFF));
-    EXPECT_EQ(Bytes(memory.begin() + 32, memory.begin() + 160), Bytes(file.begin() + 1024, file.end()));
+    EXPECT_EQ(Bytes(memory.begin() + 32, memory.begin() + 160),
+              Bytes(file.begin() + 1024, file.end()));
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
@@ -158,32 +160,28 @@ TEST_F(DownloadSessionTest, ARefusedBlockEndsInFailWithoutEndCommand) {
     ASSERT_EQ(blocks.size(), 4u);
     EXPECT_EQ(AddressOf(blocks.back()), 0x3000u);
     EXPECT_EQ(device_->EndCount(), 0);
-    EXPECT_EQ(status_, std::vector<std::string>{"Download Fail !"});
+    EXPECT_EQ(status_, (std::vector<std::string>{"设备拒绝了数据块 0x3000", "Download Fail !"}));
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
 TEST_F(DownloadSessionTest, AFailedQueryOrEndCommandEndsInFail) {
     const ScaledLink scaled(0.1);
-    // Query: three spoiled replies.
-    device_->QueueFault(devicesim::Fault::CorruptCrc, 3);
+    // Query: every reply spoiled, the hellos' too: the line is too noisy.
+    device_->QueueFault(devicesim::Fault::CorruptCrc, 8);
     EXPECT_EQ(Run(FileOfSize(1152), true), DownloadOutcome::Failed);
     EXPECT_TRUE(Blocks().empty());
     ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
     EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
-    EXPECT_EQ(status_, std::vector<std::string>{"Download Fail !"});
-    // End command: every block goes through; the reply to 0x10 and to the two hellos
-    // that would re-synchronise the line are spoiled.
+    EXPECT_EQ(status_, (std::vector<std::string>{"线路干扰太多", "Download Fail !"}));
+    // End command: every block goes through; its reply comes only after twenty
+    // windows, which a device that is there never takes.
     status_.clear();
-    device_->SetRequestLog([this](const Bytes& r) {
-        if (r == EndRequest && device_->EndCount() == 1)
-            device_->QueueFault(devicesim::Fault::CorruptCrc, 3);
-    });
+    device_->SetCommandDelay(0x10, 2000);
     EXPECT_EQ(Run(FileOfSize(1152), false), DownloadOutcome::Failed);
     EXPECT_EQ(Blocks().size(), 16u);
     EXPECT_EQ(device_->EndCount(), 1);
-    EXPECT_EQ(status_, std::vector<std::string>{"Download Fail !"});
+    EXPECT_EQ(status_, (std::vector<std::string>{"设备没有应答", "Download Fail !"}));
     EXPECT_EQ(dialogs_.MessageBoxes().size(), 2u);
-    device_->SetRequestLog(nullptr);
 }
 
 // Every block confirmed, the end command's reply is any good frame: a device that
@@ -222,7 +220,7 @@ TEST_F(DownloadSessionTest, LateRepliesNeverEndInFinish) {
         SCOPED_TRACE(monochrome);
         status_.clear();
         EXPECT_EQ(Run(FileOfSize(1152), monochrome), DownloadOutcome::Failed);
-        EXPECT_EQ(status_, std::vector<std::string>{"Download Fail !"});
+        EXPECT_TRUE(latelink::EndsWell(status_, false, ""));
         EXPECT_EQ(device_->EndCount(), 0);
     }
 }

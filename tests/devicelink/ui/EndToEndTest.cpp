@@ -65,8 +65,7 @@ TEST_F(EndToEndTest, ACompiledNewProjectLandsOnTheDevice) {
             QCoreApplication::processEvents();
         }
         ASSERT_GT(w->Memo1->Lines()->Count(), 0);
-        EXPECT_EQ(w->Memo1->Lines()->Strings(w->Memo1->Lines()->Count() - 1),
-                  "Down Load Finish !");
+        EXPECT_EQ(w->Memo1->Lines()->Strings(w->Memo1->Lines()->Count() - 1), "Down Load Finish !");
     });
     MainForm->N8Click(MainForm);
     ASSERT_EQ(dialogs.ModalForms().size(), 1u);

@@ -93,8 +93,8 @@ TEST(LearnedCode, RecordAndTextBytes) {
     struct Case {
         const char* text;
         int count;
-    } cases[] = {{"1", 1}, {"15", 15}, {"4", 4}, {"0", 0}, {"16", 0}, {"", 0},
-                 {"%", 0}, {"1.5", 0}, {"'", 0}, {"007", 0}};
+    } cases[] = {{"1", 1}, {"15", 15}, {"4", 4},   {"0", 0}, {"16", 0},
+                 {"", 0},  {"%", 0},   {"1.5", 0}, {"'", 0}, {"007", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(RepeatCountOf(c.text), c.count) << c.text;
 }
@@ -160,14 +160,13 @@ TEST_F(IrlearnTest, AcceptResults) {
         const char* box; // the refusal before the dialog is cancelled
         std::string code;
     } cases[] = {
-        {"new code without a name", false, [&](TIRLearnForm* f) { Learn(f); }, 2,
-         "必须输入名称!", ""},
-        {"a name without a code", false,
-         [&](TIRLearnForm* f) { f->IRNameInput->SetText("TV"); }, 2, "无有效的红外码", ""},
+        {"new code without a name", false, [&](TIRLearnForm* f) { Learn(f); }, 2, "必须输入名称!",
+         ""},
+        {"a name without a code", false, [&](TIRLearnForm* f) { f->IRNameInput->SetText("TV"); }, 2,
+         "无有效的红外码", ""},
         {"edit unchanged", true, [&](TIRLearnForm*) {}, 2, nullptr, existing.str()},
-        {"edit with a new count", true,
-         [&](TIRLearnForm* f) { f->UpDown1->ClickButton(btNext); }, 1, nullptr,
-         existing.str().substr(0, 4) + "04" + existing.str().substr(6)},
+        {"edit with a new count", true, [&](TIRLearnForm* f) { f->UpDown1->ClickButton(btNext); },
+         1, nullptr, existing.str().substr(0, 4) + "04" + existing.str().substr(6)},
         {"edit re-learned", true, [&](TIRLearnForm* f) { Learn(f); }, 1, nullptr, Expected(3)},
     };
     for (const Case& c : cases) {
@@ -285,9 +284,9 @@ TEST_F(IrlearnTest, RepeatCountTyping) {
         const char* text;
         char key;
         bool taken;
-    } cases[] = {{"", '5', true},   {"1", '5', true},  {"1", '6', false}, {"2", '0', false},
-                 {"", '%', false},  {"", '\'', false}, {"", '.', false},  {"", 'a', false},
-                 {"1", 8, true},    {"1", 13, true}};
+    } cases[] = {{"", '5', true},  {"1", '5', true},  {"1", '6', false}, {"2", '0', false},
+                 {"", '%', false}, {"", '\'', false}, {"", '.', false},  {"", 'a', false},
+                 {"1", 8, true},   {"1", 13, true}};
     for (const Case& c : cases) {
         form_->Edit2->SetText(c.text);
         form_->Edit2->SetSelStart(static_cast<int>(std::string(c.text).size()));
@@ -310,10 +309,11 @@ TEST_F(IrlearnTest, LatePollAndReadRepliesAreWaitedOut) {
     constexpr double Scale = 0.2; // 200 ms windows
     SetLinkTimeScale(Scale);
     device_->SetTimeScale(Scale);
-    // Requests: 0x40, the first poll, the poll that finds the code (late), two hellos,
-    // that poll again, the read (late), two hellos, the read again.
+    // Requests: 0x40, the first poll, the poll that finds the code (late), the hello
+    // answered after it, that poll again, the read (late), two hellos (the first
+    // answered after two windows), the read again.
     device_->DelayReply(2, 1500);
-    device_->DelayReply(6, 2500);
+    device_->DelayReply(5, 2500);
     PrepareNew();
     Show([&](TIRLearnForm* f) {
         f->IRNameInput->SetText("TV");
@@ -326,8 +326,8 @@ TEST_F(IrlearnTest, LatePollAndReadRepliesAreWaitedOut) {
     const Bytes poll = {0x01, 0x60};
     const Bytes read = {0x01, 0x50};
     const Bytes& hello = HelloRequest;
-    EXPECT_EQ(device_->Requests(),
-              (std::vector<Bytes>{
-                  {0x01, 0x40}, poll, poll, hello, hello, poll, read, hello, hello, read}));
+    EXPECT_EQ(
+        device_->Requests(),
+        (std::vector<Bytes>{{0x01, 0x40}, poll, poll, hello, poll, read, hello, hello, read}));
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }

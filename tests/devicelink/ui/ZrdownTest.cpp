@@ -156,6 +156,28 @@ TEST_F(ZrdownTest, OpenSaysHelloOrReportsNoDevice) {
     ExpectClosedState();
 }
 
+// A device that is there, whose reply to the open button's hello is spoiled, comes
+// twice, late, in pieces or among junk: the link opens all the same.
+TEST_F(ZrdownTest, OpenSaysHelloThroughANoisyReply) {
+    using devicesim::Fate;
+    const ScaledLink scaled(0.2);
+    int run = 0;
+    for (Fate fate : {Fate::CorruptCrc, Fate::Drop, Fate::Truncate, Fate::LongerFrame,
+                      Fate::LateBeyond, Fate::Twice, Fate::Noise, Fate::Pieces}) {
+        SCOPED_TRACE(devicesim::FateName(fate));
+        devices_.clear();
+        devicesim::Device& device = StartDevice("noisy" + std::to_string(run++));
+        device.SetTimeScale(0.2);
+        device.SetFate(0, fate, DownloadTimeout);
+        user::Click(zrDown->BitBtn1);
+        EXPECT_TRUE(MemoLines().empty());
+        EXPECT_TRUE(PipesOpen());
+        ExpectButtons(false, true, true, false);
+        EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+        user::Click(zrDown->BitBtn2);
+    }
+}
+
 TEST_F(ZrdownTest, DownloadWithTheLinkClosedAsksToOpenIt) {
     zrDown->BitBtn3Click(zrDown);
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"串口未准备好,请按'打开串口'设置串口 !"});
@@ -346,8 +368,9 @@ TEST_F(ZrdownTest, TheWindowSaysWhileItWaitsForTheDevice) {
         device.SetRequestLog(nullptr);
         EXPECT_TRUE(shown);
         EXPECT_EQ(zrDown->WaitLabel->Caption().str(), "");
+        const std::vector<std::string> silentLines = {"设备没有应答", "Download Fail !"};
         EXPECT_EQ(MemoLines(),
-                  std::vector<std::string>{silent ? "Download Fail !" : "Down Load Finish !"});
+                  silent ? silentLines : std::vector<std::string>{"Down Load Finish !"});
         EXPECT_EQ(BoxTexts(), silent ? std::vector<std::string>{"Communication Error !!!"}
                                      : std::vector<std::string>{});
     }

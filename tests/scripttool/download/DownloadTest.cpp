@@ -282,7 +282,8 @@ TEST_F(DownloadTest, AWrongAcknowledgementFailsWithoutTheEndCommand) {
     Open();
     Download();
     FinishWorker();
-    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Download Fail !"});
+    // Why first: the block the device refused.
+    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"设备拒绝了数据块 0x800", "Download Fail !"}));
     EXPECT_EQ(device.ScriptEndCount(), 0);
     const std::vector<Bytes> blocks = Blocks(device);
     ASSERT_EQ(blocks.size(), 17u);
@@ -301,7 +302,7 @@ TEST_F(DownloadTest, ASilentDeviceGivesOneLinkErrorBox) {
     FinishWorker();
     ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
     EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
-    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Download Fail !"});
+    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"设备没有应答", "Download Fail !"}));
     EXPECT_EQ(device.ScriptEndCount(), 0);
 }
 
@@ -338,8 +339,9 @@ TEST_F(DownloadTest, TheWindowSaysWhileItWaitsForTheDevice) {
         device.SetRequestLog(nullptr);
         EXPECT_TRUE(shown);
         EXPECT_EQ(zrDown->Label1->Caption().str(), "");
+        const std::vector<std::string> silentLines = {"设备没有应答", "Download Fail !"};
         EXPECT_EQ(MemoLines(),
-                  std::vector<std::string>{silent ? "Download Fail !" : "Down Load Finish !"});
+                  silent ? silentLines : std::vector<std::string>{"Down Load Finish !"});
         EXPECT_EQ(dialogs_.MessageBoxes().size(), silent ? 1u : 0u);
     }
 }
@@ -365,7 +367,7 @@ TEST_F(DownloadTest, AVanishedDeviceFailsAtOnce) {
     FinishWorker();
     ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
     EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
-    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Download Fail !"});
+    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"设备已断开", "Download Fail !"}));
     EXPECT_FALSE(PipesOpen());
 }
 

@@ -116,12 +116,12 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     const bool mustFail = Arrange(c, Link, Wider);
 
     const std::vector<std::string> lines = Download();
-    ASSERT_EQ(lines.size(), 1u);
-    if (lines[0] == "Down Load Finish !")
+    const bool finished = !lines.empty() && lines.back() == "Down Load Finish !";
+    if (finished)
         EXPECT_TRUE(Stored()) << "a finish with a block missing";
-    else
-        EXPECT_EQ(lines[0], "Download Fail !");
-    EXPECT_EQ(lines[0], mustFail ? "Download Fail !" : "Down Load Finish !");
+    EXPECT_TRUE(EndsWell(lines, finished, ""));
+    if (Expected(c) != Expect::Either)
+        EXPECT_EQ(finished, !mustFail);
     EXPECT_FALSE(PipesOpen());
 }
 

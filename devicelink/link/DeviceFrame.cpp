@@ -26,6 +26,7 @@ public:
     explicit Deadline(DWORD timeout)
         : infinite_(timeout == INFINITE),
           end_(Clock::now() + std::chrono::milliseconds(infinite_ ? 0 : timeout)) {}
+    explicit Deadline(Clock::time_point end) : infinite_(false), end_(end) {}
     DWORD Left() const {
         if (infinite_)
             return INFINITE;
@@ -434,14 +435,9 @@ LineCheck ConfirmLine(DWORD timeout) {
         WaitReport wait;
         wait.Begin();
         const size_t heard = line.heard;
-        const Deadline until(static_cast<DWORD>(std::max<int64_t>(
-            0,
-            std::chrono::duration_cast<std::chrono::milliseconds>(
-                line.lastSend +
-                std::chrono::milliseconds(Windows(Scaled(timeout), OvertakeWindows)) - Clock::now())
-                .count())));
+        const Deadline until(line.lastSend +
+                             std::chrono::milliseconds(Windows(Scaled(timeout), OvertakeWindows)));
         uint8_t chunk[512];
-        size_t owedHellos = 0; // bytes of hello replies still owed
         for (DWORD left; (left = until.Left()) > 0;) {
             const int got = ReadSome(chunk, sizeof chunk, left);
             if (got < 0) {
@@ -449,11 +445,9 @@ LineCheck ConfirmLine(DWORD timeout) {
                 Application->MessageBox("Communication Error !!!", "Message Box", MB_OK);
                 return LineCheck::Failed;
             }
-            const int owed = line.hellosOut;
-            owedHellos +=
-                7 * static_cast<size_t>(std::min(owed, line.Take(chunk, static_cast<size_t>(got))));
+            line.Take(chunk, static_cast<size_t>(got));
         }
-        if (line.heard - heard > owedHellos) {
+        if (line.heard != heard) {
             line.doubt = true;
             ++doubts;
             return LineCheck::Doubtful;

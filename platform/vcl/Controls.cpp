@@ -1,6 +1,7 @@
 #include "Controls.h"
 #include "Gbk.h"
 #include "Menus.h"
+#include "ModalActivation.h"
 #include "SysUtils.h"
 #include "WidgetHost.h"
 
@@ -679,9 +680,15 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
         return false;
     case QEvent::FocusIn:
         if (watched == widget_) {
+            auto* self = dynamic_cast<TWinControl*>(this);
+            if (self != nullptr)
+                self->enteredByMouse_ =
+                    static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
             if (TWinControl* form = FormOf(this); form != nullptr) {
-                if (auto* self = dynamic_cast<TWinControl*>(this))
+                if (self != nullptr)
                     form->FocusedControlChanged(self);
+            } else if (self != nullptr) {
+                self->DoEnter();
             } else if (OnEnter) {
                 vcl::Dispatch([this] { OnEnter(this); });
             }
@@ -726,6 +733,8 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
 
 bool TControl::MouseEvent(QObject* watched, QEvent* event) {
     auto* me = static_cast<QMouseEvent*>(event);
+    if (event->type() != QEvent::MouseMove)
+        vcl::NoteMouseButton(me);
     QPoint p = me->position().toPoint();
     if (watched != widget_ && watched->isWidgetType())
         p = static_cast<QWidget*>(watched)->mapTo(widget_, p);
@@ -946,6 +955,11 @@ bool TWinControl::Focused() const {
     return Widget()->hasFocus();
 }
 
+void TWinControl::DoEnter() {
+    if (OnEnter)
+        vcl::Dispatch([this] { OnEnter(this); });
+}
+
 void TWinControl::SetTabStop(bool v) {
     tabStop_ = v;
     Widget()->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
@@ -1018,6 +1032,19 @@ TShiftState vcl::ShiftStateOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
 
 QWidget* vcl::WidgetOf(const TControl* control) {
     return control != nullptr ? control->Widget() : nullptr;
+}
+
+TWinControl* FindVCLWindow(const TPoint& Pos) {
+    for (const QWidget* w = QApplication::widgetAt(Pos.x, Pos.y); w != nullptr;
+         w = w->parentWidget()) {
+        TControl* c = vcl::ControlOfWidget(w);
+        if (c == nullptr)
+            return nullptr;
+        if (auto* win = dynamic_cast<TWinControl*>(c))
+            return win;
+        w = c->Widget();
+    }
+    return nullptr;
 }
 
 TControl* vcl::ControlOfWidget(const QWidget* w) {

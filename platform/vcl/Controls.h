@@ -396,6 +396,11 @@ protected:
     virtual bool ArrangesAllControls() const { return false; }
     // Whether Enter clicks this control when it has the focus (buttons).
     virtual bool ClicksOnEnter() const { return false; }
+    // The control is entered: it or a control inside it got the focus from
+    // outside it. Fires OnEnter; edits select their text first.
+    virtual void DoEnter();
+    // Whether the focus that entered the control came from a mouse press on it.
+    bool EnteredByMouse() const { return enteredByMouse_; }
     void BeginDestroy() override;
 
     // Behaviour of a form (overridden by TForm): the control that got the focus,
@@ -414,7 +419,12 @@ private:
     bool tabStop_ = true;
     bool doubleBuffered_ = false;
     bool aligning_ = false;
+    bool enteredByMouse_ = false;
 };
+
+// The windowed control under a point of the screen, or null: the one whose window
+// shows there, not merely one whose bounds hold the point.
+TWinControl* FindVCLWindow(const TPoint& Pos);
 
 class QKeyEvent;
 

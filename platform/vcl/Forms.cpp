@@ -14,13 +14,16 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 vcl::MessageBoxHook g_messageBoxHook;
@@ -809,8 +812,10 @@ void TForm::FocusedControlChanged(TWinControl* control) {
         if (next->Parent() != entered_)
             break;
         entered_ = next;
-        if (next->OnEnter)
-            vcl::Dispatch([next] { next->OnEnter(next); });
+        // Only the control that got the focus was entered by the mouse.
+        if (next != control)
+            next->enteredByMouse_ = false;
+        next->DoEnter();
         if (focusCount_ != mine)
             return;
     }
@@ -965,7 +970,86 @@ void ShowMessage(const AnsiString& msg) {
 // ---------------------------------------------------------------------------
 // Activation around modal windows
 
-vcl::ModalActivation::ModalActivation() : before_(QApplication::activeWindow()) {}
+namespace {
+struct MouseNote {
+    bool valid = false;
+    QEvent::Type type = QEvent::None;
+    Qt::MouseButton button = Qt::NoButton;
+    quint64 time = 0;
+    QPoint global;
+};
+MouseNote g_lastMouseButton;
+
+// Takes, while a modal window is open, the rest of the double click whose first
+// click (or press) opened it: presses of the same button near the same point within
+// the double-click time of that event, their double-click events and the releases
+// of the presses taken. Anything else ends it. Event times are the window system's
+// (or the test's), so a loaded machine changes nothing; events that a program
+// sends itself are none of this.
+class RestOfDoubleClick : public QObject {
+public:
+    explicit RestOfDoubleClick(const MouseNote& opener)
+        : opener_(opener), held_(opener.type != QEvent::MouseButtonRelease) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        // Only what the window system sends: a program's own events pass.
+        if (done_ || !event->spontaneous())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* me = static_cast<const QMouseEvent*>(event);
+            if (me->button() == opener_.button && Near(me) && me->timestamp() >= opener_.time &&
+                me->timestamp() - opener_.time <
+                    static_cast<quint64>(
+                        QGuiApplication::styleHints()->mouseDoubleClickInterval())) {
+                held_ = true;
+                return true;
+            }
+            done_ = true;
+            return false;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* me = static_cast<const QMouseEvent*>(event);
+            if (!held_ || me->button() != opener_.button)
+                return false;
+            held_ = false;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Near(const QMouseEvent* me) const {
+        const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        const QPoint d = me->globalPosition().toPoint() - opener_.global;
+        return std::abs(d.x()) <= distance && std::abs(d.y()) <= distance;
+    }
+
+    MouseNote opener_;
+    bool held_;
+    bool done_ = false;
+};
+} // namespace
+
+void vcl::NoteMouseButton(const QMouseEvent* e) {
+    if (!e->spontaneous())
+        return;
+    g_lastMouseButton.valid = true;
+    g_lastMouseButton.type = e->type();
+    g_lastMouseButton.button = e->button();
+    g_lastMouseButton.time = e->timestamp();
+    g_lastMouseButton.global = e->globalPosition().toPoint();
+}
+
+vcl::ModalActivation::ModalActivation() : before_(QApplication::activeWindow()) {
+    if (g_lastMouseButton.valid && QCoreApplication::instance() != nullptr)
+        restOfClick_ = std::make_unique<RestOfDoubleClick>(g_lastMouseButton);
+}
 
 vcl::ModalActivation::~ModalActivation() {
     Restore();

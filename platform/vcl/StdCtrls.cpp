@@ -350,8 +350,24 @@ void TLabel::ApplyFont() {
 // ---------------------------------------------------------------------------
 // TEdit
 
+namespace {
+// The edit selects its text on entry itself, before OnEnter runs (TEdit::DoEnter);
+// Qt's own selection on a Tab, after it, would undo a caret that OnEnter placed.
+class EntryLineEdit : public QLineEdit {
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        if (e->reason() == Qt::MouseFocusReason) {
+            QLineEdit::focusInEvent(e);
+            return;
+        }
+        QFocusEvent entered(QEvent::FocusIn, Qt::OtherFocusReason);
+        QLineEdit::focusInEvent(&entered);
+    }
+};
+} // namespace
+
 TEdit::TEdit(TComponent* AOwner)
-    : TWinControl(AOwner, new QLineEdit), edit_(static_cast<QLineEdit*>(Widget())) {
+    : TWinControl(AOwner, new EntryLineEdit), edit_(static_cast<QLineEdit*>(Widget())) {
     SetBounds(0, 0, 121, 21);
     SetColor(clWindow);
     ApplyFont();
@@ -440,6 +456,12 @@ void TEdit::SetSelText(const AnsiString& s) {
 
 void TEdit::SelectAll() {
     edit_->selectAll();
+}
+
+void TEdit::DoEnter() {
+    if (autoSelect_ && !EnteredByMouse())
+        edit_->selectAll();
+    TWinControl::DoEnter();
 }
 
 // ---------------------------------------------------------------------------
@@ -1080,6 +1102,12 @@ void TComboBox::SetSelLength(int v) {
 void TComboBox::SelectAll() {
     if (QLineEdit* e = combo_->lineEdit())
         e->selectAll();
+}
+
+void TComboBox::DoEnter() {
+    if (!EnteredByMouse())
+        SelectAll();
+    TWinControl::DoEnter();
 }
 
 AnsiString TComboBox::GetText() const {

@@ -102,6 +102,10 @@ public:
     void SetModified(bool v) { modified_ = v; }
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle v);
+    // The whole text is selected when the edit is entered from the keyboard or by
+    // the program, not by a click into it.
+    bool AutoSelect() const { return autoSelect_; }
+    void SetAutoSelect(bool v) { autoSelect_ = v; }
 
     // Fires on every change of the text, also when the program sets it.
     TNotifyEvent OnChange;
@@ -111,6 +115,7 @@ protected:
     void SetTextRaw(const AnsiString& s) override;
     void ApplyColor() override;
     bool ClicksOnMouseUp() const override { return false; }
+    void DoEnter() override;
 
 private:
     QLineEdit* edit_;
@@ -119,6 +124,7 @@ private:
     bool readOnly_ = false;
     char passwordChar_ = 0;
     bool modified_ = false;
+    bool autoSelect_ = true;
     TBorderStyle borderStyle_ = bsSingle;
 };
 
@@ -310,6 +316,8 @@ protected:
     void SetTextRaw(const AnsiString& s) override;
     void ApplyColor() override;
     bool ClicksOnMouseUp() const override { return false; }
+    // The edit of a drop-down selects its text as a single-line edit does.
+    void DoEnter() override;
 
 private:
     void UserChose(int index);

@@ -281,12 +281,22 @@ void real::Type(const QString& text) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// A person's next click comes later than a double click's second one, also when the
+// last click opened a modal window and its release has not returned yet (QTest moves
+// its clock past the double-click time only then).
+void NewGesture() {
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+}
+} // namespace
+
 void real::Click(QWidget* widget, QPoint at, Qt::MouseButton button,
                  Qt::KeyboardModifiers modifiers) {
     QPointer<QWidget> alive(widget);
     QWindow* window = WindowFor(widget, at);
     if (window == nullptr)
         return;
+    NewGesture();
     QTest::mouseMove(window, at);
     QTest::mousePress(window, button, modifiers, at);
     QTest::mouseRelease(window, button, modifiers, at);
@@ -297,9 +307,46 @@ void real::DoubleClick(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifie
     QWindow* window = WindowFor(widget, at);
     if (window == nullptr)
         return;
+    NewGesture();
     QTest::mouseMove(window, at);
     QTest::mouseDClick(window, Qt::LeftButton, modifiers, at);
     QCoreApplication::processEvents();
+}
+
+void real::DoubleClickOpening(QWidget* widget, QPoint at, const std::function<void()>& then) {
+    QPoint local = at;
+    QWindow* window = WindowFor(widget, local);
+    if (window == nullptr)
+        return;
+    const QPoint global = widget->mapToGlobal(at);
+    QPointer<QWidget> opener = widget->window();
+    NewGesture();
+    QTest::mouseMove(window, local);
+    Later second(
+        [opener] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal != nullptr && modal != opener && modal->isVisible() &&
+                   FocusWindow() == modal->windowHandle();
+        },
+        [global, then] {
+            QWidget* top = QApplication::topLevelAt(global);
+            if (top == nullptr || top->windowHandle() == nullptr) {
+                ADD_FAILURE() << "no window under the pointer";
+                return;
+            }
+            QWindow* under = top->windowHandle();
+            const QPoint p = under->mapFromGlobal(global);
+            // The first release has not moved QTest's clock on yet: this press
+            // comes a moment after it.
+            QTest::mousePress(under, Qt::LeftButton, Qt::NoModifier, p);
+            QTest::mouseRelease(under, Qt::LeftButton, Qt::NoModifier, p);
+            QCoreApplication::processEvents();
+            then();
+        });
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, local);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, local);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(second.Done()) << "the first click opened no modal window";
 }
 
 void real::Drag(QWidget* widget, QPoint from, QPoint to) {
@@ -308,6 +355,7 @@ void real::Drag(QWidget* widget, QPoint from, QPoint to) {
     if (window == nullptr)
         return;
     end = widget->mapTo(widget->window(), end);
+    NewGesture();
     QTest::mouseMove(window, from);
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
     const int steps = 4;
@@ -349,6 +397,7 @@ void real::MoveTo(QWidget* widget, QPoint at) {
 }
 
 void real::Press(QWidget* widget, QPoint at, Qt::MouseButton button) {
+    NewGesture();
     MouseAt(widget, at, [button](QWindow* window, QPoint p) {
         QTest::mousePress(window, button, Qt::NoModifier, p);
     });

@@ -89,6 +89,11 @@ void Type(const QString& text);
 void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void DoubleClick(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A double click whose first click opens a modal window, as the window system
+// delivers it: the second press and release come within the double-click time,
+// where the pointer is, to the window then under it (the new one); then, still in
+// the modal window's loop, the action runs.
+void DoubleClickOpening(QWidget* widget, QPoint at, const std::function<void()>& then);
 // Press at one point, move there in steps, release.
 void Drag(QWidget* widget, QPoint from, QPoint to);
 // The pointer's single steps, for gestures that the helpers above do not

@@ -432,6 +432,7 @@ void TDebugForm::Reset() {
         return;
     ClearBreakpoints();
     SynList->SetText(MainForm != nullptr ? MainForm->ScriptText : AnsiString());
+    PointerLine = 0;
     script_reset(0, 0);
     script_step(0);
     LoadMemoryImage();
@@ -607,7 +608,10 @@ void TDebugForm::ToggleLine(int line) {
 }
 
 int TDebugForm::LineUnderPointer() const {
-    const TPoint p = SynList->ScreenToClient(Mouse->CursorPos());
+    const TPoint screen = Mouse->CursorPos();
+    if (FindVCLWindow(screen) != SynList)
+        return 0;
+    const TPoint p = SynList->ScreenToClient(screen);
     if (p.x < 0 || p.y < 0 || p.x >= SynList->Width() || p.y >= SynList->Height())
         return 0;
     return SynList->LineAtPos(p.x, p.y);
@@ -618,8 +622,13 @@ void TDebugForm::SynListDblClick(TObject*) {
     ToggleLine(PointerLine);
 }
 
+// From the menu the pointer may rest on the listing (the keys) or on the menu (a
+// click): then the line last clicked, else the current one.
 void TDebugForm::ToggleClick(TObject*) {
-    ToggleLine(LineUnderPointer());
+    int line = LineUnderPointer();
+    if (line <= 0)
+        line = PointerLine > 0 ? PointerLine : script_current_line();
+    ToggleLine(line);
 }
 
 void TDebugForm::DeleteAllClick(TObject*) {
@@ -634,6 +643,7 @@ void TDebugForm::SourceClick(TObject*) {
         return;
     ClearBreakpoints();
     SynList->SetText(MainForm != nullptr ? MainForm->ScriptText : AnsiString());
+    PointerLine = 0;
     script_reset(0, 1);
     script_step(0);
     RefreshListing();
@@ -687,13 +697,31 @@ void TDebugForm::MemoryListDblClick(TObject*) {
     ShowEditor(MemoryEdit, MemoryList, "0x" + Hex(b, 2));
 }
 
+// A text that is no number is never dropped: leaving the editor keeps it shown with
+// the text; Enter says so and keeps the editor with the text selected.
+bool TDebugForm::EditorNumber(TEdit* edit, int32_t& value) const {
+    int kind = 0;
+    value = 0;
+    return ParseNumber(edit->Text(), kind, value);
+}
+
+bool TDebugForm::AcceptEditorText(TEdit* edit) {
+    int32_t value = 0;
+    if (EditorNumber(edit, value))
+        return true;
+    Application->MessageBox("\"" + edit->Text() + "\" 不是有效的数值", "系统警告", MB_OK);
+    if (edit->CanFocus())
+        edit->SetFocus();
+    edit->SelectAll();
+    return false;
+}
+
 void TDebugForm::MemoryEditExit(TObject*) {
-    if (!MemoryEdit->Visible())
+    int32_t value = 0;
+    if (!MemoryEdit->Visible() || !EditorNumber(MemoryEdit, value))
         return;
     MemoryEdit->Hide();
-    int kind = 0;
-    int32_t value = 0;
-    if (SelectedByte < 0 || Running() || !ParseNumber(MemoryEdit->Text(), kind, value))
+    if (SelectedByte < 0 || Running())
         return;
     MemoryShown[SelectedByte] = static_cast<uint8_t>(value);
     script_memory[SelectedByte] = static_cast<uint8_t>(value);
@@ -703,6 +731,8 @@ void TDebugForm::MemoryEditKeyPress(TObject* Sender, char& Key) {
     if (Key != '\r' || SelectedByte < 0)
         return;
     Key = 0;
+    if (!AcceptEditorText(MemoryEdit))
+        return;
     MemoryBefore[SelectedByte] = MemoryShown[SelectedByte];
     MemoryEditExit(Sender);
     UpdateMemoryList();
@@ -734,12 +764,11 @@ void TDebugForm::VariableListDblClick(TObject*) {
 }
 
 void TDebugForm::VariableEditExit(TObject*) {
-    if (!VariableEdit->Visible())
+    int32_t value = 0;
+    if (!VariableEdit->Visible() || !EditorNumber(VariableEdit, value))
         return;
     VariableEdit->Hide();
-    int kind = 0;
-    int32_t value = 0;
-    if (SelectedVariable < 0 || Running() || !ParseNumber(VariableEdit->Text(), kind, value))
+    if (SelectedVariable < 0 || Running())
         return;
     VariablesShown[SelectedVariable] = value;
     script_variables[SelectedVariable] = value;
@@ -749,6 +778,8 @@ void TDebugForm::VariableEditKeyPress(TObject* Sender, char& Key) {
     if (Key != '\r' || SelectedVariable < 0)
         return;
     Key = 0;
+    if (!AcceptEditorText(VariableEdit))
+        return;
     VariablesBefore[SelectedVariable] = VariablesShown[SelectedVariable];
     VariableEditExit(Sender);
     UpdateVariableList();

@@ -436,8 +436,16 @@ TEST_F(DebuggerTest, MemoryAndVariableEditsTakeNumbers) {
         EXPECT_EQ(DebugForm->MemoryEdit->Text(), "0x33");
         DebugForm->MemoryEdit->SetText(c.text);
         char key = '\r';
+        const int boxes = Boxes();
         DebugForm->MemoryEditKeyPress(nullptr, key);
-        EXPECT_FALSE(DebugForm->MemoryEdit->Visible());
+        // A text that is no number is refused aloud and stays in the editor.
+        EXPECT_EQ(DebugForm->MemoryEdit->Visible(), !c.stored);
+        EXPECT_EQ(Boxes(), boxes + (c.stored ? 0 : 1));
+        if (!c.stored) {
+            EXPECT_EQ(DebugForm->MemoryEdit->Text(), c.text);
+            EXPECT_EQ(LastBox(), AnsiString("\"") + c.text + "\" 不是有效的数值");
+            EXPECT_EQ(dialogs.MessageBoxes().back().Caption, "系统警告");
+        }
         EXPECT_EQ(script_memory[0x12], c.stored ? c.value : 0x33);
         EXPECT_EQ(MemoryShown[0x12], c.stored ? c.value : 0x33);
         EXPECT_EQ(MemoryBefore[0x12] != MemoryShown[0x12], c.stored);
@@ -462,7 +470,10 @@ TEST_F(DebuggerTest, MemoryAndVariableEditsTakeNumbers) {
         EXPECT_EQ(DebugForm->VariableEdit->Text(), "0x00000063");
         DebugForm->VariableEdit->SetText(c.text);
         char key = '\r';
+        const int boxes = Boxes();
         DebugForm->VariableEditKeyPress(nullptr, key);
+        EXPECT_EQ(DebugForm->VariableEdit->Visible(), !c.stored);
+        EXPECT_EQ(Boxes(), boxes + (c.stored ? 0 : 1));
         EXPECT_EQ(script_variables[20], c.stored ? c.value : 99);
         EXPECT_EQ(VariablesShown[20], c.stored ? c.value : 99);
     }

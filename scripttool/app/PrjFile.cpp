@@ -571,6 +571,8 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
 
 bool PrjData::LoadProjectFile(const AnsiString& name) {
     ResetProject(MyTree);
+    // The views show the reset project behind any refusal of the file.
+    BuildProjectTree(MyTree);
     MyTree.WriteFileName = name;
     // The reset keeps the memory image; a refused file must not change it.
     const std::vector<uint8_t> memory(MyTree.MemoryImage, MyTree.MemoryImage + MemoryImageSize);

@@ -378,6 +378,59 @@ TEST_F(RealEventsTest, SaveAndSaveAsOfTheProjectOfferItsOwnName) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// A file that cannot be opened is refused after the open project was closed: behind
+// the refusal the tree and the grid show the reset project, nothing of the closed one.
+TEST_F(RealEventsTest, BehindARefusedOpenNothingOfTheClosedProjectShows) {
+    real::Click(MainForm->ToolButton6);
+    real::Click(MainForm->ToolButton6);
+    ASSERT_EQ(MyTree.PrjHeader.KeyCount, 2);
+    const AnsiString closedKey = MyPrjData.FindSlot(2)->Key->Name;
+    Touch("empty.DSC");
+    QFile damaged(Path("damaged.DSC"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("Farnquister DataoGren:").append(300, '\x07'));
+    damaged.close();
+    const QString saveQuestion = QString::fromUtf16(u"需要保存");
+    for (const char* name : {"empty.DSC", "damaged.DSC"}) {
+        SCOPED_TRACE(name);
+        QStringList behind;
+        int nodes = -1;
+        // The open project is modified: not saved.
+        real::Later notSaved(
+            [&] { return real::MessageBoxWith(saveQuestion) != nullptr; },
+            [&] { real::ClickButton(real::MessageBoxWith(saveQuestion), QStringLiteral("No")); });
+        real::Later refused(
+            [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box != nullptr && box->isVisible() && !box->text().contains(saveQuestion);
+            },
+            [&] {
+                nodes = MainForm->TreeView->Items()->Count();
+                TStringGrid* grid = MainForm->CodeEdit;
+                for (int r = 0; r < grid->RowCount(); ++r)
+                    for (int c = 0; c < grid->ColCount(); ++c)
+                        if (!grid->Cells(c, r).IsEmpty())
+                            behind
+                                << QString::fromStdString(vcl::GbkToUtf8(grid->Cells(c, r).view()));
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                real::ClickButton(box, QStringLiteral("OK"));
+            });
+        DialogAnswer answer(Path(name));
+        ChooseMenu(MainForm->N1, MainForm->FileOpen);
+        ASSERT_TRUE(notSaved.Done());
+        ASSERT_TRUE(answer.Done());
+        ASSERT_TRUE(refused.Done());
+        // The root, 串口设置 with its two ports, 内存 and 变量.
+        EXPECT_EQ(nodes, 6);
+        EXPECT_FALSE(behind.contains(QString::fromStdString(vcl::GbkToUtf8(closedKey.view()))))
+            << behind.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(behind.contains(QStringLiteral("COM_1")))
+            << behind.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0);
+        real::Click(MainForm->ToolButton6);
+    }
+}
+
 TEST_F(RealEventsTest, TheCompileAndTheCloseQuestionEachOfferTheirOwnKind) {
     real::BoxAnswers boxes;
     Touch("old.DSC");
@@ -1025,11 +1078,130 @@ TEST_F(RealEventsTest, ToggleActsOnTheListingLineUnderThePointer) {
     EXPECT_FALSE(IsBreakpoint(4));
     toggle();
     EXPECT_FALSE(IsBreakpoint(10));
-    // The pointer over the log: no listing line under it, nothing toggled.
+    // The pointer over the log: no listing line under it, the line clicked last.
     real::MoveTo(DebugForm->Log->Widget(), QPoint(20, 20));
     toggle();
     for (int line = 1; line <= 13; ++line)
-        EXPECT_FALSE(IsBreakpoint(line)) << line;
+        EXPECT_EQ(IsBreakpoint(line), line == 4) << line;
+    DebugForm->Hide();
+}
+
+// The memory and variable editors open with their text selected: what is typed
+// replaces it. A text that is no number is refused aloud on Enter and kept in the
+// editor; leaving the editor with it keeps it in sight; nothing is stored then.
+TEST_F(RealEventsTest, TheDebuggerEditorsTakeWhatIsTypedAndKeepWhatIsNoNumber) {
+    DeclareVariables({"A"});
+    OpenDebuggerOn({"A = 1", "END"});
+    ASSERT_TRUE(real::Activate(DebugForm->Widget()));
+    real::BoxAnswers boxes;
+    auto* memory = qobject_cast<QAbstractItemView*>(DebugForm->MemoryList->Widget());
+    auto* variables = qobject_cast<QAbstractItemView*>(DebugForm->VariableList->Widget());
+    ASSERT_TRUE(memory != nullptr && variables != nullptr);
+    TEdit* byteEdit = DebugForm->MemoryEdit;
+    const int w = DebugForm->MemoryList->Canvas()->TextWidth("0");
+    const int h = DebugForm->MemoryList->ItemHeight();
+    // Byte 0x12: line 1 (the row below the header), byte 2.
+    auto openByte = [&] {
+        real::DoubleClick(memory->viewport(), QPoint((10 + 4 * 2) * w + w, 2 * h + h / 2));
+        ASSERT_TRUE(real::WaitUntil([byteEdit] { return byteEdit->Focused(); }));
+    };
+    openByte();
+    EXPECT_EQ(byteEdit->Text(), "0x00");
+    real::Type(QStringLiteral("0x55"));
+    real::Key(Qt::Key_Return);
+    EXPECT_FALSE(byteEdit->Visible());
+    EXPECT_EQ(script_memory[0x12], 0x55);
+    EXPECT_EQ(MemoryShown[0x12], 0x55);
+
+    // Variable 16, the first of the project's, on the list's top row.
+    DebugForm->VariableList->SetTopIndex(16);
+    real::Process(20);
+    ASSERT_EQ(DebugForm->VariableList->TopIndex(), 16);
+    const int vh = DebugForm->VariableList->ItemHeight();
+    real::DoubleClick(variables->viewport(), QPoint(5, vh / 2));
+    ASSERT_TRUE(real::WaitUntil([] { return DebugForm->VariableEdit->Focused(); }));
+    EXPECT_EQ(DebugForm->VariableEdit->Text(), "0x00000000");
+    real::Type(QStringLiteral("-7"));
+    real::Key(Qt::Key_Return);
+    EXPECT_FALSE(DebugForm->VariableEdit->Visible());
+    EXPECT_EQ(script_variables[16], -7);
+    EXPECT_EQ(VariablesShown[16], -7);
+
+    // "zz" and Enter: said, and kept selected for the next typing.
+    openByte();
+    real::Type(QStringLiteral("zz"));
+    boxes.Answer(QStringLiteral("OK"));
+    real::Key(Qt::Key_Return);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_TRUE(boxes.Texts()[0].contains(QStringLiteral("\"zz\"")))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(byteEdit->Visible());
+    ASSERT_TRUE(real::WaitUntil([byteEdit] { return byteEdit->Focused(); }));
+    EXPECT_EQ(byteEdit->Text(), "zz");
+    EXPECT_EQ(byteEdit->SelLength(), 2);
+    EXPECT_EQ(script_memory[0x12], 0x55);
+    real::Type(QStringLiteral("0x7"));
+    real::Key(Qt::Key_Return);
+    EXPECT_FALSE(byteEdit->Visible());
+    EXPECT_EQ(script_memory[0x12], 0x07);
+
+    // "zz" left by a click on the listing: still in sight, nothing stored, no box.
+    openByte();
+    real::Type(QStringLiteral("zz"));
+    real::Click(DebugForm->SynList);
+    EXPECT_FALSE(byteEdit->Focused());
+    EXPECT_TRUE(byteEdit->Visible());
+    EXPECT_EQ(byteEdit->Text(), "zz");
+    EXPECT_EQ(script_memory[0x12], 0x07);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    DebugForm->Hide();
+}
+
+TEST_F(RealEventsTest, ToggleChosenWithTheMouseActsOnTheLineClickedLast) {
+    DeclareVariables({"A"});
+    OpenDebuggerOn({"A = 1", "A = 2", "A = 3", "A = 4", "A = 5", "A = 6", "A = 7", "A = 8"});
+    ASSERT_TRUE(real::Activate(DebugForm->Widget()));
+    QWidget* listing = DebugForm->SynList->Widget();
+    auto toggle = [] {
+        QMenuBar* bar = DebugForm->MainMenu1->MenuBar();
+        ASSERT_NE(bar, nullptr);
+        const QPoint menu = bar->actionGeometry(DebugForm->Breakpoints1->Action()).center();
+        real::MoveTo(bar, menu);
+        real::Click(bar, menu);
+        QMenu* popup = DebugForm->Breakpoints1->Action()->menu();
+        ASSERT_TRUE(real::WaitUntil([popup] { return popup->isVisible(); }));
+        const QPoint item = popup->actionGeometry(DebugForm->Toggle1->Action()).center();
+        real::MoveTo(popup, item);
+        real::Click(popup, item);
+        ASSERT_TRUE(real::WaitUntil([popup] { return !popup->isVisible(); }));
+        real::Process(20);
+    };
+    auto breakpoints = [] {
+        std::vector<int> lines;
+        for (int line = 1; line <= 9; ++line)
+            if (IsBreakpoint(line))
+                lines.push_back(line);
+        return lines;
+    };
+    // Nothing clicked in the listing yet: the marked line.
+    ASSERT_EQ(script_current_line(), 1);
+    toggle();
+    EXPECT_EQ(breakpoints(), std::vector<int>{1});
+    toggle();
+    EXPECT_EQ(breakpoints(), std::vector<int>{});
+    // A click on line 6, then the menu.
+    const int y6 = ListingLineY(6);
+    ASSERT_GE(y6, 0);
+    real::MoveTo(listing, QPoint(60, y6));
+    real::Click(listing, QPoint(60, y6));
+    toggle();
+    EXPECT_EQ(breakpoints(), std::vector<int>{6});
+    toggle();
+    EXPECT_EQ(breakpoints(), std::vector<int>{});
+    // Reset forgets the click.
+    real::Click(DebugForm->ToolButton1);
+    toggle();
+    EXPECT_EQ(breakpoints(), std::vector<int>{1});
     DebugForm->Hide();
 }
 

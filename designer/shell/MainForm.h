@@ -481,6 +481,8 @@ public:
     AllProjectObjectBaseClassV0100* IconLibrary = nullptr;
     uint8_t Closing = 0;
     ProjectObjectBaseClassV0100* Project = nullptr; // owned
+    // The file of the last project closed: the open command starts in its folder.
+    AnsiString LastProjectFile;
     AllProjectObjectBaseClassV0100* CurrentObject = nullptr;
     uint8_t PageCopied = 0;
     uint32_t CopiedPageHandle = 0;

@@ -99,14 +99,21 @@ void TMainForm::NewPrjClick(TObject*) {
 // Open
 
 void TMainForm::MMOpenProjectClick(TObject*) {
+    bool named = false;
     if (Project != nullptr) {
         uint32_t handle = SelectedHandle();
         OpenDialog->SetFileName(Project->FileName);
+        named = !Project->FileName.IsEmpty();
         MMCloseProjectClick(this);
         if (Project != nullptr) {
             SelectObjectNode(handle);
             return;
         }
+    }
+    // Without a project file of its own the dialog starts in the last one's folder.
+    if (!named && !LastProjectFile.IsEmpty()) {
+        OpenDialog->SetFileName("");
+        OpenDialog->SetInitialDir(ExtractFileDir(LastProjectFile));
     }
     OpenDialog->SetFilter(kProjectFilter);
     if (OpenDialog->Execute()) {
@@ -273,6 +280,8 @@ void TMainForm::MMCloseProjectClick(TObject*) {
 void TMainForm::DiscardProject() {
     if (Project == nullptr)
         return;
+    if (!Project->FileName.IsEmpty())
+        LastProjectFile = Project->FileName;
     Closing = 1;
     L3Click(this);
     TreeView1->Items()->Clear();

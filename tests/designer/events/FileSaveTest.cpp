@@ -159,6 +159,22 @@ TEST_F(FileSave, TheCompileDialogStartsInTheProjectsFolder) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// After 关闭工程, 打开工程 starts in the folder of the project just closed, with an
+// empty name: its name typed there opens it.
+TEST_F(FileSave, OpeningAfterACloseStartsInTheClosedProjectsFolder) {
+    SaveBy("MMSaveAsProject", InFolder(QStringLiteral("demo")));
+    const QString project = InFolder(QStringLiteral("demo.MFP"));
+    ASSERT_TRUE(QFile::exists(project));
+    Choose("MMCloseProject");
+    ASSERT_EQ(Project(), nullptr);
+    SaveBy("MMOpenProject", QStringLiteral("demo.MFP"));
+    EXPECT_EQ(startFolder, Folder());
+    EXPECT_EQ(startText, QString());
+    ASSERT_NE(Project(), nullptr);
+    EXPECT_EQ(Shown(Project()->FileName.c_str()), project);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
     // A folder whose path is longer than the folder box Qt gives the dialog (and
     // shorter than the screen is wide).

@@ -235,6 +235,9 @@ public:
     AnsiString EditText;
     uint8_t InputKind = 0;
     uint8_t NewCancelled = 0;
+    // The file of the last project closed: an open without a project file of its
+    // own starts in its folder.
+    AnsiString LastProjectFile;
     uint8_t CloseConfirmed = 0;
     uint32_t DelayTotal = 0;
     uint16_t FileChecksum = 0;

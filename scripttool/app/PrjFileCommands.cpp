@@ -113,6 +113,8 @@ void PrjData::CloseProject() {
         NewCancelled = 1;
         return;
     }
+    if (!MyTree.WriteFileName.IsEmpty())
+        LastProjectFile = MyTree.WriteFileName;
     ResetProject(MyTree);
     EditorExitSuppressed = 1;
     BuildProjectTree(MyTree);
@@ -138,10 +140,15 @@ void PrjData::NewProject() {
 }
 
 bool PrjData::OpenProjectFile() {
+    // The dialog offers the open project's file, taken before the close forgets it;
+    // without one it starts in the folder of the project closed last.
+    const AnsiString current = MyTree.WriteFileName;
     CloseProject();
     if (NewCancelled)
         return false;
-    MainForm->OpenFile->SetFileName(MyTree.WriteFileName);
+    MainForm->OpenFile->SetFileName(current);
+    if (current.IsEmpty() && !LastProjectFile.IsEmpty())
+        MainForm->OpenFile->SetInitialDir(ExtractFileDir(LastProjectFile));
     if (!AskProjectOpenName())
         return false;
     while (!PrjFileCommandsExists(MainForm->OpenFile->FileName())) {

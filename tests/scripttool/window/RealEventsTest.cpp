@@ -289,6 +289,7 @@ struct SeenDialog {
     QString Name;
     QString Filter;
     QStringList Listed;
+    QString Folder;
 };
 
 // Reads what a file dialog shows once its folder is listed, then answers it
@@ -298,6 +299,7 @@ SeenDialog AnswerFileDialog(QFileDialog* dialog, const QString& answer) {
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     seen.Name = edit != nullptr ? edit->text() : QString();
     seen.Filter = dialog->selectedNameFilter();
+    seen.Folder = dialog->directory().canonicalPath();
     auto* model = dialog->findChild<QFileSystemModel*>();
     if (model != nullptr) {
         const QModelIndex folder = model->index(dialog->directory().absolutePath());
@@ -429,6 +431,48 @@ TEST_F(RealEventsTest, BehindARefusedOpenNothingOfTheClosedProjectShows) {
         EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0);
         real::Click(MainForm->ToolButton6);
     }
+}
+
+// Open offers the open project's file in its folder, and after a close starts in
+// the closed project's folder, wherever another dialog went meanwhile.
+TEST_F(RealEventsTest, OpenStartsAtTheOpenOrTheClosedProject) {
+    real::BoxAnswers boxes;
+    real::Click(MainForm->ToolButton6);
+    {
+        DialogAnswer answer(Path("project"));
+        ChooseMenu(MainForm->N1, MainForm->FileSave);
+        ASSERT_TRUE(answer.Done());
+    }
+    ASSERT_TRUE(QFile::exists(Path("project.DSC")));
+    const QString elsewhere = Path("images");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    {
+        DialogAnswer answer(elsewhere + QStringLiteral("/image"));
+        boxes.Answer(QStringLiteral("OK"));
+        ChooseMenu(MainForm->B1, MainForm->Compile);
+        ASSERT_TRUE(answer.Done());
+    }
+    ASSERT_TRUE(QFile::exists(elsewhere + QStringLiteral("/image.PDC")));
+    const QString projectFolder = QDir(folder.path()).canonicalPath();
+    {
+        // Cancelled: the project was closed first.
+        DialogAnswer answer{QString()};
+        ChooseMenu(MainForm->N1, MainForm->FileOpen);
+        ASSERT_TRUE(answer.Done());
+        EXPECT_EQ(answer.Seen.Folder, projectFolder);
+        EXPECT_EQ(QFileInfo(answer.Seen.Name).fileName(), QStringLiteral("project.DSC"));
+    }
+    ASSERT_TRUE(MyTree.WriteFileName.IsEmpty());
+    {
+        DialogAnswer answer(QStringLiteral("project.DSC"));
+        ChooseMenu(MainForm->N1, MainForm->FileOpen);
+        ASSERT_TRUE(answer.Done());
+        EXPECT_EQ(answer.Seen.Folder, projectFolder);
+        EXPECT_EQ(answer.Seen.Name, QString());
+    }
+    EXPECT_EQ(QString::fromStdString(MyTree.WriteFileName.str()), Path("project.DSC"));
+    EXPECT_EQ(MyTree.PrjHeader.KeyCount, 1);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
 }
 
 TEST_F(RealEventsTest, TheCompileAndTheCloseQuestionEachOfferTheirOwnKind) {

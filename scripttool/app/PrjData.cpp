@@ -4,6 +4,7 @@
 #include "Btnren.h"
 #include "CodeText.h"
 #include "DeviceData.h"
+#include "PrjFile.h"
 #include "Unit1.h"
 
 #include <algorithm>
@@ -283,7 +284,8 @@ void PrjData::Rename(int n) {
     EditText = name;
     if (BtnRename != nullptr) {
         BtnRename->BtnOld->SetCaption(name);
-        BtnRename->RenBtn->SetMaxLength(project ? 32 : 0);
+        // A project's name takes no more than its file keeps.
+        BtnRename->RenBtn->SetMaxLength(project ? ProjectNameBytes : 0);
         BtnRename->RenBtn->SetText(name);
         BtnRename->ShowModal();
         BtnRename->RenBtn->SetMaxLength(0);

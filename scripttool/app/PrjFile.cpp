@@ -266,8 +266,8 @@ bool PrjData::WriteProjectHeader(ProjectFile& file) {
     Put16(h + 32, RecordCounter);
     h[34] = static_cast<uint8_t>(MyTree.PrjHeader.DeviceAddress);
     h[35] = 0;
-    std::memset(h + 36, 0, 31);
-    AnsiString name = TruncateGbk(MyTree.PrjHeader.ProjectName, 31);
+    std::memset(h + 36, 0, ProjectNameBytes);
+    AnsiString name = TruncateGbk(MyTree.PrjHeader.ProjectName, ProjectNameBytes);
     std::memcpy(h + 36, name.c_str(), static_cast<size_t>(name.Length()));
     uint32_t sum = 0;
     for (uint8_t b : file.Data)
@@ -389,7 +389,8 @@ bool PrjData::CheckProjectHeader(ProjectFile& file, bool old) {
     MyTree.PrjHeader.KeyCount = static_cast<uint16_t>(Get16(h + 32));
     MyTree.PrjHeader.HeaderWord = sum;
     MyTree.PrjHeader.DeviceAddress = h[34];
-    MyTree.PrjHeader.ProjectName = TruncateGbk(ItemText(h + 36, 31), 31);
+    MyTree.PrjHeader.ProjectName =
+        TruncateGbk(ItemText(h + 36, ProjectNameBytes), ProjectNameBytes);
     return true;
 }
 

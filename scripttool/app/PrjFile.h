@@ -29,3 +29,5 @@ AnsiString BytesToHexText(const uint8_t* bytes, int count);
 extern const char* const ProjectFileMagic;
 extern const char* const OldProjectFileMagic;
 constexpr uint16_t ProjectFileVersion = 0x5000;
+// Bytes of the project's name that the header keeps.
+constexpr int ProjectNameBytes = 31;

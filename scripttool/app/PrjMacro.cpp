@@ -271,7 +271,8 @@ void PrjMacro::RenameMacroProject() {
     MyPrjData.EditText = ProjectName;
     MacroRen->BtnOld->SetCaption(ProjectName);
     MacroRen->RenBtn->SetText(ProjectName);
-    MacroRen->RenBtn->SetMaxLength(32);
+    // No more than the macro file keeps.
+    MacroRen->RenBtn->SetMaxLength(MacroNameBytes);
     MacroRen->ShowModal();
     MacroRen->RenBtn->SetMaxLength(0);
     if (MyPrjData.EditText != ProjectName) {
@@ -293,8 +294,8 @@ bool PrjMacro::ChooseMacroSaveName(bool presetName) {
         dialog->SetFileName(ChangeFileExtension(dialog->FileName(), PrjMacroExtension));
         bool again = false;
         while (PrjMacroExists(dialog->FileName())) {
-            const int answer =
-                Application->MessageBox("文件已存在，覆盖这个文件吗 ?", PrjMacroWarning, MB_YESNOCANCEL);
+            const int answer = Application->MessageBox("文件已存在，覆盖这个文件吗 ?",
+                                                       PrjMacroWarning, MB_YESNOCANCEL);
             if (answer == IDYES)
                 break;
             if (answer != IDNO)
@@ -369,8 +370,9 @@ void PrjMacro::CloseMacroProject() {
     if (!WorkingValid)
         return;
     if (Modified && KeyCount > 0) {
-        const int answer = Application->MessageBox(
-            "已修改了宏定义：" + ProjectName + "\r\n" + "需要保存吗 ?", PrjMacroWarning, MB_YESNOCANCEL);
+        const int answer =
+            Application->MessageBox("已修改了宏定义：" + ProjectName + "\r\n" + "需要保存吗 ?",
+                                    PrjMacroWarning, MB_YESNOCANCEL);
         if (answer == IDCANCEL) {
             CloseCancelled = 1;
             return;
@@ -531,7 +533,8 @@ void PrjMacro::DeleteMacroKey() {
     MacroDef& key = Keys[CurrentKey];
     if (!key.Selected || key.State != MacroUsed)
         return;
-    if (Application->MessageBox("确定要删除宏按键：" + key.Name, PrjMacroWarning, MB_YESNO) != IDYES)
+    if (Application->MessageBox("确定要删除宏按键：" + key.Name, PrjMacroWarning, MB_YESNO) !=
+        IDYES)
         return;
     key.State = MacroDeleted;
     key.Selected = 0;

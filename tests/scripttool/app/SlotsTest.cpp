@@ -178,11 +178,11 @@ TEST_F(SlotsTest, RenameThroughTheDialog) {
     EXPECT_EQ(Key(1).Name, "电源");
 }
 
-TEST_F(SlotsTest, RenameOfTheProjectIsLimitedTo32Bytes) {
+TEST_F(SlotsTest, RenameOfTheProjectIsLimitedToTheBytesItsFileKeeps) {
     Select(0);
     MyTree.Modified = 0;
     dialogs.OnModal<TBtnRename>([](TBtnRename* d) {
-        EXPECT_EQ(d->RenBtn->MaxLength(), 32);
+        EXPECT_EQ(d->RenBtn->MaxLength(), 31);
         d->RenBtn->SetText("控制器");
         d->BtnRenOkClick(nullptr);
     });

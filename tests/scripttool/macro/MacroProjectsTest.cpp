@@ -144,7 +144,8 @@ TEST_F(MacroProjectsTest, RenamingTakesANonEmptyName) {
     dialogs.OnModal<TMacroRen>([](TMacroRen* d) {
         EXPECT_EQ(d->BtnOld->Caption(), "新建宏001");
         EXPECT_EQ(d->RenBtn->Text(), "新建宏001");
-        EXPECT_EQ(d->RenBtn->MaxLength(), 32);
+        // What the macro file keeps of a name.
+        EXPECT_EQ(d->RenBtn->MaxLength(), 31);
         d->RenBtn->SetText("");
         user::Click(d->BtnRenOk);
     });

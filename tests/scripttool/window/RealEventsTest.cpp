@@ -475,6 +475,41 @@ TEST_F(RealEventsTest, OpenStartsAtTheOpenOrTheClosedProject) {
     EXPECT_EQ(boxes.Texts().size(), 1u);
 }
 
+// The project's name as typed in the rename dialog (its old name selected, so
+// replaced) is the name the saved file gives back: no longer than the file keeps.
+TEST_F(RealEventsTest, AProjectNameTypedIsTheNameTheFileKeeps) {
+    real::BoxAnswers boxes;
+    real::Click(MainForm->ToolButton6);
+    bool replaced = false;
+    real::Later rename([] { return BtnRename->Visible() && BtnRename->RenBtn->Focused(); },
+                       [&] {
+                           replaced =
+                               BtnRename->RenBtn->SelLength() == BtnRename->RenBtn->Text().Length();
+                           real::Type(QString(40, QLatin1Char('N')));
+                           real::Key(Qt::Key_Return);
+                       });
+    // The project's node, then its name's cell.
+    ClickNode(0);
+    real::DoubleClick(MainForm->CodeEdit, CellPoint(1, 1));
+    ASSERT_TRUE(rename.Done());
+    EXPECT_TRUE(replaced);
+    const AnsiString typed = MyTree.PrjHeader.ProjectName;
+    EXPECT_EQ(typed, AnsiString(std::string(31, 'N')));
+    {
+        DialogAnswer answer(Path("named"));
+        ChooseMenu(MainForm->N1, MainForm->FileSave);
+        ASSERT_TRUE(answer.Done());
+    }
+    {
+        DialogAnswer answer(Path("named.DSC"));
+        ChooseMenu(MainForm->N1, MainForm->FileOpen);
+        ASSERT_TRUE(answer.Done());
+    }
+    EXPECT_EQ(QString::fromStdString(MyTree.WriteFileName.str()), Path("named.DSC"));
+    EXPECT_EQ(MyTree.PrjHeader.ProjectName, typed);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 TEST_F(RealEventsTest, TheCompileAndTheCloseQuestionEachOfferTheirOwnKind) {
     real::BoxAnswers boxes;
     Touch("old.DSC");

@@ -812,9 +812,6 @@ void TForm::FocusedControlChanged(TWinControl* control) {
         if (next->Parent() != entered_)
             break;
         entered_ = next;
-        // Only the control that got the focus was entered by the mouse.
-        if (next != control)
-            next->enteredByMouse_ = false;
         next->DoEnter();
         if (focusCount_ != mine)
             return;

@@ -697,13 +697,16 @@ void TDebugForm::MemoryListDblClick(TObject*) {
     ShowEditor(MemoryEdit, MemoryList, "0x" + Hex(b, 2));
 }
 
-// A text that is no number is never dropped: leaving the editor keeps it shown with
-// the text; Enter says so and keeps the editor with the text selected.
-bool TDebugForm::EditorNumber(TEdit* edit, int32_t& value) const {
+namespace {
+bool EditorNumber(const TEdit* edit, int32_t& value) {
     int kind = 0;
     value = 0;
     return ParseNumber(edit->Text(), kind, value);
 }
+} // namespace
+
+// A text that is no number is never dropped: leaving the editor keeps it shown with
+// the text; Enter says so and keeps the editor with the text selected.
 
 bool TDebugForm::AcceptEditorText(TEdit* edit) {
     int32_t value = 0;

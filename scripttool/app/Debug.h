@@ -143,7 +143,6 @@ public:
 
 private:
     void ToggleLine(int line);
-    bool EditorNumber(TEdit* edit, int32_t& value) const;
     // False, after saying so, when the editor's text is no number.
     bool AcceptEditorText(TEdit* edit);
     // Shown once: later showings keep where it was put.

@@ -612,19 +612,15 @@ void TSubForm::ShowPropertyForm(Object* object, bool panelObject) {
         return;
     object->CanvasRenderEnabled = 1;
     object->RefreshView();
-    if (panelObject) {
-        if (object->ParentItem != nullptr) {
-            object->ParentItem->CanvasRenderEnabled = 1;
-            if (object->ParentItem->ParentItem != nullptr)
-                object->ParentItem->ParentItem->CanvasRenderEnabled = 1;
-        }
-        project->Modified = 1;
-        project->RefreshView();
-    } else {
-        project->Modified = 1;
-        project->RefreshView();
-        MainForm->RefreshStatusBar();
+    if (panelObject && object->ParentItem != nullptr) {
+        object->ParentItem->CanvasRenderEnabled = 1;
+        if (object->ParentItem->ParentItem != nullptr)
+            object->ParentItem->ParentItem->CanvasRenderEnabled = 1;
     }
+    project->Modified = 1;
+    project->RefreshView();
+    // The dialog may have renamed the object the status bar names.
+    MainForm->RefreshStatusBar();
 }
 
 void TSubForm::EditImageDblClick(TObject*) {

@@ -12,6 +12,12 @@ const char* const PrjFileCommandsWarning = "系统警告";
 const char* const Extension = "DSC";
 const char* const Filter = "工程代码文件 (*.DSC)|*.DSC";
 
+// The caption of a project with no file.
+void ShowNoFileCaption() {
+    if (MainForm != nullptr)
+        MainForm->SetCaption("Q517_Pro Farnquister V5.1.3");
+}
+
 bool PrjFileCommandsExists(const AnsiString& name) {
     std::error_code ec;
     return std::filesystem::exists(vcl::NativePath(name), ec);
@@ -116,6 +122,7 @@ void PrjData::CloseProject() {
     if (!MyTree.WriteFileName.IsEmpty())
         LastProjectFile = MyTree.WriteFileName;
     ResetProject(MyTree);
+    ShowNoFileCaption();
     EditorExitSuppressed = 1;
     BuildProjectTree(MyTree);
     if (MyTree.PrjHeader.KeyCount == 0)
@@ -131,8 +138,7 @@ void PrjData::NewProject() {
     if (MyTree.PrjHeader.KeyCount == 0)
         MyTree.Modified = 0;
     ShowFileState();
-    if (MainForm != nullptr)
-        MainForm->SetCaption("Q517_Pro Farnquister V5.1.3");
+    ShowNoFileCaption();
     HistoryCount = 0;
     for (AnsiString& text : CodeHistory)
         text = "";

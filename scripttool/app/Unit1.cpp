@@ -188,6 +188,9 @@ void TMainForm::BtnAddClick(TObject*) {
 
 void TMainForm::ToolButtonAddScriptClick(TObject*) {
     MyPrjData.AddScript(std::max(SelectedIndex(), 5), true);
+    // Typing goes on in the script just added.
+    if (MyTree.ViewMode == ViewScript && SynEdit->CanFocus())
+        SynEdit->SetFocus();
 }
 
 void TMainForm::BtnDelClick(TObject*) {

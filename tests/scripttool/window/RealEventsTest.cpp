@@ -475,6 +475,60 @@ TEST_F(RealEventsTest, OpenStartsAtTheOpenOrTheClosedProject) {
     EXPECT_EQ(boxes.Texts().size(), 1u);
 }
 
+// Once the project is closed the title names no file: after 关闭, and after an
+// exit whose project question is answered No and whose macro question is cancelled.
+TEST_F(RealEventsTest, AClosedProjectsFileLeavesTheTitle) {
+    const QString title = QStringLiteral("Q517_Pro Farnquister V5.1.3");
+    const QString macroQuestion = QString::fromUtf16(u"已修改了宏定义");
+    enum Way { ByClose, ByExitCancelledAtTheMacros };
+    for (Way way : {ByClose, ByExitCancelledAtTheMacros}) {
+        SCOPED_TRACE(way);
+        real::BoxAnswers boxes;
+        const char* name = way == ByClose ? "closed" : "exited";
+        real::Click(MainForm->ToolButton6);
+        {
+            DialogAnswer answer(Path(name));
+            ChooseMenu(MainForm->N1, MainForm->FileSave);
+            ASSERT_TRUE(answer.Done());
+        }
+        ASSERT_TRUE(MainForm->Widget()->windowTitle().contains(QString::fromLatin1(name)));
+        if (way == ByClose) {
+            ChooseMenu(MainForm->N1, MainForm->FileClose);
+        } else {
+            real::Click(MainForm->ToolButton6);
+            real::Click(MainForm->ToolButton14);
+            real::Click(MainForm->ToolButton12);
+            boxes.Answer(QStringLiteral("No"));
+            boxes.Answer(QStringLiteral("Cancel"));
+            ChooseMenu(MainForm->N1, MainForm->SystemExit);
+            ASSERT_EQ(boxes.Texts().size(), 2u);
+            EXPECT_TRUE(boxes.Texts()[1].contains(macroQuestion));
+            EXPECT_TRUE(MainForm->Visible());
+        }
+        EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0);
+        EXPECT_EQ(MainForm->Widget()->windowTitle(), title);
+    }
+}
+
+// A script just added takes what is typed next, wherever the focus was.
+TEST_F(RealEventsTest, TypingAfterAddingAScriptLandsInItsEditor) {
+    enum From { FromTheTree, FromTheGrid };
+    for (From from : {FromTheTree, FromTheGrid}) {
+        SCOPED_TRACE(from);
+        ClickNode(5);
+        if (from == FromTheGrid)
+            real::Click(MainForm->CodeEdit, CellPoint(0, 0));
+        real::Click(MainForm->ToolButtonAddScript);
+        ASSERT_EQ(MyTree.ViewMode, ViewScript);
+        real::Type(QStringLiteral("PRINT 1"));
+        EXPECT_EQ(MainForm->SynEdit->Text(), AnsiString("PRINT 1"));
+        SlotEntry* slot = MyPrjData.FindSlot(MainForm->SelectedIndex() - 5);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(slot->IsScript, 1);
+        EXPECT_EQ(slot->Script->Source, AnsiString("PRINT 1"));
+    }
+}
+
 // The project's name as typed in the rename dialog (its old name selected, so
 // replaced) is the name the saved file gives back: no longer than the file keeps.
 TEST_F(RealEventsTest, AProjectNameTypedIsTheNameTheFileKeeps) {

@@ -53,16 +53,22 @@ void MakeDownloadProgress(TForm* form, TProgressBar*& bar1, TProgressBar*& bar2,
 
 bool OpenDownloadLink(TMemo* log, PipeOpenPolicy policy, DWORD timeout) {
     log->Clear();
-    OpenDevicePipes(policy);
+    return OpenDownloadLink([log](const AnsiString& line) { log->Lines()->Add(line); }, policy,
+                            timeout);
+}
+
+bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, PipeOpenPolicy policy,
+                      DWORD timeout, const AnsiString& device) {
+    OpenDevicePipes(policy, device);
     if (!DevicePipesOpen()) {
-        log->Lines()->Add(DeviceNotFoundText);
+        report(DeviceNotFoundText);
         return false;
     }
     static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
     const bool ok = Transact(hello, 7, timeout) && MyComm.ReplyBuffer[2] == 0x00 &&
                     MyComm.ReplyBuffer[3] == 0x07;
     if (!ok) {
-        log->Lines()->Add(DeviceNotFoundText);
+        report(DeviceNotFoundText);
         CloseDevicePipes();
     }
     return true;

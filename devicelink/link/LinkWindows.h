@@ -11,6 +11,7 @@
 #include "WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 
 class TForm;
 class TMemo;
@@ -52,3 +53,7 @@ void MakeDownloadProgress(TForm* form, TProgressBar*& bar1, TProgressBar*& bar2,
 // device; when no pipe opens or the device does not answer, the log says so (and
 // pipes that opened are closed again). False when no pipe opened.
 bool OpenDownloadLink(TMemo* log, PipeOpenPolicy policy, DWORD timeout);
+// The same with each log line handed to report, in the device folder given or,
+// when none is, in the device found.
+bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, PipeOpenPolicy policy,
+                      DWORD timeout, const AnsiString& device = AnsiString());

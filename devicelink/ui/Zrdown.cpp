@@ -110,12 +110,22 @@ bool TzrDown::StartDownload() {
     // A cancelled dialog just returns.
     if (!OpenDialog1->Execute() || OpenDialog1->FileName().IsEmpty())
         return false;
+    if (!OpenDownloadFile(OpenDialog1->FileName())) {
+        UpdateButtons();
+        return false;
+    }
+    EnableButtons(false);
+    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, WaitLabel);
+    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
+    return true;
+}
+
+bool OpenDownloadFile(const AnsiString& fileName) {
     try {
-        DownloadFile = std::make_unique<TFileStream>(OpenDialog1->FileName(), fmOpenRead);
+        DownloadFile = std::make_unique<TFileStream>(fileName, fmOpenRead);
     } catch (const std::exception&) {
         DownloadFile.reset();
         Application->MessageBox("文件不存在 !", MessageCaption, MB_OK);
-        UpdateButtons();
         return false;
     }
     int64_t size = DownloadFile->Size();
@@ -127,10 +137,11 @@ bool TzrDown::StartDownload() {
     DownloadSize = static_cast<uint32_t>(size);
     // The signed header stays on the host.
     DownloadFile->SetPosition(DownloadHeaderSize);
-    EnableButtons(false);
-    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, WaitLabel);
-    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
     return true;
+}
+
+DownloadOutcome SendDownloadFile(const DownloadCallbacks& callbacks) {
+    return RunDownload(*DownloadFile, DownloadSize, ProjectType == MonochromeProject, callbacks);
 }
 
 void TzrDown::DownloadDone(TObject*) {
@@ -202,6 +213,6 @@ void zrThread::Execute() {
         Synchronize(&zrThread::ShowStatus);
     };
     callbacks.Cancelled = [this] { return Terminated(); };
-    RunDownload(*DownloadFile, DownloadSize, ProjectType == MonochromeProject, callbacks);
+    SendDownloadFile(callbacks);
     SetLinkWaitHook(previous);
 }

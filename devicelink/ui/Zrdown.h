@@ -2,6 +2,7 @@
 // an *.XJP and sends its body through DownloadSession on a worker thread.
 #pragma once
 
+#include "BlockTransfer.h"
 #include "Buttons.h"
 #include "Classes.h"
 #include "Dialogs.h"
@@ -82,3 +83,10 @@ extern std::unique_ptr<TFileStream> DownloadFile;
 extern uint32_t DownloadSize;
 extern zrThread* DownloadThread;
 extern std::atomic<bool> DownloadRunning;
+
+// Opens the chosen file as DownloadFile, standing after its header, with its
+// size in DownloadSize; a file that may not be sent gets the window's box and
+// false.
+bool OpenDownloadFile(const AnsiString& fileName);
+// Sends DownloadFile over the open pipes.
+DownloadOutcome SendDownloadFile(const DownloadCallbacks& callbacks);

@@ -49,7 +49,6 @@ public:
 
 private:
     void WaitForWorker();
-    bool Refuse(const char* text);
 };
 
 class zrThread : public TThread {
@@ -73,10 +72,6 @@ public:
 
 protected:
     void Execute() override;
-
-private:
-    bool SendImage(TransferEnd& end);
-    bool SendDataBlock(const uint8_t* data, int count);
 };
 
 extern TzrDown* zrDown;
@@ -93,3 +88,12 @@ extern std::atomic<bool> DownloadRunning;
 
 // The bytes sent for an image of imageSize bytes (its end mark included).
 uint32_t ScriptTransferSize(uint32_t imageSize);
+
+// The device's answer to the hello that opens the link is waited for this long.
+constexpr DWORD DownloadHelloTimeout = 1000;
+// Reads the chosen *.PDC into DownloadBuffer, opens its signed header and keeps the
+// image's size in DownloadSize; a file that may not be sent gets the window's box
+// and false.
+bool LoadDownloadFile(const AnsiString& fileName);
+// Sends the image in DownloadBuffer over the open pipes, then the end command.
+DownloadOutcome SendDownloadImage(const DownloadCallbacks& callbacks);

@@ -25,6 +25,8 @@ ConsoleDownload::ConsoleDownload(const char* program, const std::string& file)
     interrupted = false;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    // A second Ctrl+C ends the program at once, while the first waits for the block.
+    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previousAction_);
 }

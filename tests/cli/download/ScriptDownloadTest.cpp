@@ -19,6 +19,10 @@ const char* const Program = "FQScript";
 constexpr uint32_t BodySize = 0x1400;
 constexpr uint32_t ImageEnd = 0x1000;
 
+int RunScriptDownloadCommand_(const std::string& file, const std::string& device) {
+    return RunScriptDownloadCommand(Program, file, device);
+}
+
 // A key file that lives as long as the program.
 const SigningKeySet& TestKeys() {
     static const std::string folder = [] {
@@ -50,12 +54,24 @@ protected:
         return std::string(Program) + ": " + file + ": ";
     }
 
-    const Command RunScriptDownloadCommand_ = [](const std::string& f, const std::string& d) {
-        return RunScriptDownloadCommand(Program, f, d);
-    };
     std::string file_;
     Bytes body_;
 };
+
+// Runs first: no key set has been loaded in this program yet.
+TEST_F(CommandTest, AScriptImageWithAKeyFileThatCannotBeLoadedSendsNothing) {
+    devicesim::Device& device = StartDevice();
+    const std::string keyFile = root_ + "/broken-keys";
+    const std::string file = root_ + "/Script.PDC";
+    WriteFile(keyFile, Bytes(100, 0x5A));
+    WriteFile(file, Bytes(3000, 0x11));
+    setenv("M63_SIGNING_KEYS", keyFile.c_str(), 1);
+    EXPECT_EQ(Run(RunScriptDownloadCommand_, file, device.Folder()), 1);
+    unsetenv("M63_SIGNING_KEYS");
+    EXPECT_EQ(ErrLines(),
+              Utf8({std::string(Program) + ": " + file + ": 签名密钥文件无效：" + keyFile}));
+    EXPECT_EQ(device.RequestCount(), 0u);
+}
 
 TEST_F(ScriptCommandTest, AGoodDownloadExitsZeroWithTheImageOnThePanel) {
     for (bool named : {true, false}) {

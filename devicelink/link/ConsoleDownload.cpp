@@ -1,7 +1,14 @@
 #include "ConsoleDownload.h"
 
+#include "Forms.h"
 #include "Gbk.h"
+#include "Hooks.h"
+#include "LinkWindows.h"
+#include "SysUtils.h"
+#include "ZRComm.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -14,7 +21,34 @@ void OnInterrupt(int) {
 }
 
 constexpr int ExitInterrupted = 130;
-} // namespace
+
+class ConsoleDownload {
+public:
+    // While it lives, message boxes come out as lines and SIGINT cancels.
+    ConsoleDownload(const char* program, const std::string& file);
+    ~ConsoleDownload();
+    ConsoleDownload(const ConsoleDownload&) = delete;
+    ConsoleDownload& operator=(const ConsoleDownload&) = delete;
+
+    // One line of the window's log or boxes.
+    void Say(const AnsiString& text);
+    // Progress, status lines and the cancel for the transfer.
+    DownloadCallbacks Callbacks();
+    bool Interrupted() const;
+    // 0 when finished, 130 when interrupted, else 1.
+    int ExitStatus(DownloadOutcome outcome) const;
+
+private:
+    void ShowProgress(uint32_t percent);
+    void EndProgressLine();
+
+    std::string prefix_;
+    bool terminal_;
+    bool lineOpen_ = false;
+    int shown_ = -1;
+    vcl::MessageBoxHook previousHook_;
+    struct sigaction previousAction_ {};
+};
 
 ConsoleDownload::ConsoleDownload(const char* program, const std::string& file)
     : prefix_(std::string(program) + ": " + file + ": "), terminal_(isatty(STDERR_FILENO) == 1) {
@@ -85,4 +119,35 @@ int ConsoleDownload::ExitStatus(DownloadOutcome outcome) const {
     if (outcome == DownloadOutcome::Finished)
         return 0;
     return outcome == DownloadOutcome::Cancelled ? ExitInterrupted : 1;
+}
+
+} // namespace
+
+int RunConsoleDownload(const char* program, const std::string& imageFile,
+                       const std::string& deviceFolder, const ConsoleDownloadSteps& steps) {
+    ConsoleDownload console(program, imageFile);
+    const AnsiString fileName = vcl::FromNativePath(imageFile);
+    if (ExtractFileExt(fileName).UpperCase() != steps.Extension) {
+        Application->MessageBox(AnsiString("由于文件类型或者版本不对，不能打开该文件：") + fileName,
+                                "Message Box", MB_OK);
+        return 1;
+    }
+    if (!steps.Load(fileName))
+        return 1;
+    struct Closing {
+        const ConsoleDownloadSteps& steps;
+        ~Closing() {
+            if (steps.Release)
+                steps.Release();
+            CloseDevicePipes();
+            MyComm.Close();
+        }
+    } closing{steps};
+    OpenDownloadLink([&](const AnsiString& line) { console.Say(line); }, steps.Policy,
+                     steps.HelloTimeout, vcl::FromNativePath(deviceFolder));
+    if (console.Interrupted())
+        return console.ExitStatus(DownloadOutcome::Cancelled);
+    if (!DevicePipesOpen())
+        return 1;
+    return console.ExitStatus(steps.Send(console.Callbacks()));
 }

@@ -92,3 +92,42 @@ AnsiString LinkFaultText(LinkFault fault, uint32_t address) {
     }
     return AnsiString();
 }
+
+DownloadWorker::DownloadWorker(bool createSuspended, TProgressBar* bar1, TMemo* memo,
+                               TProgressBar* bar2, TLabel* waitLabel)
+    : TThread(createSuspended), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2),
+      WaitLabel(waitLabel) {}
+
+void DownloadWorker::ShowProgress() {
+    ProgressBar1->SetPosition(static_cast<int>(Progress1));
+    ProgressBar2->SetPosition(static_cast<int>(Progress2));
+}
+
+void DownloadWorker::ShowStatus() {
+    Memo1->Lines()->Add(Status);
+}
+
+void DownloadWorker::ShowWait() {
+    if (WaitLabel != nullptr)
+        WaitLabel->SetCaption(Waiting ? LinkWaitText : "");
+}
+
+void DownloadWorker::Execute() {
+    const LinkWaitHook previous = SetLinkWaitHook([this](bool waiting) {
+        Waiting = waiting;
+        Synchronize(&DownloadWorker::ShowWait);
+    });
+    DownloadCallbacks callbacks;
+    callbacks.Progress = [this](uint32_t p1, uint32_t p2) {
+        Progress1 = p1;
+        Progress2 = p2;
+        Synchronize(&DownloadWorker::ShowProgress);
+    };
+    callbacks.Status = [this](const AnsiString& text) {
+        Status = text;
+        Synchronize(&DownloadWorker::ShowStatus);
+    };
+    callbacks.Cancelled = [this] { return Terminated(); };
+    Transfer(callbacks);
+    SetLinkWaitHook(previous);
+}

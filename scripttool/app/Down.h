@@ -7,6 +7,7 @@
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "LinkWindows.h"
 #include "ProgressBars.h"
 #include "StaticTexts.h"
 #include "StdCtrls.h"
@@ -51,27 +52,14 @@ private:
     void WaitForWorker();
 };
 
-class zrThread : public TThread {
+class zrThread : public DownloadWorker {
 public:
     zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel = nullptr);
     ~zrThread() override;
 
-    uint32_t Progress1 = 0;
-    uint32_t Progress2 = 0;
-    TProgressBar* ProgressBar1;
-    TMemo* Memo1;
-    TProgressBar* ProgressBar2;
-    TLabel* WaitLabel;
-    AnsiString Status;
-    bool Waiting = false;
-
-    void ShowProgress();
-    void ShowStatus();
-    // The wait text in WaitLabel while Waiting, else nothing.
-    void ShowWait();
-
 protected:
     void Execute() override;
+    DownloadOutcome Transfer(const DownloadCallbacks& callbacks) override;
 };
 
 extern TzrDown* zrDown;

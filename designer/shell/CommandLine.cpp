@@ -1,0 +1,83 @@
+#include "CommandLine.h"
+
+#include "CompileCommand.h"
+#include "MainForm.h"
+#include "Startup.h"
+
+#include "Classes.h"
+#include "Forms.h"
+#include "Gbk.h"
+#include "SysUtils.h"
+
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+const char* const Warning = "系统警告";
+
+// The checks of 打开工程 after its dialog; false when no project is open.
+bool OpenNamedProject(const AnsiString& name) {
+    if (!FileExists(name))
+        Application->MessageBox("文件不存在 !", Warning, MB_OK);
+    else
+        MainForm->OpenProjectFile(name);
+    return MainForm->Project != nullptr;
+}
+} // namespace
+
+const vcl::CommandLineProgram& DesignerProgram() {
+    static const vcl::CommandLineProgram program = {
+        "m63", "The panel designer: opens PROJECT.MFP in its window when one is named.",
+        "PROJECT.MFP", "IMAGE.XJP", "the project's name with .XJP in the project's folder"};
+    return program;
+}
+
+void OpenCommandLineProject(const std::string& file) {
+    const AnsiString name = vcl::CommandLineFileName(file);
+    QTimer::singleShot(0, [name] {
+        if (MainForm == nullptr)
+            return;
+        try {
+            if (!OpenNamedProject(name))
+                MainForm->SetCaption(TMainForm::GetTitle());
+        } catch (const std::exception& e) {
+            Application->ShowException(e);
+        }
+    });
+}
+
+int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& line) {
+    vcl::CommandLineMessages messages("m63");
+    TDateTime when = 0;
+    std::string error;
+    if (!vcl::CommandLineImageTime(when, error)) {
+        messages.PrintUtf8(error);
+        return 1;
+    }
+    messages.SetFile(line.File);
+    int status = 1;
+    try {
+        Application->Initialize(argc, argv);
+        Application->Title = "m63";
+        CreateStartupForms();
+        if (OpenNamedProject(vcl::CommandLineFileName(line.File))) {
+            ProjectObjectBaseClassV0100* project = MainForm->Project;
+            const AnsiString image = line.Output.empty() ? ProposedImageFile(project)
+                                                         : vcl::CommandLineFileName(line.Output);
+            TMemoryStream bytes;
+            if (BuildProjectImageFile(project, bytes, when)) {
+                messages.SetFile(line.Output.empty() ? vcl::NativePath(image) : line.Output);
+                if (WriteProjectImageFile(image, bytes)) {
+                    std::printf("%s\n", vcl::NativePath(image).c_str());
+                    status = 0;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        messages.Print(e.what());
+        status = 1;
+    }
+    return vcl::EndWindowlessRun(status);
+}

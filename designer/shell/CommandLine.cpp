@@ -2,6 +2,7 @@
 
 #include "CompileCommand.h"
 #include "MainForm.h"
+#include "Option.h"
 #include "Startup.h"
 
 #include "Classes.h"
@@ -62,7 +63,12 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
         Application->Initialize(argc, argv);
         Application->Title = "m63";
         CreateStartupForms();
-        if (OpenNamedProject(vcl::CommandLineFileName(line.File))) {
+        // A batch compile leaves the user's list of recent projects alone.
+        TOptionForm* options = OptionForm;
+        OptionForm = nullptr;
+        const bool opened = OpenNamedProject(vcl::CommandLineFileName(line.File));
+        OptionForm = options;
+        if (opened) {
             ProjectObjectBaseClassV0100* project = MainForm->Project;
             const AnsiString image = line.Output.empty() ? ProposedImageFile(project)
                                                          : vcl::CommandLineFileName(line.Output);

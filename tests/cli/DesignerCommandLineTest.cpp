@@ -13,7 +13,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace {
 using clitest::Lines;
@@ -113,6 +115,40 @@ TEST(DesignerCommandLine, UsageErrorsExitWith2AndOpenNoWindow) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path));
 }
 
+TEST(DesignerCommandLine, ThePlatformIsXcbWhereWaylandAndX11AreBothFound) {
+    const struct {
+        const char *Chosen, *Wayland, *X11;
+        bool Windowless;
+        const char* Platform;
+    } cases[] = {
+        {nullptr, "wayland-0", ":0", false, "xcb"},
+        {"wayland", "wayland-0", ":0", false, "wayland"},
+        {nullptr, "wayland-0", nullptr, false, nullptr},
+        {nullptr, nullptr, ":0", false, nullptr},
+        {"xcb", nullptr, ":0", true, "offscreen"},
+        {nullptr, nullptr, nullptr, true, "offscreen"},
+    };
+    auto put = [](const char* name, const char* value) {
+        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    };
+    const char* const names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names)
+        saved.push_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name))
+                                          : std::nullopt);
+    for (const auto& c : cases) {
+        put("QT_QPA_PLATFORM", c.Chosen);
+        put("WAYLAND_DISPLAY", c.Wayland);
+        put("DISPLAY", c.X11);
+        vcl::ChooseQtPlatform(c.Windowless);
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        EXPECT_EQ(platform != nullptr ? std::string(platform) : "(unset)",
+                  c.Platform != nullptr ? c.Platform : "(unset)");
+    }
+    for (size_t i = 0; i < saved.size(); ++i)
+        put(names[i], saved[i] ? saved[i]->c_str() : nullptr);
+}
+
 TEST_F(DesignerCommandLineTest, CompilesTheImageTheCompileCommandBuilds) {
     for (uint16_t model : {15, 14, 13}) {
         SCOPED_TRACE(model);
@@ -145,13 +181,24 @@ TEST_F(DesignerCommandLineTest, WithoutOutputWritesWhereTheCompileDialogProposes
     const AnsiString itemName = Project()->ItemName;
     CloseProject();
     const std::string project = SaveProject(15, "proj.MFP");
+    clitest::Folder settings;
+    QProcessEnvironment env = CompileEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.Path));
     // Relative to the current folder.
-    const auto run =
-        RunProgram("m63", {"--compile", "proj.MFP"}, CompileEnvironment(), folder.Path);
+    const auto run = RunProgram("m63", {"--compile", "proj.MFP"}, env, folder.Path);
     const std::string image = folder / (itemName.str() + ".XJP");
     EXPECT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(run.Out, image + "\n");
     EXPECT_EQ(ReadAll(image), ImageInProcess(project));
+    // The compile leaves the window's list of recent projects as it was.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(settings.Path)) {
+        if (!entry.is_regular_file())
+            continue;
+        const clitest::Bytes bytes = ReadAll(entry.path());
+        EXPECT_EQ(std::search(bytes.begin(), bytes.end(), project.begin(), project.end()),
+                  bytes.end())
+            << entry.path();
+    }
 }
 
 TEST_F(DesignerCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {

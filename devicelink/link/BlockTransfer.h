@@ -1,6 +1,7 @@
 // Sending a download's data blocks so that a finish means every block was stored.
 #pragma once
 
+#include "AnsiString.h"
 #include "DeviceFrame.h"
 #include "WinTypes.h"
 
@@ -38,3 +39,16 @@ inline constexpr uint32_t ResendDepth = 3;
 inline constexpr int NoiseBudgetWindows = 20;
 BlockTransferOutcome SendBlocks(uint32_t count, DWORD timeout, const BlockSender& sender,
                                 TransferEnd* end = nullptr);
+
+// How a whole download ended, and what it tells the one who started it; both
+// programs' downloads report through these.
+enum class DownloadOutcome { Finished, Failed, Cancelled };
+
+struct DownloadCallbacks {
+    // Percentages of the two progress bars (the second is always 0).
+    std::function<void(uint32_t, uint32_t)> Progress;
+    // A status line: on a failure first why, then "Download Fail !".
+    std::function<void(const AnsiString&)> Status;
+    // Asked after each block: true ends the transfer with no end command.
+    std::function<bool()> Cancelled;
+};

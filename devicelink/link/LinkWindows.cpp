@@ -53,16 +53,22 @@ void MakeDownloadProgress(TForm* form, TProgressBar*& bar1, TProgressBar*& bar2,
 
 bool OpenDownloadLink(TMemo* log, PipeOpenPolicy policy, DWORD timeout) {
     log->Clear();
-    OpenDevicePipes(policy);
+    return OpenDownloadLink([log](const AnsiString& line) { log->Lines()->Add(line); }, policy,
+                            timeout);
+}
+
+bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, PipeOpenPolicy policy,
+                      DWORD timeout, const AnsiString& device) {
+    OpenDevicePipes(policy, device);
     if (!DevicePipesOpen()) {
-        log->Lines()->Add(DeviceNotFoundText);
+        report(DeviceNotFoundText);
         return false;
     }
     static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
     const bool ok = Transact(hello, 7, timeout) && MyComm.ReplyBuffer[2] == 0x00 &&
                     MyComm.ReplyBuffer[3] == 0x07;
     if (!ok) {
-        log->Lines()->Add(DeviceNotFoundText);
+        report(DeviceNotFoundText);
         CloseDevicePipes();
     }
     return true;
@@ -85,4 +91,43 @@ AnsiString LinkFaultText(LinkFault fault, uint32_t address) {
         break;
     }
     return AnsiString();
+}
+
+DownloadWorker::DownloadWorker(bool createSuspended, TProgressBar* bar1, TMemo* memo,
+                               TProgressBar* bar2, TLabel* waitLabel)
+    : TThread(createSuspended), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2),
+      WaitLabel(waitLabel) {}
+
+void DownloadWorker::ShowProgress() {
+    ProgressBar1->SetPosition(static_cast<int>(Progress1));
+    ProgressBar2->SetPosition(static_cast<int>(Progress2));
+}
+
+void DownloadWorker::ShowStatus() {
+    Memo1->Lines()->Add(Status);
+}
+
+void DownloadWorker::ShowWait() {
+    if (WaitLabel != nullptr)
+        WaitLabel->SetCaption(Waiting ? LinkWaitText : "");
+}
+
+void DownloadWorker::Execute() {
+    const LinkWaitHook previous = SetLinkWaitHook([this](bool waiting) {
+        Waiting = waiting;
+        Synchronize(&DownloadWorker::ShowWait);
+    });
+    DownloadCallbacks callbacks;
+    callbacks.Progress = [this](uint32_t p1, uint32_t p2) {
+        Progress1 = p1;
+        Progress2 = p2;
+        Synchronize(&DownloadWorker::ShowProgress);
+    };
+    callbacks.Status = [this](const AnsiString& text) {
+        Status = text;
+        Synchronize(&DownloadWorker::ShowStatus);
+    };
+    callbacks.Cancelled = [this] { return Terminated(); };
+    Transfer(callbacks);
+    SetLinkWaitHook(previous);
 }

@@ -3,16 +3,20 @@
 // greeting of the device when the link opens.
 #pragma once
 
+#include "BlockTransfer.h"
 #include "DeviceFrame.h"
 #include "UsbDevice.h"
 
 #include "AnsiString.h"
+#include "Classes.h"
 #include "Controls.h"
 #include "WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 
 class TForm;
+class TLabel;
 class TMemo;
 class TOpenDialog;
 class TProgressBar;
@@ -52,3 +56,33 @@ void MakeDownloadProgress(TForm* form, TProgressBar*& bar1, TProgressBar*& bar2,
 // device; when no pipe opens or the device does not answer, the log says so (and
 // pipes that opened are closed again). False when no pipe opened.
 bool OpenDownloadLink(TMemo* log, PipeOpenPolicy policy, DWORD timeout);
+// The same with each log line handed to report, in the device folder given or,
+// when none is, in the device found.
+bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, PipeOpenPolicy policy,
+                      DWORD timeout, const AnsiString& device = AnsiString());
+
+// The download windows' worker: runs Transfer with its progress, log lines and
+// wait text shown in the window's controls on the GUI thread; Terminate cancels.
+class DownloadWorker : public TThread {
+public:
+    DownloadWorker(bool createSuspended, TProgressBar* bar1, TMemo* memo, TProgressBar* bar2,
+                   TLabel* waitLabel);
+
+    uint32_t Progress1 = 0;
+    uint32_t Progress2 = 0;
+    TProgressBar* ProgressBar1;
+    TMemo* Memo1;
+    TProgressBar* ProgressBar2;
+    TLabel* WaitLabel;
+    AnsiString Status;
+    bool Waiting = false;
+
+    void ShowProgress();
+    void ShowStatus();
+    // The wait text in WaitLabel while Waiting, else nothing.
+    void ShowWait();
+
+protected:
+    void Execute() override;
+    virtual DownloadOutcome Transfer(const DownloadCallbacks& callbacks) = 0;
+};

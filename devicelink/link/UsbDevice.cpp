@@ -84,13 +84,14 @@ bool UsbDevicePresent(const GUID& classGuid, AnsiString& path) {
 }
 
 HANDLE OpenUsbPipe(const char* name) {
-    AnsiString path;
-    if (!UsbDevicePresent(DeviceInterfaceGuid, path))
+    AnsiString device;
+    if (!UsbDevicePresent(DeviceInterfaceGuid, device))
         return INVALID_HANDLE_VALUE;
-    const AnsiString device = path;
-    path += "\\";
-    path += name;
-    const HANDLE pipe = OpenForReadWrite(path);
+    return OpenUsbPipeAt(device, name);
+}
+
+HANDLE OpenUsbPipeAt(const AnsiString& device, const char* name) {
+    const HANDLE pipe = OpenForReadWrite(device + "\\" + name);
     if (pipe != INVALID_HANDLE_VALUE)
         pipeDevice = device;
     return pipe;
@@ -137,7 +138,13 @@ void OpenDevicePipesWith(PipeOpenPolicy policy, const std::function<HANDLE()>& o
     TryOpen(ReadPipe, openRead, 8);
 }
 
-void OpenDevicePipes(PipeOpenPolicy policy) {
+void OpenDevicePipes(PipeOpenPolicy policy, const AnsiString& device) {
     CloseDevicePipes();
-    OpenDevicePipesWith(policy, OpenWritePipe, OpenReadPipe);
+    if (device.IsEmpty()) {
+        OpenDevicePipesWith(policy, OpenWritePipe, OpenReadPipe);
+        return;
+    }
+    OpenDevicePipesWith(
+        policy, [&] { return OpenUsbPipeAt(device, win32::UsbWritePipeName); },
+        [&] { return OpenUsbPipeAt(device, win32::UsbReadPipeName); });
 }

@@ -30,6 +30,8 @@ HANDLE OpenUsbInterface(HDEVINFO deviceInfoSet, PSP_DEVICE_INTERFACE_DATA interf
 bool UsbDevicePresent(const GUID& classGuid, AnsiString& path);
 // An open handle on the named pipe of the device, or -1.
 HANDLE OpenUsbPipe(const char* name);
+// An open handle on the named pipe in the device folder given, or -1.
+HANDLE OpenUsbPipeAt(const AnsiString& device, const char* name);
 HANDLE OpenWritePipe();
 HANDLE OpenReadPipe();
 void CloseDevicePipes();
@@ -37,8 +39,9 @@ void CloseDevicePipes();
 // How often each program tries a pipe: the designer up to 4 and then 8 more times,
 // the script tool once.
 enum class PipeOpenPolicy { Designer, ScriptTool };
-// Closes both pipes, then opens WritePipe and ReadPipe with the policy's tries.
-void OpenDevicePipes(PipeOpenPolicy policy);
+// Closes both pipes, then opens WritePipe and ReadPipe with the policy's tries: of
+// the device found, or of the device folder given.
+void OpenDevicePipes(PipeOpenPolicy policy, const AnsiString& device = AnsiString());
 // The policy's tries with the given openers, their results kept in WritePipe and
 // ReadPipe (OpenDevicePipes passes OpenWritePipe and OpenReadPipe).
 void OpenDevicePipesWith(PipeOpenPolicy policy, const std::function<HANDLE()>& openWrite,

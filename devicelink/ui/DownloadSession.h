@@ -3,10 +3,10 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "BlockTransfer.h"
 #include "WinTypes.h"
 
 #include <cstdint>
-#include <functional>
 
 class TStream;
 
@@ -25,17 +25,6 @@ bool DownloadFileSizeValid(int64_t fileSize);
 // The bytes the device receives for a file of this size: the body and 32 bytes
 // 0xFF, rounded up to a multiple of 0x10000, within 28 address bits.
 uint32_t DownloadTransferSize(uint32_t fileSize);
-
-enum class DownloadOutcome { Finished, Failed, Cancelled };
-
-struct DownloadCallbacks {
-    // Percentages of the two progress bars (the second is always 0).
-    std::function<void(uint32_t, uint32_t)> Progress;
-    // A status line: on a failure first why, then "Download Fail !".
-    std::function<void(const AnsiString&)> Status;
-    // Asked after each block: true ends the transfer with no end command.
-    std::function<bool()> Cancelled;
-};
 
 // The transfer over the open pipes. The stream stands after the 1024-byte header;
 // fileSize is the whole file's. A monochrome project's transfer begins with the

@@ -110,12 +110,22 @@ bool TzrDown::StartDownload() {
     // A cancelled dialog just returns.
     if (!OpenDialog1->Execute() || OpenDialog1->FileName().IsEmpty())
         return false;
+    if (!OpenDownloadFile(OpenDialog1->FileName())) {
+        UpdateButtons();
+        return false;
+    }
+    EnableButtons(false);
+    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, WaitLabel);
+    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
+    return true;
+}
+
+bool OpenDownloadFile(const AnsiString& fileName) {
     try {
-        DownloadFile = std::make_unique<TFileStream>(OpenDialog1->FileName(), fmOpenRead);
+        DownloadFile = std::make_unique<TFileStream>(fileName, fmOpenRead);
     } catch (const std::exception&) {
         DownloadFile.reset();
         Application->MessageBox("文件不存在 !", MessageCaption, MB_OK);
-        UpdateButtons();
         return false;
     }
     int64_t size = DownloadFile->Size();
@@ -127,10 +137,11 @@ bool TzrDown::StartDownload() {
     DownloadSize = static_cast<uint32_t>(size);
     // The signed header stays on the host.
     DownloadFile->SetPosition(DownloadHeaderSize);
-    EnableButtons(false);
-    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, WaitLabel);
-    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
     return true;
+}
+
+DownloadOutcome SendDownloadFile(const DownloadCallbacks& callbacks) {
+    return RunDownload(*DownloadFile, DownloadSize, ProjectType == MonochromeProject, callbacks);
 }
 
 void TzrDown::DownloadDone(TObject*) {
@@ -162,46 +173,20 @@ void TzrDown::FormClose(TObject*, TCloseAction&) {
 }
 
 zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel)
-    : TThread(false), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2), WaitLabel(waitLabel) {
+    : DownloadWorker(false, bar1, memo, bar2, waitLabel) {
     SetFreeOnTerminate(true);
     DownloadRunning = true;
 }
 
 zrThread::~zrThread() = default;
 
-void zrThread::ShowProgress() {
-    ProgressBar1->SetPosition(static_cast<int>(Progress1));
-    ProgressBar2->SetPosition(static_cast<int>(Progress2));
-}
-
-void zrThread::ShowStatus() {
-    Memo1->Lines()->Add(Status);
-}
-
-void zrThread::ShowWait() {
-    if (WaitLabel != nullptr)
-        WaitLabel->SetCaption(Waiting ? LinkWaitText : "");
-}
-
 void zrThread::Execute() {
     struct Running {
         ~Running() { DownloadRunning = false; }
     } running;
-    const LinkWaitHook previous = SetLinkWaitHook([this](bool waiting) {
-        Waiting = waiting;
-        Synchronize(&zrThread::ShowWait);
-    });
-    DownloadCallbacks callbacks;
-    callbacks.Progress = [this](uint32_t p1, uint32_t p2) {
-        Progress1 = p1;
-        Progress2 = p2;
-        Synchronize(&zrThread::ShowProgress);
-    };
-    callbacks.Status = [this](const AnsiString& text) {
-        Status = text;
-        Synchronize(&zrThread::ShowStatus);
-    };
-    callbacks.Cancelled = [this] { return Terminated(); };
-    RunDownload(*DownloadFile, DownloadSize, ProjectType == MonochromeProject, callbacks);
-    SetLinkWaitHook(previous);
+    DownloadWorker::Execute();
+}
+
+DownloadOutcome zrThread::Transfer(const DownloadCallbacks& callbacks) {
+    return SendDownloadFile(callbacks);
 }

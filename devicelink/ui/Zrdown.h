@@ -2,10 +2,12 @@
 // an *.XJP and sends its body through DownloadSession on a worker thread.
 #pragma once
 
+#include "BlockTransfer.h"
 #include "Buttons.h"
 #include "Classes.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "LinkWindows.h"
 #include "ProgressBars.h"
 #include "StaticTexts.h"
 #include "StdCtrls.h"
@@ -52,27 +54,14 @@ private:
     void WaitForWorker();
 };
 
-class zrThread : public TThread {
+class zrThread : public DownloadWorker {
 public:
     zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel = nullptr);
     ~zrThread() override;
 
-    uint32_t Progress1 = 0;
-    uint32_t Progress2 = 0;
-    TProgressBar* ProgressBar1;
-    TMemo* Memo1;
-    TProgressBar* ProgressBar2;
-    TLabel* WaitLabel;
-    AnsiString Status;
-    bool Waiting = false;
-
-    void ShowProgress();
-    void ShowStatus();
-    // The wait text in WaitLabel while Waiting, else nothing.
-    void ShowWait();
-
 protected:
     void Execute() override;
+    DownloadOutcome Transfer(const DownloadCallbacks& callbacks) override;
 };
 
 extern TzrDown* zrDown;
@@ -82,3 +71,10 @@ extern std::unique_ptr<TFileStream> DownloadFile;
 extern uint32_t DownloadSize;
 extern zrThread* DownloadThread;
 extern std::atomic<bool> DownloadRunning;
+
+// Opens the chosen file as DownloadFile, standing after its header, with its
+// size in DownloadSize; a file that may not be sent gets the window's box and
+// false.
+bool OpenDownloadFile(const AnsiString& fileName);
+// Sends DownloadFile over the open pipes.
+DownloadOutcome SendDownloadFile(const DownloadCallbacks& callbacks);

@@ -25,7 +25,6 @@ namespace {
 const char* const NoLinkText = "找不到有效设备 !";
 const char* const BadLengthText = "文件长度无效 !";
 const char* const MessageCaption = "Message Box";
-constexpr DWORD HelloTimeout = 1000;
 constexpr DWORD BlockTimeout = 10000;
 constexpr uint32_t BlockSize = 128;
 constexpr uint32_t ScriptAreaLimit = 0x60000;
@@ -98,7 +97,7 @@ void TzrDown::EnableButtons(bool enable) {
 }
 
 void TzrDown::Button1Click(TObject*) {
-    if (OpenDownloadLink(Memo1, PipeOpenPolicy::ScriptTool, HelloTimeout))
+    if (OpenDownloadLink(Memo1, PipeOpenPolicy::ScriptTool, DownloadHelloTimeout))
         UpdateButtons();
 }
 
@@ -108,15 +107,7 @@ void TzrDown::Button2Click(TObject*) {
         UpdateButtons();
         return;
     }
-    // Everything past the image is sent as 0xFF.
-    std::fill(std::begin(DownloadBuffer), std::end(DownloadBuffer), 0xFF);
     StartDownload();
-}
-
-bool TzrDown::Refuse(const char* text) {
-    Application->MessageBox(text, MessageCaption, MB_OK);
-    UpdateButtons();
-    return false;
 }
 
 bool TzrDown::StartDownload() {
@@ -125,7 +116,28 @@ bool TzrDown::StartDownload() {
     // A cancelled dialog just returns.
     if (!OpenDialog1->Execute() || OpenDialog1->FileName().IsEmpty())
         return false;
-    std::ifstream file(vcl::NativePath(OpenDialog1->FileName()), std::ios::binary);
+    if (!LoadDownloadFile(OpenDialog1->FileName())) {
+        UpdateButtons();
+        return false;
+    }
+    EnableButtons(false);
+    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, Label1);
+    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
+    DownloadThread->Start();
+    return true;
+}
+
+namespace {
+bool Refuse(const char* text) {
+    Application->MessageBox(text, MessageCaption, MB_OK);
+    return false;
+}
+} // namespace
+
+bool LoadDownloadFile(const AnsiString& fileName) {
+    // Everything past the image is sent as 0xFF.
+    std::fill(std::begin(DownloadBuffer), std::end(DownloadBuffer), 0xFF);
+    std::ifstream file(vcl::NativePath(fileName), std::ios::binary);
     if (!file)
         return Refuse("文件不存在 !");
     DownloadSent = 0;
@@ -140,7 +152,6 @@ bool TzrDown::StartDownload() {
         Application->MessageBox(AnsiString("签名密钥文件无效：") +
                                     vcl::FromNativePath(SigningKeyFilePath()),
                                 MessageCaption, MB_OK);
-        UpdateButtons();
         return false;
     }
     if (!DecodeDownloadFile(body, DownloadSize, *keys))
@@ -155,10 +166,6 @@ bool TzrDown::StartDownload() {
     DownloadSize = end + 2;
     // The file's tail after the image is not sent.
     std::fill(body + DownloadSize, std::end(DownloadBuffer), 0xFF);
-    EnableButtons(false);
-    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, Label1);
-    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
-    DownloadThread->Start();
     return true;
 }
 
@@ -196,30 +203,15 @@ void TzrDown::FormClose(TObject*, TCloseAction&) {
 }
 
 zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel)
-    : TThread(true), ProgressBar1(bar1), Memo1(memo), ProgressBar2(bar2), WaitLabel(waitLabel) {
+    : DownloadWorker(true, bar1, memo, bar2, waitLabel) {
     SetFreeOnTerminate(true);
     DownloadRunning = true;
 }
 
 zrThread::~zrThread() = default;
 
-void zrThread::ShowProgress() {
-    ProgressBar1->SetPosition(static_cast<int>(Progress1));
-    ProgressBar2->SetPosition(static_cast<int>(Progress2));
-}
-
-void zrThread::ShowStatus() {
-    Memo1->Lines()->Add(Status);
-}
-
-void zrThread::ShowWait() {
-    if (WaitLabel != nullptr)
-        WaitLabel->SetCaption(Waiting ? LinkWaitText : "");
-}
-
-bool zrThread::SendDataBlock(const uint8_t* data, int count) {
-    Progress1 = static_cast<uint32_t>(uint64_t(DownloadSent) * 100 / DownloadSize);
-    Synchronize(&zrThread::ShowProgress);
+namespace {
+bool SendDataBlock(const uint8_t* data, int count) {
     std::vector<uint8_t> request = {0x86,
                                     0x78,
                                     0x00,
@@ -234,56 +226,63 @@ bool zrThread::SendDataBlock(const uint8_t* data, int count) {
     return MyComm.ReplyBuffer[0] == 0x55 && MyComm.ReplyBuffer[1] == 0x02 &&
            MyComm.ReplyBuffer[2] == 0x78;
 }
+} // namespace
 
-bool zrThread::SendImage(TransferEnd& end) {
-    BlockSender sender;
-    // A block may go out again: each is sent from its own place in the buffer.
-    sender.Send = [this](uint32_t block) {
-        DownloadSent = block * BlockSize;
-        return SendDataBlock(DownloadBuffer + DownloadSent, BlockSize);
+DownloadOutcome SendDownloadImage(const DownloadCallbacks& callbacks) {
+    auto progress = [&](uint32_t p1) {
+        if (callbacks.Progress)
+            callbacks.Progress(p1, 0);
     };
-    sender.Cancelled = [this] { return Terminated(); };
-    return SendBlocks(DownloadSize / BlockSize, BlockTimeout, sender, &end) ==
-           BlockTransferOutcome::Confirmed;
+    auto status = [&](const AnsiString& text) {
+        if (callbacks.Status)
+            callbacks.Status(text);
+    };
+    auto cancelled = [&] { return callbacks.Cancelled && callbacks.Cancelled(); };
+    // Never past the buffer, whatever the size.
+    DownloadSize = std::min<uint32_t>(ScriptTransferSize(DownloadSize),
+                                      sizeof DownloadBuffer & ~(BlockSize - 1));
+    DownloadSent = 0;
+    progress(0);
+    DownloadOutcome outcome = DownloadOutcome::Cancelled;
+    if (!cancelled()) {
+        BlockSender sender;
+        // A block may go out again: each is sent from its own place in the buffer.
+        sender.Send = [&](uint32_t block) {
+            DownloadSent = block * BlockSize;
+            progress(static_cast<uint32_t>(uint64_t(DownloadSent) * 100 / DownloadSize));
+            return SendDataBlock(DownloadBuffer + DownloadSent, BlockSize);
+        };
+        sender.Cancelled = callbacks.Cancelled;
+        TransferEnd end;
+        bool sent = SendBlocks(DownloadSize / BlockSize, BlockTimeout, sender, &end) ==
+                    BlockTransferOutcome::Confirmed;
+        // A cancel ends without a word; every other failure is reported, why first.
+        // The blocks are confirmed, so any good frame is the end command's reply.
+        if (!cancelled()) {
+            static const std::vector<uint8_t> endCommand = {0x01, 0x7A};
+            if (sent && !Transact(endCommand, 6, BlockTimeout)) {
+                sent = false;
+                end = {LastLinkFault(), 0};
+            }
+            if (!sent && end.fault != LinkFault::None)
+                status(LinkFaultText(end.fault, end.block * BlockSize));
+            status(sent ? "Down Load Finish !" : "Download Fail !");
+            outcome = sent ? DownloadOutcome::Finished : DownloadOutcome::Failed;
+        }
+    }
+    progress(0);
+    return outcome;
 }
 
 void zrThread::Execute() {
     struct Running {
         ~Running() { DownloadRunning = false; }
     } running;
-    const LinkWaitHook previous = SetLinkWaitHook([this](bool waiting) {
-        Waiting = waiting;
-        Synchronize(&zrThread::ShowWait);
-    });
-    // Never past the buffer, whatever the size.
-    DownloadSize = std::min<uint32_t>(ScriptTransferSize(DownloadSize),
-                                      sizeof DownloadBuffer & ~(BlockSize - 1));
-    DownloadSent = 0;
-    Progress2 = 0;
-    Synchronize(&zrThread::ShowProgress);
-    if (!Terminated()) {
-        TransferEnd end;
-        bool sent = SendImage(end);
-        // A cancel ends without a word; every other failure is reported, why first.
-        // The blocks are confirmed, so any good frame is the end command's reply.
-        if (!Terminated()) {
-            static const std::vector<uint8_t> endCommand = {0x01, 0x7A};
-            if (sent && !Transact(endCommand, 6, BlockTimeout)) {
-                sent = false;
-                end = {LastLinkFault(), 0};
-            }
-            if (!sent && end.fault != LinkFault::None) {
-                Status = LinkFaultText(end.fault, end.block * BlockSize);
-                Synchronize(&zrThread::ShowStatus);
-            }
-            Status = sent ? "Down Load Finish !" : "Download Fail !";
-            Synchronize(&zrThread::ShowStatus);
-        }
-    }
-    Progress1 = 0;
-    Progress2 = 0;
-    Synchronize(&zrThread::ShowProgress);
-    SetLinkWaitHook(previous);
+    DownloadWorker::Execute();
+}
+
+DownloadOutcome zrThread::Transfer(const DownloadCallbacks& callbacks) {
+    return SendDownloadImage(callbacks);
 }
 
 void TMainForm::DownLoadClick(TObject*) {

@@ -7,6 +7,7 @@
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "LinkWindows.h"
 #include "ProgressBars.h"
 #include "StaticTexts.h"
 #include "StdCtrls.h"
@@ -49,34 +50,16 @@ public:
 
 private:
     void WaitForWorker();
-    bool Refuse(const char* text);
 };
 
-class zrThread : public TThread {
+class zrThread : public DownloadWorker {
 public:
     zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel = nullptr);
     ~zrThread() override;
 
-    uint32_t Progress1 = 0;
-    uint32_t Progress2 = 0;
-    TProgressBar* ProgressBar1;
-    TMemo* Memo1;
-    TProgressBar* ProgressBar2;
-    TLabel* WaitLabel;
-    AnsiString Status;
-    bool Waiting = false;
-
-    void ShowProgress();
-    void ShowStatus();
-    // The wait text in WaitLabel while Waiting, else nothing.
-    void ShowWait();
-
 protected:
     void Execute() override;
-
-private:
-    bool SendImage(TransferEnd& end);
-    bool SendDataBlock(const uint8_t* data, int count);
+    DownloadOutcome Transfer(const DownloadCallbacks& callbacks) override;
 };
 
 extern TzrDown* zrDown;
@@ -93,3 +76,12 @@ extern std::atomic<bool> DownloadRunning;
 
 // The bytes sent for an image of imageSize bytes (its end mark included).
 uint32_t ScriptTransferSize(uint32_t imageSize);
+
+// The device's answer to the hello that opens the link is waited for this long.
+constexpr DWORD DownloadHelloTimeout = 1000;
+// Reads the chosen *.PDC into DownloadBuffer, opens its signed header and keeps the
+// image's size in DownloadSize; a file that may not be sent gets the window's box
+// and false.
+bool LoadDownloadFile(const AnsiString& fileName);
+// Sends the image in DownloadBuffer over the open pipes, then the end command.
+DownloadOutcome SendDownloadImage(const DownloadCallbacks& callbacks);

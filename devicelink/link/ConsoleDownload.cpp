@@ -1,0 +1,153 @@
+#include "ConsoleDownload.h"
+
+#include "Forms.h"
+#include "Gbk.h"
+#include "Hooks.h"
+#include "LinkWindows.h"
+#include "SysUtils.h"
+#include "ZRComm.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnInterrupt(int) {
+    interrupted = true;
+}
+
+constexpr int ExitInterrupted = 130;
+
+class ConsoleDownload {
+public:
+    // While it lives, message boxes come out as lines and SIGINT cancels.
+    ConsoleDownload(const char* program, const std::string& file);
+    ~ConsoleDownload();
+    ConsoleDownload(const ConsoleDownload&) = delete;
+    ConsoleDownload& operator=(const ConsoleDownload&) = delete;
+
+    // One line of the window's log or boxes.
+    void Say(const AnsiString& text);
+    // Progress, status lines and the cancel for the transfer.
+    DownloadCallbacks Callbacks();
+    bool Interrupted() const;
+    // 0 when finished, 130 when interrupted, else 1.
+    int ExitStatus(DownloadOutcome outcome) const;
+
+private:
+    void ShowProgress(uint32_t percent);
+    void EndProgressLine();
+
+    std::string prefix_;
+    bool terminal_;
+    bool lineOpen_ = false;
+    int shown_ = -1;
+    vcl::MessageBoxHook previousHook_;
+    struct sigaction previousAction_ {};
+};
+
+ConsoleDownload::ConsoleDownload(const char* program, const std::string& file)
+    : prefix_(std::string(program) + ": " + file + ": "), terminal_(isatty(STDERR_FILENO) == 1) {
+    previousHook_ = vcl::SetMessageBoxHook([this](const AnsiString& text, const AnsiString&, int) {
+        Say(text);
+        return IDOK;
+    });
+    interrupted = false;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    // A second Ctrl+C ends the program at once, while the first waits for the block.
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previousAction_);
+}
+
+ConsoleDownload::~ConsoleDownload() {
+    EndProgressLine();
+    sigaction(SIGINT, &previousAction_, nullptr);
+    vcl::SetMessageBoxHook(previousHook_);
+}
+
+void ConsoleDownload::Say(const AnsiString& text) {
+    EndProgressLine();
+    std::fprintf(stderr, "%s%s\n", prefix_.c_str(), vcl::GbkToUtf8(text.str()).c_str());
+    std::fflush(stderr);
+}
+
+void ConsoleDownload::ShowProgress(uint32_t percent) {
+    // The bar goes back to 0 when the transfer ends; that is not shown.
+    const int value = static_cast<int>(percent);
+    if (terminal_) {
+        if (value <= shown_)
+            return;
+        std::fprintf(stderr, "\r%s%3d %%", prefix_.c_str(), value);
+        lineOpen_ = true;
+    } else {
+        const int tenth = value / 10 * 10;
+        if (tenth <= shown_)
+            return;
+        std::fprintf(stderr, "%s%d %%\n", prefix_.c_str(), tenth);
+    }
+    shown_ = terminal_ ? value : value / 10 * 10;
+    std::fflush(stderr);
+}
+
+void ConsoleDownload::EndProgressLine() {
+    if (!lineOpen_)
+        return;
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    lineOpen_ = false;
+}
+
+DownloadCallbacks ConsoleDownload::Callbacks() {
+    DownloadCallbacks callbacks;
+    callbacks.Progress = [this](uint32_t percent, uint32_t) { ShowProgress(percent); };
+    callbacks.Status = [this](const AnsiString& text) { Say(text); };
+    callbacks.Cancelled = [] { return interrupted.load(); };
+    return callbacks;
+}
+
+bool ConsoleDownload::Interrupted() const {
+    return interrupted;
+}
+
+int ConsoleDownload::ExitStatus(DownloadOutcome outcome) const {
+    if (outcome == DownloadOutcome::Finished)
+        return 0;
+    return outcome == DownloadOutcome::Cancelled ? ExitInterrupted : 1;
+}
+
+} // namespace
+
+int RunConsoleDownload(const char* program, const std::string& imageFile,
+                       const std::string& deviceFolder, const ConsoleDownloadSteps& steps) {
+    ConsoleDownload console(program, imageFile);
+    const AnsiString fileName = vcl::FromNativePath(imageFile);
+    if (ExtractFileExt(fileName).UpperCase() != steps.Extension) {
+        Application->MessageBox(AnsiString("由于文件类型或者版本不对，不能打开该文件：") + fileName,
+                                "Message Box", MB_OK);
+        return 1;
+    }
+    if (!steps.Load(fileName))
+        return 1;
+    struct Closing {
+        const ConsoleDownloadSteps& steps;
+        ~Closing() {
+            if (steps.Release)
+                steps.Release();
+            CloseDevicePipes();
+            MyComm.Close();
+        }
+    } closing{steps};
+    OpenDownloadLink([&](const AnsiString& line) { console.Say(line); }, steps.Policy,
+                     steps.HelloTimeout, vcl::FromNativePath(deviceFolder));
+    if (console.Interrupted())
+        return console.ExitStatus(DownloadOutcome::Cancelled);
+    if (!DevicePipesOpen())
+        return 1;
+    return console.ExitStatus(steps.Send(console.Callbacks()));
+}

@@ -1,0 +1,12 @@
+#include "DownloadCommandLine.h"
+
+#include "ConsoleDownload.h"
+#include "DownloadSession.h"
+#include "Zrdown.h"
+
+int RunDesignerDownloadCommand(const char* program, const std::string& imageFile,
+                               const std::string& deviceFolder) {
+    return RunConsoleDownload(program, imageFile, deviceFolder,
+                              {".XJP", PipeOpenPolicy::Designer, DownloadTimeout, OpenDownloadFile,
+                               SendDownloadFile, [] { DownloadFile.reset(); }});
+}

@@ -1,0 +1,11 @@
+#include "DownloadCommandLine.h"
+
+#include "ConsoleDownload.h"
+#include "Down.h"
+
+int RunScriptDownloadCommand(const char* program, const std::string& imageFile,
+                             const std::string& deviceFolder) {
+    return RunConsoleDownload(program, imageFile, deviceFolder,
+                              {".PDC", PipeOpenPolicy::ScriptTool, DownloadHelloTimeout,
+                               LoadDownloadFile, SendDownloadImage, nullptr});
+}

@@ -1,0 +1,108 @@
+// A download command run in-process against the simulated device, its stderr taken.
+#pragma once
+
+#include "Gbk.h"
+#include "LinkFixture.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sstream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+using Lines = std::vector<std::string>;
+
+inline const char* const NoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+
+class CommandTest : public LinkTest {
+protected:
+    using Command = std::function<int(const std::string& file, const std::string& device)>;
+
+    // The command's exit status; its stderr is in err_.
+    int Run(const Command& command, const std::string& file, const std::string& device) {
+        ::testing::internal::CaptureStderr();
+        const int status = command(file, device);
+        err_ = ::testing::internal::GetCapturedStderr();
+        return status;
+    }
+
+    // The same with stderr on a terminal: what the terminal got.
+    int RunOnTerminal(const Command& command, const std::string& file, const std::string& device) {
+        int master = -1;
+        int slave = -1;
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        std::fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        dup2(slave, STDERR_FILENO);
+        const int status = command(file, device);
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        close(slave);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        err_.clear();
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            err_.append(buffer, static_cast<size_t>(n));
+        close(master);
+        return status;
+    }
+
+    Lines ErrLines() const {
+        Lines lines;
+        std::istringstream in(err_);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    void WriteFile(const std::string& path, const Bytes& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Expected lines written here (GBK) as the command writes them (UTF-8).
+    static Lines Utf8(const Lines& gbk) {
+        Lines lines;
+        for (const std::string& line : gbk)
+            lines.push_back(vcl::GbkToUtf8(line));
+        return lines;
+    }
+
+    // prefix + "0 %" ... prefix + "<last> %".
+    static Lines Tenths(const std::string& prefix, int last = 90) {
+        Lines lines;
+        for (int p = 0; p <= last; p += 10)
+            lines.push_back(prefix + std::to_string(p) + " %");
+        return lines;
+    }
+    static Lines Join(Lines a, const Lines& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    // Raises SIGINT from the device's thread when the data block at the address
+    // comes, before its reply.
+    static void InterruptAtBlock(devicesim::Device& device, uint8_t command, uint32_t address) {
+        device.SetRequestLog([command, address](const Bytes& r) {
+            if (r.size() > 6 && r[1] == command &&
+                (uint32_t(r[3]) << 16 | uint32_t(r[4]) << 8 | r[5]) == address)
+                std::raise(SIGINT);
+        });
+    }
+
+    std::string err_;
+};

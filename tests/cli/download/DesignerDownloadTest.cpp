@@ -1,0 +1,178 @@
+// The designer's download without a window, against the simulated device: the
+// image on the panel, the reasons of a failure, refused files and Ctrl+C.
+#include "DownloadCommandLine.h"
+
+#include "CommandFixture.h"
+#include "DeviceSim.h"
+#include "DownloadSession.h"
+#include "ProjectGlobals.h"
+
+#include <filesystem>
+
+namespace {
+
+const char* const Program = "m63";
+constexpr uint32_t BodySize = 0x5000 + 100; // 16 blocks of 4096 bytes
+
+class DesignerCommandTest : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        ProjectType = 6;
+        file_ = root_ + "/Panel.XJP";
+        for (uint32_t i = 0; i < DownloadHeaderSize + BodySize; ++i)
+            image_.push_back(static_cast<uint8_t>(i * 5 + 1));
+        WriteFile(file_, image_);
+    }
+
+    int Download(const std::string& file, const std::string& device) {
+        return Run(RunDesignerDownloadCommand_, file, device);
+    }
+    std::string Prefix(const std::string& file) const {
+        return std::string(Program) + ": " + file + ": ";
+    }
+
+    // The panel holds 32 bytes 0xFF and the body, the image's header left out.
+    void ExpectImageOnThePanel(const devicesim::Device& device) {
+        EXPECT_EQ(device.Memory(0, 32), Bytes(32, 0xFF));
+        EXPECT_EQ(device.Memory(32, BodySize),
+                  Bytes(image_.begin() + DownloadHeaderSize, image_.end()));
+        EXPECT_EQ(device.EndCount(), 1);
+    }
+
+    const Command RunDesignerDownloadCommand_ = [](const std::string& f, const std::string& d) {
+        return RunDesignerDownloadCommand(Program, f, d);
+    };
+    std::string file_;
+    Bytes image_;
+};
+
+// Named by its folder, or the device the window would open; the file relative to
+// the current folder.
+TEST_F(DesignerCommandTest, AGoodDownloadExitsZeroWithTheImageOnThePanel) {
+    for (bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        devices_.clear();
+        devicesim::Device& device = StartDevice(named ? "named" : "found");
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(root_);
+        const int status = Download("Panel.XJP", named ? device.Folder() : "");
+        std::filesystem::current_path(before);
+        EXPECT_EQ(status, 0);
+        ExpectImageOnThePanel(device);
+        EXPECT_EQ(ErrLines(),
+                  Join(Tenths(Prefix("Panel.XJP")), {Prefix("Panel.XJP") + "Down Load Finish !"}));
+        EXPECT_FALSE(PipesOpen());
+    }
+}
+
+TEST_F(DesignerCommandTest, OnATerminalTheProgressLineIsRewritten) {
+    devicesim::Device& device = StartDevice();
+    ASSERT_EQ(RunOnTerminal(RunDesignerDownloadCommand_, file_, device.Folder()), 0);
+    const std::string p = Prefix(file_);
+    std::string expected;
+    for (int block = 0; block < 16; ++block) {
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d %%", block * 100 / 16);
+        expected += "\r" + p + percent;
+    }
+    expected += "\n" + p + "Down Load Finish !\n";
+    EXPECT_EQ(err_, expected);
+}
+
+// No device, a device that does not answer, one that is gone mid-transfer, one
+// that refuses a block: exit 1 with the reason.
+TEST_F(DesignerCommandTest, ADeadOrRefusingPanelExitsOneWithTheReason) {
+    const ScaledLink scaled(0.1);
+    const std::string p = Prefix(file_);
+    struct Case {
+        const char* what;
+        std::function<std::string()> device; // the folder named, "" for none
+        Lines tail;
+    };
+    const std::vector<Case> cases = {
+        {"no device", [] { return std::string(); }, {p + NoDeviceText}},
+        {"no device at the folder named",
+         [this] { return root_ + "/nothing"; },
+         {p + NoDeviceText}},
+        {"silent",
+         [this] {
+             devicesim::Device& d = StartDevice("silent");
+             d.SetSilent(true);
+             return d.Folder();
+         },
+         {p + "Communication Error !!!", p + NoDeviceText}},
+        {"refusing",
+         [this] {
+             devicesim::Device& d = StartDevice("refusing");
+             d.RefuseBlockAt(0x3000);
+             return d.Folder();
+         },
+         {p + "0 %", p + "10 %", p + "设备拒绝了数据块 0x3000", p + "Download Fail !"}},
+        {"gone",
+         [this] {
+             devicesim::Device& d = StartDevice("gone");
+             // Block 0x3000 is still answered.
+             d.SetRequestLog([&d](const Bytes& r) {
+                 if (r.size() > 6 && r[1] == 0x90 && r[4] == 0x30) {
+                     d.SetSilent(true);
+                     devicesim::RemoveDeviceFolder(d.Folder());
+                 }
+             });
+             return d.Folder();
+         },
+         {p + "0 %", p + "10 %", p + "20 %", p + "Communication Error !!!", p + "设备已断开",
+          p + "Download Fail !"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        devices_.clear();
+        const std::string device = c.device();
+        EXPECT_EQ(Download(file_, device), 1);
+        EXPECT_EQ(ErrLines(), Utf8(c.tail));
+        EXPECT_FALSE(PipesOpen());
+    }
+}
+
+// Refused with the window's words before the link is opened.
+TEST_F(DesignerCommandTest, AFileTheWindowWouldRefuseSendsNothing) {
+    devicesim::Device& device = StartDevice();
+    struct Case {
+        const char* what;
+        std::string name;
+        Bytes bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"too small", "Small.XJP", Bytes(DownloadMinFileSize - 1, 0x11), "文件长度无效 !"},
+        {"the script tool's image", "Script.PDC", image_,
+         "由于文件类型或者版本不对，不能打开该文件：" + root_ + "/Script.PDC"},
+        {"not there", "Missing.XJP", {}, "文件不存在 !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = root_ + "/" + c.name;
+        if (!c.bytes.empty())
+            WriteFile(path, c.bytes);
+        EXPECT_EQ(Download(path, device.Folder()), 1);
+        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(path) + c.message}));
+    }
+    EXPECT_EQ(device.RequestCount(), 0u);
+}
+
+TEST_F(DesignerCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
+    devicesim::Device& device = StartDevice();
+    InterruptAtBlock(device, 0x90, 0x3000);
+    EXPECT_EQ(Download(file_, device.Folder()), 130);
+    device.SetRequestLog(nullptr);
+    EXPECT_EQ(device.EndCount(), 0);
+    EXPECT_FALSE(device.Written(0x4000, 1));
+    EXPECT_EQ(ErrLines(), Utf8((Lines{Prefix(file_) + "0 %", Prefix(file_) + "10 %"})));
+    EXPECT_FALSE(PipesOpen());
+    // The handler is the caller's again.
+    struct sigaction action {};
+    sigaction(SIGINT, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "CommandLine.h"
+#include "DownloadCommandLine.h"
 
 #include "About.h"
 #include "Buttonset.h"
@@ -49,7 +50,6 @@
 #include "Zrdown.h"
 #include "gdiplus/GdiPlusStartup.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -122,10 +122,8 @@ int RunDesigner(int argc, char** argv) {
     if (line.Run == Mode::Help || line.Run == Mode::Version || line.Run == Mode::UsageError)
         return vcl::AnswerCommandLine(DesignerProgram(), line);
     vcl::ChooseQtPlatform(line.Run != Mode::Window);
-    if (line.Run == Mode::Download) {
-        std::fprintf(stderr, "m63: --download: WIRING PENDING\n");
-        return 1;
-    }
+    if (line.Run == Mode::Download)
+        return RunDesignerDownloadCommand("m63", line.File, line.Device);
     static int args = 0;
     args = argc;
     // GDI+ runs for the whole program, whatever pictures come and go.

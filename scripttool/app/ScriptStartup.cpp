@@ -2,6 +2,7 @@
 
 #include "Btnren.h"
 #include "CommandLine.h"
+#include "DownloadCommandLine.h"
 #include "DefMacro.h"
 #include "Debug.h"
 #include "Down.h"
@@ -13,7 +14,6 @@
 #include "Unit3.h"
 #include "gdiplus/GdiPlusStartup.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -59,10 +59,8 @@ int RunScriptTool(int argc, char** argv) {
     if (line.Run == Mode::Help || line.Run == Mode::Version || line.Run == Mode::UsageError)
         return vcl::AnswerCommandLine(ScriptToolProgram(), line);
     vcl::ChooseQtPlatform(line.Run != Mode::Window);
-    if (line.Run == Mode::Download) {
-        std::fprintf(stderr, "FQScript: --download: WIRING PENDING\n");
-        return 1;
-    }
+    if (line.Run == Mode::Download)
+        return RunScriptDownloadCommand("FQScript", line.File, line.Device);
     static int args = 0;
     args = argc;
     // GDI+ runs for the whole program.

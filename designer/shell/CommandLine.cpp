@@ -10,10 +10,7 @@
 #include "Gbk.h"
 #include "SysUtils.h"
 
-#include <QTimer>
-
 #include <cstdio>
-#include <exception>
 
 namespace {
 const char* const Warning = "系统警告";
@@ -37,53 +34,35 @@ const vcl::CommandLineProgram& DesignerProgram() {
 
 void OpenCommandLineProject(const std::string& file) {
     const AnsiString name = vcl::CommandLineFileName(file);
-    QTimer::singleShot(0, [name] {
-        if (MainForm == nullptr)
-            return;
-        try {
-            if (!OpenNamedProject(name))
-                MainForm->SetCaption(TMainForm::GetTitle());
-        } catch (const std::exception& e) {
-            Application->ShowException(e);
-        }
+    vcl::OpenWhenRunning([name] {
+        if (MainForm != nullptr && !OpenNamedProject(name))
+            MainForm->SetCaption(TMainForm::GetTitle());
     });
 }
 
 int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& line) {
-    vcl::CommandLineMessages messages("m63");
-    TDateTime when = 0;
-    std::string error;
-    if (!vcl::CommandLineImageTime(when, error)) {
-        messages.PrintUtf8(error);
-        return 1;
-    }
-    messages.SetFile(line.File);
-    int status = 1;
-    try {
-        Application->Initialize(argc, argv);
-        Application->Title = "m63";
-        CreateStartupForms();
-        // A batch compile leaves the user's list of recent projects alone.
-        TOptionForm* options = OptionForm;
-        OptionForm = nullptr;
-        const bool opened = OpenNamedProject(vcl::CommandLineFileName(line.File));
-        OptionForm = options;
-        if (opened) {
+    return vcl::RunWindowlessCompile(
+        "m63", line.File, [&](TDateTime when, vcl::CommandLineMessages& messages) {
+            Application->Initialize(argc, argv);
+            Application->Title = "m63";
+            CreateStartupForms();
+            // A batch compile leaves the user's list of recent projects alone.
+            TOptionForm* options = OptionForm;
+            OptionForm = nullptr;
+            const bool opened = OpenNamedProject(vcl::CommandLineFileName(line.File));
+            OptionForm = options;
+            if (!opened)
+                return false;
             ProjectObjectBaseClassV0100* project = MainForm->Project;
             const AnsiString image = line.Output.empty() ? ProposedImageFile(project)
                                                          : vcl::CommandLineFileName(line.Output);
             TMemoryStream bytes;
-            if (BuildProjectImageFile(project, bytes, when)) {
-                messages.SetFile(line.Output.empty() ? vcl::NativePath(image) : line.Output);
-                if (WriteProjectImageFile(image, bytes)) {
-                    std::printf("%s\n", vcl::NativePath(image).c_str());
-                    status = 0;
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        messages.Print(e.what());
-        status = 1;
-    }
-    return vcl::EndWindowlessRun(status);
+            if (!BuildProjectImageFile(project, bytes, when))
+                return false;
+            messages.SetFile(line.Output.empty() ? vcl::NativePath(image) : line.Output);
+            if (!WriteProjectImageFile(image, bytes))
+                return false;
+            std::printf("%s\n", vcl::NativePath(image).c_str());
+            return true;
+        });
 }

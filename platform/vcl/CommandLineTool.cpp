@@ -8,10 +8,12 @@
 #include <QCommandLineParser>
 #include <QtGlobal>
 #include <QStringList>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 
 #ifndef M63_VERSION
@@ -204,12 +206,6 @@ AnsiString CommandLineFileName(const std::string& file) {
     return FromNativePath(ec ? file : path.lexically_normal().string());
 }
 
-int EndWindowlessRun(int status) {
-    Application->Terminate();
-    Application->Run();
-    return status;
-}
-
 CommandLineMessages::CommandLineMessages(const char* program) : program_(program) {
     // Qt's notes on its own set-up are no lines of a batch run; its errors are.
     previousQt_ = qInstallMessageHandler(
@@ -248,6 +244,38 @@ void CommandLineMessages::PrintUtf8(const std::string& text) const {
     line += OneLine(text) + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+}
+
+void OpenWhenRunning(std::function<void()> open) {
+    QTimer::singleShot(0, [open = std::move(open)] {
+        try {
+            open();
+        } catch (const std::exception& e) {
+            Application->ShowException(e);
+        }
+    });
+}
+
+int RunWindowlessCompile(const char* program, const std::string& file,
+                         const std::function<bool(TDateTime when, CommandLineMessages&)>& compile) {
+    CommandLineMessages messages(program);
+    TDateTime when = 0;
+    std::string error;
+    if (!CommandLineImageTime(when, error)) {
+        messages.PrintUtf8(error);
+        return 1;
+    }
+    messages.SetFile(file);
+    bool written = false;
+    try {
+        written = compile(when, messages);
+    } catch (const std::exception& e) {
+        messages.Print(e.what());
+    }
+    // The forms and the application go as after the message loop.
+    Application->Terminate();
+    Application->Run();
+    return written ? 0 : 1;
 }
 
 } // namespace vcl

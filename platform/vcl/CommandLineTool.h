@@ -54,10 +54,6 @@ bool CommandLineImageTime(TDateTime& when, std::string& error);
 // absolute from the current folder.
 AnsiString CommandLineFileName(const std::string& file);
 
-// The end of a windowless run: the forms and the application are freed as
-// after the message loop; returns status.
-int EndWindowlessRun(int status);
-
 // While alive, every message box becomes one line "program: FILE: text" on
 // stderr (UTF-8) and is answered as a batch run must: a question gets the
 // answer that changes nothing. Qt's own warnings are left out.
@@ -82,5 +78,15 @@ private:
     std::function<int(const AnsiString&, const AnsiString&, int)> previous_;
     QtMessageHandler previousQt_ = nullptr;
 };
+
+// Runs open once the message loop runs, after the main window shows; an
+// exception goes to the exception box.
+void OpenWhenRunning(std::function<void()> open);
+
+// The frame of a windowless compile of `file`: boxes as lines, the image time,
+// an exception as a line, the forms and the application freed at the end.
+// compile answers whether the image was written; the exit status.
+int RunWindowlessCompile(const char* program, const std::string& file,
+                         const std::function<bool(TDateTime when, CommandLineMessages&)>& compile);
 
 } // namespace vcl

@@ -10,10 +10,7 @@
 #include "Gbk.h"
 #include "StdCtrls.h"
 
-#include <QTimer>
-
 #include <cstdio>
-#include <exception>
 
 namespace {
 const char* const BadScript = "脚本无效 : ";
@@ -53,49 +50,32 @@ const vcl::CommandLineProgram& ScriptToolProgram() {
 
 void OpenCommandLineProject(const std::string& file) {
     const AnsiString name = vcl::CommandLineFileName(file);
-    QTimer::singleShot(0, [name] {
-        if (MainForm == nullptr)
-            return;
-        try {
+    vcl::OpenWhenRunning([name] {
+        if (MainForm != nullptr)
             MyPrjData.LoadProjectFile(name);
-        } catch (const std::exception& e) {
-            Application->ShowException(e);
-        }
     });
 }
 
 int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& line) {
-    vcl::CommandLineMessages messages("FQScript");
-    TDateTime when = 0;
-    std::string error;
-    if (!vcl::CommandLineImageTime(when, error)) {
-        messages.PrintUtf8(error);
-        return 1;
-    }
-    messages.SetFile(line.File);
-    messages.Rewrite = ScriptErrorLine;
-    int status = 1;
-    try {
-        StartScriptTool(argc, argv);
-        const AnsiString project = vcl::CommandLineFileName(line.File);
-        if (MyPrjData.LoadProjectFile(project)) {
+    return vcl::RunWindowlessCompile(
+        "FQScript", line.File, [&](TDateTime when, vcl::CommandLineMessages& messages) {
+            messages.Rewrite = ScriptErrorLine;
+            StartScriptTool(argc, argv);
+            const AnsiString project = vcl::CommandLineFileName(line.File);
+            if (!MyPrjData.LoadProjectFile(project))
+                return false;
             const AnsiString image = line.Output.empty() ? ChangeFileExtension(project, "PDC")
                                                          : vcl::CommandLineFileName(line.Output);
             std::vector<uint8_t> bytes;
-            if (BuildSignedProjectImage(bytes, image, when)) {
-                messages.SetFile(line.Output.empty() ? vcl::NativePath(image) : line.Output);
-                if (WriteCompiledImage(image, bytes)) {
-                    messages.SetFile(line.File);
-                    for (const AnsiString& warning : CompileWarningTexts(MyPrjData.CompileWarnings))
-                        messages.Print(warning);
-                    std::printf("%s\n", vcl::NativePath(image).c_str());
-                    status = 0;
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        messages.Print(e.what());
-        status = 1;
-    }
-    return vcl::EndWindowlessRun(status);
+            if (!BuildSignedProjectImage(bytes, image, when))
+                return false;
+            messages.SetFile(line.Output.empty() ? vcl::NativePath(image) : line.Output);
+            if (!WriteCompiledImage(image, bytes))
+                return false;
+            messages.SetFile(line.File);
+            for (const AnsiString& warning : CompileWarningTexts(MyPrjData.CompileWarnings))
+                messages.Print(warning);
+            std::printf("%s\n", vcl::NativePath(image).c_str());
+            return true;
+        });
 }

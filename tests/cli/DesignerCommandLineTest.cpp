@@ -21,19 +21,12 @@ namespace {
 using clitest::Lines;
 using clitest::ReadAll;
 using clitest::RunProgram;
+using clitest::U8;
 
 constexpr long long Epoch = 1700000000;
 
-// What the programs print is UTF-8; the narrow literals here are the system's GBK.
-std::string U8(const char8_t* text) {
-    return reinterpret_cast<const char*>(text);
-}
-
 QProcessEnvironment CompileEnvironment(const char* keyFile = nullptr) {
-    QProcessEnvironment env = clitest::NoDisplay();
-    env.insert("M63_SIGNING_KEYS", QString::fromStdString(keyFile ? keyFile : TestKeyFilePath()));
-    env.insert("SOURCE_DATE_EPOCH", QString::number(Epoch));
-    return env;
+    return clitest::CompileEnvironment(keyFile ? keyFile : TestKeyFilePath(), Epoch);
 }
 
 class DesignerCommandLineTest : public ImageTest {

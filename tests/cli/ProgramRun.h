@@ -31,6 +31,14 @@ inline QProcessEnvironment NoDisplay() {
     return env;
 }
 
+// A compile's environment: the key file and SOURCE_DATE_EPOCH.
+inline QProcessEnvironment CompileEnvironment(const std::string& keyFile, long long epoch) {
+    QProcessEnvironment env = NoDisplay();
+    env.insert("M63_SIGNING_KEYS", QString::fromStdString(keyFile));
+    env.insert("SOURCE_DATE_EPOCH", QString::number(epoch));
+    return env;
+}
+
 inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
                              const QProcessEnvironment& env = NoDisplay(),
                              const std::string& folder = std::string()) {
@@ -73,6 +81,11 @@ struct Folder {
     std::string operator/(const std::string& name) const { return Path + "/" + name; }
     std::string Path;
 };
+
+// What the programs print is UTF-8; the narrow literals of the tests are the system's GBK.
+inline std::string U8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
+}
 
 // The lines of a program's stderr.
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -13,12 +13,9 @@
 namespace {
 using clitest::Lines;
 using clitest::RunProgram;
+using clitest::U8;
 
 constexpr long long Epoch = 1700000000;
-
-std::string U8(const char8_t* text) {
-    return reinterpret_cast<const char*>(text);
-}
 
 std::string KeyFile() {
     static const clitest::Folder folder;
@@ -35,10 +32,7 @@ const SigningKeySet& Keys() {
 }
 
 QProcessEnvironment CompileEnvironment() {
-    QProcessEnvironment env = clitest::NoDisplay();
-    env.insert("M63_SIGNING_KEYS", QString::fromStdString(KeyFile()));
-    env.insert("SOURCE_DATE_EPOCH", QString::number(Epoch));
-    return env;
+    return clitest::CompileEnvironment(KeyFile(), Epoch);
 }
 
 class ScriptCommandLineTest : public PrjFileTest {

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 namespace {
 using clitest::Lines;
 using clitest::RunProgram;
@@ -41,13 +43,17 @@ protected:
         PrjFileTest::SetUp();
         Keys();
     }
-    // A project with a key of a relay row and a script, saved under that name.
-    std::string SaveProject(const char* name, const char* source) {
+    // A project with a key of a relay row and a script, saved under that name;
+    // more changes it before the save.
+    std::string SaveProject(const char* name, const char* source,
+                            const std::function<void()>& more = {}) {
         const int n = AddKey();
         Key(n).Name = "电源";
         F()->DeviceCodeButtonClick(24); // relay 1 on
         F()->ToolButtonAddScriptClick(nullptr);
         Script(n + 1).Source = source;
+        if (more)
+            more();
         Save(name);
         ResetProject(MyTree);
         BuildProjectTree(MyTree);
@@ -126,6 +132,11 @@ TEST_F(ScriptCommandLineTest, WithoutOutputTheImageGoesBesideTheProject) {
 TEST_F(ScriptCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
     const std::string good = SaveProject("good.DSC", "PRINT 1");
     const std::string bad = SaveProject("bad.DSC", "PRINT 1\r\nGOTO NOWHERE");
+    const std::string twice = SaveProject("twice.DSC", "PRINT 1", [this] {
+        F()->VarAddClick(nullptr);
+        F()->VarAddClick(nullptr);
+        MyTree.Variables[1].Variable->Name = MyTree.Variables[0].Variable->Name;
+    });
     clitest::Bytes damaged = ReadAll(good);
     damaged[damaged.size() / 2] ^= 0xFF;
     clitest::WriteAll(dir / "damaged.DSC", damaged);
@@ -137,7 +148,8 @@ TEST_F(ScriptCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
     const struct {
         std::string Project, Output, File, Message;
     } cases[] = {
-        {bad, output, bad, U8(u8"script 脚本002 line 2: ")},
+        {bad, output, bad, U8(u8"script 脚本002 line 2: Wrong label name: NOWHERE")},
+        {twice, output, twice, U8(u8"script 脚本002: 变量无效 : Var0000")},
         {(dir / "damaged.DSC").string(), output, (dir / "damaged.DSC").string(),
          U8(u8"非法的工程文件")},
         {(dir / "none.DSC").string(), output, (dir / "none.DSC").string(), ""},
@@ -154,6 +166,16 @@ TEST_F(ScriptCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
         EXPECT_EQ(ReadAll(output), old);
         EXPECT_FALSE(fs::exists(unwritable));
     }
+}
+
+TEST_F(ScriptCommandLineTest, CompileWarningsAreLinesOfAWrittenImage) {
+    const std::string project = SaveProject("empty.DSC", "PRINT 1", [this] { AddKey(); });
+    const std::string image = (dir / "empty.PDC").string();
+    const auto run = Compile(project, image);
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, image + "\n");
+    EXPECT_EQ(run.Err, "FQScript: " + project + ": " + U8(u8"发现空的控制码") + "\n");
+    EXPECT_TRUE(fs::exists(image));
 }
 
 TEST_F(ScriptCommandLineTest, AFileNamedForTheWindowOpensInIt) {

@@ -1,4 +1,6 @@
 // The compile command: the open project into a signed download image file.
+#include "CompileCommand.h"
+
 #include "MainForm.h"
 
 #include "AtomicFile.h"
@@ -9,6 +11,30 @@
 #include "ProjectObjectBaseClassV0100.h"
 #include "SigningKeys.h"
 #include "SysUtils.h"
+
+AnsiString ProposedImageFile(ProjectObjectBaseClassV0100* project) {
+    const AnsiString dir = ExtractFileDir(project->FileName);
+    const AnsiString name = project->ItemName + ".XJP";
+    return dir.IsEmpty() ? name : IncludeTrailingPathDelimiter(dir) + name;
+}
+
+bool BuildProjectImageFile(ProjectObjectBaseClassV0100* project, TMemoryStream& image,
+                           TDateTime when) {
+    const SigningKeySet* keys = ProgramSigningKeys();
+    if (keys == nullptr) {
+        Application->MessageBox(SigningKeyFileMessage(), "系统警告", MB_OK);
+        return false;
+    }
+    return BuildProjectImage(project, &image, *keys, when) != 0;
+}
+
+bool WriteProjectImageFile(const AnsiString& name, TMemoryStream& image) {
+    if (vcl::WriteFileReplacing(vcl::NativePath(name), image.Memory(),
+                                static_cast<size_t>(image.Size())) == vcl::FileWriteResult::Ok)
+        return true;
+    Application->MessageBox("文件写操作错误，请检查存储介质的正确性", "系统警告", MB_OK);
+    return false;
+}
 
 void TMainForm::N7Click(TObject*) {
     if (Project == nullptr)
@@ -26,15 +52,7 @@ void TMainForm::N7Click(TObject*) {
     if (FileExists(name) &&
         Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !", "系统警告", MB_YESNO) != IDYES)
         return;
-    const SigningKeySet* keys = ProgramSigningKeys();
-    if (keys == nullptr) {
-        Application->MessageBox(SigningKeyFileMessage(), "系统警告", MB_OK);
-        return;
-    }
     TMemoryStream image;
-    if (BuildProjectImage(Project, &image, *keys, Now()) == 0)
-        return;
-    if (vcl::WriteFileReplacing(vcl::NativePath(name), image.Memory(),
-                                static_cast<size_t>(image.Size())) != vcl::FileWriteResult::Ok)
-        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", "系统警告", MB_OK);
+    if (BuildProjectImageFile(Project, image, Now()))
+        WriteProjectImageFile(name, image);
 }

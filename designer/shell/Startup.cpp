@@ -1,5 +1,8 @@
 #include "Startup.h"
 
+#include "CommandLine.h"
+#include "DownloadCommandLine.h"
+
 #include "About.h"
 #include "Buttonset.h"
 #include "Clockset.h"
@@ -113,10 +116,20 @@ void CreateStartupForms() {
 }
 
 int RunDesigner(int argc, char** argv) {
+    // Help, version and usage errors need no display.
+    const vcl::CommandLine line = vcl::ParseCommandLine(DesignerProgram(), argc, argv);
+    using Mode = vcl::CommandLine::Mode;
+    if (line.Run == Mode::Help || line.Run == Mode::Version || line.Run == Mode::UsageError)
+        return vcl::AnswerCommandLine(DesignerProgram(), line);
+    vcl::ChooseQtPlatform(line.Run != Mode::Window);
+    if (line.Run == Mode::Download)
+        return RunDesignerDownloadCommand("m63", line.File, line.Device);
     static int args = 0;
     args = argc;
     // GDI+ runs for the whole program, whatever pictures come and go.
     GdiPlusSession gdiplus;
+    if (line.Run == Mode::Compile)
+        return CompileCommandLineProject(args, argv, line);
     try {
         Application->Initialize(args, argv);
         Application->Title = "m63";
@@ -126,6 +139,8 @@ int RunDesigner(int argc, char** argv) {
         Application->ShowException(e);
         return 1;
     }
+    if (!line.File.empty())
+        OpenCommandLineProject(line.File);
     try {
         Application->Run();
     } catch (const std::exception& e) {

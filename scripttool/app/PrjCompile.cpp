@@ -1,4 +1,5 @@
 // The compile of the project into the signed download image (*.PDC).
+#include "PrjCompile.h"
 #include "PrjData.h"
 
 #include "AtomicFile.h"
@@ -184,7 +185,7 @@ bool PrjData::ReportFileStatus(ProjectFile& file, const AnsiString& name) {
     return false;
 }
 
-void PrjData::ShowCompileResult(const AnsiString& text) {
+std::vector<AnsiString> CompileWarningTexts(uint8_t flags) {
     static const struct {
         uint8_t Flag;
         const char* Text;
@@ -193,10 +194,17 @@ void PrjData::ShowCompileResult(const AnsiString& text) {
                     {WarnCodeCut, "控制码数据超过255个，超过部分丢失"},
                     {WarnTooBig, "编译形成的代码超出范围，超出部分丢失"},
                     {WarnKeyTooBig, "一个按键的控制代码太大，超出可编译范围，数据丢失"}};
-    AnsiString result = text;
+    std::vector<AnsiString> texts;
     for (const auto& w : warnings)
-        if (CompileWarnings & w.Flag)
-            result += AnsiString("\r\n\r\n") + w.Text;
+        if (flags & w.Flag)
+            texts.push_back(w.Text);
+    return texts;
+}
+
+void PrjData::ShowCompileResult(const AnsiString& text) {
+    AnsiString result = text;
+    for (const AnsiString& warning : CompileWarningTexts(CompileWarnings))
+        result += AnsiString("\r\n\r\n") + warning;
     if (!result.IsEmpty())
         Application->MessageBox(result, Notice, MB_OK);
 }
@@ -465,6 +473,29 @@ bool PrjData::BuildDownloadImage(std::vector<uint8_t>& image, const SigningKeySe
     return protect_download_image(image, keys, when);
 }
 
+bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outputName,
+                             TDateTime when) {
+    if (!MyPrjData.BuildDownloadBody(image, outputName))
+        return false;
+    const SigningKeySet* keys = ProgramSigningKeys();
+    if (keys == nullptr) {
+        Application->MessageBox(AnsiString("签名密钥文件无效：") +
+                                    vcl::FromNativePath(SigningKeyFilePath()),
+                                PrjCompileWarning, MB_OK);
+        return false;
+    }
+    protect_download_image(image, *keys, when);
+    return true;
+}
+
+bool WriteCompiledImage(const AnsiString& name, const std::vector<uint8_t>& image) {
+    if (vcl::WriteFileReplacing(vcl::NativePath(name), image.data(), image.size()) ==
+        vcl::FileWriteResult::Ok)
+        return true;
+    Application->MessageBox(PrjCompileWriteError, PrjCompileWarning, MB_OK);
+    return false;
+}
+
 bool PrjData::compile_project() {
     if (MainForm == nullptr)
         return false;
@@ -479,25 +510,12 @@ bool PrjData::compile_project() {
         return false;
     const AnsiString name = ChangeFileExtension(dialog->FileName(), "PDC");
     dialog->SetFileName(name);
-    std::vector<uint8_t> body;
-    if (!BuildDownloadBody(body, name))
+    std::vector<uint8_t> image;
+    if (!BuildSignedProjectImage(image, name, Now()))
         return false;
-    const SigningKeySet* keys = ProgramSigningKeys();
-    if (keys == nullptr) {
-        Application->MessageBox(AnsiString("签名密钥文件无效：") +
-                                    vcl::FromNativePath(SigningKeyFilePath()),
-                                PrjCompileWarning, MB_OK);
-        return false;
-    }
-    protect_download_image(body, *keys, Now());
-    if (PrjCompileExists(name) &&
-        Application->MessageBox("文件已存在，覆盖这个文件吗 ?", PrjCompileWarning, MB_YESNO) != IDYES)
+    if (PrjCompileExists(name) && Application->MessageBox("文件已存在，覆盖这个文件吗 ?",
+                                                          PrjCompileWarning, MB_YESNO) != IDYES)
         return false;
     // The old file is replaced only once the new one is complete.
-    if (vcl::WriteFileReplacing(vcl::NativePath(name), body.data(), body.size()) !=
-        vcl::FileWriteResult::Ok) {
-        Application->MessageBox(PrjCompileWriteError, PrjCompileWarning, MB_OK);
-        return false;
-    }
-    return true;
+    return WriteCompiledImage(name, image);
 }

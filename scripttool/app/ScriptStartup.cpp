@@ -1,6 +1,8 @@
 #include "ScriptStartup.h"
 
 #include "Btnren.h"
+#include "CommandLine.h"
+#include "DownloadCommandLine.h"
 #include "DefMacro.h"
 #include "Debug.h"
 #include "Down.h"
@@ -51,16 +53,28 @@ void StartScriptTool(int& argc, char** argv) {
 }
 
 int RunScriptTool(int argc, char** argv) {
+    // Help, version and usage errors need no display.
+    const vcl::CommandLine line = vcl::ParseCommandLine(ScriptToolProgram(), argc, argv);
+    using Mode = vcl::CommandLine::Mode;
+    if (line.Run == Mode::Help || line.Run == Mode::Version || line.Run == Mode::UsageError)
+        return vcl::AnswerCommandLine(ScriptToolProgram(), line);
+    vcl::ChooseQtPlatform(line.Run != Mode::Window);
+    if (line.Run == Mode::Download)
+        return RunScriptDownloadCommand("FQScript", line.File, line.Device);
     static int args = 0;
     args = argc;
     // GDI+ runs for the whole program.
     GdiPlusSession gdiplus;
+    if (line.Run == Mode::Compile)
+        return CompileCommandLineProject(args, argv, line);
     try {
         StartScriptTool(args, argv);
     } catch (const std::exception& e) {
         Application->ShowException(e);
         return 1;
     }
+    if (!line.File.empty())
+        OpenCommandLineProject(line.File);
     try {
         Application->Run();
     } catch (const std::exception& e) {

@@ -1,0 +1,92 @@
+// What both programs share at the command line: the options, parsed before any
+// application exists, the platform each mode runs on, and boxes as stderr lines.
+#pragma once
+
+#include "AnsiString.h"
+#include "SysUtils.h"
+
+#include <QtGlobal>
+
+#include <functional>
+#include <string>
+
+namespace vcl {
+
+// How a program names itself and its files in its help and usage lines.
+struct CommandLineProgram {
+    const char* Name;         // "m63"
+    const char* Description;  // one line under the usage
+    const char* Project;      // "PROJECT.MFP"
+    const char* Image;        // "IMAGE.XJP"
+    const char* DefaultImage; // where --compile writes without --output
+};
+
+struct CommandLine {
+    enum class Mode { Window, Help, Version, Compile, Download, UsageError };
+    Mode Run = Mode::Window;
+    // The file named: the project to open or compile, or the image to download
+    // (UTF-8, as given).
+    std::string File;
+    std::string Output;
+    std::string Device;
+    // The help text, the version line or the usage error.
+    std::string Text;
+};
+
+// argv[0] is the program; nothing of Qt's application is needed.
+CommandLine ParseCommandLine(const CommandLineProgram& program, int argc, char** argv);
+// Prints the help or version on stdout (0) or the usage error on stderr (2).
+int AnswerCommandLine(const CommandLineProgram& program, const CommandLine& line);
+// The version of both programs.
+const char* ProgramVersion();
+
+// Before the application exists: the offscreen platform for the modes without a
+// window; for the window X11 through XWayland where both are found, unless the
+// user chose a platform.
+void ChooseQtPlatform(bool windowless);
+
+// The image time of a windowless compile: SOURCE_DATE_EPOCH (seconds since
+// 1970 in UTC) when set, else now. False, with the reason, for a value that is
+// no such count.
+bool CommandLineImageTime(TDateTime& when, std::string& error);
+
+// The path of a file named on the command line as the system names files,
+// absolute from the current folder.
+AnsiString CommandLineFileName(const std::string& file);
+
+// While alive, every message box becomes one line "program: FILE: text" on
+// stderr (UTF-8) and is answered as a batch run must: a question gets the
+// answer that changes nothing. Qt's own warnings are left out.
+class CommandLineMessages {
+public:
+    explicit CommandLineMessages(const char* program);
+    ~CommandLineMessages();
+    CommandLineMessages(const CommandLineMessages&) = delete;
+    CommandLineMessages& operator=(const CommandLineMessages&) = delete;
+
+    // The file the next lines are about (UTF-8).
+    void SetFile(const std::string& file) { file_ = file; }
+    // Rewrites a box's text (GBK) before it is printed; the text as it is when unset.
+    std::function<AnsiString(const AnsiString&)> Rewrite;
+    // A line about the current file, from GBK text or from UTF-8.
+    void Print(const AnsiString& text) const;
+    void PrintUtf8(const std::string& text) const;
+
+private:
+    const char* program_;
+    std::string file_;
+    std::function<int(const AnsiString&, const AnsiString&, int)> previous_;
+    QtMessageHandler previousQt_ = nullptr;
+};
+
+// Runs open once the message loop runs, after the main window shows; an
+// exception goes to the exception box.
+void OpenWhenRunning(std::function<void()> open);
+
+// The frame of a windowless compile of `file`: boxes as lines, the image time,
+// an exception as a line, the forms and the application freed at the end.
+// compile answers whether the image was written; the exit status.
+int RunWindowlessCompile(const char* program, const std::string& file,
+                         const std::function<bool(TDateTime when, CommandLineMessages&)>& compile);
+
+} // namespace vcl

@@ -1,0 +1,81 @@
+#include "CommandLine.h"
+
+#include "PrjCompile.h"
+#include "PrjData.h"
+#include "PrjFile.h"
+#include "ScriptStartup.h"
+#include "Unit1.h"
+
+#include "Forms.h"
+#include "Gbk.h"
+#include "StdCtrls.h"
+
+#include <cstdio>
+
+namespace {
+const char* const BadScript = "脚本无效 : ";
+
+// The box of a script that failed names the script; the log under it says
+// where and why, as a compiler's message does.
+AnsiString ScriptErrorLine(const AnsiString& text) {
+    const AnsiString prefix = BadScript;
+    if (text.Pos(prefix) != 1)
+        return text;
+    AnsiString name = text.SubString(prefix.Length() + 1, text.Length());
+    const int end = name.Pos("\r\n");
+    if (end > 0)
+        return "script " + name.SubString(1, end - 1) + ": " +
+               name.SubString(end + 2, name.Length());
+    TStrings* log = MainForm != nullptr ? MainForm->Log->Lines() : nullptr;
+    const int n = log != nullptr ? log->Count() : 0;
+    if (n >= 2 && log->Strings(n - 2) == "Error At:" && log->Strings(n - 1).Pos("Line ") == 1) {
+        const AnsiString where = log->Strings(n - 1).SubString(6, log->Strings(n - 1).Length());
+        const int colon = where.Pos(" : ");
+        if (colon > 0)
+            return "script " + name + " line " + where.SubString(1, colon - 1) + ": " +
+                   where.SubString(colon + 3, where.Length());
+    }
+    if (n >= 2 && log->Strings(n - 2) == text)
+        return "script " + name + ": " + log->Strings(n - 1);
+    return "script " + name;
+}
+} // namespace
+
+const vcl::CommandLineProgram& ScriptToolProgram() {
+    static const vcl::CommandLineProgram program = {
+        "FQScript", "The script tool: opens PROJECT.DSC in its window when one is named.",
+        "PROJECT.DSC", "IMAGE.PDC", "the project's file with .PDC"};
+    return program;
+}
+
+void OpenCommandLineProject(const std::string& file) {
+    const AnsiString name = vcl::CommandLineFileName(file);
+    vcl::OpenWhenRunning([name] {
+        if (MainForm != nullptr)
+            MyPrjData.LoadProjectFile(name);
+    });
+}
+
+int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& line) {
+    return vcl::RunWindowlessCompile(
+        "FQScript", line.File, [&](TDateTime when, vcl::CommandLineMessages& messages) {
+            messages.Rewrite = ScriptErrorLine;
+            StartScriptTool(argc, argv);
+            const AnsiString project = vcl::CommandLineFileName(line.File);
+            if (!MyPrjData.LoadProjectFile(project))
+                return false;
+            const AnsiString image = line.Output.empty() ? ChangeFileExtension(project, "PDC")
+                                                         : vcl::CommandLineFileName(line.Output);
+            std::vector<uint8_t> bytes;
+            if (!BuildSignedProjectImage(bytes, image, when))
+                return false;
+            messages.SetFile(line.Output.empty() ? vcl::NativePath(image) : line.Output);
+            if (!WriteCompiledImage(image, bytes))
+                return false;
+            messages.SetFile(line.File);
+            for (const AnsiString& warning : CompileWarningTexts(MyPrjData.CompileWarnings))
+                messages.Print(warning);
+            std::printf("%s\n", vcl::NativePath(image).c_str());
+            return true;
+        });
+}

@@ -1,0 +1,18 @@
+// The compile's steps, shared by the window's command and the command line.
+#pragma once
+
+#include "AnsiString.h"
+#include "SysUtils.h"
+
+#include <cstdint>
+#include <vector>
+
+// The signed image of the open project at that time, with the user's keys;
+// false after the box of a refusal. outputName is named by the box of an
+// image without keys.
+bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outputName,
+                             TDateTime when);
+// The image replaces the file only once complete; false after the box of a failed write.
+bool WriteCompiledImage(const AnsiString& name, const std::vector<uint8_t>& image);
+// The texts of the warnings a compile collected.
+std::vector<AnsiString> CompileWarningTexts(uint8_t warnings);

@@ -1,0 +1,101 @@
+// The built programs run as a user runs them from a terminal without a display.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace clitest {
+using Bytes = std::vector<uint8_t>;
+
+struct ProgramRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// No display of any kind and no platform chosen: what the program needs it chooses itself.
+inline QProcessEnvironment NoDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SOURCE_DATE_EPOCH"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+// A compile's environment: the key file and SOURCE_DATE_EPOCH.
+inline QProcessEnvironment CompileEnvironment(const std::string& keyFile, long long epoch) {
+    QProcessEnvironment env = NoDisplay();
+    env.insert("M63_SIGNING_KEYS", QString::fromStdString(keyFile));
+    env.insert("SOURCE_DATE_EPOCH", QString::number(epoch));
+    return env;
+}
+
+inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
+                             const QProcessEnvironment& env = NoDisplay(),
+                             const std::string& folder = std::string()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!folder.empty())
+        process.setWorkingDirectory(QString::fromStdString(folder));
+    process.start(QStringLiteral(M63_BINARY_DIR "/bin/") + QString::fromLatin1(program), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.Exit = process.exitCode();
+    run.Out = process.readAllStandardOutput().toStdString();
+    run.Err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+inline Bytes ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::filesystem::path& path, const Bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+}
+
+// A folder of its own for each test, removed afterwards.
+struct Folder {
+    Folder() {
+        char name[] = "/tmp/m63-cli-XXXXXX";
+        if (mkdtemp(name) != nullptr)
+            Path = name;
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+    std::string operator/(const std::string& name) const { return Path + "/" + name; }
+    std::string Path;
+};
+
+// What the programs print is UTF-8; the narrow literals of the tests are the system's GBK.
+inline std::string U8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
+}
+
+// The lines of a program's stderr.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+} // namespace clitest

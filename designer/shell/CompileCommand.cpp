@@ -34,7 +34,8 @@ void TMainForm::N7Click(TObject*) {
     TMemoryStream image;
     if (BuildProjectImage(Project, &image, *keys, Now()) == 0)
         return;
-    if (vcl::WriteFileReplacing(vcl::NativePath(name), image.Memory(),
-                                static_cast<size_t>(image.Size())) != vcl::FileWriteResult::Ok)
-        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", "系统警告", MB_OK);
+    const vcl::FileWriteStatus written = vcl::WriteFileReplacing(
+        vcl::NativePath(name), image.Memory(), static_cast<size_t>(image.Size()));
+    if (written != vcl::FileWriteResult::Ok)
+        Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), "系统警告", MB_OK);
 }

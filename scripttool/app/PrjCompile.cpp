@@ -18,7 +18,6 @@
 namespace {
 const char* const PrjCompileWarning = "系统警告";
 const char* const Notice = "系统提示";
-const char* const PrjCompileWriteError = "文件写操作错误，请检查存储介质的正确性";
 
 constexpr uint16_t BodyFormatWritten = 0x5001;
 constexpr uint32_t ImageLimit = 0x40000;
@@ -490,13 +489,15 @@ bool PrjData::compile_project() {
         return false;
     }
     protect_download_image(body, *keys, Now());
-    if (PrjCompileExists(name) &&
-        Application->MessageBox("文件已存在，覆盖这个文件吗 ?", PrjCompileWarning, MB_YESNO) != IDYES)
+    if (PrjCompileExists(name) && Application->MessageBox("文件已存在，覆盖这个文件吗 ?",
+                                                          PrjCompileWarning, MB_YESNO) != IDYES)
         return false;
     // The old file is replaced only once the new one is complete.
-    if (vcl::WriteFileReplacing(vcl::NativePath(name), body.data(), body.size()) !=
-        vcl::FileWriteResult::Ok) {
-        Application->MessageBox(PrjCompileWriteError, PrjCompileWarning, MB_OK);
+    const vcl::FileWriteStatus written =
+        vcl::WriteFileReplacing(vcl::NativePath(name), body.data(), body.size());
+    if (written != vcl::FileWriteResult::Ok) {
+        Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), PrjCompileWarning,
+                                MB_OK);
         return false;
     }
     return true;

@@ -201,7 +201,8 @@ TEST_F(PrjFileTest, AFailedWriteKeepsTheOldFile) {
     MyTree.Modified = 1;
     MyTree.WriteFileName = (dir / "t.DSC").string();
     EXPECT_FALSE(MyPrjData.SaveProjectFile());
-    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性\r\n文件：" +
+                             (dir / "t.DSC").string() + "\r\n原因：Is a directory");
     EXPECT_EQ(MyTree.Modified, 1);
     EXPECT_TRUE(fs::is_directory(dir / "t.DSC"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -435,7 +436,8 @@ TEST_F(PrjFileTest, OpenStopsWhenTheCloseIsCancelledOrItsSaveFails) {
     F()->FileOpenClick(nullptr);
     ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
     EXPECT_TRUE(dialogs.FileDialogs()[0].Save);
-    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性\r\n文件：" +
+                             (dir / "busy.DSC").string() + "\r\n原因：Is a directory");
     EXPECT_EQ(MyPrjData.NewCancelled, 1);
     EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
     EXPECT_EQ(MyTree.Modified, 1);

@@ -453,6 +453,23 @@ TEST_F(PrjFileTest, OpenStopsWhenTheCloseIsCancelledOrItsSaveFails) {
     EXPECT_EQ(MyTree.WriteFileName, (dir / "f.DSC").string());
 }
 
+// A file cut short after any byte is refused with one box and nothing of it is kept.
+TEST_F(PrjFileTest, AFileCutShortIsRefused) {
+    BuildFixture();
+    const Bytes good = Save("f.DSC");
+    for (size_t cut = 0; cut < good.size(); cut += (cut < 300 ? 1 : 37)) {
+        dialogs.Clear();
+        EXPECT_FALSE(Load(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut))))
+            << cut;
+        ASSERT_EQ(dialogs.MessageBoxes().size(), 1u) << cut;
+        const std::string box = LastBox().str();
+        EXPECT_TRUE(box == "非法的工程文件" || box == "文件读操作错误，请检查文件的正确性")
+            << cut << " " << box;
+        EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0) << cut;
+        EXPECT_TRUE(MyTree.WriteFileName.IsEmpty()) << cut;
+    }
+}
+
 TEST_F(PrjFileTest, ARefusedFileLeavesTheMemoryImageAsItWas) {
     MyTree.MemoryImage[0] = 0x42;
     Bytes b = Save("m.DSC");

@@ -16,7 +16,6 @@ namespace {
 const char* const kControlCodeLibraryWarningCaption = "系统警告";
 const char* const kReadError = "文件读操作错误，请检查文件的正确性";
 const char* const kBadFile = "非法的代码码库文件";
-const char* const kWriteError = "文件写操作错误，请检查存储介质的正确性";
 constexpr size_t kChecksumOffset = 28;
 // The header record: magic, header size, length, checksum, count and one byte.
 constexpr size_t kHeaderRecordSize = 35;
@@ -194,9 +193,12 @@ bool ControlCodeLibrary::Write(const AnsiString& fileName) const {
     if (fileName.IsEmpty())
         return false;
     std::vector<uint8_t> file;
-    if (!Build(file) || vcl::WriteFileReplacing(vcl::NativePath(fileName), file.data(),
-                                                file.size()) != vcl::FileWriteResult::Ok) {
-        Warn(kWriteError);
+    vcl::FileWriteStatus written{vcl::FileWriteResult::WriteFailed, 0};
+    if (Build(file))
+        written = vcl::WriteFileReplacing(vcl::NativePath(fileName), file.data(), file.size());
+    if (written != vcl::FileWriteResult::Ok) {
+        Application->MessageBox(vcl::FileWriteErrorText(fileName, written.Error),
+                                kControlCodeLibraryWarningCaption, MB_OK);
         return false;
     }
     return true;

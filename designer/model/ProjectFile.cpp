@@ -6,6 +6,7 @@
 #include "Classes.h"
 #include "ColorDialogSlots.h"
 #include "FileHead.h"
+#include "Forms.h"
 #include "Gbk.h"
 #include "ObjectRecords.h"
 #include "ObjectTypes.h"
@@ -201,10 +202,10 @@ uint32_t ProjectObjectBaseClassV0100::ReadForBinaryFile(TStream* stream) {
         if (TComponent* dialog = ColorDialogOfType(ProjectType))
             ColorDialog = dialog;
     }
+    // A file cut short (shorter than its head, or than the size its head gives) or
+    // changed on its way is refused as damaged, by the path it was opened from.
     if (model == 0 || head.FileSize != length || head.CheckSum != FileImageCheckSum(data, length)) {
-        ReportUnknownProperty(head.TypeText,
-                              " - " + IntToStr(head.Version) +
-                                  "\r\nProjectObjectBaseClassV0100::ReadForBinaryFile");
+        Application->MessageBox("由于文件被损坏，不能打开该文件：" + FileName, "系统警告", MB_OK);
         return 0;
     }
     return FileHeadSize;
@@ -293,7 +294,9 @@ bool ReadProjectRecords(ProjectObjectBaseClassV0100* project, TStream* stream,
     return true;
 }
 
-bool SaveProjectFile(ProjectObjectBaseClassV0100* project, const AnsiString& fileName) {
+bool SaveProjectFile(ProjectObjectBaseClassV0100* project, const AnsiString& fileName, int* error) {
+    if (error != nullptr)
+        *error = 0;
     if (project == nullptr || fileName.IsEmpty())
         return false;
     const uint8_t modified = project->Modified;
@@ -302,8 +305,11 @@ bool SaveProjectFile(ProjectObjectBaseClassV0100* project, const AnsiString& fil
         project->Modified = modified;
         return false;
     }
-    if (vcl::WriteFileReplacing(vcl::NativePath(fileName), image.Memory(),
-                                static_cast<size_t>(image.Size())) != vcl::FileWriteResult::Ok) {
+    const vcl::FileWriteStatus written = vcl::WriteFileReplacing(
+        vcl::NativePath(fileName), image.Memory(), static_cast<size_t>(image.Size()));
+    if (written != vcl::FileWriteResult::Ok) {
+        if (error != nullptr)
+            *error = written.Error;
         project->Modified = modified;
         return false;
     }

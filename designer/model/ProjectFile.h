@@ -30,5 +30,7 @@ bool ReadProjectRecords(ProjectObjectBaseClassV0100* project, TStream* stream,
 
 // Writes the whole project file to fileName through a temporary file beside it. On
 // success Modified is cleared; on failure the old file is left as it was, Modified is
-// kept and false is returned (the caller shows the write-error message).
-bool SaveProjectFile(ProjectObjectBaseClassV0100* project, const AnsiString& fileName);
+// kept and false is returned (the caller shows the write-error message); error, when
+// given, receives the errno of a failed write (0 when the image could not be made).
+bool SaveProjectFile(ProjectObjectBaseClassV0100* project, const AnsiString& fileName,
+                     int* error = nullptr);

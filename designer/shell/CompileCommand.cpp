@@ -29,10 +29,11 @@ bool BuildProjectImageFile(ProjectObjectBaseClassV0100* project, TMemoryStream& 
 }
 
 bool WriteProjectImageFile(const AnsiString& name, TMemoryStream& image) {
-    if (vcl::WriteFileReplacing(vcl::NativePath(name), image.Memory(),
-                                static_cast<size_t>(image.Size())) == vcl::FileWriteResult::Ok)
+    const vcl::FileWriteStatus written = vcl::WriteFileReplacing(
+        vcl::NativePath(name), image.Memory(), static_cast<size_t>(image.Size()));
+    if (written == vcl::FileWriteResult::Ok)
         return true;
-    Application->MessageBox("文件写操作错误，请检查存储介质的正确性", "系统警告", MB_OK);
+    Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), "系统警告", MB_OK);
     return false;
 }
 

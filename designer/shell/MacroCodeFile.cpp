@@ -33,7 +33,9 @@ void AppendText(std::string& out, const AnsiString& text) {
     out.push_back(static_cast<char>(n >> 8));
     out.append(text.data(), n);
 }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -158,9 +160,11 @@ void TMainForm::SaveMacroCodeFile(uint16_t count, const EditCtlCode* rows) {
         return;
     const std::string image = BuildMacroCodeImage(count, rows);
     // The old file stays as it was when the write fails.
-    if (vcl::WriteFileReplacing(vcl::NativePath(name), image.data(), image.size()) !=
-        vcl::FileWriteResult::Ok)
-        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kWarningCaption, MB_OK);
+    const vcl::FileWriteStatus written =
+        vcl::WriteFileReplacing(vcl::NativePath(name), image.data(), image.size());
+    if (written != vcl::FileWriteResult::Ok)
+        Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), kWarningCaption,
+                                MB_OK);
 }
 
 bool TMainForm::LoadMacroCodeFile(uint16_t present, uint16_t& count, EditCtlCode* rows) {

@@ -305,6 +305,9 @@ public:
     void MMOpenProjectClick(TObject* Sender);
     void MMSaveProjectClick(TObject* Sender);
     void MMSaveAsProjectClick(TObject* Sender);
+    // Writes the project to fileName and notes it in the history; false after the
+    // write-error message. The project's name is left to the caller.
+    bool SaveProjectTo(const AnsiString& fileName);
     void MMCloseProjectClick(TObject* Sender);
     void N7Click(TObject* Sender);
     void N8Click(TObject* Sender);

@@ -562,15 +562,16 @@ AnsiString ChoosePartFileName(TMainForm* form, const char* filter, const char* e
 // moved over it only when complete. False after the write-error message.
 bool StorePartFile(TMemoryStream* image, const AnsiString& fileName) {
     TMemoryStream completed;
-    bool ok = SaveWithCheckSum(image, &completed) != 0;
-    if (ok)
-        ok = vcl::WriteFileReplacing(vcl::NativePath(fileName), completed.Memory(),
-                                     static_cast<size_t>(completed.Size())) ==
-             vcl::FileWriteResult::Ok;
-    if (!ok)
-        Application->MessageBox("文件写操作错误，请检查存储介质的正确性", kPartFilesWarningCaption,
-                                MB_OK);
-    return ok;
+    vcl::FileWriteStatus written{vcl::FileWriteResult::WriteFailed, 0};
+    if (SaveWithCheckSum(image, &completed) != 0)
+        written = vcl::WriteFileReplacing(vcl::NativePath(fileName), completed.Memory(),
+                                          static_cast<size_t>(completed.Size()));
+    if (written != vcl::FileWriteResult::Ok) {
+        Application->MessageBox(vcl::FileWriteErrorText(fileName, written.Error),
+                                kPartFilesWarningCaption, MB_OK);
+        return false;
+    }
+    return true;
 }
 
 // The part's file: its head, for a page or a device the icons and macros its

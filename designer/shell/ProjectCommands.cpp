@@ -11,6 +11,7 @@
 #include "ProjectFile.h"
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
+#include "AtomicFile.h"
 #include "SysUtils.h"
 
 #include <memory>
@@ -207,18 +208,23 @@ void TMainForm::MMSaveProjectClick(TObject*) {
         SelectObjectNode(handle);
         return;
     }
-    if (!SaveProjectFile(Project, Project->FileName)) {
+    SaveProjectTo(Project->FileName);
+    SelectObjectNode(handle);
+}
+
+bool TMainForm::SaveProjectTo(const AnsiString& fileName) {
+    int error = 0;
+    if (!SaveProjectFile(Project, fileName, &error)) {
         // The old file is intact and the project stays modified.
-        Application->MessageBox("文件写操作错误，请检查存储介质的正确性",
+        Application->MessageBox(vcl::FileWriteErrorText(fileName, error),
                                 kProjectCommandsWarningCaption, MB_OK);
-        SelectObjectNode(handle);
-        return;
+        return false;
     }
     if (OptionForm != nullptr) {
-        OptionForm->AddRecentFile(ProjectHistory, Project->FileName);
+        OptionForm->AddRecentFile(ProjectHistory, fileName);
         OptionForm->RefreshRecentMenus();
     }
-    SelectObjectNode(handle);
+    return true;
 }
 
 void TMainForm::MMSaveAsProjectClick(TObject*) {
@@ -233,7 +239,6 @@ void TMainForm::MMSaveAsProjectClick(TObject*) {
     if (SaveDialog->Execute()) {
         AnsiString name = ForceFileExtension(SaveDialog->FileName(), "MFP");
         SaveDialog->SetFileName(name);
-        Project->FileName = name;
         if (FileExists(name) &&
             Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !",
                                     kProjectCommandsWarningCaption, MB_YESNO) != IDYES) {
@@ -244,7 +249,9 @@ void TMainForm::MMSaveAsProjectClick(TObject*) {
         }
         Project->RefreshView();
         Project->Modified = 1;
-        MMSaveProjectClick(this);
+        // The project takes the new name only once its file is written.
+        if (SaveProjectTo(name))
+            Project->FileName = name;
     }
     if (Project != nullptr && !Project->FileName.IsEmpty())
         SetCaption(GetTitle() + " - " + Project->FileName);

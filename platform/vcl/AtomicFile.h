@@ -1,6 +1,8 @@
 // Whole-file writes that replace the target only once the new content is complete.
 #pragma once
 
+#include "AnsiString.h"
+
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
@@ -8,9 +10,20 @@
 namespace vcl {
 enum class FileWriteResult { Ok, CreateFailed, WriteFailed, ReplaceFailed };
 
+// The outcome of a write and, for a failure, the errno of the call that failed.
+struct FileWriteStatus {
+    FileWriteResult Result = FileWriteResult::Ok;
+    int Error = 0;
+    bool operator==(FileWriteResult result) const { return Result == result; }
+};
+
 // Writes data to a fresh temporary file beside path, then renames it over path.
 // mode < 0 keeps the mode of an existing target (a new one gets 0666 less the umask);
 // otherwise the file gets exactly mode. A failure leaves the old file as it was.
-FileWriteResult WriteFileReplacing(const std::string& path, const void* data, size_t size,
+FileWriteStatus WriteFileReplacing(const std::string& path, const void* data, size_t size,
                                    int mode = -1);
+
+// The box text of a failed write: the write-error sentence, the file as the user named
+// it and, when error is an errno, the reason in the user's words.
+AnsiString FileWriteErrorText(const AnsiString& path, int error);
 } // namespace vcl

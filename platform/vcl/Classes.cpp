@@ -220,7 +220,8 @@ void TStrings::LoadFromFile(const AnsiString& fileName) {
 void TStrings::SaveToFile(const AnsiString& fileName) const {
     AnsiString text = GetTextStr();
     switch (vcl::WriteFileReplacing(vcl::NativePath(fileName), text.data(),
-                                    static_cast<size_t>(text.Length()))) {
+                                    static_cast<size_t>(text.Length()))
+                .Result) {
     case vcl::FileWriteResult::Ok:
         return;
     case vcl::FileWriteResult::WriteFailed:
@@ -685,7 +686,7 @@ void TMemoryStream::SaveToStream(TStream* stream) {
 }
 
 void TMemoryStream::SaveToFile(const AnsiString& fileName) {
-    switch (vcl::WriteFileReplacing(vcl::NativePath(fileName), data_.data(), data_.size())) {
+    switch (vcl::WriteFileReplacing(vcl::NativePath(fileName), data_.data(), data_.size()).Result) {
     case vcl::FileWriteResult::Ok:
         return;
     case vcl::FileWriteResult::WriteFailed:

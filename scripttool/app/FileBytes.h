@@ -9,7 +9,6 @@
 namespace filebytes {
 
 inline const char* const Warning = "系统警告";
-inline const char* const WriteError = "文件写操作错误，请检查存储介质的正确性";
 inline const char* const ReadError = "文件读操作错误，请检查文件的正确性";
 
 // The text in a box captioned Warning, with OK.

@@ -76,9 +76,10 @@ bool save_ir_library_file(const AnsiString& name, int length, const uint8_t* cod
             return false;
     }
     const std::vector<uint8_t> file = MakeIrLibraryFile(name, length, code);
-    if (vcl::WriteFileReplacing(vcl::NativePath(fileName), file.data(), file.size()) !=
-        vcl::FileWriteResult::Ok) {
-        Box(WriteError);
+    const vcl::FileWriteStatus written =
+        vcl::WriteFileReplacing(vcl::NativePath(fileName), file.data(), file.size());
+    if (written != vcl::FileWriteResult::Ok) {
+        Box(vcl::FileWriteErrorText(fileName, written.Error).c_str());
         return false;
     }
     return true;

@@ -292,8 +292,9 @@ void TIRLearnForm::Button9Click(TObject*) {
         length = FourPartCodeSize;
     else
         return;
-    save_ir_library_file(CodeName, length, CodeBuffer);
-    Button9->SetEnabled(false);
+    // Only a written file disables the button; a cancelled or failed save keeps it.
+    if (save_ir_library_file(CodeName, length, CodeBuffer))
+        Button9->SetEnabled(false);
 }
 
 void TIRLearnForm::Button7Click(TObject*) {

@@ -19,7 +19,6 @@
 namespace {
 const char* const PrjCompileWarning = "系统警告";
 const char* const Notice = "系统提示";
-const char* const PrjCompileWriteError = "文件写操作错误，请检查存储介质的正确性";
 
 constexpr uint16_t BodyFormatWritten = 0x5001;
 constexpr uint32_t ImageLimit = 0x40000;
@@ -489,10 +488,11 @@ bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outp
 }
 
 bool WriteCompiledImage(const AnsiString& name, const std::vector<uint8_t>& image) {
-    if (vcl::WriteFileReplacing(vcl::NativePath(name), image.data(), image.size()) ==
-        vcl::FileWriteResult::Ok)
+    const vcl::FileWriteStatus written =
+        vcl::WriteFileReplacing(vcl::NativePath(name), image.data(), image.size());
+    if (written == vcl::FileWriteResult::Ok)
         return true;
-    Application->MessageBox(PrjCompileWriteError, PrjCompileWarning, MB_OK);
+    Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), PrjCompileWarning, MB_OK);
     return false;
 }
 

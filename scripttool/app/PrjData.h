@@ -166,7 +166,10 @@ public:
     bool WriteFileBytes(ProjectFile& file, const void* bytes, size_t count);
     bool WriteTextItem(ProjectFile& file, uint8_t kind, const AnsiString& text);
     bool WriteNameItem(ProjectFile& file, const AnsiString& text);
+    // Writes the project to its file, or to fileName, which the project takes as its
+    // file only once written; false after the refusal or write-error box.
     bool SaveProjectFile();
+    bool SaveProjectFile(const AnsiString& fileName);
     void NewProject();
     bool OpenProjectFile();
     void SaveProject();
@@ -275,8 +278,8 @@ private:
     void SqueezeSlots();
     void ShowStoredCell(int column, int row);
     bool WriteProjectRecords(ProjectFile& file);
-    // The save dialog and the overwrite question; false when cancelled.
-    bool ChooseSaveName();
+    // The save dialog and the overwrite question; the name chosen, empty when cancelled.
+    AnsiString ChooseSaveName();
     // The save question before the project goes; false when cancelled.
     bool SaveBeforeClosing();
     void ShowFileState();

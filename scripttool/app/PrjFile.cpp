@@ -312,6 +312,10 @@ static bool ProjectFitsTheFile() {
 }
 
 bool PrjData::SaveProjectFile() {
+    return SaveProjectFile(MyTree.WriteFileName);
+}
+
+bool PrjData::SaveProjectFile(const AnsiString& fileName) {
     FileChecksum = 0;
     if (!ProjectFitsTheFile())
         return false;
@@ -321,11 +325,13 @@ bool PrjData::SaveProjectFile() {
     RecordCounter = 1;
     if (!WriteProjectRecords(file) || !WriteProjectHeader(file))
         return false;
-    if (vcl::WriteFileReplacing(vcl::NativePath(MyTree.WriteFileName), file.Data.data(),
-                                file.Data.size()) != vcl::FileWriteResult::Ok) {
-        Box(WriteError);
+    const vcl::FileWriteStatus written =
+        vcl::WriteFileReplacing(vcl::NativePath(fileName), file.Data.data(), file.Data.size());
+    if (written != vcl::FileWriteResult::Ok) {
+        Box(vcl::FileWriteErrorText(fileName, written.Error).c_str());
         return false;
     }
+    MyTree.WriteFileName = fileName;
     if (MainForm != nullptr)
         MainForm->SetCaption(AnsiString(PrjFileMainCaption) + "    - " + MyTree.WriteFileName);
     return true;

@@ -60,18 +60,17 @@ bool PrjData::AskProjectOpenName() {
     return true;
 }
 
-bool PrjData::ChooseSaveName() {
+AnsiString PrjData::ChooseSaveName() {
     if (!AskProjectSaveName())
-        return false;
+        return "";
     while (PrjFileCommandsExists(MainForm->SaveFile->FileName())) {
         const int answer = Ask("文件已存在，覆盖这个文件吗 ?");
         if (answer == IDYES)
             break;
         if (answer != IDNO || !AskProjectSaveName())
-            return false;
+            return "";
     }
-    MyTree.WriteFileName = MainForm->SaveFile->FileName();
-    return true;
+    return MainForm->SaveFile->FileName();
 }
 
 void PrjData::ShowFileState() {
@@ -80,12 +79,14 @@ void PrjData::ShowFileState() {
 }
 
 void PrjData::SaveProject() {
-    if (MyTree.WriteFileName.IsEmpty()) {
+    AnsiString name = MyTree.WriteFileName;
+    if (name.IsEmpty()) {
         MainForm->SaveFile->SetFileName("");
-        if (!ChooseSaveName())
+        name = ChooseSaveName();
+        if (name.IsEmpty())
             return;
     }
-    if (SaveProjectFile()) {
+    if (SaveProjectFile(name)) {
         MyTree.Modified = 0;
         ShowFileState();
     }
@@ -93,9 +94,10 @@ void PrjData::SaveProject() {
 
 void PrjData::SaveProjectAs() {
     MainForm->SaveFile->SetFileName(MyTree.WriteFileName);
-    if (!ChooseSaveName())
+    const AnsiString name = ChooseSaveName();
+    if (name.IsEmpty())
         return;
-    if (SaveProjectFile()) {
+    if (SaveProjectFile(name)) {
         MyTree.Modified = 0;
         ShowFileState();
     }
@@ -110,7 +112,8 @@ bool PrjData::SaveBeforeClosing() {
     if (answer != IDYES)
         return false;
     MainForm->SaveFile->SetFileName(OwnSaveName());
-    return ChooseSaveName() && SaveProjectFile();
+    const AnsiString name = ChooseSaveName();
+    return !name.IsEmpty() && SaveProjectFile(name);
 }
 
 void PrjData::CloseProject() {

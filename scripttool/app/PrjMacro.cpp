@@ -323,20 +323,20 @@ bool PrjMacro::AskMacroOpenName() {
 namespace {
 // The save of SaveMacroProject; false when cancelled or the write failed.
 bool SaveWorkingSet(PrjMacro& m, bool saveAs, bool (PrjMacro::*choose)(bool)) {
-    bool named = false;
+    AnsiString target = m.FileName;
     if (saveAs || m.FileName.IsEmpty()) {
         if (!(m.*choose)(saveAs))
             return false;
-        const AnsiString chosen = MainForm->SaveFile->FileName();
-        if (!saveAs || chosen != m.FileName) {
-            m.FileName = chosen;
-            named = true;
-        }
+        target = MainForm->SaveFile->FileName();
         m.Modified = 1;
     }
-    const bool written = m.WriteMacroFile();
-    if (written)
+    // The macro project takes the new name only once its file is written.
+    const bool written = m.WriteMacroFile(target);
+    const bool named = written && target != m.FileName;
+    if (written) {
+        m.FileName = target;
         m.Modified = 0;
+    }
     m.StoreMacroProject();
     if (named && MainForm != nullptr) {
         TTreeNode* node = MainForm->MacroTreeView->Selected();

@@ -95,8 +95,8 @@ public:
     int OpenSlotIndex(int node) const;
     int FirstFreeSlot() const;
 
-    // The *.PRT file of the working set.
-    bool WriteMacroFile();
+    // The *.PRT file of the working set, written to fileName; false after the box.
+    bool WriteMacroFile(const AnsiString& fileName);
     bool ReadMacroFile();
     // The file bytes of the working set (false when a text does not fit).
     bool BuildMacroFile(std::vector<uint8_t>& file);

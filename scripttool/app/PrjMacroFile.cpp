@@ -114,13 +114,15 @@ bool PrjMacro::BuildMacroFile(std::vector<uint8_t>& file) {
     return true;
 }
 
-bool PrjMacro::WriteMacroFile() {
-    if (FileName.IsEmpty())
+bool PrjMacro::WriteMacroFile(const AnsiString& fileName) {
+    if (fileName.IsEmpty())
         return false;
     std::vector<uint8_t> file;
-    if (!BuildMacroFile(file) || vcl::WriteFileReplacing(vcl::NativePath(FileName), file.data(),
-                                                         file.size()) != vcl::FileWriteResult::Ok) {
-        Box(WriteError);
+    vcl::FileWriteStatus written{vcl::FileWriteResult::WriteFailed, 0};
+    if (BuildMacroFile(file))
+        written = vcl::WriteFileReplacing(vcl::NativePath(fileName), file.data(), file.size());
+    if (written != vcl::FileWriteResult::Ok) {
+        Box(vcl::FileWriteErrorText(fileName, written.Error).c_str());
         return false;
     }
     return true;

@@ -198,11 +198,13 @@ TEST_F(CodeLibraryFileTest, AFailedSaveKeepsTheOldFileAndLeavesNoStrayFile) {
         std::string folder;
         std::string name;
         bool readOnlyFolder;
+        std::string reason;
     };
     // A name so long that no temporary file fits beside it.
     const Case cases[] = {
-        {"read-only folder", "ro", "lamp.clb", true},
-        {"no room for a temporary name", "long", std::string(251, 'n') + ".clb", false},
+        {"read-only folder", "ro", "lamp.clb", true, "文件夹或文件只读，或者没有写权限"},
+        {"no room for a temporary name", "long", std::string(251, 'n') + ".clb", false,
+         "File name too long"},
     };
     for (const Case& c : cases) {
         QDir(dir.path()).mkdir(QString::fromStdString(c.folder));
@@ -221,7 +223,9 @@ TEST_F(CodeLibraryFileTest, AFailedSaveKeepsTheOldFileAndLeavesNoStrayFile) {
         }
         dialogs.Clear();
         EXPECT_FALSE(LampLibrary().Write(target)) << c.what;
-        EXPECT_EQ(Messages(), (std::vector<std::string>{"文件写操作错误，请检查存储介质的正确性"}))
+        EXPECT_EQ(Messages(),
+                  (std::vector<std::string>{"文件写操作错误，请检查存储介质的正确性\r\n文件：" +
+                                            target.str() + "\r\n原因：" + c.reason}))
             << c.what;
         EXPECT_EQ(ReadBytes(target), old) << c.what;
         QStringList entries = QDir(QString::fromStdString(vcl::NativePath(folder)))

@@ -1,6 +1,6 @@
-// The real file dialogs: save-as onto an existing file answered No, and the
-// part-file saves and opens, which start empty in the project's folder however
-// the project was opened.
+// The real file dialogs: save-as onto an existing file answered No, a failed save as,
+// the opening of a file cut short, and the part-file saves and opens, which start
+// empty in the project's folder however the project was opened.
 #include "EventsFixture.h"
 #include "FileDialogs.h"
 #include "Gbk.h"
@@ -247,5 +247,82 @@ TEST_F(FileSave, SaveAsOntoAnExistingFileAnsweredNoAsksForANameAtTheNextSave) {
     real::Later cancel(FileDialogReady, [] { real::Key(Qt::Key_Escape); });
     Choose("MMSaveProject");
     EXPECT_TRUE(cancel.Done()) << "the save asked for a name";
+}
+// A save as into a folder removed while its dialog was open fails with the file and
+// the reason; the project keeps its name in the title, for 保存工程 and for the close
+// question's 是.
+TEST_F(FileSave, AFailedSaveAsKeepsTheOldName) {
+    SaveBy("MMSaveAsProject", InFolder(QStringLiteral("mine")));
+    const QString mine = InFolder(QStringLiteral("mine.MFP"));
+    ASSERT_TRUE(QFile::exists(mine));
+    const QString title = Shown(MainForm->Caption().c_str());
+    ASSERT_TRUE(title.endsWith(mine)) << title.toStdString();
+
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("gone")));
+    const QString gone = InFolder(QStringLiteral("gone/other.MFP"));
+    boxes.Answer(QStringLiteral("确定"));
+    real::Later answer(FileDialogReady, [this, gone] {
+        ASSERT_TRUE(QDir(InFolder(QStringLiteral("gone"))).removeRecursively());
+        AcceptFileDialog(gone);
+    });
+    Choose("MMSaveAsProject");
+    real::Process(50);
+    ASSERT_TRUE(answer.Done());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], Shown("文件写操作错误，请检查存储介质的正确性") +
+                                    QStringLiteral("\r\n") + Shown("文件：") + gone +
+                                    QStringLiteral("\r\n") + Shown("原因：") +
+                                    Shown("文件夹不存在"));
+    EXPECT_EQ(Shown(MainForm->Caption().c_str()), title);
+    EXPECT_EQ(Shown(Project()->FileName.c_str()), mine);
+    EXPECT_TRUE(Project()->Modified);
+
+    // 保存工程 writes the old file again.
+    QFile::remove(mine);
+    Choose("MMSaveProject");
+    EXPECT_TRUE(QFile::exists(mine));
+    EXPECT_FALSE(Project()->Modified);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+
+    // So does 是 at the close question.
+    Project()->Modified = 1;
+    QFile::remove(mine);
+    boxes.Answer(QStringLiteral("是"));
+    Choose("MMCloseProject");
+    EXPECT_EQ(Project(), nullptr);
+    EXPECT_TRUE(QFile::exists(mine));
+    EXPECT_EQ(boxes.Texts().size(), 2u);
+}
+// A project file cut short anywhere is refused as damaged, by its path; the file that
+// was open stays as it was and opens afterwards.
+TEST_F(FileSave, AProjectFileCutShortIsRefusedAsDamaged) {
+    SaveBy("MMSaveAsProject", InFolder(QStringLiteral("whole")));
+    QFile whole(InFolder(QStringLiteral("whole.MFP")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    const int size = static_cast<int>(bytes.size());
+    ASSERT_GT(size, 200);
+    // Empty, inside the head, the head alone, inside the first record, half, one short.
+    for (int cut : {0, 1, 47, 48, 49, 80, size / 2, size - 1}) {
+        const QString name = InFolder(QStringLiteral("cut%1.MFP").arg(cut));
+        QFile part(name);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(bytes.left(cut));
+        part.close();
+        boxes.Clear();
+        boxes.Answer(QStringLiteral("确定"));
+        SaveBy("MMOpenProject", name);
+        ASSERT_EQ(boxes.Texts().size(), 1u) << cut;
+        EXPECT_EQ(boxes.Texts()[0], Shown("由于文件被损坏，不能打开该文件：") + name) << cut;
+        EXPECT_EQ(Project(), nullptr) << cut;
+    }
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_EQ(whole.readAll(), bytes);
+    whole.close();
+    boxes.Clear();
+    SaveBy("MMOpenProject", whole.fileName());
+    ASSERT_NE(Project(), nullptr);
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 } // namespace

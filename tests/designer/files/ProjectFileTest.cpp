@@ -332,16 +332,20 @@ TEST_F(ProjectFileTest, ShortAndMissizedFilesAreRefusedAsDamaged) {
     Put32(oneShort, 40, static_cast<uint32_t>(saved.size() - 1));
     Put32(oneShort, 44, 0);
     Put32(oneShort, 44, FileImageCheckSum(oneShort.data(), oneShort.size()));
-    const Bytes short47(saved.begin(), saved.begin() + 47);
-    for (const Bytes* image : std::initializer_list<const Bytes*>{&minusOne, &oneShort, &short47}) {
+    std::vector<Bytes> images{minusOne, oneShort};
+    // The file cut short after every byte.
+    for (size_t cut = 0; cut < saved.size(); ++cut)
+        images.emplace_back(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut));
+    Project()->FileName = "/home/user/工程/demo.MFP";
+    for (const Bytes& image : images) {
         TMemoryStream s;
-        s.Write(image->data(), static_cast<int>(image->size()));
+        s.Write(image.data(), static_cast<int>(image.size()));
         dialogs.Clear();
-        EXPECT_EQ(Project()->ReadForBinaryFile(&s), 0u);
-        ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
-        EXPECT_NE(
-            dialogs.MessageBoxes()[0].Text.Pos("ProjectObjectBaseClassV0100::ReadForBinaryFile"),
-            0);
+        EXPECT_EQ(Project()->ReadForBinaryFile(&s), 0u) << image.size();
+        ASSERT_EQ(dialogs.MessageBoxes().size(), 1u) << image.size();
+        EXPECT_EQ(dialogs.MessageBoxes()[0].Text.str(),
+                  "由于文件被损坏，不能打开该文件：/home/user/工程/demo.MFP")
+            << image.size();
     }
 }
 

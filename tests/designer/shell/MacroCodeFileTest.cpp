@@ -133,9 +133,8 @@ protected:
 };
 
 TEST_F(MacroCodeFileTest, NoRowsOrOnlyLinksGiveTheBareHead) {
-    const Bytes expected =
-        TypeText("CodeMacro_160x240MonoCV100") +
-        Hex({0xC8, 0, 0, 0, 0x30, 0, 0, 0, 0x30, 0, 0, 0, 0x5C, 0x09, 0, 0});
+    const Bytes expected = TypeText("CodeMacro_160x240MonoCV100") +
+                           Hex({0xC8, 0, 0, 0, 0x30, 0, 0, 0, 0x30, 0, 0, 0, 0x5C, 0x09, 0, 0});
     Save("none", {});
     EXPECT_EQ(ReadBytes("none.MCF"), expected);
     Save("links", {Row(4, "", "<Key 0x00000012>"), Row(4, "", "<Key 0x00000013>")});
@@ -156,18 +155,16 @@ TEST_F(MacroCodeFileTest, NoRowsOrOnlyLinksGiveTheBareHead) {
 
 TEST_F(MacroCodeFileTest, OneRowIsWrittenByteForByte) {
     Save("one", {Row(0, "abc", "01")});
-    const Bytes expected =
-        TypeText("CodeMacro_160x240MonoCV100") +
-        Hex({0xC8, 0, 0x01, 0, 0x30, 0, 0, 0, 0x3A, 0, 0, 0, 0xF3, 0x0A, 0, 0}) +
-        Hex({0x00, 0x03, 0x00, 'a', 'b', 'c', 0x02, 0x00, '0', '1'});
+    const Bytes expected = TypeText("CodeMacro_160x240MonoCV100") +
+                           Hex({0xC8, 0, 0x01, 0, 0x30, 0, 0, 0, 0x3A, 0, 0, 0, 0xF3, 0x0A, 0, 0}) +
+                           Hex({0x00, 0x03, 0x00, 'a', 'b', 'c', 0x02, 0x00, '0', '1'});
     EXPECT_EQ(ReadBytes("one.MCF"), expected);
     // Only the file itself: the temporary file is gone.
     EXPECT_EQ(Files(), QStringList{"one.MCF"});
 }
 
 TEST_F(MacroCodeFileTest, LinksAreLeftOutAndTheRestReadBackInOrder) {
-    Save("three", {Row(0, "电视开", "A1B2"), Row(4, "", "<Key 0x00000012>"),
-                   Row(3, "", "05 00 ")});
+    Save("three", {Row(0, "电视开", "A1B2"), Row(4, "", "<Key 0x00000012>"), Row(3, "", "05 00 ")});
     const Bytes file = ReadBytes("three.MCF");
     EXPECT_EQ(file.substr(34, 2), Hex({2, 0}));
     uint16_t count = 0;
@@ -185,8 +182,8 @@ TEST_F(MacroCodeFileTest, LinksAreLeftOutAndTheRestReadBackInOrder) {
 
 TEST_F(MacroCodeFileTest, WriteReadWriteGivesTheSameFile) {
     std::vector<EditCtlCode> rows = {Row(0, "开机", "0102030405"), Row(1, "学习码", "00A004FF"),
-                                     Row(2, "灯", "02040500"), Row(3, "", "0A 00 "),
-                                     Row(5, "OBRU", "0000006D"), Row(9, "", "")};
+                                     Row(2, "灯", "02040500"),     Row(3, "", "0A 00 "),
+                                     Row(5, "OBRU", "0000006D"),   Row(9, "", "")};
     rows.push_back(Row(7, std::string(300, 'n').c_str(), std::string(1000, 'C').c_str()));
     Save("first", rows);
     uint16_t count = 0;
@@ -220,8 +217,8 @@ TEST_F(MacroCodeFileTest, Versions100And200LoadOthersAndOtherTypesAreRefused) {
     Seal(image);
     ExpectRefused(image, AnsiString(kWrongType) + "CodeMacro_160x240MonoCV100 - 300");
 
-    Bytes page = TypeText("XPG_160x240MonoCV100") + Hex({0xC8, 0, 0, 0, 0x30, 0, 0, 0}) +
-                 Bytes(8, '\0');
+    Bytes page =
+        TypeText("XPG_160x240MonoCV100") + Hex({0xC8, 0, 0, 0, 0x30, 0, 0, 0}) + Bytes(8, '\0');
     Seal(page);
     ExpectRefused(page, AnsiString(kWrongType) + "XPG_160x240MonoCV100 - 200");
 }
@@ -247,8 +244,8 @@ TEST_F(MacroCodeFileTest, DamagedFilesAreRefused) {
         ExpectRefused(image, damaged);
 
     ExpectRefused(good.substr(0, 47), damaged);
-    ExpectRefused(good.substr(0, 20), AnsiString(kDamaged) + good.substr(0, 20) + " - 0" +
-                                          kDamagedTail);
+    ExpectRefused(good.substr(0, 20),
+                  AnsiString(kDamaged) + good.substr(0, 20) + " - 0" + kDamagedTail);
     ExpectRefused(Bytes(), AnsiString(kDamaged) + " - 0" + kDamagedTail);
 }
 
@@ -398,7 +395,8 @@ TEST_F(MacroCodeFileTest, TextsLongerThanTheLengthsHoldAreNotSaved) {
 TEST_F(MacroCodeFileTest, AFailedWriteKeepsNothingAndSaysSo) {
     // The target's folder does not exist: no file can be made beside it.
     Save("gone/x", {Row(0, "abc", "01")});
-    EXPECT_EQ(OnlyMessage(), "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(OnlyMessage(), "文件写操作错误，请检查存储介质的正确性\r\n文件：" +
+                                 Path("gone/x.MCF") + "\r\n原因：文件夹不存在");
     EXPECT_TRUE(Files().isEmpty());
 }
 
@@ -461,12 +459,11 @@ TEST_F(MacroCommandsTest, SaveMacroWritesTheGridRowsAndNothingWhenEmpty) {
 }
 
 TEST_F(MacroCommandsTest, OpenMacroAppendsTheFileRowsAfterTheLast) {
-    WriteBytes("in.MCF", BuildMacroCodeImage(4, std::vector<EditCtlCode>{
-                                                    Row(1, "one", "00A004FF"),
-                                                    Row(4, "link", "<Key 0x00000012>"),
-                                                    Row(10, "ten", "01"),
-                                                    Row(3, "", "05 00 ")}
-                                                    .data()));
+    WriteBytes("in.MCF", BuildMacroCodeImage(
+                             4, std::vector<EditCtlCode>{Row(1, "one", "00A004FF"),
+                                                         Row(4, "link", "<Key 0x00000012>"),
+                                                         Row(10, "ten", "01"), Row(3, "", "05 00 ")}
+                                    .data()));
     // Into the empty list: the file's rows from the first row on.
     dialogs.AnswerFileDialog(Path("in.MCF"));
     helper.OpenMacroFile(grid, rows.data());

@@ -23,7 +23,7 @@ using Bytes = std::string;
 const char* const kCloseQuestion = "您修改工程文件数据后没有保存它，现在需要保存吗？";
 const char* const kOverwriteQuestion = "文件已存在,按'Y'覆盖,按'N'取消 !";
 const char* const kInvalidFile = "工程文件无效";
-const char* const kWriteError = "文件写操作错误，请检查存储介质的正确性";
+const AnsiString kWriteError = "文件写操作错误，请检查存储介质的正确性\r\n文件：";
 const AnsiString kProjectList = "\\Software\\MarnTechJuboEditor\\ProjectFile";
 
 std::vector<int> TypesOf(const std::vector<AllProjectObjectBaseClassV0100*>& objects) {
@@ -502,7 +502,8 @@ TEST_F(ProjectCommands, AFailingSaveKeepsTheOldFileAndTheModifiedFlag) {
     MainForm->Project->Modified = 1;
     MainForm->MMSaveProjectClick(MainForm);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
-    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kWriteError));
+    // The writer failed before any file was touched: no system reason.
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, kWriteError + Path("kept.MFP"));
     EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, AnsiString("系统警告"));
     EXPECT_EQ(MainForm->Project->Modified, 1);
     EXPECT_EQ(ReadBytes(Path("kept.MFP")), old);
@@ -515,7 +516,7 @@ TEST_F(ProjectCommands, AFailingSaveKeepsTheOldFileAndTheModifiedFlag) {
     EXPECT_NE(MainForm->Project, nullptr);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 2u);
     EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kCloseQuestion));
-    EXPECT_EQ(dialogs.MessageBoxes()[1].Text, AnsiString(kWriteError));
+    EXPECT_EQ(dialogs.MessageBoxes()[1].Text, kWriteError + Path("kept.MFP"));
 }
 
 TEST_F(ProjectCommands, ASaveIntoAMissingFolderFailsWithTheWriteError) {
@@ -523,8 +524,10 @@ TEST_F(ProjectCommands, ASaveIntoAMissingFolderFailsWithTheWriteError) {
     dialogs.AnswerFileDialog(Path("gone/p.MFP"));
     MainForm->MMSaveProjectClick(MainForm);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
-    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, AnsiString(kWriteError));
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text,
+              kWriteError + Path("gone/p.MFP") + "\r\n原因：文件夹不存在");
     EXPECT_EQ(MainForm->Project->Modified, 1);
+    EXPECT_TRUE(MainForm->Project->FileName.IsEmpty());
     EXPECT_FALSE(FileExists(Path("gone/p.MFP")));
     EXPECT_EQ(ReadRegistry(kProjectList, "1"), AnsiString("<no value>"));
 }
@@ -544,7 +547,9 @@ TEST_F(ProjectCommands, DamagedFilesAreRefusedWithoutAQuestion) {
     struct Case {
         const char* name;
         std::function<void(Bytes&)> damage;
-        bool headRefused; // by the head test's own warning, else "工程文件无效"
+        // By the head test's warning naming the type, as damaged by the file's path, or
+        // as "工程文件无效".
+        enum { Type, Damaged, Records } refusal;
     };
     const std::vector<Case> cases = {
         {"wrong type",
@@ -552,22 +557,22 @@ TEST_F(ProjectCommands, DamagedFilesAreRefusedWithoutAQuestion) {
              b[0] = 'X';
              FixHead(b);
          },
-         true},
+         Case::Type},
         {"newer version",
          [](Bytes& b) {
              records::PutU16(Data(b) + HeadVersionOffset, 201);
              FixHead(b);
          },
-         true},
-        {"flipped byte", [](Bytes& b) { b[b.size() / 2] ^= 0x40; }, true},
-        {"truncated", [](Bytes& b) { b.resize(b.size() - 7); }, true},
-        {"head only", [](Bytes& b) { b.resize(20); }, true},
+         Case::Type},
+        {"flipped byte", [](Bytes& b) { b[b.size() / 2] ^= 0x40; }, Case::Damaged},
+        {"truncated", [](Bytes& b) { b.resize(b.size() - 7); }, Case::Damaged},
+        {"head only", [](Bytes& b) { b.resize(20); }, Case::Damaged},
         {"truncated record",
          [](Bytes& b) {
              b.resize(b.size() - 7);
              FixHead(b);
          },
-         false},
+         Case::Records},
         {"records out of order",
          [spans](Bytes& b) {
              // The first page's record ahead of the project's.
@@ -576,26 +581,26 @@ TEST_F(ProjectCommands, DamagedFilesAreRefusedWithoutAQuestion) {
              b.replace(spans[0].Offset, project.size() + device.size(), device + project);
              FixHead(b);
          },
-         false},
+         Case::Records},
         {"two project records",
          [spans](Bytes& b) {
              b += b.substr(spans[0].Offset, spans[0].Length);
              FixHead(b);
          },
-         false},
+         Case::Records},
         {"unknown class",
          [spans](Bytes& b) {
              b[spans[1].Offset] = 'Q';
              FixHead(b);
          },
-         false},
+         Case::Records},
         {"dangling link",
          [spans](Bytes& b) {
              // The first page's first child names no record.
              records::PutU32(Data(b) + spans[1].Offset + 64, 0x00ABCDEF);
              FixHead(b);
          },
-         false},
+         Case::Records},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -609,10 +614,13 @@ TEST_F(ProjectCommands, DamagedFilesAreRefusedWithoutAQuestion) {
         EXPECT_EQ(MainForm->IconLibrary, nullptr);
         ASSERT_EQ(dialogs.MessageBoxes().size(), 1u) << Messages();
         const RecordedMessageBox& box = dialogs.MessageBoxes()[0];
-        if (c.headRefused) {
+        if (c.refusal == Case::Type) {
             // The head test names the file's type text and version.
             EXPECT_EQ(box.Caption, AnsiString("System Warning"));
             EXPECT_GT(box.Text.Pos(" - "), 0) << Messages();
+        } else if (c.refusal == Case::Damaged) {
+            EXPECT_EQ(box.Text, "由于文件被损坏，不能打开该文件：" + Path("bad.MFP"));
+            EXPECT_EQ(box.Caption, AnsiString("系统警告"));
         } else {
             EXPECT_EQ(box.Text, AnsiString(kInvalidFile));
             EXPECT_EQ(box.Caption, AnsiString("系统警告"));

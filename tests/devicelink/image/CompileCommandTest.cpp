@@ -143,7 +143,8 @@ TEST_F(CompileCommandTest, AFailedWriteKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 2u);
-    EXPECT_EQ(dialogs.MessageBoxes()[1].Text, "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(dialogs.MessageBoxes()[1].Text, "文件写操作错误，请检查存储介质的正确性\r\n文件：" +
+                                                  target + "\r\n原因：File too large");
     EXPECT_EQ(ReadFile(target), old);
 }
 

@@ -775,7 +775,9 @@ TEST_F(CompileTest, OverwriteQuestionAndFailedWrite) {
     dialogs.AnswerMessageBox(IDYES);
     Compile(dir / "d");
     ASSERT_EQ(dialogs.MessageBoxes().size(), 3u);
-    EXPECT_EQ(dialogs.MessageBoxes()[1].Text, "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(dialogs.MessageBoxes()[1].Text, "文件写操作错误，请检查存储介质的正确性\r\n文件：" +
+                                                  (dir / "d.PDC").string() +
+                                                  "\r\n原因：Is a directory");
     EXPECT_EQ(LastBox(), "编译未完成");
     EXPECT_TRUE(fs::is_directory(dir / "d.PDC"));
     EXPECT_EQ(ReadAll(dir / "p.DSC"), old);

@@ -201,7 +201,8 @@ TEST_F(PrjFileTest, AFailedWriteKeepsTheOldFile) {
     MyTree.Modified = 1;
     MyTree.WriteFileName = (dir / "t.DSC").string();
     EXPECT_FALSE(MyPrjData.SaveProjectFile());
-    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性\r\n文件：" +
+                             (dir / "t.DSC").string() + "\r\n原因：Is a directory");
     EXPECT_EQ(MyTree.Modified, 1);
     EXPECT_TRUE(fs::is_directory(dir / "t.DSC"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -435,7 +436,8 @@ TEST_F(PrjFileTest, OpenStopsWhenTheCloseIsCancelledOrItsSaveFails) {
     F()->FileOpenClick(nullptr);
     ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
     EXPECT_TRUE(dialogs.FileDialogs()[0].Save);
-    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性\r\n文件：" +
+                             (dir / "busy.DSC").string() + "\r\n原因：Is a directory");
     EXPECT_EQ(MyPrjData.NewCancelled, 1);
     EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
     EXPECT_EQ(MyTree.Modified, 1);
@@ -449,6 +451,23 @@ TEST_F(PrjFileTest, OpenStopsWhenTheCloseIsCancelledOrItsSaveFails) {
     EXPECT_EQ(MyTree.Modified, 0);
     EXPECT_EQ(MyTree.PrjHeader.KeyCount, 2);
     EXPECT_EQ(MyTree.WriteFileName, (dir / "f.DSC").string());
+}
+
+// A file cut short after any byte is refused with one box and nothing of it is kept.
+TEST_F(PrjFileTest, AFileCutShortIsRefused) {
+    BuildFixture();
+    const Bytes good = Save("f.DSC");
+    for (size_t cut = 0; cut < good.size(); cut += (cut < 300 ? 1 : 37)) {
+        dialogs.Clear();
+        EXPECT_FALSE(Load(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut))))
+            << cut;
+        ASSERT_EQ(dialogs.MessageBoxes().size(), 1u) << cut;
+        const std::string box = LastBox().str();
+        EXPECT_TRUE(box == "非法的工程文件" || box == "文件读操作错误，请检查文件的正确性")
+            << cut << " " << box;
+        EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0) << cut;
+        EXPECT_TRUE(MyTree.WriteFileName.IsEmpty()) << cut;
+    }
 }
 
 TEST_F(PrjFileTest, ARefusedFileLeavesTheMemoryImageAsItWas) {

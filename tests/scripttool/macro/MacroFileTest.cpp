@@ -262,7 +262,7 @@ TEST_F(MacroFileTest, AFailedWriteKeepsTheOldFile) {
     M().Keys[0].Code = AnsiString::StringOfChar('1', 70000);
     M().Modified = 1;
     F()->SaveMacroPrjClick(nullptr);
-    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性\r\n文件：" + Path("keep.PRT"));
     EXPECT_EQ(M().Modified, 1);
     EXPECT_EQ(ReadAll(dir / "keep.PRT"), before);
     // A target that cannot be replaced.
@@ -272,7 +272,9 @@ TEST_F(MacroFileTest, AFailedWriteKeepsTheOldFile) {
     dialogs.AnswerFileDialog(Path("busy"));
     dialogs.AnswerMessageBox(IDYES);
     F()->SaveAsMacroPrjClick(nullptr);
-    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性");
+    EXPECT_EQ(LastBox(), "文件写操作错误，请检查存储介质的正确性\r\n文件：" + Path("busy.PRT") +
+                             "\r\n原因：Is a directory");
+    EXPECT_EQ(M().FileName, Path("keep.PRT"));
     EXPECT_TRUE(fs::is_directory(dir / "busy.PRT"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }

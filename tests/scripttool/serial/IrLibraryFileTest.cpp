@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 const char* const Warning = "系统警告";
 const char* const Illegal = "非法的红外码库文件";
-const char* const WriteError = "文件写操作错误，请检查存储介质的正确性";
+const std::string WriteError = "文件写操作错误，请检查存储介质的正确性\r\n文件：";
 
 Bytes ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -204,7 +204,8 @@ TEST_F(IrLibraryFileTest, FailedWriteKeepsWhatWasThereAndLeavesNoTemporary) {
     EXPECT_FALSE(Save("k", Code(230), "keep"));
     EXPECT_EQ(ReadAll(dir / "keep.IR" / "inside"), (Bytes{9, 9}));
     ASSERT_EQ(dialogs.MessageBoxes().size(), 2u);
-    EXPECT_EQ(dialogs.MessageBoxes()[1].Text, WriteError);
+    EXPECT_EQ(dialogs.MessageBoxes()[1].Text,
+              WriteError + (dir / "keep.IR").string() + "\r\n原因：Is a directory");
     EXPECT_EQ(dialogs.MessageBoxes()[1].Caption, Warning);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
@@ -212,7 +213,8 @@ TEST_F(IrLibraryFileTest, FailedWriteKeepsWhatWasThereAndLeavesNoTemporary) {
     dialogs.Clear();
     EXPECT_FALSE(Save("k", Code(230), "none/k"));
     ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
-    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, WriteError);
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text,
+              WriteError + (dir / "none/k.IR").string() + "\r\n原因：文件夹不存在");
 }
 
 TEST_F(IrLibraryFileTest, ReaderRefusals) {

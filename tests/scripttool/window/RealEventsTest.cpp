@@ -639,6 +639,88 @@ TEST_F(RealEventsTest, SaveAndSaveAsOfAMacroProjectOfferTheirOwnName) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+namespace {
+// The write-error box for a file whose folder does not exist.
+QString NoFolderBox(const QString& path) {
+    return QString::fromUtf16(u"文件写操作错误，请检查存储介质的正确性\r\n文件：") + path +
+           QString::fromUtf16(u"\r\n原因：文件夹不存在");
+}
+} // namespace
+
+// A save as that cannot be written keeps the project's file: the title, and the next
+// save writes the old file.
+TEST_F(RealEventsTest, AFailedSaveAsKeepsTheProjectsFile) {
+    real::BoxAnswers boxes;
+    real::Click(MainForm->ToolButton6);
+    {
+        DialogAnswer answer(Path("first"));
+        ChooseMenu(MainForm->N1, MainForm->FileSave);
+        ASSERT_TRUE(answer.Done());
+    }
+    ASSERT_TRUE(QFile::exists(Path("first.DSC")));
+    const AnsiString title = MainForm->Caption();
+    MyTree.Modified = 1;
+    boxes.Answer(QStringLiteral("OK"));
+    {
+        DialogAnswer answer(Path("gone/second"));
+        ChooseMenu(MainForm->N1, MainForm->FileSaveAs);
+        ASSERT_TRUE(answer.Done());
+    }
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], NoFolderBox(Path("gone/second.DSC")));
+    EXPECT_EQ(MainForm->Caption(), title);
+    EXPECT_EQ(MyTree.Modified, 1);
+
+    // 保存 asks nothing and writes the project's own file.
+    ASSERT_TRUE(QFile::remove(Path("first.DSC")));
+    real::Later noDialog(
+        [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+        [] { qobject_cast<QFileDialog*>(QApplication::activeModalWidget())->reject(); }, 500);
+    ChooseMenu(MainForm->N1, MainForm->FileSave);
+    noDialog.Cancel();
+    EXPECT_FALSE(noDialog.Done()) << "the save asked for a name";
+    EXPECT_TRUE(QFile::exists(Path("first.DSC")));
+    EXPECT_EQ(MyTree.Modified, 0);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+}
+
+// A macro save as that cannot be written keeps the macro project's name in its label
+// and for its next save.
+TEST_F(RealEventsTest, AFailedMacroSaveAsKeepsTheMacroFile) {
+    real::BoxAnswers boxes;
+    real::Click(MainForm->ToolButton14);
+    real::Click(MainForm->ToolButton12);
+    {
+        DialogAnswer answer(Path("macros"));
+        real::Click(MainForm->ToolButton11);
+        ASSERT_TRUE(answer.Done());
+    }
+    ASSERT_TRUE(QFile::exists(Path("macros.PRT")));
+    TTreeNode* node = MainForm->MacroTreeView->Selected();
+    ASSERT_NE(node, nullptr);
+    const AnsiString label = node->Text();
+    boxes.Answer(QStringLiteral("OK"));
+    {
+        DialogAnswer answer(Path("gone/copy"));
+        ChooseMenu(MainForm->M1, MainForm->MacroPrjSaveAs);
+        ASSERT_TRUE(answer.Done());
+    }
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], NoFolderBox(Path("gone/copy.PRT")));
+    ASSERT_EQ(MainForm->MacroTreeView->Selected(), node);
+    EXPECT_EQ(node->Text(), label);
+
+    ASSERT_TRUE(QFile::remove(Path("macros.PRT")));
+    real::Later noDialog(
+        [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+        [] { qobject_cast<QFileDialog*>(QApplication::activeModalWidget())->reject(); }, 500);
+    real::Click(MainForm->ToolButton11);
+    noDialog.Cancel();
+    EXPECT_FALSE(noDialog.Done()) << "the save asked for a name";
+    EXPECT_TRUE(QFile::exists(Path("macros.PRT")));
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // The grid's editing state when the key it edited goes: the project replaced
 // (new, open, close), the key deleted or its adding undone. A later edit must
@@ -1503,6 +1585,65 @@ TEST_F(RealEventsTest, ALearnerThatGoesAwayIsNoticedAndThePortOpensAgain) {
     EXPECT_TRUE(irCode.Done());
     EXPECT_TRUE(back.Done());
     EXPECT_TRUE(learned);
+    MyComm.Close();
+    unsetenv("M63_COM1");
+}
+
+// 保存文件 after a learned code: a save that cannot be written leaves the button
+// enabled; the save that is written disables it.
+TEST_F(RealEventsTest, AFailedSaveOfTheLearnedCodeKeepsItsButton) {
+    auto learner = std::make_unique<seriallearner::Learner>();
+    ASSERT_FALSE(learner->PortPath().empty()) << learner->Error();
+    setenv("M63_COM1", learner->PortPath().c_str(), 1);
+    real::Click(MainForm->ToolButton14);
+    real::Click(MainForm->ToolButton12);
+
+    real::BoxAnswers boxes;
+    bool closed = false;
+    auto learning = [&] {
+        TIRLearnForm* f = IRLearnForm;
+        learner->SetResult(1);
+        real::Click(f->Button1);
+        real::Click(f->Button3);
+        if (!real::WaitUntil([f] { return f->CodeValid == 1 && f->Button9->Enabled(); })) {
+            ADD_FAILURE() << "nothing learned";
+            real::Click(f->Button8);
+            return;
+        }
+        real::Click(f->IRNameInput);
+        real::Type(QStringLiteral("power"));
+        boxes.Answer(QStringLiteral("OK"));
+        {
+            DialogAnswer answer(Path("gone/power"));
+            real::Click(f->Button9);
+            EXPECT_TRUE(answer.Done());
+        }
+        EXPECT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_TRUE(f->Button9->Enabled());
+        {
+            DialogAnswer answer(Path("power"));
+            real::Click(f->Button9);
+            EXPECT_TRUE(answer.Done());
+        }
+        EXPECT_TRUE(QFile::exists(Path("power.IR")));
+        EXPECT_FALSE(f->Button9->Enabled());
+        real::Click(f->Button8);
+    };
+    real::Later irCode([] { return ChoiceIRCtrl != nullptr && ChoiceIRCtrl->Visible(); },
+                       [] { real::Click(ChoiceIRCtrl->Button2); });
+    real::Later learn([] { return IRMacroDef != nullptr && IRMacroDef->Visible(); },
+                      [] { real::Click(IRMacroDef->IRLearn); });
+    real::Later inDialog([] { return IRLearnForm != nullptr && IRLearnForm->Visible(); },
+                         [&] {
+                             learning();
+                             closed = true;
+                         });
+    real::Later back([&] { return closed && !IRLearnForm->Visible(); },
+                     [] { real::Click(IRMacroDef->IRCancel); }, 30000);
+    ChooseMenu(MainForm->M1, MainForm->MacroRen);
+    EXPECT_TRUE(back.Done());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], NoFolderBox(Path("gone/power.IR")));
     MyComm.Close();
     unsetenv("M63_COM1");
 }

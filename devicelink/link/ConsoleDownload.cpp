@@ -1,8 +1,8 @@
 #include "ConsoleDownload.h"
 
+#include "CommandLineTool.h"
 #include "Forms.h"
 #include "Gbk.h"
-#include "Hooks.h"
 #include "LinkWindows.h"
 #include "SysUtils.h"
 #include "ZRComm.h"
@@ -42,20 +42,23 @@ private:
     void ShowProgress(uint32_t percent);
     void EndProgressLine();
 
+    vcl::CommandLineMessages messages_;
     std::string prefix_;
     bool terminal_;
     bool lineOpen_ = false;
     int shown_ = -1;
-    vcl::MessageBoxHook previousHook_;
     struct sigaction previousAction_ {};
 };
 
 ConsoleDownload::ConsoleDownload(const char* program, const std::string& file)
-    : prefix_(std::string(program) + ": " + file + ": "), terminal_(isatty(STDERR_FILENO) == 1) {
-    previousHook_ = vcl::SetMessageBoxHook([this](const AnsiString& text, const AnsiString&, int) {
-        Say(text);
-        return IDOK;
-    });
+    : messages_(program), prefix_(std::string(program) + ": " + file + ": "),
+      terminal_(isatty(STDERR_FILENO) == 1) {
+    messages_.SetFile(file);
+    // A box ends the progress line before it is printed.
+    messages_.Rewrite = [this](const AnsiString& text) {
+        EndProgressLine();
+        return text;
+    };
     interrupted = false;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -68,13 +71,11 @@ ConsoleDownload::ConsoleDownload(const char* program, const std::string& file)
 ConsoleDownload::~ConsoleDownload() {
     EndProgressLine();
     sigaction(SIGINT, &previousAction_, nullptr);
-    vcl::SetMessageBoxHook(previousHook_);
 }
 
 void ConsoleDownload::Say(const AnsiString& text) {
     EndProgressLine();
-    std::fprintf(stderr, "%s%s\n", prefix_.c_str(), vcl::GbkToUtf8(text.str()).c_str());
-    std::fflush(stderr);
+    messages_.Print(text);
 }
 
 void ConsoleDownload::ShowProgress(uint32_t percent) {

@@ -214,11 +214,14 @@ TEST_F(DesignerCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
         std::string Message;
         const char* KeyFile;
     } cases[] = {
-        {"damaged", broken, output, broken, U8(u8"发现一个无法识别的属性类型"), nullptr},
+        {"damaged", broken, output, broken, U8(u8"由于文件被损坏，不能打开该文件：") + broken,
+         nullptr},
         {"missing", folder / "none.MFP", output, folder / "none.MFP", U8(u8"文件不存在 !"),
          nullptr},
         {"unwritable folder", project, folder / "plain/out.XJP", folder / "plain/out.XJP",
-         U8(u8"文件写操作错误，请检查存储介质的正确性"), nullptr},
+         U8(u8"文件写操作错误，请检查存储介质的正确性 文件：") + (folder / "plain/out.XJP") +
+             U8(u8" 原因：文件夹不存在"),
+         nullptr},
         {"key file", project, output, project, U8(u8"签名密钥文件无效：") + keys, keys.c_str()},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "DeviceSim.h"
 #include "DownloadSession.h"
 #include "ProjectGlobals.h"
+#include "../ProgramRun.h"
 
 #include <filesystem>
 
@@ -173,6 +174,27 @@ TEST_F(DesignerCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
     struct sigaction action {};
     sigaction(SIGINT, nullptr, &action);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+// The program itself, from a terminal without a display: `m63 --download`.
+TEST_F(DesignerCommandTest, TheProgramDownloadsAndSaysWhyItFailed) {
+    devicesim::Device& good = StartDevice("good");
+    clitest::ProgramRun run = clitest::RunProgram(
+        "m63", {"--download", QString::fromStdString(file_), "--device",
+                QString::fromStdString(good.Folder())});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    ExpectImageOnThePanel(good);
+    EXPECT_NE(run.Err.find(Prefix(file_) + "Down Load Finish !\n"), std::string::npos) << run.Err;
+
+    devicesim::Device& refusing = StartDevice("refusing");
+    refusing.RefuseBlockAt(0x3000);
+    run = clitest::RunProgram("m63", {"--download", QString::fromStdString(file_), "--device",
+                                      QString::fromStdString(refusing.Folder())});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Err.find(Utf8({Prefix(file_) + "设备拒绝了数据块 0x3000\n"})[0]),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(refusing.EndCount(), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "DownloadCommandLine.h"
 
 #include "CommandFixture.h"
+#include "../ProgramRun.h"
 #include "DeviceSim.h"
 #include "Down.h"
 #include "ProtectionHeader.h"
@@ -25,11 +26,9 @@ int RunScriptDownloadCommand_(const std::string& file, const std::string& device
 
 // A key file that lives as long as the program.
 const SigningKeySet& TestKeys() {
-    static const std::string folder = [] {
-        std::string tmpl = (fs::temp_directory_path() / "m63-cli-keys-XXXXXX").string();
-        return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
-    }();
-    setenv("M63_SIGNING_KEYS", (folder + "/keys").c_str(), 1);
+    // The test program's private configuration folder goes with the program.
+    static const std::string keyFile = std::string(std::getenv("XDG_CONFIG_HOME")) + "/cli-keys";
+    setenv("M63_SIGNING_KEYS", keyFile.c_str(), 1);
     const SigningKeySet* keys = ProgramSigningKeys();
     static SigningKeySet none{};
     EXPECT_NE(keys, nullptr);
@@ -173,6 +172,24 @@ TEST_F(ScriptCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
     EXPECT_FALSE(device.Written(0x300, 1));
     EXPECT_EQ(ErrLines(), Utf8((Lines{Prefix(file_) + "0 %"})));
     EXPECT_FALSE(PipesOpen());
+}
+
+// The program itself, from a terminal without a display: `FQScript --download`.
+TEST_F(ScriptCommandTest, TheProgramDownloadsAndSaysWhyItFailed) {
+    devicesim::Device& good = StartDevice("good");
+    clitest::ProgramRun run = clitest::RunProgram(
+        "FQScript", {"--download", QString::fromStdString(file_), "--device",
+                     QString::fromStdString(good.Folder())});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(good.Memory(2048, ImageEnd + 2), Bytes(body_.begin(), body_.begin() + ImageEnd + 2));
+    EXPECT_EQ(good.ScriptEndCount(), 1);
+    EXPECT_NE(run.Err.find(Prefix(file_) + "Down Load Finish !\n"), std::string::npos) << run.Err;
+
+    run = clitest::RunProgram("FQScript", {"--download", QString::fromStdString(file_), "--device",
+                                           QString::fromStdString(root_ + "/nothing")});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Err.find(Utf8({Prefix(file_) + NoDeviceText + "\n"})[0]), std::string::npos)
+        << run.Err;
 }
 
 } // namespace

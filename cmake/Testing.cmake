@@ -39,32 +39,46 @@ function(m63_add_test)
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen"
-          "ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0"
-          "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(options)
+  if(T_XSERVER)
+    list(APPEND options XSERVER)
+  endif()
+  if(T_WM)
+    list(APPEND options WM)
+  endif()
   math(EXPR last "${T_SHARDS} - 1")
   foreach(shard RANGE ${last})
     if(T_SHARDS EQUAL 1)
-      set(test_name ${T_NAME})
-      set(shard_env)
+      m63_add_test_run(NAME ${T_NAME} PROGRAM ${T_NAME} LABEL ${T_LABEL} ${options})
     else()
-      set(test_name ${T_NAME}.${shard})
-      set(shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+      m63_add_test_run(NAME ${T_NAME}.${shard} PROGRAM ${T_NAME} LABEL ${T_LABEL} ${options}
+                       ENV "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
     endif()
-    if(T_XSERVER)
-      set(wm)
-      if(T_WM)
-        set(wm --wm)
-      endif()
-      add_test(NAME ${test_name}
-               COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-xserver ${wm}
-                       $<TARGET_FILE:${T_NAME}> --gtest_brief=1)
-    else()
-      add_test(NAME ${test_name} COMMAND ${T_NAME} --gtest_brief=1)
-    endif()
-    set_tests_properties(${test_name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env};${shard_env}")
   endforeach()
+endfunction()
+
+# m63_add_test_run(NAME <test> PROGRAM <target> LABEL <labels...> [XSERVER [WM]]
+#                  [ENV <VAR=value...>])
+# One CTest run of a test program of m63_add_test, in the tests' environment and
+# the one given (a monkey's seeds, a shard), offscreen or on an X server of its own.
+function(m63_add_test_run)
+  cmake_parse_arguments(R "XSERVER;WM" "NAME;PROGRAM" "LABEL;ENV" ${ARGN})
+  set(env "QT_QPA_PLATFORM=offscreen"
+          "ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0"
+          "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+          ${R_ENV})
+  if(R_XSERVER)
+    set(wm)
+    if(R_WM)
+      set(wm --wm)
+    endif()
+    add_test(NAME ${R_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-xserver ${wm}
+                                    $<TARGET_FILE:${R_PROGRAM}> --gtest_brief=1)
+  else()
+    add_test(NAME ${R_NAME} COMMAND ${R_PROGRAM} --gtest_brief=1)
+  endif()
+  set_tests_properties(${R_NAME} PROPERTIES LABELS "${R_LABEL}" ENVIRONMENT "${env}")
 endfunction()
 
 # m63_add_library(<name> DIRS <folders...> [EXCLUDE <regex>] [LIBS <targets...>])

@@ -400,24 +400,22 @@ void monkey::PasteInto(QWidget* field, Random& random, ActionLog& log) {
         QGuiApplication::clipboard()->clear(QClipboard::Selection);
     }
     const QString what = Describe(field);
-    switch (random.Below(3)) {
-    case 0:
-        log.Add(QStringLiteral("click %1 at %2, Ctrl+V").arg(what, At(at)));
-        real::Click(area, at);
-        if (!alive.isNull() && field->hasFocus())
-            real::Key(Qt::Key_V, Qt::ControlModifier);
-        break;
-    case 1:
-        log.Add(QStringLiteral("click %1 at %2, Shift+Insert").arg(what, At(at)));
-        real::Click(area, at);
-        if (!alive.isNull() && field->hasFocus())
-            real::Key(Qt::Key_Insert, Qt::ShiftModifier);
-        break;
-    default:
+    static const struct {
+        Qt::Key key;
+        Qt::KeyboardModifier modifier;
+        const char* name;
+    } keys[] = {{Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+                {Qt::Key_Insert, Qt::ShiftModifier, "Shift+Insert"}};
+    const int way = random.Below(3);
+    if (way == 2) {
         log.Add(QStringLiteral("middle click %1 at %2").arg(what, At(at)));
         real::Click(area, at, Qt::MiddleButton);
-        break;
+        return;
     }
+    log.Add(QStringLiteral("click %1 at %2, %3").arg(what, At(at), QLatin1String(keys[way].name)));
+    real::Click(area, at);
+    if (!alive.isNull() && field->hasFocus())
+        real::Key(keys[way].key, keys[way].modifier);
 }
 
 void monkey::ActOn(QWidget* window, Random& random, ActionLog& log) {

@@ -20,12 +20,15 @@ function(m63_use_unity target)
   endif()
 endfunction()
 
-# m63_add_test(NAME <target> LABEL <labels...> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
+# m63_add_test(NAME <target> LABEL <labels...> SOURCES <files...> LIBS <targets...> [SHARDS <n>]
+#              [XSERVER [WM]])
 # One GoogleTest program, registered with CTest as one test per shard (a process
 # per test case costs more than the cases themselves under the sanitizers). Every
-# test carries the LABEL labels and runs offscreen with a private configuration folder.
+# test carries the LABEL labels and runs offscreen with a private configuration folder;
+# with XSERVER it runs on a fresh X server of its own (tests/support/with-xserver, no
+# clipboard owner), with WM also under a window manager.
 function(m63_add_test)
-  cmake_parse_arguments(T "" "NAME;SHARDS" "LABEL;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XSERVER;WM" "NAME;SHARDS" "LABEL;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest)
   target_compile_definitions(${T_NAME} PRIVATE M63_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -36,22 +39,46 @@ function(m63_add_test)
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen"
-          "ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0"
-          "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(options)
+  if(T_XSERVER)
+    list(APPEND options XSERVER)
+  endif()
+  if(T_WM)
+    list(APPEND options WM)
+  endif()
   math(EXPR last "${T_SHARDS} - 1")
   foreach(shard RANGE ${last})
     if(T_SHARDS EQUAL 1)
-      set(test_name ${T_NAME})
-      set(shard_env)
+      m63_add_test_run(NAME ${T_NAME} PROGRAM ${T_NAME} LABEL ${T_LABEL} ${options})
     else()
-      set(test_name ${T_NAME}.${shard})
-      set(shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+      m63_add_test_run(NAME ${T_NAME}.${shard} PROGRAM ${T_NAME} LABEL ${T_LABEL} ${options}
+                       ENV "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
     endif()
-    add_test(NAME ${test_name} COMMAND ${T_NAME} --gtest_brief=1)
-    set_tests_properties(${test_name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env};${shard_env}")
   endforeach()
+endfunction()
+
+# m63_add_test_run(NAME <test> PROGRAM <target> LABEL <labels...> [XSERVER [WM]]
+#                  [ENV <VAR=value...>])
+# One CTest run of a test program of m63_add_test, in the tests' environment and
+# the one given (a monkey's seeds, a shard), offscreen or on an X server of its own.
+function(m63_add_test_run)
+  cmake_parse_arguments(R "XSERVER;WM" "NAME;PROGRAM" "LABEL;ENV" ${ARGN})
+  set(env "QT_QPA_PLATFORM=offscreen"
+          "ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0"
+          "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+          ${R_ENV})
+  if(R_XSERVER)
+    set(wm)
+    if(R_WM)
+      set(wm --wm)
+    endif()
+    add_test(NAME ${R_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-xserver ${wm}
+                                    $<TARGET_FILE:${R_PROGRAM}> --gtest_brief=1)
+  else()
+    add_test(NAME ${R_NAME} COMMAND ${R_PROGRAM} --gtest_brief=1)
+  endif()
+  set_tests_properties(${R_NAME} PROPERTIES LABELS "${R_LABEL}" ENVIRONMENT "${env}")
 endfunction()
 
 # m63_add_library(<name> DIRS <folders...> [EXCLUDE <regex>] [LIBS <targets...>])

@@ -2,6 +2,7 @@
 
 #include "Gbk.h"
 #include "Graphics.h"
+#include "MemoEditor.h"
 #include "WidgetHost.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,7 @@
 #include <vector>
 
 // The text widget with the gutter drawn in the left viewport margin.
-class SynTextWidget : public QPlainTextEdit {
+class SynTextWidget : public vcl::MemoEditor {
 public:
     SynTextWidget() : gutter_(new GutterArea(this)) {
         connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { UpdateMargins(); });

@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 #include "Forms.h"
 #include "Gbk.h"
+#include "MemoEditor.h"
 #include "WidgetHost.h"
 
 #include <QAbstractItemView>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -526,12 +528,27 @@ private:
 };
 
 namespace {
+bool HasData(const QMimeData* source) {
+    return source != nullptr && !source->formats().isEmpty();
+}
+} // namespace
+
+bool vcl::MemoEditor::canInsertFromMimeData(const QMimeData* source) const {
+    return HasData(source) && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void vcl::MemoEditor::insertFromMimeData(const QMimeData* source) {
+    if (HasData(source))
+        QPlainTextEdit::insertFromMimeData(source);
+}
+
+namespace {
 // The memo's editor draws its caret in the column before the character it
 // stands in front of, in the gap between characters, as the system's edit
 // controls do; Qt's own caret inverts the first column of the character, which
 // cuts a stroke that starts there (the 0 of a field opened with the caret at
 // its start).
-class MemoEdit : public QPlainTextEdit {
+class MemoEdit : public vcl::MemoEditor {
 public:
     MemoEdit() {
         setCursorWidth(0);
@@ -593,7 +610,7 @@ private:
 
 TMemo::TMemo(TComponent* AOwner) : TMemo(AOwner, new MemoEdit) {}
 
-TMemo::TMemo(TComponent* AOwner, QPlainTextEdit* editor)
+TMemo::TMemo(TComponent* AOwner, vcl::MemoEditor* editor)
     : TWinControl(AOwner, editor), memo_(editor), lines_(std::make_unique<TMemoStrings>(this)) {
     SetBounds(0, 0, 185, 89);
     SetColor(clWindow);

@@ -14,6 +14,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+namespace vcl {
+class MemoEditor;
+}
 class QPushButton;
 class QRadioButton;
 class QString;
@@ -166,7 +169,7 @@ public:
 
 protected:
     // For editors built on the memo with a text widget of their own.
-    TMemo(TComponent* AOwner, QPlainTextEdit* editor);
+    TMemo(TComponent* AOwner, vcl::MemoEditor* editor);
     QPlainTextEdit* Editor() const { return memo_; }
 
     AnsiString GetText() const override;

@@ -6,10 +6,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -374,6 +376,48 @@ bool monkey::ChooseMenu(QMenuBar* bar, QAction* command) {
     return true;
 }
 
+bool monkey::TakesText(const QWidget* widget) {
+    if (auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (auto* rich = qobject_cast<const QTextEdit*>(widget))
+        return !rich->isReadOnly();
+    if (auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+void monkey::PasteInto(QWidget* field, Random& random, ActionLog& log) {
+    QPointer<QWidget> alive(field);
+    QWidget* area = field;
+    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(field))
+        area = scroll->viewport();
+    const QPoint at = random.PointIn(area->rect());
+    if (random.Chance(40)) {
+        log.Add(QStringLiteral("the clipboard's owner leaves"));
+        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    }
+    const QString what = Describe(field);
+    static const struct {
+        Qt::Key key;
+        Qt::KeyboardModifier modifier;
+        const char* name;
+    } keys[] = {{Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+                {Qt::Key_Insert, Qt::ShiftModifier, "Shift+Insert"}};
+    const int way = random.Below(3);
+    if (way == 2) {
+        log.Add(QStringLiteral("middle click %1 at %2").arg(what, At(at)));
+        real::Click(area, at, Qt::MiddleButton);
+        return;
+    }
+    log.Add(QStringLiteral("click %1 at %2, %3").arg(what, At(at), QLatin1String(keys[way].name)));
+    real::Click(area, at);
+    if (!alive.isNull() && field->hasFocus())
+        real::Key(keys[way].key, keys[way].modifier);
+}
+
 void monkey::ActOn(QWidget* window, Random& random, ActionLog& log) {
     // Menu bars are driven through ChooseMenu, which leaves out the commands that end
     // the program; a click and typed letters here could reach them by their accelerators.
@@ -393,7 +437,11 @@ void monkey::ActOn(QWidget* window, Random& random, ActionLog& log) {
     }
     const QPoint at = random.PointIn(area);
     const QString what = Describe(w);
-    switch (random.Weighted({50, 10, 8, 8, 16, 8})) {
+    std::vector<QWidget*> fields;
+    for (QWidget* f : widgets)
+        if (TakesText(f))
+            fields.push_back(f);
+    switch (random.Weighted({50, 10, 8, 8, 16, fields.empty() ? 0 : 6, 8})) {
     case 0:
         log.Add(QStringLiteral("click %1 at %2").arg(what, At(at)));
         real::Click(w, at);
@@ -423,6 +471,9 @@ void monkey::ActOn(QWidget* window, Random& random, ActionLog& log) {
         real::Type(text);
         break;
     }
+    case 5:
+        PasteInto(random.Pick(fields), random, log);
+        break;
     default: {
         static const Qt::Key keys[] = {Qt::Key_Return,    Qt::Key_Tab,   Qt::Key_Escape,
                                        Qt::Key_Up,        Qt::Key_Down,  Qt::Key_Left,
@@ -607,7 +658,12 @@ void monkey::Answerer::AnswerWindow(QWidget* window, int attempt) {
     const QString title = window->windowTitle();
     if (attempt <= InnerActions && random_.Chance(60)) {
         log_.Add(QStringLiteral("  in \"%1\":").arg(title));
-        ActOn(window, random_, log_);
+        // Text fields are where a paste lands: a dialog with some gets one now and then.
+        std::vector<QWidget*> fields = VisibleWidgets(window, TakesText);
+        if (!fields.empty() && random_.Chance(35))
+            PasteInto(random_.Pick(fields), random_, log_);
+        else
+            ActOn(window, random_, log_);
         return;
     }
     if (attempt < 12) {

@@ -110,8 +110,18 @@ QString MenuPath(QMenuBar* bar, QAction* command);
 // Returns false when a menu did not open as asked (it is closed again).
 bool ChooseMenu(QMenuBar* bar, QAction* command);
 
+// Whether typed text lands in the widget: a line edit, a text editor, a spin box,
+// an editable combo box.
+bool TakesText(const QWidget* widget);
+// A paste into the field as a person does it: a click into it, then Ctrl+V,
+// Shift+Insert or a middle click (X11's selection). Now and then the clipboard's
+// owner goes away first, as when the program that copied has exited, so that on a
+// real X server the paste meets a clipboard nobody owns.
+void PasteInto(QWidget* field, Random& random, ActionLog& log);
+
 // One random action on a widget of the window (menu bars left out): a click, a
-// double click, a right click, a drag, typed text or a key, given as real events.
+// double click, a right click, a drag, typed text, a paste into a text field or a
+// key, given as real events.
 void ActOn(QWidget* window, Random& random, ActionLog& log);
 
 // Answers every message box, modal window, file dialog and popup menu that

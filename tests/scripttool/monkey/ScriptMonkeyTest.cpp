@@ -243,7 +243,7 @@ private:
         }
         if (!MainForm->CodeInput->Visible() || !MainForm->CodeInput->Focused())
             return;
-        const int choice = random_.Weighted({6, 3, 2, 1, 1, 1});
+        const int choice = random_.Weighted({6, 3, 2, 1, 1, 1, 1});
         switch (choice) {
         case 0: {
             const QString text = random_.Chance(70)
@@ -253,6 +253,9 @@ private:
             real::Type(text);
             break;
         }
+        case 6:
+            monkey::PasteInto(MainForm->CodeInput->Widget(), random_, log_);
+            break;
         default: {
             static const struct {
                 Qt::Key key;
@@ -274,6 +277,10 @@ private:
         if (MyTree.ViewMode != ViewScript || !MainForm->SynEdit->Widget()->isVisible() ||
             MainForm->SynEdit->Height() < 8)
             return;
+        if (random_.Chance(25)) {
+            monkey::PasteInto(MainForm->SynEdit->Widget(), random_, log_);
+            return;
+        }
         log_.Add(QStringLiteral("script editor click"));
         real::Click(MainForm->SynEdit);
         const int lines = random_.Between(1, 3);

@@ -33,6 +33,7 @@ protected:
     void ApplyColor() override;
     void WidgetPainted(QPaintEvent* event) override;
     void AdjustClientRect(int& left, int& top, int& right, int& bottom) const override;
+    bool FocusOnClick() const override { return false; }
 
 private:
     int FrameWidth() const;
@@ -43,4 +44,3 @@ private:
     TBorderStyle borderStyle_ = bsNone;
     TAlignment alignment_ = taCenter;
 };
-

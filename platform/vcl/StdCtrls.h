@@ -216,6 +216,10 @@ protected:
     QPushButton* Button() const { return button_; }
 
 private:
+    friend class TForm;
+    // Draws the button as the form's default one, or not.
+    void ShowAsDefault(bool v);
+
     QPushButton* button_;
     TModalResult modalResult_ = mrNone;
     bool default_ = false;
@@ -340,6 +344,7 @@ protected:
     AnsiString GetText() const override;
     void SetTextRaw(const AnsiString& s) override;
     void AdjustClientRect(int& left, int& top, int& right, int& bottom) const override;
+    bool FocusOnClick() const override { return false; }
 
 private:
     QGroupBox* group_;

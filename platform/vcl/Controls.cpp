@@ -977,7 +977,7 @@ void TWinControl::DoEnter() {
 
 void TWinControl::SetTabStop(bool v) {
     tabStop_ = v;
-    Widget()->setFocusPolicy(v ? Qt::StrongFocus : FocusOnClick() ? Qt::ClickFocus : Qt::NoFocus);
+    Widget()->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TWinControl::AdjustClientRect(int&, int&, int&, int&) const {}

@@ -398,9 +398,6 @@ protected:
     virtual bool ArrangesAllControls() const { return false; }
     // Whether Enter clicks this control when it has the focus (buttons).
     virtual bool ClicksOnEnter() const { return false; }
-    // Whether a control that is no tab stop still takes the focus when clicked;
-    // containers (panels, group boxes) never take it.
-    virtual bool FocusOnClick() const { return true; }
     // The control is entered: it or a control inside it got the focus from
     // outside it. Fires OnEnter; edits select their text first.
     virtual void DoEnter();

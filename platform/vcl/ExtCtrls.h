@@ -33,7 +33,6 @@ protected:
     void ApplyColor() override;
     void WidgetPainted(QPaintEvent* event) override;
     void AdjustClientRect(int& left, int& top, int& right, int& bottom) const override;
-    bool FocusOnClick() const override { return false; }
 
 private:
     int FrameWidth() const;

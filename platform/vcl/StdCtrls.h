@@ -344,7 +344,6 @@ protected:
     AnsiString GetText() const override;
     void SetTextRaw(const AnsiString& s) override;
     void AdjustClientRect(int& left, int& top, int& right, int& bottom) const override;
-    bool FocusOnClick() const override { return false; }
 
 private:
     QGroupBox* group_;

@@ -129,9 +129,6 @@ TEST(KeyboardFocus, TabSkipsGroupBoxesPanelsAndHiddenControls) {
                 if (c->Focused())
                     reached.push_back(c);
         }
-        // A click on the panel leaves the focus where it is.
-        real::Click(form.Panel1, QPoint(2, 2));
-        EXPECT_TRUE(form.Edit1->Focused());
     });
     const std::vector<TWinControl*> expected = {form.Edit2,   form.CheckBox1, form.BitBtn1,
                                                 form.BitBtn2, memo,           form.Edit1};

@@ -451,12 +451,16 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     if (moved)
         widget_->move(left, top);
     if (sized)
-        widget_->resize(cw, ch);
+        SizeWidget(cw, ch);
     if (sized)
         if (auto* w = dynamic_cast<TWinControl*>(this))
             w->AlignControls();
     if (moved || sized)
         RequestAlign();
+}
+
+void TControl::SizeWidget(int width, int height) {
+    widget_->resize(width, height);
 }
 
 int TControl::ClientWidth() const {
@@ -495,8 +499,19 @@ void TControl::SetVisible(bool v) {
     RequestAlign();
 }
 
+// A focused control that is disabled takes the keyboard focus with it: no other
+// control gets it (Qt would pass it on), and the keys go to the window, where
+// Enter and Escape reach the default and cancel buttons.
 void TControl::SetEnabled(bool v) {
     enabled_ = v;
+    if (!v && widget_->isEnabled()) {
+        QWidget* focus = widget_->window()->focusWidget();
+        if (focus != nullptr && (focus == widget_ || widget_->isAncestorOf(focus))) {
+            focus->clearFocus();
+            if (TWinControl* form = FormOf(this); form != nullptr)
+                form->FocusDropped();
+        }
+    }
     widget_->setEnabled(v);
 }
 

@@ -312,6 +312,8 @@ protected:
     // Size of the window frame around the client area (forms only).
     virtual int NonClientWidth() const { return 0; }
     virtual int NonClientHeight() const { return 0; }
+    // Gives the widget a new size (forms lift their size limits for it).
+    virtual void SizeWidget(int width, int height);
     // Whether a mouse click on the widget fires OnClick (controls that are
     // not buttons); buttons fire it from their clicked signal.
     virtual bool ClicksOnMouseUp() const { return true; }
@@ -407,6 +409,8 @@ protected:
     // Enter and Escape for the default and cancel buttons, the key preview and
     // a control that goes away.
     virtual void FocusedControlChanged(TWinControl*) {}
+    // The focused control was disabled: the focus is on no control now.
+    virtual void FocusDropped() {}
     virtual bool DialogKey(WORD) { return false; }
     virtual bool PreviewsKeys() const { return false; }
     virtual void ControlRemoved(TControl*) {}

@@ -22,6 +22,7 @@ void Frame3D(QPainter& p, QRect& r, const QColor& topLeft, const QColor& bottomR
 } // namespace
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new vcl::PaintHost<QWidget>) {
+    SetTabStop(false);
     SetBounds(0, 0, 185, 41);
     SetColor(clBtnFace);
     ApplyFont();
@@ -116,4 +117,3 @@ void TPanel::WidgetPainted(QPaintEvent*) {
                                                 : Qt::AlignHCenter);
     p.drawText(r, flags, vcl::ToQString(vcl::StripAccelChars(caption)));
 }
-

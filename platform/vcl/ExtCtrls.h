@@ -43,4 +43,3 @@ private:
     TBorderStyle borderStyle_ = bsNone;
     TAlignment alignment_ = taCenter;
 };
-

@@ -255,12 +255,32 @@ void TSizeConstraints::SetMaxHeight(int v) {
 }
 
 void TSizeConstraints::Apply() {
-    // The widget is the client area; the limits count the frame.
-    QWidget* widget = owner_->Widget();
-    const int frameW = owner_->NonClientWidth(), frameH = owner_->NonClientHeight();
-    widget->setMinimumSize(std::max(0, minWidth_ - frameW), std::max(0, minHeight_ - frameH));
-    widget->setMaximumSize(maxWidth_ > 0 ? std::max(0, maxWidth_ - frameW) : QWIDGETSIZE_MAX,
-                           maxHeight_ > 0 ? std::max(0, maxHeight_ - frameH) : QWIDGETSIZE_MAX);
+    owner_->ApplySizeLimits(true);
+}
+
+// The widget is the client area; the limits count the frame. A window with a
+// fixed border keeps the size the program gives it.
+void TForm::ApplySizeLimits(bool fix) {
+    QWidget* widget = Widget();
+    const int frameW = NonClientWidth(), frameH = NonClientHeight();
+    const TSizeConstraints& c = *constraints_;
+    widget->setMinimumSize(std::max(0, c.MinWidth() - frameW), std::max(0, c.MinHeight() - frameH));
+    widget->setMaximumSize(c.MaxWidth() > 0 ? std::max(0, c.MaxWidth() - frameW) : QWIDGETSIZE_MAX,
+                           c.MaxHeight() > 0 ? std::max(0, c.MaxHeight() - frameH)
+                                             : QWIDGETSIZE_MAX);
+    if (fix && FixedBorder())
+        widget->setFixedSize(widget->size());
+}
+
+bool TForm::FixedBorder() const {
+    return formStyle_ != fsMDIChild &&
+           (borderStyle_ == bsDialog || borderStyle_ == bsSingle || borderStyle_ == bsToolWindow);
+}
+
+void TForm::SizeWidget(int width, int height) {
+    ApplySizeLimits(false);
+    Widget()->resize(width, height);
+    ApplySizeLimits(true);
 }
 
 bool TForm::Visible() const {
@@ -515,6 +535,7 @@ void TForm::Release() {
 void TForm::SetBorderStyle(TFormBorderStyle v) {
     borderStyle_ = v;
     ApplyWindowFlags();
+    ApplySizeLimits(true);
 }
 
 void TForm::SetBorderIcons(TBorderIcons v) {
@@ -527,6 +548,7 @@ void TForm::SetFormStyle(TFormStyle v) {
         DetachFromMDIClient();
     formStyle_ = v;
     ApplyWindowFlags();
+    ApplySizeLimits(true);
     AttachToMDIClient();
 }
 
@@ -793,6 +815,7 @@ void TForm::WidgetPainted(QPaintEvent*) {
 void TForm::FocusedControlChanged(TWinControl* control) {
     int mine = ++focusCount_;
     activeControl_ = control == this ? nullptr : control;
+    ShowDefaultButton(activeControl_);
     if (entered_ == nullptr)
         entered_ = this;
     while (entered_ != nullptr && entered_ != control && !entered_->ContainsControl(control)) {
@@ -816,6 +839,26 @@ void TForm::FocusedControlChanged(TWinControl* control) {
         if (focusCount_ != mine)
             return;
     }
+}
+
+void TForm::FocusDropped() {
+    ShowDefaultButton(nullptr);
+}
+
+// A button with the focus is drawn as the default (Enter clicks it); with the
+// focus on no button, the default button is.
+void TForm::ShowDefaultButton(const TWinControl* focused) {
+    const bool onButton = dynamic_cast<const TButton*>(focused) != nullptr;
+    std::function<void(TWinControl*)> walk = [&](TWinControl* parent) {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            TControl* c = parent->Controls(i);
+            if (auto* b = dynamic_cast<TButton*>(c))
+                b->ShowAsDefault(onButton ? b == focused : b->Default());
+            if (auto* w = dynamic_cast<TWinControl*>(c))
+                walk(w);
+        }
+    };
+    walk(this);
 }
 
 void TForm::FocusWhenNothingFocused() {

@@ -180,6 +180,8 @@ protected:
     bool WidgetEvent(QObject* watched, QEvent* event) override;
     void WidgetPainted(QPaintEvent* event) override;
     void FocusedControlChanged(TWinControl* control) override;
+    void FocusDropped() override;
+    void SizeWidget(int width, int height) override;
     bool DialogKey(WORD key) override;
     bool PreviewsKeys() const override { return keyPreview_; }
     void ControlRemoved(TControl* control) override;
@@ -202,6 +204,11 @@ private:
     int MDIFrameWidth() const;
     int MDIFrameHeight() const;
     void ApplyWindowFlags();
+    // Size limits of the window from the constraints; fix: a fixed border also
+    // holds the present size.
+    void ApplySizeLimits(bool fix);
+    bool FixedBorder() const;
+    void ShowDefaultButton(const TWinControl* focused);
     void ApplyPopupParent();
     void PlaceOnShow();
     // Applies the shape and the transparent colour to the window.

@@ -794,8 +794,16 @@ void TButton::SetTextRaw(const AnsiString& s) {
     button_->setText(vcl::ToQString(s));
 }
 
+// The default button is drawn so unless another button has the focus.
 void TButton::SetDefault(bool v) {
     default_ = v;
+    QWidget* focus = button_->window()->focusWidget();
+    auto* focused =
+        focus != nullptr ? dynamic_cast<TButton*>(vcl::ControlOfWidget(focus)) : nullptr;
+    ShowAsDefault(focused == nullptr ? v : focused == this);
+}
+
+void TButton::ShowAsDefault(bool v) {
     button_->setDefault(v);
 }
 
@@ -1170,6 +1178,7 @@ void TComboBox::UserChose(int) {
 
 TGroupBox::TGroupBox(TComponent* AOwner)
     : TWinControl(AOwner, new QGroupBox), group_(static_cast<QGroupBox*>(Widget())) {
+    SetTabStop(false);
     SetBounds(0, 0, 185, 105);
     ApplyFont();
     ApplyColor();

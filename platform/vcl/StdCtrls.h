@@ -219,6 +219,10 @@ protected:
     QPushButton* Button() const { return button_; }
 
 private:
+    friend class TForm;
+    // Draws the button as the form's default one, or not.
+    void ShowAsDefault(bool v);
+
     QPushButton* button_;
     TModalResult modalResult_ = mrNone;
     bool default_ = false;

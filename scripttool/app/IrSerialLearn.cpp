@@ -45,6 +45,7 @@ TIRLearnForm::TIRLearnForm(TComponent* AOwner) : TForm(AOwner) {
     IRNameInput = MakeLinkControl<TEdit>(this, this, "IRNameInput", 92, 224, 190, 21);
     Button7 = MakeLinkControl<TButton>(this, this, "Button7", 206, 262, 90, 27);
     Button8 = MakeLinkControl<TButton>(this, this, "Button8", 308, 262, 90, 27);
+    Button8->SetCancel(true);
     Timer1 = new TTimer(this);
     Timer1->SetEnabled(false);
     Timer1->SetInterval(1000);

@@ -61,6 +61,10 @@ protected:
                 ASSERT_TRUE(real::WaitUntil([] { return ButtonForm->BitBtn6->Enabled(); }));
                 real::Later inLearn([] { return ShownAndActive(IRLearnForm); },
                                     [this] {
+                                        if (acceptByEnter) {
+                                            LearnAndPressEnter();
+                                            return;
+                                        }
                                         real::Click(IRLearnForm->BitBtn1);
                                         // The panel is polled every two seconds.
                                         real::WaitUntil(
@@ -86,6 +90,22 @@ protected:
         real::Process(50);
         EXPECT_TRUE(inKey.Done());
     }
+    // A person names the code, starts learning with a click, and once the code is
+    // in takes it with Enter (确认 is the default button).
+    void LearnAndPressEnter() {
+        real::Click(IRLearnForm->IRNameInput);
+        real::Type(QStringLiteral("TV"));
+        real::Click(IRLearnForm->BitBtn1);
+        real::WaitUntil([] { return IRLearnForm->BitBtn3->Enabled(); }, 5000);
+        prompt = LastPrompt();
+        acceptable = IRLearnForm->BitBtn4->Enabled();
+        real::Key(Qt::Key_Return);
+        if (IRLearnForm->Visible()) {
+            ADD_FAILURE() << "Enter left the dialog open";
+            boxes.Answer(QStringLiteral("是"));
+            real::Click(IRLearnForm->BitBtn5);
+        }
+    }
     bool learned() const { return prompt == QStringLiteral("红外码有效"); }
     // The key's code rows of the learned kind.
     int LearnedRows() {
@@ -101,6 +121,7 @@ protected:
     Object* key = nullptr;
     QString prompt;
     bool acceptable = false;
+    bool acceptByEnter = false;
 };
 
 // What the simulated panel learns by default goes into the download image whole.
@@ -118,6 +139,17 @@ TEST_F(IrLearnCompile, TheSimulatorsCodeIsLearnedAndCompiled) {
     EXPECT_TRUE(QFile::exists(image));
     EXPECT_TRUE(CodeRefusals().empty());
     EXPECT_TRUE(boxes.Texts().empty()) << "no code was left out";
+}
+
+// The learning button is off while the panel learns: the focus it had goes to no
+// other button, so Enter afterwards takes the code.
+TEST_F(IrLearnCompile, EnterAfterLearningTakesTheCode) {
+    acceptByEnter = true;
+    Learn();
+    EXPECT_EQ(prompt, QStringLiteral("红外码有效"));
+    EXPECT_TRUE(acceptable);
+    EXPECT_EQ(LearnedRows(), 1);
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 // A code the image writer refuses is not called valid and cannot be taken.

@@ -1648,6 +1648,54 @@ TEST_F(RealEventsTest, AFailedSaveOfTheLearnedCodeKeepsItsButton) {
     unsetenv("M63_COM1");
 }
 
+// The IR learning dialog keeps its size and closes on Escape through its 取  消.
+TEST_F(RealEventsTest, TheIrLearningDialogHoldsItsSizeAndClosesOnEscape) {
+    real::Click(MainForm->ToolButton14);
+    real::Click(MainForm->ToolButton12);
+    bool fixed = false, closed = false;
+    real::Later irCode([] { return ChoiceIRCtrl != nullptr && ChoiceIRCtrl->Visible(); },
+                       [] { real::Click(ChoiceIRCtrl->Button2); });
+    real::Later learn([] { return IRMacroDef != nullptr && IRMacroDef->Visible(); },
+                      [] { real::Click(IRMacroDef->IRLearn); });
+    real::Later inDialog([] { return IRLearnForm != nullptr && IRLearnForm->Visible(); },
+                         [&] {
+                             QWidget* w = IRLearnForm->Widget();
+                             fixed = w->minimumSize() == w->maximumSize() &&
+                                     !(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+                             real::Key(Qt::Key_Escape);
+                             closed = !IRLearnForm->Visible();
+                             if (!closed)
+                                 real::Click(IRLearnForm->Button8);
+                         });
+    real::Later back([&] { return inDialog.Done() && !IRLearnForm->Visible(); },
+                     [] { real::Click(IRMacroDef->IRCancel); });
+    ChooseMenu(MainForm->M1, MainForm->MacroRen);
+    EXPECT_TRUE(back.Done());
+    EXPECT_TRUE(fixed);
+    EXPECT_TRUE(closed) << "Escape closes the dialog";
+}
+
+// In 宏定义按键 Tab goes from the name to the code: the group box around the code
+// is no stop.
+TEST_F(RealEventsTest, TabFromTheMacroNameReachesTheCode) {
+    real::Click(MainForm->ToolButton14);
+    real::Click(MainForm->ToolButton12);
+    QString typed;
+    real::Later controlCode([] { return ChoiceIRCtrl != nullptr && ChoiceIRCtrl->Visible(); },
+                            [] { real::Click(ChoiceIRCtrl->Button1); });
+    real::Later inDialog([] { return DefMacro != nullptr && DefMacro->Visible(); },
+                         [&] {
+                             real::Click(DefMacro->MacroName);
+                             real::Key(Qt::Key_Tab);
+                             real::Type(QStringLiteral("12"));
+                             typed = vcl::ToQString(DefMacro->MacroCode->Text());
+                             real::Click(DefMacro->MacroCancel);
+                         });
+    ChooseMenu(MainForm->M1, MainForm->MacroRen);
+    EXPECT_TRUE(inDialog.Done());
+    EXPECT_EQ(typed, QStringLiteral("12"));
+}
+
 // ---------------------------------------------------------------------------
 // Idle.
 

@@ -20,12 +20,15 @@ function(m63_use_unity target)
   endif()
 endfunction()
 
-# m63_add_test(NAME <target> LABEL <labels...> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
+# m63_add_test(NAME <target> LABEL <labels...> SOURCES <files...> LIBS <targets...> [SHARDS <n>]
+#              [XSERVER [WM]])
 # One GoogleTest program, registered with CTest as one test per shard (a process
 # per test case costs more than the cases themselves under the sanitizers). Every
-# test carries the LABEL labels and runs offscreen with a private configuration folder.
+# test carries the LABEL labels and runs offscreen with a private configuration folder;
+# with XSERVER it runs on a fresh X server of its own (tests/support/with-xserver, no
+# clipboard owner), with WM also under a window manager.
 function(m63_add_test)
-  cmake_parse_arguments(T "" "NAME;SHARDS" "LABEL;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XSERVER;WM" "NAME;SHARDS" "LABEL;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest)
   target_compile_definitions(${T_NAME} PRIVATE M63_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -49,7 +52,17 @@ function(m63_add_test)
       set(test_name ${T_NAME}.${shard})
       set(shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
     endif()
-    add_test(NAME ${test_name} COMMAND ${T_NAME} --gtest_brief=1)
+    if(T_XSERVER)
+      set(wm)
+      if(T_WM)
+        set(wm --wm)
+      endif()
+      add_test(NAME ${test_name}
+               COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-xserver ${wm}
+                       $<TARGET_FILE:${T_NAME}> --gtest_brief=1)
+    else()
+      add_test(NAME ${test_name} COMMAND ${T_NAME} --gtest_brief=1)
+    endif()
     set_tests_properties(${test_name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env};${shard_env}")
   endforeach()
 endfunction()

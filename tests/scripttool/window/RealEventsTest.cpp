@@ -34,6 +34,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "Btnren.h"
 #include "Com.h"
 #include "DefMacro.h"
@@ -75,6 +78,9 @@ class RealEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        // The script memory as a fresh start has it, whatever earlier tests stored.
+        std::fill(std::begin(script_memory), std::end(script_memory), uint8_t{0});
+        std::fill(std::begin(MyTree.MemoryImage), std::end(MyTree.MemoryImage), uint8_t{0});
         // No codes typed before: the code editor completes from this history.
         MyPrjData.HistoryCount = 0;
         for (AnsiString& text : MyPrjData.CodeHistory)

@@ -19,6 +19,8 @@
 #include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTreeView>
+#include <QPointer>
+#include <QWindow>
 #include <QStringList>
 #include <algorithm>
 
@@ -162,8 +164,16 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == dialog_ &&
-            (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        if (watched == dialog_ && event->type() == QEvent::Show) {
+            if (QWindow* window = dialog_->windowHandle(); window != window_) {
+                window_ = window;
+                if (window != nullptr)
+                    window->installEventFilter(this);
+            }
+        }
+        if ((watched == dialog_ &&
+             (event->type() == QEvent::Show || event->type() == QEvent::Resize)) ||
+            (watched == window_ && event->type() == QEvent::Expose))
             Later();
         if (watched == dialog_ && event->type() == QEvent::Move)
             QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
@@ -180,7 +190,7 @@ private:
     // manager (which may put a window resized early at the screen's corner).
     void KeepOnScreen() {
         const QScreen* screen = dialog_->screen();
-        if (!dialog_->isVisible() || screen == nullptr || moves_ >= 8)
+        if (!Placed() || screen == nullptr || moves_ >= 8)
             return;
         const QRect area = screen->availableGeometry();
         const QRect frame = dialog_->frameGeometry();
@@ -193,8 +203,15 @@ private:
         dialog_->move(inside);
     }
 
+    // The window manager has taken the dialog in and shows it where it was
+    // placed. A window resized or moved before then may be put at the screen's
+    // corner instead of over its owner.
+    bool Placed() const {
+        return dialog_->isVisible() && window_ != nullptr && window_->isExposed();
+    }
+
     void Fit() {
-        if (!dialog_->isVisible())
+        if (!Placed())
             return;
         // The size, type and date columns as wide as the texts of the shown files.
         QHeaderView* header = view_->header();
@@ -214,14 +231,18 @@ private:
         if (const QScreen* screen = dialog_->screen())
             width = std::min(width, screen->availableGeometry().width() -
                                         (dialog_->frameGeometry().width() - dialog_->width()));
-        if (width > dialog_->width())
-            dialog_->resize(width, dialog_->height());
+        if (width > dialog_->width()) {
+            // It widens about its middle, staying centred where it was placed.
+            const QRect now = dialog_->geometry();
+            dialog_->setGeometry(now.x() - (width - now.width()) / 2, now.y(), width, now.height());
+        }
         KeepOnScreen();
     }
 
     QFileDialog* dialog_;
     QTreeView* view_;
     QComboBox* look_;
+    QPointer<QWindow> window_;
     int moves_ = 0;
 };
 
@@ -263,7 +284,7 @@ void FitFileDialog(QFileDialog& dialog) {
 bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
     if (QApplication::instance() == nullptr)
         return false;
-    QFileDialog dialog(QApplication::activeWindow(), vcl::ToQString(request.Title));
+    QFileDialog dialog(vcl::ModalOwnerWindow(this), vcl::ToQString(request.Title));
     std::vector<AnsiString> filters = vcl::FilterToNameFilters(request.Filter);
     QStringList nameFilters;
     for (const AnsiString& f : filters)
@@ -331,8 +352,8 @@ bool TColorDialog::Execute() {
     QColor chosen;
     {
         vcl::ModalActivation activation;
-        chosen = QColorDialog::getColor(vcl::detail::ColorToQColor(color_),
-                                        QApplication::activeWindow());
+        chosen =
+            QColorDialog::getColor(vcl::detail::ColorToQColor(color_), vcl::ModalOwnerWindow(this));
     }
     if (!chosen.isValid())
         return false;
@@ -385,7 +406,7 @@ bool TFontDialog::Execute() {
     QFont chosen;
     {
         vcl::ModalActivation activation;
-        chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+        chosen = QFontDialog::getFont(&ok, initial, vcl::ModalOwnerWindow(this));
     }
     if (!ok)
         return false;

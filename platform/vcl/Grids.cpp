@@ -3,6 +3,7 @@
 #include "SysUtils.h"
 #include "WidgetHost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -65,6 +66,22 @@ private:
 
 namespace {
 const int kNoCell = -1;
+
+// Tells when the watched widget is hidden by the program.
+class HideWatch : public QObject {
+public:
+    explicit HideWatch(std::function<void()> hidden) : hidden_(std::move(hidden)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            hidden_();
+        return false;
+    }
+
+private:
+    std::function<void()> hidden_;
+};
 } // namespace
 
 TStringGrid::TStringGrid(TComponent* AOwner)
@@ -736,6 +753,39 @@ void TStringGrid::UpdateText() {
         OnSetEditText(this, col, row, value);
 }
 
+// The program's own editors sit over the cells as siblings of the grid. When
+// one that took the focus from the grid is hidden while it has it, the focus
+// goes back to the grid, as it does from the grid's own editor.
+void TStringGrid::WatchEditorOver(QWidget* focused) {
+    QWidget* w = Widget();
+    if (focused == nullptr || focused == w || focused->isWindow() || w->isAncestorOf(focused) ||
+        focused->window() != w->window())
+        return;
+    QWidget* top = w->window();
+    const QRect over(focused->mapTo(top, QPoint(0, 0)), focused->size());
+    const QRect cells(w->mapTo(top, QPoint(0, 0)), w->size());
+    if (!over.intersects(cells) || focused == editorOver_)
+        return;
+    if (!editorOverWatch_)
+        editorOverWatch_ = std::make_unique<HideWatch>([this] { EditorOverHidden(); });
+    if (!editorOver_.isNull())
+        editorOver_->removeEventFilter(editorOverWatch_.get());
+    editorOver_ = focused;
+    focused->installEventFilter(editorOverWatch_.get());
+}
+
+void TStringGrid::EditorOverHidden() {
+    QWidget* w = Widget();
+    QWidget* focus = QApplication::focusWidget();
+    if (InDestroy() || editorOver_.isNull() || focus == nullptr ||
+        (focus != editorOver_ && !editorOver_->isAncestorOf(focus)))
+        return;
+    // Not when the grid goes away with it (its window or a parent being hidden).
+    QWidget* top = w->window();
+    if (top->isVisible() && w->isVisibleTo(top) && w->isEnabled())
+        w->setFocus(Qt::OtherFocusReason);
+}
+
 // ---------------------------------------------------------------------------
 // Keys
 
@@ -1110,6 +1160,9 @@ bool TStringGrid::WidgetEvent(QObject* watched, QEvent* event) {
         return false;
     if (watched == editor_) {
         switch (event->type()) {
+        case QEvent::FocusOut:
+            WatchEditorOver(QApplication::focusWidget());
+            return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
             return EditorKey(event);
@@ -1143,6 +1196,9 @@ bool TStringGrid::WidgetEvent(QObject* watched, QEvent* event) {
         }
         case QEvent::FontChange:
             PlaceEditor();
+            break;
+        case QEvent::FocusOut:
+            WatchEditorOver(QApplication::focusWidget());
             break;
         case QEvent::ToolTip: {
             // A text wider than its column is shown whole in a tooltip.

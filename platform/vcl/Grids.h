@@ -8,7 +8,10 @@
 #include "StdCtrls.h"
 #include "SysUtils.h"
 
+#include <QPointer>
+
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -203,10 +206,17 @@ private:
     bool IsSelected(int col, int row) const;
     void DrawGrid();
 
+    // A control the program put over the cells that took the focus from the grid
+    // (an in-place editor of its own) hands it back when it is hidden.
+    void WatchEditorOver(QWidget* focused);
+    void EditorOverHidden();
+
     GridWidget* grid_ = nullptr;
     QScrollBar* hbar_ = nullptr;
     QScrollBar* vbar_ = nullptr;
     QLineEdit* editor_ = nullptr;
+    QPointer<QWidget> editorOver_;
+    std::unique_ptr<QObject> editorOverWatch_;
     std::map<std::pair<int, int>, AnsiString> cells_;
     int colCount_ = 5;
     int rowCount_ = 5;

@@ -12,8 +12,15 @@
 #include <memory>
 
 class QMouseEvent;
+class TComponent;
 
 namespace vcl {
+// The window a modal window opens over and is centred on: the modal window open
+// now, else the active window, else the shown form that owns the dialog, else the
+// main form. There may be no active window for a moment after a modal window
+// closed, until the window manager has given the activation back.
+QWidget* ModalOwnerWindow(const TComponent* owner = nullptr);
+
 // A mouse button event that a control got: the last one may have opened a modal window.
 void NoteMouseButton(const QMouseEvent* e);
 

@@ -1,6 +1,7 @@
 #include "Screen.h"
 #include "Forms.h"
 #include "Graphics.h"
+#include "ModalActivation.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -66,6 +67,20 @@ TForm* TScreen::ActiveForm() const {
     if (QApplication::instance() == nullptr)
         return nullptr;
     return dynamic_cast<TForm*>(vcl::ControlOfWidget(QApplication::activeWindow()));
+}
+
+QWidget* vcl::ModalOwnerWindow(const TComponent* owner) {
+    if (QApplication::instance() == nullptr)
+        return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (const TComponent* c = owner; c != nullptr; c = c->Owner())
+        if (auto* form = dynamic_cast<const TForm*>(c); form != nullptr && form->Visible())
+            return form->Widget()->window();
+    TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+    return main != nullptr && main->Visible() ? main->Widget()->window() : nullptr;
 }
 
 HCURSOR TScreen::Cursors(int index) const {

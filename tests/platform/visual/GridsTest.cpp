@@ -402,3 +402,88 @@ TEST(StringGrid, AnOnDrawCellThatSetsUnchangedSizesLeavesTheGridIdle) {
     EXPECT_GE(counter.Count(), 1);
     EXPECT_LE(counter.Count(), 3);
 }
+
+// An editor that the program puts over the current cell (as the system's grids
+// do with a combo box of their own) and the grid's own editor: after Enter or
+// Escape ends the edit, the grid has the keyboard: Down moves, Enter opens the
+// editor again and what is typed lands in it.
+TEST(StringGrid, TheGridKeepsTheKeyboardWhenAnEditorOverItCloses) {
+    enum Editor { OverTheCell, OwnEditor };
+    struct Case {
+        Editor editor;
+        Qt::Key end;
+        const char* kept;
+    } cases[] = {{OverTheCell, Qt::Key_Return, "x"},
+                 {OverTheCell, Qt::Key_Escape, ""},
+                 {OwnEditor, Qt::Key_Return, "x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.editor) + " " + std::to_string(c.end));
+        real::Watchdog watchdog;
+        GridHost h;
+        TStringGrid* g = h.grid;
+        auto* before = new TEdit(&h.form);
+        before->SetParent(&h.form);
+        before->SetBounds(8, 200, 100, 20);
+        auto* input = new TComboBox(&h.form);
+        input->SetParent(&h.form);
+        input->SetVisible(false);
+        // Controls after the editor in tab order, where the focus would go next.
+        auto* after = new TEdit(&h.form);
+        after->SetParent(&h.form);
+        after->SetBounds(120, 200, 100, 20);
+        auto open = [&] {
+            const TRect r = g->CellRect(g->Col(), g->Row());
+            input->SetBounds(g->Left() + 2 + r.Left, g->Top() + 2 + r.Top, r.Width(), r.Height());
+            input->SetText(g->Cells(g->Col(), g->Row()));
+            input->Show();
+            input->SetFocus();
+        };
+        if (c.editor == OverTheCell) {
+            g->OnKeyDown = [&](TObject*, WORD& k, TShiftState) {
+                if (k == VK_RETURN) {
+                    k = 0;
+                    open();
+                }
+            };
+            g->OnDblClick = [&](TObject*) { open(); };
+            input->OnKeyDown = [&](TObject*, WORD& k, TShiftState) {
+                if (k == VK_RETURN)
+                    g->SetCells(g->Col(), g->Row(), input->Text());
+                if (k == VK_RETURN || k == VK_ESCAPE) {
+                    k = 0;
+                    input->Hide();
+                }
+            };
+        } else {
+            TGridOptions o = g->Options();
+            o << goEditing;
+            g->SetOptions(o);
+        }
+        h.form.Show();
+        ASSERT_TRUE(real::Activate(h.form.Widget()));
+        if (c.editor == OverTheCell) {
+            real::DoubleClick(g->Widget(), h.At(1, 1));
+            ASSERT_TRUE(input->Focused());
+        } else {
+            real::Click(g->Widget(), h.At(1, 1));
+            real::Key(Qt::Key_F2);
+            ASSERT_TRUE(g->EditorMode());
+        }
+        real::Type(QStringLiteral("x"));
+        real::Key(c.end);
+        EXPECT_EQ(g->Cells(1, 1), AnsiString(c.kept));
+        EXPECT_TRUE(g->Focused());
+        real::Key(Qt::Key_Down);
+        EXPECT_EQ(g->Row(), 2);
+        if (c.editor == OverTheCell) {
+            real::Key(Qt::Key_Return);
+            EXPECT_TRUE(input->Focused());
+        }
+        real::Type(QStringLiteral("ab"));
+        real::Key(Qt::Key_Return);
+        EXPECT_EQ(g->Cells(1, 2), AnsiString("ab"));
+        EXPECT_TRUE(g->Focused());
+        EXPECT_EQ(before->Text(), AnsiString(""));
+        EXPECT_EQ(after->Text(), AnsiString(""));
+    }
+}

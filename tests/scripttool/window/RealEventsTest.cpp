@@ -34,6 +34,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "Btnren.h"
 #include "Com.h"
 #include "DefMacro.h"
@@ -75,6 +78,9 @@ class RealEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        // The script memory as a fresh start has it, whatever earlier tests stored.
+        std::fill(std::begin(script_memory), std::end(script_memory), uint8_t{0});
+        std::fill(std::begin(MyTree.MemoryImage), std::end(MyTree.MemoryImage), uint8_t{0});
         // No codes typed before: the code editor completes from this history.
         MyPrjData.HistoryCount = 0;
         for (AnsiString& text : MyPrjData.CodeHistory)
@@ -239,6 +245,59 @@ TEST_F(RealEventsTest, ARefusedCodeSurvivesEnterTabAndATreeClick) {
 
 // Leaving the delay editor: Enter and a click elsewhere store the chosen delay,
 // Escape keeps the cell's; the keys then go on in the grid.
+// After Enter or Escape ends an edit in the key grid or the variables grid, the
+// grid has the keyboard: Down moves the row, Enter opens the next cell's editor
+// and what is typed lands in it.
+TEST_F(RealEventsTest, TheGridKeepsTheKeyboardWhenAnEditEnds) {
+    for (const bool variables : {false, true}) {
+        for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::to_string(variables) + " " + std::to_string(end));
+            real::BoxAnswers boxes;
+            TStringGrid* grid = MainForm->CodeEdit;
+            int column = 3;
+            if (variables) {
+                ClickNode(5);
+                ASSERT_EQ(MyTree.ViewMode, ViewVariables);
+                real::Click(MainForm->ToolButtonAddVar);
+                real::Click(MainForm->ToolButtonAddVar);
+                ASSERT_EQ(grid->RowCount(), 3);
+                column = 0;
+                real::DoubleClick(grid, CellPoint(column, 1));
+                ASSERT_TRUE(real::WaitUntil([] { return MainForm->CodeInput->Focused(); }));
+            } else {
+                OpenPressCodeOfANewKey();
+            }
+            const int row = grid->Row();
+            real::Key(Qt::Key_End);
+            real::Type(QStringLiteral("1"));
+            real::Key(end);
+            ASSERT_FALSE(MainForm->CodeInput->Visible());
+            EXPECT_TRUE(grid->Focused());
+            real::Key(Qt::Key_Down);
+            EXPECT_EQ(grid->Row(), row + 1);
+            real::Key(Qt::Key_Return);
+            ASSERT_TRUE(MainForm->CodeInput->Visible());
+            EXPECT_TRUE(MainForm->CodeInput->Focused());
+            EXPECT_EQ(grid->Col(), column);
+            real::Key(Qt::Key_End);
+            real::Type(QStringLiteral("2"));
+            EXPECT_TRUE(MainForm->CodeInput->Text().Pos("2") > 0);
+            real::Key(Qt::Key_Escape);
+            EXPECT_FALSE(MainForm->CodeInput->Visible());
+            EXPECT_TRUE(grid->Focused());
+            if (variables)
+                EXPECT_EQ(MyTree.Variables[0].Variable->Name,
+                          end == Qt::Key_Return ? "Var00001" : "Var0000");
+            else
+                EXPECT_EQ(FirstKey().CodeRows[0].Content, end == Qt::Key_Return ? "01 " : "");
+            EXPECT_TRUE(boxes.Texts().empty());
+            MyTree.Modified = 0;
+            ResetProject(MyTree);
+            BuildProjectTree(MyTree);
+        }
+    }
+}
+
 TEST_F(RealEventsTest, TheDelayEditorLeavesByEnterEscapeOrAClick) {
     enum Way { ByEnter, ByEscape, ByClick };
     for (Way way : {ByEnter, ByEscape, ByClick}) {

@@ -44,21 +44,27 @@ TApplication g_application;
 int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
     if (QApplication::instance() == nullptr)
         return IDCANCEL;
-    QMessageBox box;
-    box.setWindowTitle(vcl::ToQString(caption));
-    box.setText(vcl::ToQString(text));
+    // Owned by the window it opens over: the window system keeps it above that
+    // window, and it opens centred on it. The owner may go while the box is open.
+    QPointer<QMessageBox> box = new QMessageBox(vcl::ModalOwnerWindow());
+    struct Free {
+        QPointer<QMessageBox>& box;
+        ~Free() { delete box.data(); }
+    } free{box};
+    box->setWindowTitle(vcl::ToQString(caption));
+    box->setText(vcl::ToQString(text));
     switch (flags & 0xF0) {
     case MB_ICONHAND:
-        box.setIcon(QMessageBox::Critical);
+        box->setIcon(QMessageBox::Critical);
         break;
     case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
+        box->setIcon(QMessageBox::Question);
         break;
     case MB_ICONEXCLAMATION:
-        box.setIcon(QMessageBox::Warning);
+        box->setIcon(QMessageBox::Warning);
         break;
     case MB_ICONASTERISK:
-        box.setIcon(QMessageBox::Information);
+        box->setIcon(QMessageBox::Information);
         break;
     default:
         break;
@@ -94,23 +100,23 @@ int RealMessageBox(const AnsiString& text, const AnsiString& caption, int flags)
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices)
         buttons |= c.button;
-    box.setStandardButtons(buttons);
+    box->setStandardButtons(buttons);
     size_t def = static_cast<size_t>((flags >> 8) & 0x3);
     if (def < choices.size())
-        box.setDefaultButton(choices[def].button);
+        box->setDefaultButton(choices[def].button);
     // The box sizes itself to its text; the window manager cuts a caption that
     // does not fit beside the title bar's icon and buttons (room of about
     // eight lines' height, in the box's font).
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        const QFontMetrics metrics(box.font());
-        const int caption = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const QFontMetrics metrics(box->font());
+        const int caption = metrics.horizontalAdvance(box->windowTitle()) + 8 * metrics.height();
         grid->addItem(new QSpacerItem(caption, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     int result = 0;
     {
         vcl::ModalActivation activation;
-        result = box.exec();
+        result = box->exec();
     }
     for (const Choice& c : choices)
         if (c.button == result)
@@ -300,7 +306,7 @@ void TForm::SetVisible(bool v) {
         // A control that OnShow gave the focus (the window remembers it).
         QPointer<QWidget> asked = Widget()->focusWidget();
         PlaceOnShow();
-        if (popupParent_ != nullptr)
+        if (TransientOwner() != nullptr)
             ApplyPopupParent();
         if (mdiWindow_ != nullptr)
             Widget()->show();
@@ -482,9 +488,11 @@ int TForm::ShowModal() {
             if (form->Widget()->isVisible())
                 form->Widget()->hide();
             form->Widget()->setWindowModality(Qt::NonModal);
+            form->SetModalOwner(nullptr);
             activation.Restore();
         }
     } cleanup{this, alive, activation};
+    SetModalOwner(vcl::ModalOwnerWindow(Owner()));
     Widget()->setWindowModality(Qt::ApplicationModal);
     Show();
     if (const vcl::ModalFormHook& hook = g_modalFormHook) {
@@ -568,20 +576,43 @@ void TForm::SetPopupParent(TForm* parent) {
         WindowWidget()->windowHandle()->setTransientParent(nullptr);
 }
 
+QWidget* TForm::TransientOwner() const {
+    if (TForm* parent = PopupParent())
+        return parent->mdiWindow_ == nullptr ? parent->WindowWidget() : nullptr;
+    return modalOwner_.data();
+}
+
+// A form shown modally stays above the window that opened it, and the window
+// manager takes it as that window's dialog.
+void TForm::SetModalOwner(QWidget* owner) {
+    if (owner != nullptr)
+        owner = owner->window();
+    if (owner == WindowWidget())
+        owner = nullptr;
+    if (owner == modalOwner_.data())
+        return;
+    const bool had = TransientOwner() != nullptr;
+    modalOwner_ = owner;
+    if ((TransientOwner() != nullptr) != had)
+        ApplyWindowFlags();
+    if (TransientOwner() != nullptr)
+        ApplyPopupParent();
+    else if (WindowWidget()->windowHandle() != nullptr)
+        WindowWidget()->windowHandle()->setTransientParent(nullptr);
+}
+
 // The window system keeps a window above the one it is transient for; the
 // widgets stay apart, so either form may be freed first.
 void TForm::ApplyPopupParent() {
     if (mdiWindow_ != nullptr || QApplication::instance() == nullptr)
         return;
-    TForm* parent = PopupParent();
     QWidget* window = WindowWidget();
     window->winId();
     QWindow* handle = window->windowHandle();
     if (handle == nullptr)
         return;
     QWindow* over = nullptr;
-    if (parent != nullptr && parent->mdiWindow_ == nullptr) {
-        QWidget* top = parent->WindowWidget();
+    if (QWidget* top = TransientOwner()) {
         top->winId();
         over = top->windowHandle();
     }
@@ -714,7 +745,7 @@ void TForm::ApplyWindowFlags() {
         f |= Qt::WindowStaysOnTopHint;
     // The window system keeps a dialog above the window it is transient for; a
     // plain window it stacks on its own.
-    if (PopupParent() != nullptr && (f & Qt::WindowType_Mask) == Qt::Window)
+    if (TransientOwner() != nullptr && (f & Qt::WindowType_Mask) == Qt::Window)
         f = (f & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Dialog;
     if (noActivate_ && mdiWindow_ == nullptr)
         f = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
@@ -725,7 +756,7 @@ void TForm::ApplyWindowFlags() {
     }
     bool shown = Widget()->isVisible();
     Widget()->setWindowFlags(f);
-    if (popupParent_ != nullptr)
+    if (TransientOwner() != nullptr)
         ApplyPopupParent();
     if (shown)
         Widget()->show();
@@ -768,6 +799,12 @@ void TForm::PlaceOnShow() {
     left = std::max(screen.left(), std::min(left, screen.x() + screen.width() - Width()));
     top = std::max(screen.top(), std::min(top, screen.y() + screen.height() - Height()));
     SetBounds(left, top, Width(), Height());
+    // A window made before it was first framed has no frame known yet, and Qt would
+    // take the place for the client area's: the place is the frame's.
+    QWidget* window = Widget();
+    if (!window->isVisible() && window->testAttribute(Qt::WA_WState_Created) &&
+        window->windowHandle() != nullptr && window->frameGeometry() == window->geometry())
+        window->windowHandle()->setFramePosition(QPoint(left, top));
 }
 
 bool TForm::WidgetEvent(QObject* watched, QEvent* event) {
@@ -1019,6 +1056,8 @@ struct MouseNote {
     QPoint global;
 };
 MouseNote g_lastMouseButton;
+// The window a closed modal window last gave the activation back to.
+QPointer<QWidget> g_activatedAfterModal;
 
 // Takes, while a modal window is open, the rest of the double click whose first
 // click (or press) opened it: presses of the same button near the same point within
@@ -1105,7 +1144,14 @@ void vcl::ModalActivation::Restore() {
         target = main != nullptr && main->Visible() ? main->Widget()->window() : nullptr;
     }
     if (target == nullptr || !target->isVisible() ||
-        QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != target)
+        (QApplication::activeModalWidget() != nullptr &&
+         QApplication::activeModalWidget() != target))
         return;
+    g_activatedAfterModal = target;
     target->activateWindow();
+}
+
+QWidget* vcl::ActivatedAfterModal() {
+    QWidget* window = g_activatedAfterModal.data();
+    return window != nullptr && window->isVisible() ? window : nullptr;
 }

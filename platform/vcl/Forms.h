@@ -6,6 +6,8 @@
 #include "SysUtils.h"
 #include "../win32/WinTypes.h"
 
+#include <QPointer>
+
 #include <exception>
 #include <memory>
 #include <vector>
@@ -209,6 +211,10 @@ private:
     void ApplySizeLimits(bool fix);
     bool FixedBorder() const;
     void ShowDefaultButton(const TWinControl* focused);
+    // The window the form stays above: its popup parent, else while modal the
+    // window that opened it.
+    QWidget* TransientOwner() const;
+    void SetModalOwner(QWidget* owner);
     void ApplyPopupParent();
     void PlaceOnShow();
     // Applies the shape and the transparent colour to the window.
@@ -244,6 +250,8 @@ private:
     std::shared_ptr<bool> alive_;
     TForm* popupParent_ = nullptr;
     std::weak_ptr<bool> popupParentAlive_;
+    // While shown modally: the window that opened the form, which it stays above.
+    QPointer<QWidget> modalOwner_;
     TMainMenu* menu_ = nullptr;
     TMDIClient* mdiClient_ = nullptr;
     QMdiSubWindow* mdiWindow_ = nullptr;

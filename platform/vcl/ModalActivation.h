@@ -16,10 +16,15 @@ class TComponent;
 
 namespace vcl {
 // The window a modal window opens over and is centred on: the modal window open
-// now, else the active window, else the shown form that owns the dialog, else the
-// main form. There may be no active window for a moment after a modal window
-// closed, until the window manager has given the activation back.
+// now, else the active window, else the window a modal window that just closed
+// gave the activation back to (there is no active window for a moment, until the
+// window manager has done so), else the shown form that owns the dialog, else the
+// main form.
 QWidget* ModalOwnerWindow(const TComponent* owner = nullptr);
+
+// The window that the last modal window to close gave the activation back to,
+// while it is shown: active, or about to be once the window manager has done so.
+QWidget* ActivatedAfterModal();
 
 // A mouse button event that a control got: the last one may have opened a modal window.
 void NoteMouseButton(const QMouseEvent* e);

@@ -76,6 +76,8 @@ QWidget* vcl::ModalOwnerWindow(const TComponent* owner) {
         return modal;
     if (QWidget* active = QApplication::activeWindow())
         return active;
+    if (QWidget* back = ActivatedAfterModal())
+        return back;
     for (const TComponent* c = owner; c != nullptr; c = c->Owner())
         if (auto* form = dynamic_cast<const TForm*>(c); form != nullptr && form->Visible())
             return form->Widget()->window();

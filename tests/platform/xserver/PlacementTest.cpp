@@ -1,5 +1,5 @@
 // Dialogs opened from a window open over it, every time, under a real window
-// manager: a file dialog and a modal form, opened again and again.
+// manager: a file dialog, a message box and modal forms, opened again and again.
 #include "Buttons.h"
 #include "Dialogs.h"
 #include "Forms.h"
@@ -9,10 +9,13 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,8 @@ namespace {
 // the dialog in when the dialog widened to fit its files.
 const int kFileDialogOpenings = 24;
 const int kFormOpenings = 8;
+// Each kind of placement, and each message box, a few times over.
+const int kKindOpenings = 3;
 
 // The window is shown where the window manager put it once it has taken it in
 // (framed it) and answered the moves and sizes asked of it so far.
@@ -35,25 +40,43 @@ QPoint OffCentre(QWidget* window, QWidget* owner) {
     return window->frameGeometry().center() - owner->frameGeometry().center();
 }
 
+QRect ScreenArea() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// A shown, framed and active window with the bounds of its frame.
+void ShowFramed(TForm& form, const char* caption, QRect bounds) {
+    form.SetCaption(caption);
+    form.SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    form.Show();
+    EXPECT_TRUE(real::Activate(form.Widget()));
+    EXPECT_TRUE(real::WaitUntil([&form] { return Framed(form.Widget()); }));
+}
+
 struct Owner {
     TForm form{nullptr};
-    Owner() {
-        form.SetCaption("Owner");
-        form.SetBounds(380, 300, 640, 480);
-        form.Show();
-        EXPECT_TRUE(real::Activate(form.Widget()));
-        EXPECT_TRUE(real::WaitUntil([this] { return Framed(form.Widget()); }));
-    }
+    explicit Owner(QRect bounds = QRect(380, 300, 640, 480)) { ShowFramed(form, "Owner", bounds); }
 };
 
-// A window is over its owner when the middles of their frames are no further apart
-// than a title bar: the window manager's frame and Qt's allowance for it.
-void ExpectCentred(QWidget* window, QWidget* owner, int opening) {
-    const QPoint off = OffCentre(window, owner);
+// A window is over an area when the middles of its frame and the area are no
+// further apart than a title bar: the window manager's frame and Qt's allowance for it.
+void ExpectCentredOn(QWidget* window, QRect area, int opening) {
+    const QPoint off = window->frameGeometry().center() - area.center();
     EXPECT_LE(std::abs(off.x()), 32)
         << "opening " << opening << " at " << window->x() << "," << window->y();
     EXPECT_LE(std::abs(off.y()), 32)
         << "opening " << opening << " at " << window->x() << "," << window->y();
+}
+
+void ExpectCentred(QWidget* window, QWidget* owner, int opening) {
+    ExpectCentredOn(window, owner->frameGeometry(), opening);
+}
+
+// The window system keeps the dialog above the window that opened it.
+void ExpectTransientFor(QWidget* window, QWidget* opener, int opening) {
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), opener->windowHandle())
+        << "opening " << opening;
 }
 } // namespace
 
@@ -113,5 +136,105 @@ TEST(Placement, AModalFormOpensOverItsOwnerEveryTime) {
                            20000);
         EXPECT_EQ(box.ShowModal(), mrCancel);
         ASSERT_TRUE(answer.Done());
+    }
+}
+
+TEST(Placement, AMessageBoxOpensOverItsOwnerAtACorner) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    real::Watchdog watchdog(60000);
+    const QRect screen = ScreenArea();
+    Owner owner(QRect(screen.x() + 4, screen.y() + 4, 560, 420));
+    for (int i = 0; i < kKindOpenings; ++i) {
+        QPointer<QMessageBox> shown;
+        real::Later answer(
+            [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr || !Framed(box))
+                    return false;
+                shown = box;
+                return true;
+            },
+            [&] {
+                real::Process(100);
+                ExpectCentred(shown, owner.form.Widget(), i);
+                ExpectTransientFor(shown, owner.form.Widget(), i);
+                QAbstractButton* cancel = shown->button(QMessageBox::Cancel);
+                ASSERT_NE(cancel, nullptr);
+                real::Click(cancel, cancel->rect().center());
+            },
+            20000);
+        EXPECT_EQ(
+            Application->MessageBox("Replace the file?", "Box", MB_OKCANCEL | MB_ICONQUESTION),
+            IDCANCEL);
+        ASSERT_TRUE(answer.Done());
+    }
+}
+
+// The main form at one corner of the screen, the form that opens the dialogs at
+// the other: each kind of placement lands somewhere else.
+TEST(Placement, AModalFormLandsWhereItsPositionSaysEveryTime) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    real::Watchdog watchdog(120000);
+    const QRect screen = ScreenArea();
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    std::unique_ptr<TForm> freeMain(main);
+    ShowFramed(*main, "Main", QRect(screen.x() + 4, screen.y() + 4, 480, 360));
+    Owner owner(QRect(screen.right() - 520, screen.bottom() - 400, 500, 380));
+    const QRect designed(screen.x() + 120, screen.bottom() - 260, 0, 0);
+
+    struct Kind {
+        const char* name;
+        TPosition position;
+        TFormBorderStyle border;
+    };
+    const Kind kinds[] = {
+        {"screen centre", poScreenCenter, bsDialog},
+        {"main form centre", poMainFormCenter, bsSingle},
+        {"owner form centre", poOwnerFormCenter, bsDialog},
+        {"designed", poDesigned, bsSizeable},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TForm box(&owner.form);
+        box.SetCaption(kind.name);
+        box.SetBorderStyle(kind.border);
+        box.SetPosition(kind.position);
+        box.SetBounds(designed.x(), designed.y(), 300, 160);
+        auto* cancel = new TBitBtn(&box);
+        cancel->SetParent(&box);
+        cancel->SetBounds(110, 100, 75, 25);
+        cancel->SetCaption("Cancel");
+        cancel->SetModalResult(mrCancel);
+        for (int i = 0; i < kKindOpenings; ++i) {
+            real::Later answer([&] { return Framed(box.Widget()); },
+                               [&] {
+                                   real::Process(100);
+                                   QWidget* w = box.Widget();
+                                   switch (kind.position) {
+                                   case poScreenCenter:
+                                       ExpectCentredOn(w, screen, i);
+                                       break;
+                                   case poMainFormCenter:
+                                       ExpectCentred(w, main->Widget(), i);
+                                       break;
+                                   case poOwnerFormCenter:
+                                       ExpectCentred(w, owner.form.Widget(), i);
+                                       break;
+                                   default:
+                                       EXPECT_EQ(w->frameGeometry().topLeft(), designed.topLeft())
+                                           << "opening " << i;
+                                       break;
+                                   }
+                                   ExpectTransientFor(w, owner.form.Widget(), i);
+                                   real::Click(cancel);
+                               },
+                               20000);
+            EXPECT_EQ(box.ShowModal(), mrCancel);
+            ASSERT_TRUE(answer.Done());
+            // The next opening comes from the owner again.
+            ASSERT_TRUE(real::Activate(owner.form.Widget()));
+        }
     }
 }

@@ -558,12 +558,33 @@ void TDebugForm::StepClick(TObject*) {
         TakeSnapshots();
         RefreshViews();
     }
-    if (script_get_error() != 0) {
-        Application->MessageBox(AnsiString("Run Time Error At: Line ") +
-                                    AnsiString(std::to_string(script_error_line)) + " : " +
-                                    AnsiString(script_error_text),
-                                "Run Time Error", MB_OK);
+    if (script_get_error() != 0)
+        ShowRunTimeError();
+}
+
+void TDebugForm::ShowRunTimeError() {
+    Application->MessageBox(AnsiString("Run Time Error At: Line ") +
+                                AnsiString(std::to_string(script_error_line)) + " : " +
+                                AnsiString(script_error_text),
+                            "Run Time Error", MB_OK);
+}
+
+AnsiString TDebugForm::RunEndText(bool stopped) {
+    const int state = script_get_error();
+    std::string text = "Run ended at line ";
+    if (state == 1) {
+        std::string error = script_error_text;
+        while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
+            error.pop_back();
+        text += std::to_string(script_error_line) + ": run-time error: " + error;
+    } else if (state == -1) {
+        text += std::to_string(script_error_line) + ": end of script";
+    } else if (state != 0) {
+        text += std::to_string(script_current_line()) + ": no script loaded";
+    } else {
+        text += std::to_string(script_current_line()) + (stopped ? ": Stop" : ": breakpoint");
     }
+    return AnsiString(text);
 }
 
 void TDebugForm::RunClick(TObject*) {
@@ -573,7 +594,12 @@ void TDebugForm::RunClick(TObject*) {
     script_request_stop(false);
     DisableCommands();
     DebugThread = new zrDebugThread(this);
-    DebugThread->OnTerminate = [this](TObject*) { DebugThread = nullptr; };
+    DebugThread->OnTerminate = [this](TObject*) {
+        DebugThread = nullptr;
+        // A run that an error ended shows it as a failed step does.
+        if (script_get_error() == 1)
+            ShowRunTimeError();
+    };
     DebugThread->Start();
 }
 
@@ -841,8 +867,10 @@ void zrDebugThread::Execute() {
     Lines = script_step_to_break(lines, count);
     currentRun = nullptr;
     const uint32_t n = Lines;
+    const bool stopped = StopRequested.load();
     TDebugForm* form = form_;
-    Synchronize([form, n] {
+    Synchronize([form, n, stopped] {
+        form->AddLog(TDebugForm::RunEndText(stopped));
         form->AddLog(AnsiString("Run ") + AnsiString(std::to_string(n)) + " Lines");
         form->TakeSnapshots();
         form->RefreshViews();

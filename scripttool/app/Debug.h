@@ -92,6 +92,11 @@ public:
     // the main window's menus or tool bars; then beside the main window.
     void PlaceBeside(TMainForm* main);
 
+    // The box of a failed step: the error's line and text.
+    void ShowRunTimeError();
+    // Why a run ended, with the line: its end, an error, Stop or a breakpoint.
+    static AnsiString RunEndText(bool stopped);
+
     // One line of output; from the run thread it is carried to the GUI thread.
     void AddLog(const AnsiString& text);
 

@@ -5,7 +5,9 @@
 #include "PrjFile.h"
 #include "Unit1.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 const char* const PrjFileCommandsWarning = "系统警告";
@@ -116,6 +118,13 @@ bool PrjData::SaveBeforeClosing() {
     return !name.IsEmpty() && SaveProjectFile(name);
 }
 
+namespace {
+// The project's memory image as a fresh start has it: nothing of the project that went.
+void ClearMemoryImage() {
+    std::fill(std::begin(MyTree.MemoryImage), std::end(MyTree.MemoryImage), uint8_t{0});
+}
+} // namespace
+
 void PrjData::CloseProject() {
     NewCancelled = 0;
     if (!SaveBeforeClosing()) {
@@ -125,6 +134,7 @@ void PrjData::CloseProject() {
     if (!MyTree.WriteFileName.IsEmpty())
         LastProjectFile = MyTree.WriteFileName;
     ResetProject(MyTree);
+    ClearMemoryImage();
     ShowNoFileCaption();
     EditorExitSuppressed = 1;
     BuildProjectTree(MyTree);
@@ -137,6 +147,7 @@ void PrjData::NewProject() {
     if (!SaveBeforeClosing())
         return;
     ResetProject(MyTree);
+    ClearMemoryImage();
     BuildProjectTree(MyTree);
     if (MyTree.PrjHeader.KeyCount == 0)
         MyTree.Modified = 0;

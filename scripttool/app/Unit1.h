@@ -156,6 +156,8 @@ public:
     TMenuItem* Compile;
     TMenuItem* DisCompile;
     TMenuItem* DownLoad;
+    TMenuItem* Help1;
+    TMenuItem* LanguageHelp1; // the script language's reference, F1
     TMenuItem* A3;
 
     TPopupMenu* CodeMenu;
@@ -190,6 +192,7 @@ public:
     void Splitter1Moved(TObject* Sender);
     void SystemExitClick(TObject* Sender);
     void A3Click(TObject* Sender);
+    void LanguageHelpClick(TObject* Sender);
     // Lays out the right-hand view by the project's view mode.
     void Panel2Resize(TObject* Sender);
 

@@ -2,6 +2,8 @@
 // key-code grid with its editors and the log.
 #include "Unit1.h"
 
+#include "LanguageHelp.h"
+
 namespace {
 typedef void (TMainForm::*Handler)(TObject*);
 } // namespace
@@ -52,6 +54,9 @@ void TMainForm::BuildMenus() {
     DisCompile->SetVisible(false);
     DownLoad = item(B1, "DownLoad", "下载(&L)");
     DownLoad->OnClick = [this](TObject* s) { DownLoadClick(s); };
+    Help1 = item(root, "Help1", "帮助(&H)");
+    LanguageHelp1 = item(Help1, "LanguageHelp1", "脚本语言参考(&L)", &TMainForm::LanguageHelpClick);
+    LanguageHelp1->SetShortCut(ShortCut(VK_F1, {}));
     A3 = item(root, "A3", "关于(&A)");
 
     CodeMenu = new TPopupMenu(this);
@@ -212,6 +217,8 @@ void TMainForm::BuildPanels() {
     TreeView->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) {
         TreeViewKeyDown(s, k, sh);
     };
+    // The tree counts F1 in its key sequence.
+    KeepF1Key(TreeView);
     TreeView->OnDblClick = [this](TObject* s) { RenameBTNClick(s); };
     Splitter1 = new TSplitter(this);
     Splitter1->SetName("Splitter1");

@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include "Debug.h"
+#include "LanguageHelp.h"
 #include "PrjMacro.h"
 
 #include "Unit3.h"
@@ -207,6 +208,10 @@ void TMainForm::Splitter1Moved(TObject*) {
 
 void TMainForm::A3Click(TObject*) {}
 
+void TMainForm::LanguageHelpClick(TObject*) {
+    ShowLanguageHelp(this, true);
+}
+
 void TMainForm::FormCloseQuery(TObject*, bool& CanClose) {
     // A debugger run ends before the project goes.
     if (DebugForm != nullptr)
@@ -244,6 +249,9 @@ void TMainForm::SystemExitClick(TObject*) {
 void TMainForm::TreeViewKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == 'V' && Shift.Contains(ssCtrl))
         Paste1Click(Sender);
+    // F1 shows the reference here too, leaving the tree the keys that follow.
+    if (Key == VK_F1)
+        ShowLanguageHelp(this, false);
     if (Key == VK_F1 + FunctionKeysMatched) {
         if (++FunctionKeysMatched == 10) {
             FunctionKeysMatched = 0;

@@ -248,6 +248,78 @@ TEST_F(DebuggerTest, StepAtTheEndShowsTheRunTimeErrorBox) {
     EXPECT_EQ(LastBox().str(), text);
 }
 
+// A run that an error ends shows the box a failed step shows, with the same line
+// and text; the log says why each run ended.
+TEST_F(DebuggerTest, EveryRunTimeErrorShowsItsBoxInRunAsInStep) {
+    struct Case {
+        const char* source;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"A = 1\nA = A / 0", 2, "Division by zero"},
+        {"A = 7 MOD 0", 1, "Division by zero"},
+        {"A = 7 \\ 0", 1, "Division by zero"},
+        {"A = 7 % 0", 1, "Division by zero"},
+        {"A = 0\nL:\nA = A + 1\nCALL L", 4, "Stack overflow"},
+        {"B = 1\nRETURN", 2, "Stack underflow"},
+        {"A(1) = 2", 1, "Eval: Variable is NOT an array (Use DIM)"},
+        {"A = MEMREADBYTE 5", 1, "Missing '('"},
+        {"A = MEMWRITEBYTE(1)", 1, "Core\\Public\\sberr (168): Syntax error!\n"},
+        {"A = MEMWRITEBYTE(1; 2)", 1,
+         "Core\\Public\\sberr (169): Syntax error. Missing separator ','.\n"},
+        {"A = MEMREADBYTE(1; 2)", 1, "Core\\Public\\sberr (170): Missing ')'.\n"},
+        {"A = RTCGETTIME(1)", 1, "Missing separator OR parenthesis"},
+        {"A = UARTCONFIG(1)", 1, "Unsupported buildin function call 647, please report this bug"},
+        {"WRITEBYTE 1", 1, "Unsupported buildin procedure call 314, please report this bug"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Debug(c.source);
+        const std::string box =
+            std::string("Run Time Error At: Line ") + std::to_string(c.line) + " : " + c.message;
+        for (int i = 0; i < 1000 && script_get_error() == 0; ++i)
+            DebugForm->StepClick(nullptr);
+        ASSERT_EQ(script_get_error(), 1);
+        const int stepped = Boxes();
+        ASSERT_GE(stepped, 1);
+        EXPECT_EQ(LastBox().str(), box);
+
+        DebugForm->ResetClick(nullptr);
+        Run();
+        ASSERT_EQ(Boxes(), stepped + 1);
+        EXPECT_EQ(LastBox().str(), box);
+        EXPECT_EQ(dialogs.MessageBoxes().back().Caption, "Run Time Error");
+        const std::vector<std::string> log = DebugLog();
+        ASSERT_GE(log.size(), 2u);
+        std::string why = c.message;
+        while (why.back() == '\n')
+            why.pop_back();
+        EXPECT_EQ(log[log.size() - 2],
+                  "Run ended at line " + std::to_string(c.line) + ": run-time error: " + why);
+        EXPECT_EQ(log.back().rfind("Run ", 0), 0u);
+        EXPECT_TRUE(DebugForm->ToolButton2->Enabled());
+    }
+}
+
+TEST_F(DebuggerTest, TheLogSaysWhyARunEnded) {
+    Debug("A = 1\nB = 2\nC = 3\nEND");
+    AddBreakpoint(2);
+    Run();
+    EXPECT_EQ(DebugLog()[DebugLog().size() - 2], "Run ended at line 2: breakpoint");
+    Run();
+    EXPECT_EQ(DebugLog()[DebugLog().size() - 2], "Run ended at line 4: end of script");
+    EXPECT_EQ(Boxes(), 0);
+    Debug("PRINT 1, \"x\"\nWHILE 1\nA = A + 1\nWEND");
+    DebugForm->RunClick(nullptr);
+    WaitForLog();
+    DebugForm->ToolButton4Click(nullptr);
+    FinishRun();
+    const std::string stopped = DebugLog()[DebugLog().size() - 2];
+    EXPECT_EQ(stopped.rfind("Run ended at line ", 0), 0u) << stopped;
+    EXPECT_EQ(stopped.substr(stopped.size() - 6), ": Stop") << stopped;
+    EXPECT_EQ(Boxes(), 0);
+}
+
 TEST_F(DebuggerTest, RunStopsAtABreakpointAndCountsItsLines) {
     Debug("A = 1\nB = 2\nC = 3\nD = 4\nEND");
     EXPECT_EQ(AddBreakpoint(3), 1);

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextBlock>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -44,6 +45,7 @@
 #include "Down.h"
 #include "IRMacro.h"
 #include "IrSerialLearn.h"
+#include "LanguageHelp.h"
 #include "SerialLearner.h"
 #include "Unit3.h"
 #include "scripttool/ScriptToolForms.h"
@@ -489,6 +491,103 @@ TEST_F(RealEventsTest, BehindARefusedOpenNothingOfTheClosedProjectShows) {
             << behind.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0);
         real::Click(MainForm->ToolButton6);
+    }
+}
+
+// F1 and 帮助 → 脚本语言参考 show the language reference, read-only; from the
+// tree F1 leaves the focus there, where F1 to F10 still count.
+TEST_F(RealEventsTest, F1AndTheHelpMenuShowTheLanguageReference) {
+    auto shownReference = [] {
+        auto* help = real::Shown<TLanguageHelpForm>();
+        return help != nullptr && help->Visible() ? help : nullptr;
+    };
+    // From the script editor: the reference comes up in front.
+    real::Click(MainForm->ToolButtonAddScript);
+    real::Click(MainForm->SynEdit);
+    real::Key(Qt::Key_F1);
+    ASSERT_TRUE(real::WaitUntil([&] { return shownReference() != nullptr; }));
+    TLanguageHelpForm* help = shownReference();
+    EXPECT_TRUE(
+        real::WaitUntil([&] { return QApplication::activeWindow() == help->Widget()->window(); }));
+    QTextBrowser* browser = help->Reference->Browser();
+    EXPECT_TRUE(browser->isReadOnly());
+    const QString text = browser->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("PRINT 1, \"Hello\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Unknown operator: '='")));
+    real::Type(QStringLiteral("x"));
+    EXPECT_EQ(browser->toPlainText(), text);
+    help->Hide();
+
+    // From the menu.
+    ASSERT_TRUE(real::Activate(MainForm->Widget()));
+    ChooseMenu(MainForm->Help1, MainForm->LanguageHelp1);
+    ASSERT_TRUE(real::WaitUntil([&] { return shownReference() != nullptr; }));
+    EXPECT_EQ(shownReference(), help);
+    help->Hide();
+
+    // From the tree: shown, and the tree keeps the keys.
+    ASSERT_TRUE(real::Activate(MainForm->Widget()));
+    ClickNode(0);
+    ASSERT_TRUE(MainForm->TreeView->Focused());
+    MainForm->FunctionKeysMatched = 0;
+    real::Key(Qt::Key_F1);
+    ASSERT_TRUE(real::WaitUntil([&] { return shownReference() != nullptr; }));
+    EXPECT_TRUE(MainForm->TreeView->Focused());
+    real::Key(Qt::Key_F2);
+    EXPECT_EQ(MainForm->FunctionKeysMatched, 2);
+    help->Hide();
+}
+
+// Bytes typed into one project's memory go with it: after 关闭 or 新建 the memory
+// view is blank, and the new project saves none of them.
+TEST_F(RealEventsTest, ANewOrClosedProjectStartsWithABlankMemory) {
+    const uint8_t old[] = {0x4E, 0x0C, 0xFF, 0xA5, 0x34};
+    enum Way { ByClose, ByNew, ByCloseThenNew };
+    for (Way way : {ByClose, ByNew, ByCloseThenNew}) {
+        SCOPED_TRACE(way);
+        real::BoxAnswers boxes;
+        ClickNode(4);
+        ASSERT_EQ(MyTree.ViewMode, ViewMemory);
+        auto* list = qobject_cast<QAbstractItemView*>(MainForm->MemoryList->Widget());
+        ASSERT_NE(list, nullptr);
+        const int w = MainForm->MemoryList->Canvas()->TextWidth("0");
+        const int h = MainForm->MemoryList->ItemHeight();
+        for (int k = 0; k < 5; ++k) {
+            real::Click(list->viewport(), QPoint((10 + 4 * k) * w + w, h + h / 2));
+            ASSERT_TRUE(real::WaitUntil([] { return MainForm->MemoryEdit->Focused(); }));
+            real::Type(QStringLiteral("0x%1").arg(old[k], 2, 16, QLatin1Char('0')));
+            real::Key(Qt::Key_Return);
+        }
+        ASSERT_TRUE(std::equal(std::begin(old), std::end(old), MyTree.MemoryImage));
+        if (way != ByNew) {
+            boxes.Answer(QStringLiteral("No"));
+            ChooseMenu(MainForm->N1, MainForm->FileClose);
+        }
+        if (way != ByClose) {
+            if (way == ByNew)
+                boxes.Answer(QStringLiteral("No"));
+            ChooseMenu(MainForm->N1, MainForm->NewProject);
+        }
+        EXPECT_EQ(boxes.Texts().size(), 1u);
+        ClickNode(4);
+        ASSERT_EQ(MyTree.ViewMode, ViewMemory);
+        const uint8_t blank[16] = {};
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(MainForm->MemoryList->Items()->Strings(r + 1),
+                      TMainForm::MemoryRowLine(blank, r));
+        real::Click(MainForm->ToolButton6);
+        const QString name = QStringLiteral("fresh%1").arg(int(way));
+        DialogAnswer answer(Path(name.toLatin1().constData()));
+        ChooseMenu(MainForm->N1, MainForm->FileSave);
+        ASSERT_TRUE(answer.Done());
+        QFile saved(Path((name + QStringLiteral(".DSC")).toLatin1().constData()));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        ASSERT_GT(bytes.size(), 4096);
+        EXPECT_FALSE(bytes.contains(QByteArray(reinterpret_cast<const char*>(old), 5)));
+        MyTree.Modified = 0;
+        ResetProject(MyTree);
+        BuildProjectTree(MyTree);
     }
 }
 
@@ -989,6 +1088,28 @@ bool RunEnded() {
     return real::WaitUntil([] { return !DebugForm->Running(); }, 60000);
 }
 } // namespace
+
+// F5 in the debugger runs the script; a call depth past the stack's limit ends
+// the run with the run-time error box naming the line, and the log says so.
+TEST_F(RealEventsTest, AStackOverflowInRunShowsTheRunTimeErrorBox) {
+    DeclareVariables({"N"});
+    OpenDebuggerOn({"N = 0", "DEEPER:", "N = N + 1", "CALL DEEPER"});
+    ASSERT_TRUE(real::Activate(DebugForm->Widget()));
+    real::BoxAnswers boxes;
+    boxes.Answer(QStringLiteral("OK"));
+    real::Key(Qt::Key_F5);
+    ASSERT_TRUE(RunEnded());
+    ASSERT_TRUE(real::WaitUntil([&] { return !boxes.Texts().empty(); }));
+    EXPECT_EQ(boxes.Texts().front(), QStringLiteral("Run Time Error At: Line 4 : Stack overflow"));
+    const TStrings* log = DebugForm->Log->Lines();
+    ASSERT_GE(log->Count(), 2);
+    EXPECT_EQ(log->Strings(log->Count() - 2),
+              "Run ended at line 4: run-time error: Stack overflow");
+    EXPECT_EQ(log->Strings(log->Count() - 1).Pos("Run "), 1);
+    EXPECT_EQ(script_variables[16], 256);
+    EXPECT_TRUE(DebugForm->ToolButton3->Enabled());
+    DebugForm->Hide();
+}
 
 TEST_F(RealEventsTest, TheLogsShowTheirNewestLine) {
     DeclareVariables({"I"});

@@ -302,19 +302,24 @@ TEST_F(DebuggerTest, EveryRunTimeErrorShowsItsBoxInRunAsInStep) {
 }
 
 TEST_F(DebuggerTest, TheLogSaysWhyARunEnded) {
+    // The line before the run's count of lines.
+    auto why = [this] {
+        const std::vector<std::string> log = DebugLog();
+        return log.size() < 2 ? std::string() : log[log.size() - 2];
+    };
     Debug("A = 1\nB = 2\nC = 3\nEND");
     AddBreakpoint(2);
     Run();
-    EXPECT_EQ(DebugLog()[DebugLog().size() - 2], "Run ended at line 2: breakpoint");
+    EXPECT_EQ(why(), "Run ended at line 2: breakpoint");
     Run();
-    EXPECT_EQ(DebugLog()[DebugLog().size() - 2], "Run ended at line 4: end of script");
+    EXPECT_EQ(why(), "Run ended at line 4: end of script");
     EXPECT_EQ(Boxes(), 0);
     Debug("PRINT 1, \"x\"\nWHILE 1\nA = A + 1\nWEND");
     DebugForm->RunClick(nullptr);
     WaitForLog();
     DebugForm->ToolButton4Click(nullptr);
     FinishRun();
-    const std::string stopped = DebugLog()[DebugLog().size() - 2];
+    const std::string stopped = why();
     EXPECT_EQ(stopped.rfind("Run ended at line ", 0), 0u) << stopped;
     EXPECT_EQ(stopped.substr(stopped.size() - 6), ": Stop") << stopped;
     EXPECT_EQ(Boxes(), 0);
@@ -459,12 +464,13 @@ TEST_F(DebuggerTest, TheLinesOfARunArriveInOrderOnTheGuiThread) {
     }
     Run();
     const std::vector<std::string> lines = DebugLog();
-    ASSERT_EQ(lines.size(), 41u) << ::testing::PrintToString(lines);
+    ASSERT_EQ(lines.size(), 42u) << ::testing::PrintToString(lines);
     for (int i = 0; i < 40; ++i) {
         const int v = i + 1 + 64;
         EXPECT_EQ(lines[i], std::string("Print Com_1: ") + HexDigitChar(v >> 4) + HexDigitChar(v) +
                                 "----" + static_cast<char>(v));
     }
+    EXPECT_EQ(lines[40], "Run ended at line 4: end of script");
     EXPECT_EQ(lines.back().rfind("Run ", 0), 0u);
     EXPECT_EQ(VariablesShown[16 + 5], 9);
     ASSERT_FALSE(onGui.empty());

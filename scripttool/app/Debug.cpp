@@ -596,8 +596,9 @@ void TDebugForm::RunClick(TObject*) {
     DebugThread = new zrDebugThread(this);
     DebugThread->OnTerminate = [this](TObject*) {
         DebugThread = nullptr;
-        // A run that an error ended shows it as a failed step does.
-        if (script_get_error() == 1)
+        // A run that an error ended shows it as a failed step does; one that
+        // was asked to stop (Stop, a new debug, closing) has its log line only.
+        if (script_get_error() == 1 && !StopRequested)
             ShowRunTimeError();
     };
     DebugThread->Start();

@@ -30,7 +30,7 @@ std::string_view ManSpecialCharacter(std::string_view name) {
     return {};
 }
 
-void AppendEscaped(std::string& out, std::string_view text, bool html) {
+void ManAppendEscaped(std::string& out, std::string_view text, bool html) {
     if (!html) {
         out.append(text);
         return;
@@ -64,7 +64,7 @@ public:
         for (size_t i = 0; i < text.size(); ++i) {
             const char ch = text[i];
             if (ch != '\\' || i + 1 == text.size()) {
-                AppendEscaped(out_, std::string_view(&ch, 1), html_);
+                ManAppendEscaped(out_, std::string_view(&ch, 1), html_);
                 continue;
             }
             const char e = text[++i];
@@ -87,7 +87,7 @@ public:
                 break;
             }
             case '(': {
-                AppendEscaped(out_, ManSpecialCharacter(text.substr(i + 1, 2)), html_);
+                ManAppendEscaped(out_, ManSpecialCharacter(text.substr(i + 1, 2)), html_);
                 i += 2;
                 break;
             }
@@ -97,7 +97,7 @@ public:
                     i = text.size();
                     break;
                 }
-                AppendEscaped(out_, ManSpecialCharacter(text.substr(i + 1, end - i - 1)), html_);
+                ManAppendEscaped(out_, ManSpecialCharacter(text.substr(i + 1, end - i - 1)), html_);
                 i = end;
                 break;
             }
@@ -120,7 +120,7 @@ public:
                 out_ += html_ ? "&nbsp;" : " ";
                 break;
             default:
-                AppendEscaped(out_, std::string_view(&text[i], 1), html_);
+                ManAppendEscaped(out_, std::string_view(&text[i], 1), html_);
             }
         }
     }

@@ -5,11 +5,6 @@
 #include <strings.h>
 #include <system_error>
 
-// The plug-in folder's path from the program's folder (the build passes it).
-#ifndef M63_PLUGIN_FOLDER
-#define M63_PLUGIN_FOLDER "../lib/m63"
-#endif
-
 namespace {
 constexpr DWORD ErrorModNotFound = 126;
 constexpr DWORD ErrorProcNotFound = 127;

@@ -9,10 +9,10 @@ namespace {
 constexpr DWORD ErrorModNotFound = 126;
 constexpr DWORD ErrorProcNotFound = 127;
 
-std::string ProgramFolder() {
+std::filesystem::path ProgramFolder() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    return ec ? std::filesystem::path() : exe.parent_path();
 }
 } // namespace
 
@@ -23,10 +23,10 @@ std::string win32::PluginPath(const std::string& fileName) {
     std::string base = fileName;
     if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".dll") == 0)
         base.resize(base.size() - 4);
-    std::string folder = ProgramFolder();
+    std::filesystem::path folder = ProgramFolder();
     if (folder.empty() || base.empty())
         return std::string();
-    return folder + "/lib" + base + ".so";
+    return (folder / M63_PLUGIN_FOLDER / ("lib" + base + ".so")).lexically_normal().string();
 }
 
 HMODULE LoadLibraryA(LPCSTR fileName) {

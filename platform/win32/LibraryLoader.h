@@ -1,6 +1,7 @@
 // LoadLibraryA, GetProcAddress and FreeLibrary over dlopen. A library named
-// without a folder ("Zip.dll") is the plug-in lib<name>.so in the folder of the
-// running program, opened by its absolute path; the search path is never used.
+// without a folder ("Zip.dll") is the plug-in lib<name>.so in the plug-in folder
+// (lib/m63 beside the running program's bin/), opened by its absolute path; the
+// search path is never used.
 #pragma once
 
 #include "LastError.h"
@@ -18,6 +19,6 @@ BOOL FreeLibrary(HMODULE module);
 
 namespace win32 {
 // The absolute path LoadLibraryA opens for a name: "Zip.dll" gives
-// <program folder>/libZip.so. Empty for a name with a folder in it.
+// <program folder>/../lib/m63/libZip.so. Empty for a name with a folder in it.
 std::string PluginPath(const std::string& fileName);
 } // namespace win32

@@ -1,4 +1,4 @@
-// devicesim: a simulated panel on the USB link, for trying a download or IR learning
+// m63-devicesim: a simulated panel on the USB link, for trying a download or IR learning
 // without the hardware. Runs until interrupted.
 #include "DeviceSim.h"
 #include "SetupApi.h"
@@ -18,7 +18,7 @@ namespace {
 
 void Usage() {
     std::printf(
-        "usage: devicesim [--root FOLDER] [--name NAME] [faults]\n"
+        "usage: m63-devicesim [--root FOLDER] [--name NAME] [faults]\n"
         "  --root  device root (default: $%s, else $XDG_RUNTIME_DIR/m63-usb,\n"
         "          else /tmp/m63-usb-<uid>)\n"
         "  --name  device folder name (default: the first free of device0..device9)\n"
@@ -177,13 +177,13 @@ int main(int argc, char** argv) {
         if (d->Start())
             device = std::move(d);
         else if (!name.empty() || i == 9) {
-            std::fprintf(stderr, "devicesim: %s\n", d->Error().c_str());
+            std::fprintf(stderr, "m63-devicesim: %s\n", d->Error().c_str());
             return 1;
         }
     }
     if (!win32::IsPrivateFolder(root))
         std::fprintf(stderr,
-                     "devicesim: warning: %s is not the user's own folder (or others may "
+                     "m63-devicesim: warning: %s is not the user's own folder (or others may "
                      "write to it); the programs will not look for devices there\n",
                      root.c_str());
     for (const auto& fault : faults)

@@ -1,4 +1,4 @@
-// seriallearner: a simulated serial IR learner on a pseudo-terminal, for trying IR
+// m63-seriallearner: a simulated serial IR learner on a pseudo-terminal, for trying IR
 // learning in the script tool without the hardware. Runs until interrupted.
 #include "SerialLearner.h"
 
@@ -11,7 +11,7 @@
 namespace {
 
 void Usage() {
-    std::printf("usage: seriallearner [--result N] [--not-ready N]\n"
+    std::printf("usage: m63-seriallearner [--result N] [--not-ready N]\n"
                 "  --result     what learning ends with: 0 no code, 1 one part, 2-4 four parts"
                 " (default 1)\n"
                 "  --not-ready  polls answered \"still learning\" after each learn command"
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
     seriallearner::Learner learner;
     if (learner.PortPath().empty()) {
-        std::fprintf(stderr, "seriallearner: %s\n", learner.Error().c_str());
+        std::fprintf(stderr, "m63-seriallearner: %s\n", learner.Error().c_str());
         return 1;
     }
     learner.SetResult(result);

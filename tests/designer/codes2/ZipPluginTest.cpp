@@ -104,8 +104,9 @@ TEST(ZipExtract, RequestNeedsBothNames) {
     EXPECT_FALSE(ParseZipRequest("[UnCompressFile]\r\nZipFileName=/a\r\n", other));
 }
 
-TEST(ZipPlugin, LoadsBesideTheProgramAndExtractsAsRequested) {
-    EXPECT_EQ(win32::PluginPath("Zip.dll"), std::string(M63_BINARY_DIR) + "/bin/libZip.so");
+TEST(ZipPlugin, LoadsFromThePluginFolderAndExtractsAsRequested) {
+    // The build tree is laid out as the install: bin/ and lib/m63/.
+    EXPECT_EQ(win32::PluginPath("Zip.dll"), std::string(M63_BINARY_DIR) + "/lib/m63/libZip.so");
     EXPECT_EQ(win32::PluginPath("../Zip.dll"), "");
     EXPECT_EQ(win32::PluginPath("/lib/Zip.dll"), "");
     EXPECT_EQ(LoadLibraryA("NoSuchPlugin.dll"), nullptr);

@@ -275,6 +275,6 @@ TEST_F(LinkTest, SimulatorProgramFaultOptions) {
         bad.start(DEVICESIM_PROGRAM, QStringList{"--root", QString::fromStdString(root_)} + wrong);
         ASSERT_TRUE(bad.waitForFinished(LongTimeout));
         EXPECT_EQ(bad.exitCode(), 2) << wrong.join(' ').toStdString();
-        EXPECT_TRUE(bad.readAllStandardOutput().startsWith("usage: devicesim"));
+        EXPECT_TRUE(bad.readAllStandardOutput().startsWith("usage: m63-devicesim"));
     }
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-// The key file named when the target starts (the seed writer's); fuzz::Init points
-// M63_SIGNING_KEYS at its scratch folder afterwards.
+// The key file named when the target starts (the seed writer's); fuzz::Init
+// leaves the program's keys to its scratch settings folder afterwards.
 std::string& KeyFileOfCaller() {
     static std::string path;
     return path;

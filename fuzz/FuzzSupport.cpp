@@ -51,7 +51,8 @@ void Init() {
     Folder() = tmpl;
     std::atexit(RemoveFolder);
     setenv("XDG_CONFIG_HOME", tmpl.c_str(), 1);
-    setenv("M63_SIGNING_KEYS", (tmpl + "/signing-keys").c_str(), 1);
+    // The program's keys are made in the scratch settings folder on first use.
+    unsetenv("M63_SIGNING_KEYS");
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};

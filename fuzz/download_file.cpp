@@ -1,4 +1,5 @@
-// Download files (*.PDC) through DecodeDownloadFile with the key set of the key file
+// Download files (*.PDC, *.XJP) through the download windows' checks and
+// DecodeDownloadFile with the key set of the key file
 // in $M63_SIGNING_KEYS (the seed writer's), created when there is none.
 #include "FuzzSupport.h"
 
@@ -12,8 +13,8 @@
 
 namespace {
 
-// The key file named when the target starts (the seed writer's); fuzz::Init points
-// M63_SIGNING_KEYS at its scratch folder afterwards.
+// The key file named when the target starts (the seed writer's); fuzz::Init
+// leaves the program's keys to its scratch settings folder afterwards.
 std::string& KeyFileOfCaller() {
     static std::string path;
     return path;
@@ -52,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     fuzz::Init();
     const SigningKeySet& keys = Keys();
+    // The checks both download windows make before sending.
+    const ImageCheck designer = CheckDesignerImage(data, size, keys);
+    const ImageCheck header = CheckPdcHeader(data, size, keys);
+    if (ImageCheckText(designer, "f").IsEmpty() != (designer == ImageCheck::Good) ||
+        ImageCheckText(header, "f").IsEmpty() != (header == ImageCheck::Good))
+        __builtin_trap();
     std::vector<uint8_t> buffer(data, data + size);
     uint32_t length = static_cast<uint32_t>(size);
     if (DecodeDownloadFile(buffer.data(), length, keys) && length > size)

@@ -1,5 +1,6 @@
 // The body of the download image of a project of 250 pages, each holding 60
-// objects of every kind a page takes, in each screen form: seconds per page.
+// objects of every kind a page takes, in each screen form: seconds per page; and
+// of a project whose one key has a caption of 1,200 to 38,400 characters.
 #include "BenchFolder.h"
 #include "Classes.h"
 #include "FixedKeyContainers.h"
@@ -123,7 +124,43 @@ void CompileProject(benchmark::State& state) {
     CloseProject();
 }
 
+// One key whose caption has state.range(0) characters, a third of them double-byte,
+// in the 65536-colour form: the compile is to take time in proportion to it.
+void CompileLongCaption(benchmark::State& state) {
+    const int model = 15;
+    ScreenWidth = ScreenSizeTable[model].Width;
+    ScreenHeight = ScreenSizeTable[model].Height;
+    ProjectType = ProjectObjectBaseClassV0100::GetProjectType(model);
+    MainForm->CreateProject();
+    ProjectObjectBaseClassV0100* project = MainForm->Project;
+    project->ModelNumber = model;
+    auto* page = Add<FormObjectBaseClassV0100>(project);
+    AllProjectObjectBaseClassV0100* key = Add<KeystokeObjectBaseClassV0100>(page);
+    std::string caption;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        caption += i % 3 == 1 ? std::string("\xB0\xB4") : std::string(1, char('a' + i % 26));
+    key->Content = AnsiString(caption);
+    TMemoryStream body;
+    for (auto _ : state) {
+        try {
+            BuildProjectImageBody(project, &body);
+        } catch (...) {
+            state.SkipWithError("compile refused");
+            break;
+        }
+        benchmark::DoNotOptimize(body.Memory());
+    }
+    state.SetComplexityN(state.range(0));
+    CloseProject();
+}
+
 } // namespace
+
+BENCHMARK(CompileLongCaption)
+    ->RangeMultiplier(2)
+    ->Range(1200, 38400)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // Screen models 13 (monochrome), 14 (4096 colours), 15 (65536 colours).
 BENCHMARK(CompileProject)->Arg(13)->Arg(14)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);

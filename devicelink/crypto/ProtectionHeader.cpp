@@ -3,6 +3,13 @@
 #include "BigNum.h"
 #include "Crc8.h"
 
+#include "RsaKeyGen.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <cstring>
+
 const char DesignerImageType[8] = {'V', '6', '2', '2', ' ', 'P', 'r', 'j'};
 const char PdcImageType[8] = {'5', '1', 'V', 'e', 'k', 'P', 'r', 'j'};
 
@@ -42,20 +49,10 @@ uint32_t PackedHeaderDate(TDateTime when) {
            (static_cast<uint32_t>(day) << 11) + (static_cast<uint32_t>(hour) << 6) + minute;
 }
 
-void MakeProtectionHeader(uint8_t header[ProtectionHeaderSize], uint8_t substitution[256],
-                          const char typeText[8], uint32_t bodyLength,
-                          const RsaPrivateKeyRecord keys[8], uint8_t paddingMarker,
-                          const uint8_t headerText[16], TDateTime when) {
+namespace {
+// Seeds the generator with the moment and draws the substitution table.
+void DrawSubstitution(uint8_t substitution[256], TDateTime when) {
     NextRandom(ProtectionSeed(when));
-
-    uint8_t block[HeaderBlockSize];
-    ClearBytes(block, 0xFF, sizeof(block));
-    CopyBytes(block, typeText, 8);
-    PutLongHighFirst(&block[8], PackedHeaderDate(when));
-    CopyBytes(&block[12], headerText, 16);
-    PutLongHighFirst(&block[28], bodyLength);
-    block[62] = 0;
-
     // A permutation drawn by rejection: the low 16 bits of the state run through
     // every value, so every byte comes up.
     bool used[256] = {};
@@ -66,12 +63,29 @@ void MakeProtectionHeader(uint8_t header[ProtectionHeaderSize], uint8_t substitu
         used[v] = true;
         substitution[n] = v;
     }
+}
 
+// The header block (its copy index 0, no CRC yet).
+void FillHeaderBlock(uint8_t block[HeaderBlockSize], const char typeText[8], uint32_t bodyLength,
+                     const uint8_t headerText[16], TDateTime when, const uint8_t* digest) {
+    ClearBytes(block, 0xFF, HeaderBlockSize);
+    CopyBytes(block, typeText, 8);
+    PutLongHighFirst(&block[8], PackedHeaderDate(when));
+    CopyBytes(&block[12], headerText, 16);
+    PutLongHighFirst(&block[28], bodyLength);
+    if (digest != nullptr)
+        CopyBytes(&block[BodyDigestOffset], digest, BodyDigestSize);
+    block[62] = 0;
+}
+
+void SignHeader(uint8_t header[ProtectionHeaderSize], uint8_t block[HeaderBlockSize],
+                const uint8_t substitution[256], const RsaPrivateKeyRecord keys[8],
+                uint8_t paddingMarker) {
     unsigned length = 0;
     for (unsigned i = 0; i < 4; ++i) {
         block[62] = static_cast<uint8_t>(i);
         block[63] = Crc8(block, 63);
-        RsaPrivateEncrypt(&header[i * BlockSize], &length, block, sizeof(block), &keys[i],
+        RsaPrivateEncrypt(&header[i * BlockSize], &length, block, HeaderBlockSize, &keys[i],
                           paddingMarker);
     }
 
@@ -84,6 +98,25 @@ void MakeProtectionHeader(uint8_t header[ProtectionHeaderSize], uint8_t substitu
     ClearBytes(inverse, 0, sizeof(inverse));
 }
 
+void BodyDigest(const uint8_t* body, size_t length, uint8_t digest[BodyDigestSize]) {
+    QCryptographicHash hash(QCryptographicHash::Sha224);
+    hash.addData(
+        QByteArrayView(reinterpret_cast<const char*>(body), static_cast<qsizetype>(length)));
+    const QByteArray result = hash.result();
+    std::memcpy(digest, result.constData(), BodyDigestSize);
+}
+} // namespace
+
+void MakeProtectionHeader(uint8_t header[ProtectionHeaderSize], uint8_t substitution[256],
+                          const char typeText[8], uint32_t bodyLength,
+                          const RsaPrivateKeyRecord keys[8], uint8_t paddingMarker,
+                          const uint8_t headerText[16], TDateTime when) {
+    uint8_t block[HeaderBlockSize];
+    FillHeaderBlock(block, typeText, bodyLength, headerText, when, nullptr);
+    DrawSubstitution(substitution, when);
+    SignHeader(header, block, substitution, keys, paddingMarker);
+}
+
 void SubstituteBody(uint8_t* body, size_t length, const uint8_t substitution[256], size_t end) {
     size_t limit = length < end ? length : end;
     for (size_t j = 0; j < limit; ++j)
@@ -94,11 +127,15 @@ std::vector<uint8_t> ProtectDesignerImage(const uint8_t* body, uint32_t length,
                                           const SigningKeySet& keys, TDateTime when) {
     std::vector<uint8_t> image(ProtectionHeaderSize + static_cast<size_t>(length));
     uint8_t substitution[256];
-    MakeProtectionHeader(image.data(), substitution, DesignerImageType, length,
-                         keys.ImageSigningKeys, keys.PaddingMarker, keys.HeaderText, when);
-    CopyBytes(image.data() + ProtectionHeaderSize, body, length);
-    SubstituteBody(image.data() + ProtectionHeaderSize, length, substitution,
-                   DesignerSubstitutionEnd);
+    DrawSubstitution(substitution, when);
+    uint8_t* stored = image.data() + ProtectionHeaderSize;
+    CopyBytes(stored, body, length);
+    SubstituteBody(stored, length, substitution, DesignerSubstitutionEnd);
+    uint8_t digest[BodyDigestSize];
+    BodyDigest(stored, length, digest);
+    uint8_t block[HeaderBlockSize];
+    FillHeaderBlock(block, DesignerImageType, length, keys.HeaderText, when, digest);
+    SignHeader(image.data(), block, substitution, keys.ImageSigningKeys, keys.PaddingMarker);
     ClearBytes(substitution, 0, sizeof(substitution));
     return image;
 }
@@ -155,4 +192,127 @@ bool DecodeDownloadFile(uint8_t* buffer, uint32_t& downloadSize, const SigningKe
     uint32_t check = GetLongHighFirst(&buffer[28]);
     uint32_t checkBytes = static_cast<uint32_t>(buffer[28]) + buffer[29] + buffer[30] + buffer[31];
     return sum == check + checkBytes + 510;
+}
+
+namespace {
+// Opens a header block with the public part of a key: its 64 bytes, or false.
+bool OpenBlock(const uint8_t* file, unsigned index, const RsaPublicKeyRecord& key, uint8_t marker,
+               uint8_t opened[BlockSize]) {
+    unsigned length = 0;
+    rsa_public_decrypt_block(opened, &length, file + index * BlockSize, BlockSize, &key, marker);
+    return length == HeaderBlockSize;
+}
+
+bool OpensWith(const uint8_t* file, unsigned index, const RsaPrivateKeyRecord& key,
+               uint8_t marker) {
+    RsaPublicKeyRecord pub;
+    PublicKeyOf(key, pub);
+    uint8_t opened[BlockSize];
+    return OpenBlock(file, index, pub, marker, opened);
+}
+
+// A block 0 that does not open with the expected key: the other program's image,
+// a damaged header (another of its blocks opens) or another signer.
+ImageCheck WhyBlockZeroFails(const uint8_t* file, const SigningKeySet& keys,
+                             const RsaPrivateKeyRecord expected[8],
+                             const RsaPrivateKeyRecord& otherKindKey) {
+    const uint8_t marker = keys.PaddingMarker;
+    if (OpensWith(file, 0, otherKindKey, marker))
+        return ImageCheck::OtherKind;
+    for (unsigned i = 1; i < 8; ++i)
+        if (OpensWith(file, i, expected[i], marker))
+            return ImageCheck::Damaged;
+    return ImageCheck::OtherKeys;
+}
+
+ImageCheck LengthCheck(const uint8_t block[HeaderBlockSize], size_t size) {
+    const uint64_t whole = uint64_t(ProtectionHeaderSize) + GetLongHighFirst(&block[28]);
+    if (size < whole)
+        return ImageCheck::CutShort;
+    return size > whole ? ImageCheck::WrongLength : ImageCheck::Good;
+}
+} // namespace
+
+ImageCheck CheckDesignerImage(const uint8_t* file, size_t size, const SigningKeySet& keys) {
+    if (size < ProtectionHeaderSize)
+        return ImageCheck::WrongLength;
+    const uint8_t marker = keys.PaddingMarker;
+    RsaPublicKeyRecord pub[8];
+    for (unsigned i = 0; i < 8; ++i)
+        PublicKeyOf(keys.ImageSigningKeys[i], pub[i]);
+    uint8_t first[BlockSize];
+    if (!OpenBlock(file, 0, pub[0], marker, first))
+        return WhyBlockZeroFails(file, keys, keys.ImageSigningKeys, keys.PdcSigningKeys[0]);
+    if (std::memcmp(first, DesignerImageType, 8) != 0)
+        return ImageCheck::OtherKind;
+    if (first[62] != 0 || first[63] != Crc8(first, 63))
+        return ImageCheck::Damaged;
+    const ImageCheck length = LengthCheck(first, size);
+    if (length != ImageCheck::Good)
+        return length;
+    // The copies differ from block 0 only in their index and CRC.
+    uint8_t opened[BlockSize];
+    for (unsigned i = 1; i < 4; ++i) {
+        if (!OpenBlock(file, i, pub[i], marker, opened) || opened[62] != i ||
+            opened[63] != Crc8(opened, 63) || std::memcmp(opened, first, 62) != 0)
+            return ImageCheck::Damaged;
+    }
+    bool seen[256] = {};
+    for (unsigned q = 0; q < 4; ++q) {
+        if (!OpenBlock(file, 4 + q, pub[4 + q], marker, opened))
+            return ImageCheck::Damaged;
+        for (unsigned i = 0; i < 64; ++i) {
+            if (seen[opened[i]])
+                return ImageCheck::Damaged;
+            seen[opened[i]] = true;
+        }
+    }
+    // Images made before the header carried the digest.
+    if (std::all_of(&first[BodyDigestOffset], &first[BodyDigestOffset + BodyDigestSize],
+                    [](uint8_t b) { return b == 0xFF; }))
+        return ImageCheck::OtherKind;
+    uint8_t digest[BodyDigestSize];
+    BodyDigest(file + ProtectionHeaderSize, size - ProtectionHeaderSize, digest);
+    if (std::memcmp(&first[BodyDigestOffset], digest, BodyDigestSize) != 0 || first[60] != 0xFF ||
+        first[61] != 0xFF)
+        return ImageCheck::Damaged;
+    return ImageCheck::Good;
+}
+
+ImageCheck CheckPdcHeader(const uint8_t* file, size_t size, const SigningKeySet& keys) {
+    if (size < ProtectionHeaderSize)
+        return ImageCheck::WrongLength;
+    const uint8_t marker = keys.PaddingMarker;
+    uint8_t first[BlockSize];
+    if (!OpenBlock(file, 0, keys.PdcCheckKeys[0], marker, first))
+        return WhyBlockZeroFails(file, keys, keys.PdcSigningKeys, keys.ImageSigningKeys[0]);
+    const ImageCheck length = LengthCheck(first, size);
+    if (length != ImageCheck::Good)
+        return length;
+    // The checksum reads bytes 28-31 of the body.
+    if (size - ProtectionHeaderSize < 32)
+        return ImageCheck::WrongLength;
+    uint8_t opened[BlockSize];
+    for (unsigned q = 0; q < 4; ++q)
+        if (!OpenBlock(file, 4 + q, keys.PdcCheckKeys[1 + q], marker, opened))
+            return ImageCheck::Damaged;
+    return ImageCheck::Good;
+}
+
+AnsiString ImageCheckText(ImageCheck check, const AnsiString& fileName) {
+    switch (check) {
+    case ImageCheck::Good:
+        break;
+    case ImageCheck::CutShort:
+        return "下载文件不完整 !";
+    case ImageCheck::WrongLength:
+        return "文件长度无效 !";
+    case ImageCheck::Damaged:
+        return "下载文件已损坏 !";
+    case ImageCheck::OtherKeys:
+        return "该文件不是用您的签名密钥签名的下载文件 !";
+    case ImageCheck::OtherKind:
+        return AnsiString("由于文件类型或者版本不对，不能打开该文件：") + fileName;
+    }
+    return AnsiString();
 }

@@ -18,6 +18,11 @@ constexpr size_t DesignerSubstitutionEnd = 0xFFFE0;
 extern const char DesignerImageType[8]; // "V622 Prj"
 extern const char PdcImageType[8];      // "51VekPrj"
 
+// The designer's header block carries the SHA-224 of the stored body here, so
+// that its signature covers the body too; the bytes after it stay 0xFF.
+constexpr size_t BodyDigestOffset = 32;
+constexpr size_t BodyDigestSize = 28;
+
 // (year + month + day) x (hour + minute + second + millisecond) of the moment.
 uint32_t ProtectionSeed(TDateTime when);
 // (year - 2000) x 2^20 + month x 2^16 + day x 2^11 + hour x 2^6 + minute.
@@ -35,7 +40,8 @@ void MakeProtectionHeader(uint8_t header[ProtectionHeaderSize], uint8_t substitu
 void SubstituteBody(uint8_t* body, size_t length, const uint8_t substitution[256], size_t end);
 
 // The designer's *.XJP: the header and the body, substituted below
-// DesignerSubstitutionEnd, to append to the file.
+// DesignerSubstitutionEnd, to append to the file. The header block carries the
+// digest of the body as stored.
 std::vector<uint8_t> ProtectDesignerImage(const uint8_t* body, uint32_t length,
                                           const SigningKeySet& keys, TDateTime when = Now());
 
@@ -48,3 +54,23 @@ bool protect_download_image(std::vector<uint8_t>& image, const SigningKeySet& ke
 // On success the body stands at the start of the buffer and downloadSize is its
 // length. On failure the buffer is unchanged unless the body's checksum failed.
 bool DecodeDownloadFile(uint8_t* buffer, uint32_t& downloadSize, const SigningKeySet& keys);
+
+// What a download file is, checked with the user's keys before it is sent.
+enum class ImageCheck {
+    Good,
+    CutShort,    // shorter than its header says
+    WrongLength, // longer than its header says, or too short a body
+    Damaged,     // a header block or the body changed
+    OtherKeys,   // not signed with these keys (another key set, or no image)
+    OtherKind,   // the other program's image, or an image without a body digest
+};
+
+// A designer image file: every header block opens with the keys and agrees
+// with the others, the length it carries is the file's and the body's digest
+// is the one it carries.
+ImageCheck CheckDesignerImage(const uint8_t* file, size_t size, const SigningKeySet& keys);
+// The tests of DecodeDownloadFile before the body is decoded: its header
+// blocks and the length they carry. Good leaves the checksum to the decoder.
+ImageCheck CheckPdcHeader(const uint8_t* file, size_t size, const SigningKeySet& keys);
+// The box text of a refused download file; empty for Good.
+AnsiString ImageCheckText(ImageCheck check, const AnsiString& fileName);

@@ -1,6 +1,7 @@
 #include "SigningKeys.h"
 
 #include "BigNum.h"
+#include "Registry.h"
 #include "RsaKeyGen.h"
 
 #include <algorithm>
@@ -148,19 +149,16 @@ ReadResult ReadKeyFile(const std::string& path, SigningKeySet& keys) {
 }
 } // namespace
 
-std::string SigningKeyFilePath() {
+bool SigningKeyFileNamed() {
     const char* setting = std::getenv("M63_SIGNING_KEYS");
-    if (setting != nullptr && *setting != '\0')
-        return setting;
-    std::string base;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && *config != '\0') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : ".") + "/.config";
-    }
-    return base + "/m63/signing-keys";
+    return setting != nullptr && *setting != '\0';
+}
+
+std::string SigningKeyFilePath() {
+    if (SigningKeyFileNamed())
+        return std::getenv("M63_SIGNING_KEYS");
+    const std::string base = vcl::ConfigHome();
+    return base.empty() ? std::string() : base + "/m63/signing-keys";
 }
 
 void SerializeSigningKeys(const SigningKeySet& keys, uint8_t out[SigningKeyFileSize]) {
@@ -281,6 +279,18 @@ bool GenerateSigningKeys(SigningKeySet& keys) {
     return true;
 }
 
+KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys) {
+    switch (ReadKeyFile(path, keys)) {
+    case ReadResult::Read:
+        return KeyFileResult::Loaded;
+    case ReadResult::Failed:
+        return KeyFileResult::Invalid;
+    case ReadResult::Missing:
+        break;
+    }
+    return KeyFileResult::Missing;
+}
+
 KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& keys) {
     switch (ReadKeyFile(path, keys)) {
     case ReadResult::Read:
@@ -318,6 +328,39 @@ KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& ke
     return KeyFileResult::WriteFailed;
 }
 
+namespace {
+std::mutex noticeMutex;
+std::function<void(const std::string&)>& CreatedNotice() {
+    static std::function<void(const std::string&)> notice;
+    return notice;
+}
+} // namespace
+
+void SetSigningKeysCreatedNotice(std::function<void(const std::string& path)> notice) {
+    std::lock_guard<std::mutex> lock(noticeMutex);
+    CreatedNotice() = std::move(notice);
+}
+
+KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys) {
+    const std::string path = SigningKeyFilePath();
+    if (path.empty())
+        return KeyFileResult::Missing;
+    // A named file that is not there is a mistake, not a place for a new set.
+    if (SigningKeyFileNamed())
+        return LoadSigningKeys(path, keys);
+    const KeyFileResult result = LoadOrCreateSigningKeys(path, keys);
+    if (result == KeyFileResult::Created) {
+        std::function<void(const std::string&)> notice;
+        {
+            std::lock_guard<std::mutex> lock(noticeMutex);
+            notice = CreatedNotice();
+        }
+        if (notice)
+            notice(path);
+    }
+    return result;
+}
+
 const SigningKeySet* ProgramSigningKeys() {
     struct Clearing {
         void operator()(SigningKeySet* keys) const {
@@ -330,7 +373,7 @@ const SigningKeySet* ProgramSigningKeys() {
     std::lock_guard<std::mutex> lock(mutex);
     if (!loaded) {
         std::unique_ptr<SigningKeySet, Clearing> keys(new SigningKeySet);
-        KeyFileResult result = LoadOrCreateSigningKeys(SigningKeyFilePath(), *keys);
+        KeyFileResult result = LoadProgramSigningKeys(*keys);
         if (result == KeyFileResult::Loaded || result == KeyFileResult::Created)
             loaded = std::move(keys);
     }

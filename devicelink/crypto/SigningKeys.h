@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct SigningKeySet {
@@ -22,17 +23,27 @@ struct SigningKeySet {
 constexpr size_t SigningKeyFileSize =
     8 + 1 + 16 + 16 * sizeof(RsaPrivateKeyRecord) + 5 * sizeof(RsaPublicKeyRecord);
 
-enum class KeyFileResult { Loaded, Created, Invalid, WriteFailed, NoRandom };
+enum class KeyFileResult { Loaded, Created, Invalid, WriteFailed, NoRandom, Missing };
 
-// $M63_SIGNING_KEYS, else $XDG_CONFIG_HOME/m63/signing-keys (XDG default ~/.config).
+// $M63_SIGNING_KEYS, else m63/signing-keys in the settings folder
+// (vcl::ConfigHome); empty when the user has no settings folder.
 std::string SigningKeyFilePath();
+// Whether the path is the one $M63_SIGNING_KEYS names.
+bool SigningKeyFileNamed();
 
 // Reads the key file; when there is none, generates a set and stores it
 // owner-only. An existing file that does not hold a valid set is left alone.
 KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& keys);
-// The program's key set from SigningKeyFilePath(), loaded once; null when
-// there is no valid set.
+// Reads the key file only: Missing when there is none.
+KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys);
+// The program's set from SigningKeyFilePath(): a file that $M63_SIGNING_KEYS
+// names must exist; the default one is created when missing, and the notice
+// then hears its path.
+KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys);
+// The program's key set, loaded once; null when there is no valid set.
 const SigningKeySet* ProgramSigningKeys();
+// Called with the key file's path when the program creates its key set.
+void SetSigningKeysCreatedNotice(std::function<void(const std::string& path)> notice);
 
 void SerializeSigningKeys(const SigningKeySet& keys, uint8_t out[SigningKeyFileSize]);
 bool ParseSigningKeys(const uint8_t* bytes, size_t length, SigningKeySet& keys);

@@ -138,14 +138,37 @@ void WriteShortCaptionLine(AllProjectObjectBaseClassV0100* object, TStream* stre
 
 AnsiString ShortenCaption(const AnsiString& text, int limit,
                           const std::function<int(const AnsiString&)>& width) {
-    AnsiString shortened = text;
-    while (!shortened.IsEmpty() && width(shortened) > limit) {
-        const int length = shortened.Length();
-        // Both bytes of a double-byte character go; its trail byte may look like a lead.
-        const int cut = ByteType(shortened, length) == mbTrailByte ? 2 : 1;
-        shortened = shortened.SubString(1, length - cut);
+    if (text.IsEmpty() || width(text) <= limit)
+        return text;
+    // The byte length of each head of whole characters, found from the start: a trail
+    // byte may look like a lead.
+    std::vector<int> ends;
+    const int length = text.Length();
+    const char* bytes = text.c_str();
+    for (int i = 0; i < length;) {
+        i += IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < length ? 2 : 1;
+        ends.push_back(i);
     }
-    return shortened;
+    // The text grows no narrower as characters are added, so the longest head that
+    // fits is found by doubling, then halving, measuring only heads about as long
+    // as it: time linear in the text, however long.
+    const auto fits = [&](size_t count) {
+        return count == 0 || width(text.SubString(1, ends[count - 1])) <= limit;
+    };
+    size_t good = 0;          // a count of characters that fits
+    size_t bad = ends.size(); // one that does not
+    for (size_t probe = 1; probe < bad; probe *= 2) {
+        if (!fits(probe)) {
+            bad = probe;
+            break;
+        }
+        good = probe;
+    }
+    while (bad - good > 1) {
+        const size_t middle = good + (bad - good) / 2;
+        (fits(middle) ? good : bad) = middle;
+    }
+    return good == 0 ? AnsiString() : text.SubString(1, ends[good - 1]);
 }
 
 int GlyphBytes(int gw, int gh, bool monochrome) {

@@ -1,18 +1,22 @@
 #include "Zrdown.h"
 
 #include "DownloadSession.h"
+#include "Gbk.h"
 #include "MainThread.h"
 #include "Option.h"
 #include "ProjectGlobals.h"
+#include "ProtectionHeader.h"
+#include "SigningKeys.h"
 #include "SysUtils.h"
 #include "LinkWindows.h"
 #include "DeviceFrame.h"
 #include "ZRComm.h"
 
 #include <exception>
+#include <vector>
 
 TzrDown* zrDown = nullptr;
-std::unique_ptr<TFileStream> DownloadFile;
+std::unique_ptr<TStream> DownloadFile;
 uint32_t DownloadSize = 0;
 zrThread* DownloadThread = nullptr;
 std::atomic<bool> DownloadRunning{false};
@@ -120,23 +124,43 @@ bool TzrDown::StartDownload() {
     return true;
 }
 
+namespace {
+bool Refuse(const AnsiString& text) {
+    Application->MessageBox(text, MessageCaption, MB_OK);
+    return false;
+}
+} // namespace
+
 bool OpenDownloadFile(const AnsiString& fileName) {
+    DownloadFile.reset();
+    // The whole file is read and checked once; what is sent is what was checked.
+    auto bytes = std::make_unique<TMemoryStream>();
     try {
-        DownloadFile = std::make_unique<TFileStream>(fileName, fmOpenRead);
+        TFileStream file(fileName, fmOpenRead);
+        constexpr int Chunk = 1 << 20;
+        std::vector<uint8_t> chunk(Chunk);
+        for (int got; (got = file.Read(chunk.data(), Chunk)) > 0;) {
+            bytes->WriteBuffer(chunk.data(), got);
+            if (bytes->Size() > DownloadMaxFileSize)
+                break;
+        }
     } catch (const std::exception&) {
-        DownloadFile.reset();
-        Application->MessageBox("文件不存在 !", MessageCaption, MB_OK);
-        return false;
+        return Refuse("文件不存在 !");
     }
-    int64_t size = DownloadFile->Size();
-    if (!DownloadFileSizeValid(size)) {
-        DownloadFile.reset();
-        Application->MessageBox("文件长度无效 !", MessageCaption, MB_OK);
-        return false;
-    }
+    const int64_t size = bytes->Size();
+    if (!DownloadFileSizeValid(size))
+        return Refuse("文件长度无效 !");
+    const SigningKeySet* keys = ProgramSigningKeys();
+    if (keys == nullptr)
+        return Refuse(AnsiString("签名密钥文件无效：") + vcl::FromNativePath(SigningKeyFilePath()));
+    const ImageCheck check = CheckDesignerImage(static_cast<const uint8_t*>(bytes->Memory()),
+                                                static_cast<size_t>(size), *keys);
+    if (check != ImageCheck::Good)
+        return Refuse(ImageCheckText(check, fileName));
     DownloadSize = static_cast<uint32_t>(size);
     // The signed header stays on the host.
-    DownloadFile->SetPosition(DownloadHeaderSize);
+    bytes->SetPosition(DownloadHeaderSize);
+    DownloadFile = std::move(bytes);
     return true;
 }
 

@@ -67,14 +67,14 @@ protected:
 extern TzrDown* zrDown;
 
 // One download at a time.
-extern std::unique_ptr<TFileStream> DownloadFile;
+extern std::unique_ptr<TStream> DownloadFile;
 extern uint32_t DownloadSize;
 extern zrThread* DownloadThread;
 extern std::atomic<bool> DownloadRunning;
 
-// Opens the chosen file as DownloadFile, standing after its header, with its
-// size in DownloadSize; a file that may not be sent gets the window's box and
-// false.
+// Reads the chosen file as DownloadFile, standing after its header, with its
+// size in DownloadSize, once its size, signature and body were checked with the
+// user's keys; a file that may not be sent gets the window's box and false.
 bool OpenDownloadFile(const AnsiString& fileName);
 // Sends DownloadFile over the open pipes.
 DownloadOutcome SendDownloadFile(const DownloadCallbacks& callbacks);

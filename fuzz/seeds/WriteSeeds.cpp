@@ -370,6 +370,9 @@ void ScriptAndDownloadSeeds() {
             std::exit(1);
         }
         Put("download_file", name + ".PDC", protectedImage);
+        // The same bytes as a designer image body.
+        Put("download_file", name + ".XJP",
+            ProtectDesignerImage(image.data(), static_cast<uint32_t>(image.size()), keys));
     }
 }
 

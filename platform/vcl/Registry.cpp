@@ -84,25 +84,8 @@ const char* RootName(HKEY root) {
     }
 }
 
-std::string ConfigHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    std::string h = home != nullptr ? home : "";
-    if (h.empty() || h[0] != '/') {
-        struct passwd pw {};
-        struct passwd* found = nullptr;
-        char buf[4096];
-        if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr)
-            h = found->pw_dir;
-    }
-    return h.empty() ? std::string() : h + "/.config";
-}
-
 std::string Folder() {
-    std::string home = ConfigHome();
+    std::string home = vcl::ConfigHome();
     return home.empty() ? std::string() : home + "/m63/registry";
 }
 
@@ -571,4 +554,21 @@ void TRegistry::WriteInteger(const AnsiString& name, int value) {
     }
     if (!ok)
         DataError("Failed to set data for", name);
+}
+
+std::string vcl::ConfigHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    std::string h = home != nullptr ? home : "";
+    if (h.empty() || h[0] != '/') {
+        struct passwd pw {};
+        struct passwd* found = nullptr;
+        char buf[4096];
+        if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr)
+            h = found->pw_dir;
+    }
+    return h.empty() || h[0] != '/' ? std::string() : h + "/.config";
 }

@@ -71,4 +71,8 @@ private:
 namespace vcl {
 // The file that holds a root key (UTF-8 path); empty for an unknown root.
 std::string RegistryFile(HKEY root);
+// The user's settings folder: $XDG_CONFIG_HOME when it is an absolute path, else
+// .config in the home ($HOME when absolute, else the password database's); empty
+// when there is none. Never relative to the current folder.
+std::string ConfigHome();
 } // namespace vcl

@@ -537,9 +537,51 @@ bool vcl::MemoEditor::canInsertFromMimeData(const QMimeData* source) const {
     return HasData(source) && QPlainTextEdit::canInsertFromMimeData(source);
 }
 
+namespace {
+// GBK bytes of a text, a line break counting two.
+int MemoBytes(const QString& text) {
+    return vcl::FromQString(ToCrLf(text)).Length();
+}
+
+// The longest head of text whose bytes fit into room, in whole characters.
+QString FittingHead(const QString& text, int room) {
+    int used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        qsizetype next = end + 1;
+        if (text.at(end).isHighSurrogate() && next < text.size() && text.at(next).isLowSurrogate())
+            ++next;
+        const QStringView one = QStringView(text).mid(end, next - end);
+        const int bytes = one == u"\n"      ? 2
+                          : one.size() == 1 ? GbkLength(one.at(0))
+                                            : vcl::FromQString(one.toString()).Length();
+        if (used + bytes > room)
+            break;
+        used += bytes;
+        end = next;
+    }
+    return text.left(end);
+}
+} // namespace
+
 void vcl::MemoEditor::insertFromMimeData(const QMimeData* source) {
-    if (HasData(source))
+    if (!HasData(source))
+        return;
+    if (byteLimit_ <= 0 || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QTextCursor caret = textCursor();
+    QString selected = caret.selectedText();
+    selected.replace(QChar(0x2029), QChar('\n'));
+    const int room = byteLimit_ - (MemoBytes(toPlainText()) - MemoBytes(selected));
+    const QString head = FittingHead(FromCrLf(source->text()), std::max(room, 0));
+    // Nothing fits: the selection stays.
+    if (head.isEmpty())
+        return;
+    QMimeData fitting;
+    fitting.setText(head);
+    QPlainTextEdit::insertFromMimeData(&fitting);
 }
 
 namespace {
@@ -658,6 +700,11 @@ void TMemo::ApplyColor() {
     QPalette pal = memo_->palette();
     pal.setColor(QPalette::Base, vcl::detail::ColorToQColor(Color()));
     memo_->setPalette(pal);
+}
+
+void TMemo::SetMaxLength(int v) {
+    maxLength_ = v < 0 ? 0 : v;
+    static_cast<vcl::MemoEditor*>(memo_)->SetByteLimit(maxLength_);
 }
 
 void TMemo::SetReadOnly(bool v) {

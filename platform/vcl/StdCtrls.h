@@ -140,8 +140,9 @@ public:
     // The lines; each change goes to the control at once.
     TStrings* Lines() const { return lines_.get(); }
     void SetLines(const TStrings* lines);
+    // Limit in bytes for what the user types, pastes or drops; 0 is no limit.
     int MaxLength() const { return maxLength_; }
-    void SetMaxLength(int v) { maxLength_ = v; }
+    void SetMaxLength(int v);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v);
     TScrollStyle ScrollBars() const { return scrollBars_; }

@@ -128,7 +128,7 @@ bool TzrDown::StartDownload() {
 }
 
 namespace {
-bool Refuse(const char* text) {
+bool Refuse(const AnsiString& text) {
     Application->MessageBox(text, MessageCaption, MB_OK);
     return false;
 }
@@ -154,8 +154,12 @@ bool LoadDownloadFile(const AnsiString& fileName) {
                                 MessageCaption, MB_OK);
         return false;
     }
+    const ImageCheck check = CheckPdcHeader(body, DownloadSize, *keys);
+    if (check != ImageCheck::Good)
+        return Refuse(ImageCheckText(check, fileName));
+    // The header holds: what fails now is the body's checksum.
     if (!DecodeDownloadFile(body, DownloadSize, *keys))
-        return Refuse(BadLengthText);
+        return Refuse(ImageCheckText(ImageCheck::Damaged, fileName));
     // The offsets in the body's head must lie inside the body.
     if (DownloadSize < StartOffsetField + 4)
         return Refuse(BadLengthText);

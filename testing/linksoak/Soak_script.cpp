@@ -24,6 +24,8 @@ class ScriptSoak : public LinkTest {};
 
 TEST_F(ScriptSoak, Downloads) {
     constexpr unsigned Window = 10000; // the worker's time-out
+    SigningKeySet made;
+    ASSERT_EQ(LoadOrCreateSigningKeys(root_ + "/keys", made), KeyFileResult::Created);
     setenv("M63_SIGNING_KEYS", (root_ + "/keys").c_str(), 1);
     const SigningKeySet* keys = ProgramSigningKeys();
     ASSERT_NE(keys, nullptr);

@@ -21,7 +21,13 @@ constexpr long long Epoch = 1700000000;
 
 std::string KeyFile() {
     static const clitest::Folder folder;
-    return folder / "signing-keys";
+    static const std::string file = [] {
+        const std::string path = folder / "signing-keys";
+        SigningKeySet keys;
+        LoadOrCreateSigningKeys(path, keys);
+        return path;
+    }();
+    return file;
 }
 
 // The keys of this process and of the programs it starts.

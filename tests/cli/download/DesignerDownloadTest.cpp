@@ -6,6 +6,8 @@
 #include "DeviceSim.h"
 #include "DownloadSession.h"
 #include "ProjectGlobals.h"
+#include "ProtectionHeader.h"
+#include "SigningKeys.h"
 #include "../ProgramRun.h"
 
 #include <filesystem>
@@ -21,9 +23,21 @@ protected:
         CommandTest::SetUp();
         ProjectType = 6;
         file_ = root_ + "/Panel.XJP";
-        for (uint32_t i = 0; i < DownloadHeaderSize + BodySize; ++i)
-            image_.push_back(static_cast<uint8_t>(i * 5 + 1));
+        image_ = SignedImage(*ProgramKeys());
         WriteFile(file_, image_);
+    }
+
+    // The keys of this program and of the programs it starts (the same settings folder).
+    static const SigningKeySet* ProgramKeys() {
+        const SigningKeySet* keys = ProgramSigningKeys();
+        EXPECT_NE(keys, nullptr);
+        return keys;
+    }
+    static Bytes SignedImage(const SigningKeySet& keys) {
+        Bytes body;
+        for (uint32_t i = 0; i < BodySize; ++i)
+            body.push_back(static_cast<uint8_t>(i * 5 + 1));
+        return ProtectDesignerImage(body.data(), BodySize, keys);
     }
 
     int Download(const std::string& file, const std::string& device) {
@@ -44,6 +58,11 @@ protected:
     const Command RunDesignerDownloadCommand_ = [](const std::string& f, const std::string& d) {
         return RunDesignerDownloadCommand(Program, f, d);
     };
+    static Bytes Join8(Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
     std::string file_;
     Bytes image_;
 };
@@ -161,6 +180,74 @@ TEST_F(DesignerCommandTest, AFileTheWindowWouldRefuseSendsNothing) {
     EXPECT_EQ(device.RequestCount(), 0u);
 }
 
+// Cut short, a byte changed, signed with other keys or no image at all: refused
+// with what is wrong before the link is opened.
+TEST_F(DesignerCommandTest, ADamagedOrForeignImageSendsNothing) {
+    devicesim::Device& device = StartDevice();
+    static SigningKeySet others;
+    static const bool generated = GenerateSigningKeys(others);
+    ASSERT_TRUE(generated);
+    auto changed = [this](size_t at) {
+        Bytes bytes = image_;
+        bytes[at] ^= 0x10;
+        return bytes;
+    };
+    Bytes project(4000, 0x20);
+    const std::string head = "KQ_Project_800x480_64K_ColorV100";
+    std::copy(head.begin(), head.end(), project.begin());
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", Bytes(image_.begin(), image_.end() - 100), "下载文件不完整 !"},
+        {"longer", Join8(image_, Bytes(5, 0)), "文件长度无效 !"},
+        {"a body byte changed", changed(DownloadHeaderSize + 0x3000), "下载文件已损坏 !"},
+        {"the last byte changed", changed(image_.size() - 1), "下载文件已损坏 !"},
+        {"a header byte changed", changed(5 * 128 + 7), "下载文件已损坏 !"},
+        {"block 0 changed", changed(3), "下载文件已损坏 !"},
+        {"other keys", SignedImage(others), "该文件不是用您的签名密钥签名的下载文件 !"},
+        {"a project file", project, "该文件不是用您的签名密钥签名的下载文件 !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = root_ + "/Damaged.XJP";
+        WriteFile(path, c.bytes);
+        EXPECT_EQ(Download(path, device.Folder()), 1);
+        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(path) + c.message}));
+    }
+    EXPECT_EQ(device.RequestCount(), 0u);
+
+    // The program itself says the same.
+    const std::string path = root_ + "/Short.XJP";
+    WriteFile(path, cases[0].bytes);
+    const clitest::ProgramRun run =
+        clitest::RunProgram("m63", {"--download", QString::fromStdString(path), "--device",
+                                    QString::fromStdString(device.Folder())});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, Utf8(Lines{Prefix(path) + "下载文件不完整 !"})[0] + "\n");
+    EXPECT_EQ(device.RequestCount(), 0u);
+}
+
+// A key file named by M63_SIGNING_KEYS that is not there (a typo) is an error, not
+// the place of a new key set.
+TEST_F(DesignerCommandTest, ANamedKeyFileThatIsMissingIsAnError) {
+    devicesim::Device& device = StartDevice();
+    const std::string keys = root_ + "/typo/signing-keys";
+    QProcessEnvironment env = clitest::NoDisplay();
+    env.insert("M63_SIGNING_KEYS", QString::fromStdString(keys));
+    const clitest::ProgramRun run =
+        clitest::RunProgram("m63",
+                            {"--download", QString::fromStdString(file_), "--device",
+                             QString::fromStdString(device.Folder())},
+                            env);
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, Utf8(Lines{Prefix(file_) + "签名密钥文件无效：" + keys})[0] + "\n");
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/typo"));
+    EXPECT_EQ(device.RequestCount(), 0u);
+}
+
 TEST_F(DesignerCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
     devicesim::Device& device = StartDevice();
     InterruptAtBlock(device, 0x90, 0x3000);
@@ -179,9 +266,9 @@ TEST_F(DesignerCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
 // The program itself, from a terminal without a display: `m63 --download`.
 TEST_F(DesignerCommandTest, TheProgramDownloadsAndSaysWhyItFailed) {
     devicesim::Device& good = StartDevice("good");
-    clitest::ProgramRun run = clitest::RunProgram(
-        "m63", {"--download", QString::fromStdString(file_), "--device",
-                QString::fromStdString(good.Folder())});
+    clitest::ProgramRun run =
+        clitest::RunProgram("m63", {"--download", QString::fromStdString(file_), "--device",
+                                    QString::fromStdString(good.Folder())});
     EXPECT_EQ(run.Exit, 0) << run.Err;
     ExpectImageOnThePanel(good);
     EXPECT_NE(run.Err.find(Prefix(file_) + "Down Load Finish !\n"), std::string::npos) << run.Err;

@@ -27,7 +27,12 @@ int RunScriptDownloadCommand_(const std::string& file, const std::string& device
 // A key file that lives as long as the program.
 const SigningKeySet& TestKeys() {
     // The test program's private configuration folder goes with the program.
-    static const std::string keyFile = std::string(std::getenv("XDG_CONFIG_HOME")) + "/cli-keys";
+    static const std::string keyFile = [] {
+        const std::string file = std::string(std::getenv("XDG_CONFIG_HOME")) + "/cli-keys";
+        SigningKeySet keys;
+        LoadOrCreateSigningKeys(file, keys);
+        return file;
+    }();
     setenv("M63_SIGNING_KEYS", keyFile.c_str(), 1);
     const SigningKeySet* keys = ProgramSigningKeys();
     static SigningKeySet none{};
@@ -147,7 +152,7 @@ TEST_F(ScriptCommandTest, AFileTheWindowWouldRefuseSendsNothing) {
     };
     const std::vector<Case> cases = {
         {"empty", "Empty.PDC", {}, "文件长度无效 !"},
-        {"a bad header", "Bad.PDC", Bytes(3000, 0x22), "文件长度无效 !"},
+        {"a bad header", "Bad.PDC", Bytes(3000, 0x22), "该文件不是用您的签名密钥签名的下载文件 !"},
         {"the designer's image", "Panel.XJP", designerImage,
          "由于文件类型或者版本不对，不能打开该文件：" + root_ + "/Panel.XJP"},
         {"not there", "Missing.PDC", {}, "文件不存在 !"},
@@ -177,9 +182,9 @@ TEST_F(ScriptCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
 // The program itself, from a terminal without a display: `FQScript --download`.
 TEST_F(ScriptCommandTest, TheProgramDownloadsAndSaysWhyItFailed) {
     devicesim::Device& good = StartDevice("good");
-    clitest::ProgramRun run = clitest::RunProgram(
-        "FQScript", {"--download", QString::fromStdString(file_), "--device",
-                     QString::fromStdString(good.Folder())});
+    clitest::ProgramRun run =
+        clitest::RunProgram("FQScript", {"--download", QString::fromStdString(file_), "--device",
+                                         QString::fromStdString(good.Folder())});
     EXPECT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(good.Memory(2048, ImageEnd + 2), Bytes(body_.begin(), body_.begin() + ImageEnd + 2));
     EXPECT_EQ(good.ScriptEndCount(), 1);

@@ -1,6 +1,7 @@
 #include "GmpOracle.h"
 #include "ProtectionHeader.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,9 +62,10 @@ Table Inverse(const Table& p) {
 }
 
 std::vector<uint8_t> ExpectedHeaderBlock(const char* type, uint32_t packed, uint32_t length,
-                                         uint8_t index) {
+                                         uint8_t index, const QByteArray& digest = {}) {
     std::vector<uint8_t> b(64, 0xFF);
     std::copy(type, type + 8, b.begin());
+    std::copy(digest.begin(), digest.end(), b.begin() + 32);
     for (int i = 0; i < 4; ++i) {
         b[8 + i] = static_cast<uint8_t>(packed >> (24 - 8 * i));
         b[28 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
@@ -316,10 +318,16 @@ TEST(DesignerImage, HeaderBlocksAndTheUnsubstitutedTail) {
     ASSERT_EQ(image.size(), 1024 + length);
 
     uint32_t packed = PackedHeaderDate(FixedMoment());
+    // The header block carries the SHA-224 of the body as stored.
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(image.data() + 1024),
+                                                static_cast<qsizetype>(length)),
+                                 QCryptographicHash::Sha224);
+    ASSERT_EQ(digest.size(), 28);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(OpenBlock(image.data(), i, TestKeys()[static_cast<size_t>(i)]),
                   ExpectedHeaderBlock("V622 Prj", packed, static_cast<uint32_t>(length),
-                                      static_cast<uint8_t>(i)))
+                                      static_cast<uint8_t>(i), digest))
             << i;
     Table p = ExpectedPermutation(FixedSeed);
     Table q = Inverse(p);

@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <pwd.h>
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -170,6 +173,80 @@ TEST(KeyFile, PathSetting) {
               std::string(std::getenv("XDG_CONFIG_HOME")) + "/m63/signing-keys");
     if (saved != nullptr)
         setenv("M63_SIGNING_KEYS", keep.c_str(), 1);
+}
+
+// Sets environment variables for one scope; nullptr unsets.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name,
+                                old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            if (value != nullptr)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Without XDG_CONFIG_HOME, and without a usable HOME, the keys live in the home the
+// password database gives: never below the current folder.
+TEST(KeyFile, PathWithoutHomeIsInThePasswordDatabasesHome) {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string expected = std::string(user->pw_dir) + "/.config/m63/signing-keys";
+    for (const char* home : {static_cast<const char*>(nullptr), "", ".", "relative/home"}) {
+        SCOPED_TRACE(home != nullptr ? home : "(unset)");
+        const ScopedEnv env{
+            {"M63_SIGNING_KEYS", nullptr}, {"XDG_CONFIG_HOME", nullptr}, {"HOME", home}};
+        EXPECT_EQ(SigningKeyFilePath(), expected);
+        EXPECT_FALSE(SigningKeyFileNamed());
+    }
+    // A relative XDG_CONFIG_HOME is no settings folder either.
+    const ScopedEnv env{{"M63_SIGNING_KEYS", nullptr}, {"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/h"}};
+    EXPECT_EQ(SigningKeyFilePath(), "/h/.config/m63/signing-keys");
+}
+
+// A named key file that is not there is an error; the default one is made once and
+// the program is told where.
+TEST(KeyFile, ANamedMissingFileIsAnErrorTheDefaultOneIsMadeAndTold) {
+    const fs::path dir = TempFolder("keys-program");
+    fs::create_directories(dir);
+    std::vector<std::string> told;
+    SetSigningKeysCreatedNotice([&told](const std::string& path) { told.push_back(path); });
+    SigningKeySet keys;
+    {
+        const std::string named = (dir / "typo" / "keys").string();
+        const ScopedEnv env{{"M63_SIGNING_KEYS", named.c_str()}};
+        EXPECT_EQ(LoadProgramSigningKeys(keys), KeyFileResult::Missing);
+        EXPECT_FALSE(fs::exists(dir / "typo"));
+    }
+    {
+        const ScopedEnv env{{"M63_SIGNING_KEYS", nullptr}, {"XDG_CONFIG_HOME", dir.c_str()}};
+        const std::string path = (dir / "m63" / "signing-keys").string();
+        EXPECT_EQ(LoadProgramSigningKeys(keys), KeyFileResult::Created);
+        EXPECT_EQ(told, std::vector<std::string>{path});
+        EXPECT_EQ(LoadProgramSigningKeys(keys), KeyFileResult::Loaded);
+        EXPECT_EQ(told.size(), 1u);
+        // Named, an existing file is read as it is.
+        const ScopedEnv named{{"M63_SIGNING_KEYS", path.c_str()}};
+        EXPECT_EQ(LoadProgramSigningKeys(keys), KeyFileResult::Loaded);
+    }
+    SetSigningKeysCreatedNotice(nullptr);
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST(KeyFile, SerializeAndParseRoundTrip) {

@@ -40,6 +40,10 @@ const SigningKeySet& DesignerTestKeys() {
     static SigningKeySet keys;
     static std::once_flag once;
     std::call_once(once, [] {
+        // A key file named by the setting must exist.
+        SigningKeySet made;
+        if (LoadOrCreateSigningKeys(TestKeyFilePath(), made) != KeyFileResult::Created)
+            return;
         setenv("M63_SIGNING_KEYS", TestKeyFilePath().c_str(), 1);
         const SigningKeySet* program = ProgramSigningKeys();
         if (program == nullptr)

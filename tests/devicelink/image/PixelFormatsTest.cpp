@@ -236,6 +236,52 @@ TEST(CaptionShortening, WholeCharactersUntilTheLimit) {
     EXPECT_EQ(ShortenCaption("", 0, tenAByteAndOne), "");
 }
 
+// A caption of any length is shortened to what removing its last character one at a
+// time gives, measuring only heads about as long as what fits: for 21,000 characters
+// a few times the text's bytes in all, not the text's square.
+TEST(CaptionShortening, ALongCaptionKeepsTheSameHeadAndIsMeasuredInLinearWork) {
+    // Widths of ASCII letters 7, of double-byte characters 12, of "i" 3.
+    auto pixels = [](const AnsiString& t) {
+        int w = 0;
+        for (int i = 1; i <= t.Length(); ++i) {
+            if (IsLeadByte(static_cast<unsigned char>(t[i])) && i < t.Length()) {
+                w += 12;
+                ++i;
+            } else {
+                w += t[i] == 'i' ? 3 : 7;
+            }
+        }
+        return w;
+    };
+    auto oneAtATime = [&](AnsiString s, int limit) {
+        while (!s.IsEmpty() && pixels(s) > limit)
+            s = s.SubString(1, s.Length() - (ByteType(s, s.Length()) == mbTrailByte ? 2 : 1));
+        return s;
+    };
+    std::string big;
+    for (int i = 0; i < 21000; ++i)
+        big += i % 3 == 1 ? std::string("\xC9\xE8") : std::string(1, "aib"[i % 3]);
+    const AnsiString texts[] = {"", "ab", "设设设设", "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii设"};
+    for (const AnsiString& text : texts)
+        for (int limit : {0, 6, 7, 40, 80, 81, 100000}) {
+            SCOPED_TRACE(limit);
+            EXPECT_EQ(ShortenCaption(text, limit, pixels), oneAtATime(text, limit));
+        }
+    // What fits 81 pixels lies in the first 300 bytes of the long text.
+    const AnsiString head = AnsiString(big).SubString(1, 300);
+    for (int limit : {0, 6, 7, 40, 80, 81}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(ShortenCaption(AnsiString(big), limit, pixels), oneAtATime(head, limit));
+    }
+    int64_t measured = 0;
+    const AnsiString shortened = ShortenCaption(AnsiString(big), 80, [&](const AnsiString& t) {
+        measured += t.Length();
+        return pixels(t);
+    });
+    EXPECT_EQ(shortened, oneAtATime(head, 80));
+    EXPECT_LE(measured, 2 * static_cast<int64_t>(big.size()));
+}
+
 TEST_F(PixelFormatTest, CaptionLineRowsByForm) {
     for (uint16_t model : {15, 14, 13}) {
         SCOPED_TRACE(model);

@@ -7,6 +7,8 @@
 #include "LinkWindows.h"
 #include "MainThread.h"
 #include "ProjectGlobals.h"
+#include "ProtectionHeader.h"
+#include "SigningKeys.h"
 
 #include <QCoreApplication>
 #include <QPixmap>
@@ -51,10 +53,23 @@ protected:
         LinkTest::TearDown();
     }
 
+    // An image of that many bytes signed with the program's keys; a file too short
+    // for the header is plain bytes.
     void WriteFile(uint32_t size) {
-        std::ofstream out(file_, std::ios::binary);
+        Bytes bytes;
         for (uint32_t i = 0; i < size; ++i)
-            out.put(static_cast<char>(i * 5 + 1));
+            bytes.push_back(static_cast<uint8_t>(i * 5 + 1));
+        const SigningKeySet* keys = ProgramSigningKeys();
+        ASSERT_NE(keys, nullptr);
+        if (size >= DownloadHeaderSize)
+            bytes = ProtectDesignerImage(bytes.data() + DownloadHeaderSize,
+                                         size - DownloadHeaderSize, *keys);
+        WriteBytes(bytes);
+    }
+    void WriteBytes(const Bytes& bytes) {
+        std::ofstream out(file_, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
 
     // Runs the GUI thread's side until the worker and its end handler are done.
@@ -226,6 +241,59 @@ TEST_F(ZrdownTest, FileChoicesThatStartNothing) {
     }
     EXPECT_EQ(dialogs_.FileDialogs().back().Filter, "Project file (*.XJP)|*.XJP");
     EXPECT_EQ(dialogs_.FileDialogs().back().FileName, "");
+}
+
+// What is checked with the user's keys before anything is sent: the length the
+// signed header carries, every byte, the signer and the kind of file.
+TEST_F(ZrdownTest, ADamagedOrForeignFileIsRefusedAndNothingIsSent) {
+    devicesim::Device& device = StartDevice();
+    user::Click(zrDown->BitBtn1);
+    ASSERT_TRUE(PipesOpen());
+    const size_t hello = device.RequestCount();
+    static SigningKeySet others;
+    static const bool generated = GenerateSigningKeys(others);
+    ASSERT_TRUE(generated);
+    WriteFile(1152 + 0x10000);
+    std::ifstream in(file_, std::ios::binary);
+    const Bytes good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto changed = [&](size_t at) {
+        Bytes bytes = good;
+        bytes[at] = static_cast<uint8_t>(bytes[at] + 1);
+        return bytes;
+    };
+    Bytes foreign(good.begin() + DownloadHeaderSize, good.end());
+    foreign = ProtectDesignerImage(foreign.data(), static_cast<uint32_t>(foreign.size()), others);
+    Bytes project(3000, 0);
+    const std::string head = "KQ_Project_800x480_64K_ColorV100";
+    std::copy(head.begin(), head.end(), project.begin());
+    Bytes pdc(good.begin() + DownloadHeaderSize, good.end());
+    ASSERT_TRUE(protect_download_image(pdc, *ProgramSigningKeys()));
+    const std::string wrongKind = "由于文件类型或者版本不对，不能打开该文件：" + file_;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string box;
+    } cases[] = {
+        {"cut short", Bytes(good.begin(), good.end() - 4096), "下载文件不完整 !"},
+        {"a body byte changed", changed(DownloadHeaderSize + 100), "下载文件已损坏 !"},
+        {"a header byte changed", changed(200), "下载文件已损坏 !"},
+        {"signed with other keys", foreign, "该文件不是用您的签名密钥签名的下载文件 !"},
+        {"a project file", project, "该文件不是用您的签名密钥签名的下载文件 !"},
+        {"the script tool's image", pdc, wrongKind},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.Clear();
+        WriteBytes(c.bytes);
+        dialogs_.AnswerFileDialog(AnsiString(file_));
+        user::Click(zrDown->BitBtn3);
+        EXPECT_EQ(DownloadThread, nullptr);
+        ASSERT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "Message Box");
+        ExpectButtons(false, true, true, false);
+    }
+    EXPECT_EQ(device.RequestCount(), hello);
+    EXPECT_EQ(device.EndCount(), 0);
 }
 
 TEST_F(ZrdownTest, AWholeDownloadEndsWithFinishAndTheLinkClosed) {

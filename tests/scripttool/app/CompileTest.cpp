@@ -108,7 +108,10 @@ std::string TestKeyFile() {
     static const std::string path = [] {
         char folder[] = "/tmp/pdc-keysXXXXXX";
         const char* made = mkdtemp(folder);
-        return std::string(made != nullptr ? made : "/tmp") + "/signing-keys";
+        const std::string file = std::string(made != nullptr ? made : "/tmp") + "/signing-keys";
+        SigningKeySet keys;
+        LoadOrCreateSigningKeys(file, keys);
+        return file;
     }();
     return path;
 }

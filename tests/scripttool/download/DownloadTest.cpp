@@ -29,7 +29,11 @@ const char* const BadLength = "文件长度无效 !";
 const std::string& KeyFolder() {
     static const std::string folder = [] {
         std::string tmpl = (fs::temp_directory_path() / "m63-down-keys-XXXXXX").string();
-        return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+        if (mkdtemp(tmpl.data()) == nullptr)
+            return std::string();
+        SigningKeySet keys;
+        LoadOrCreateSigningKeys(tmpl + "/keys", keys);
+        return tmpl;
     }();
     return folder;
 }
@@ -217,11 +221,12 @@ TEST_F(DownloadTest, FilesThatDoNotFitAreRefused) {
         const char* what;
         Bytes file;
         bool pdc;
+        const char* box = BadLength;
     };
     const std::vector<Case> cases = {
         {"empty", Bytes(), false},
         {"one byte past the buffer", Bytes(0x180000 - 2048 + 1, 0x11), false},
-        {"a bad header", Bytes(3000, 0x22), false},
+        {"a bad header", Bytes(3000, 0x22), false, "该文件不是用您的签名密钥签名的下载文件 !"},
         {"too short for the offsets", Bytes(30, 0x33), true},
         {"end past the body", ScriptBody(0x800, 0x7FF, 0x40), true},
         {"start above end", ScriptBody(0x800, 0x100, 0x200), true},
@@ -237,12 +242,60 @@ TEST_F(DownloadTest, FilesThatDoNotFitAreRefused) {
         Open();
         Download();
         ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
-        EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, BadLength);
+        EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, c.box);
         EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "Message Box");
         EXPECT_EQ(DownloadThread, nullptr);
         ExpectButtons(false, true, true, false);
         user::Click(zrDown->Button3);
     }
+}
+
+// An image signed with another key set, cut short, with a byte changed, or the
+// designer's: each refused as what it is, nothing sent after the hello.
+TEST_F(DownloadTest, AForeignOrDamagedImageIsRefusedAsSuch) {
+    devicesim::Device& device = StartDevice();
+    static SigningKeySet others;
+    static const bool generated = GenerateSigningKeys(others);
+    ASSERT_TRUE(generated);
+    const Bytes body = ScriptBody(0x1002, 0x1000, 0x40);
+    Bytes good = body;
+    ASSERT_TRUE(protect_download_image(good, TestKeys()));
+    Bytes foreign = body;
+    ASSERT_TRUE(protect_download_image(foreign, others));
+    auto changed = [&](size_t at) {
+        Bytes bytes = good;
+        bytes[at] ^= 0x01;
+        return bytes;
+    };
+    const Bytes panel =
+        ProtectDesignerImage(body.data(), static_cast<uint32_t>(body.size()), TestKeys());
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string box;
+    };
+    const std::vector<Case> cases = {
+        {"other keys", foreign, "该文件不是用您的签名密钥签名的下载文件 !"},
+        {"cut short", Bytes(good.begin(), good.end() - 1), "下载文件不完整 !"},
+        {"a body byte changed", changed(1024 + 0x800), "下载文件已损坏 !"},
+        {"a table block changed", changed(6 * 128 + 9), "下载文件已损坏 !"},
+        {"the designer's image", panel, "由于文件类型或者版本不对，不能打开该文件：" + file_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.file);
+        dialogs_.Clear();
+        Open();
+        const size_t hello = device.RequestCount();
+        Download();
+        ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+        EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, c.box);
+        EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "Message Box");
+        EXPECT_EQ(DownloadThread, nullptr);
+        EXPECT_EQ(device.RequestCount(), hello);
+        user::Click(zrDown->Button3);
+    }
+    EXPECT_EQ(device.ScriptEndCount(), 0);
 }
 
 TEST_F(DownloadTest, TheLargestFileIsTaken) {

@@ -294,24 +294,25 @@ TEST_F(DesignerCommandLineTest, AnOutputThatIsNoRegularFileIsWrittenToNotReplace
     const clitest::Bytes expected = ImageInProcess(project);
     const std::string fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    clitest::Bytes piped;
-    std::thread reader([&] { piped = ReadAll(fifo); });
+    clitest::FifoReader reader(fifo);
     auto run = Compile(project, fifo);
-    reader.join();
     EXPECT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(run.Out, fifo + "\n");
-    EXPECT_EQ(piped, expected);
+    EXPECT_EQ(reader.Take(), expected);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 
-    struct stat before {};
-    ASSERT_EQ(::stat("/dev/null", &before), 0);
-    run = Compile(project, "/dev/null");
-    EXPECT_EQ(run.Exit, 0) << run.Err;
-    struct stat after {};
-    ASSERT_EQ(::stat("/dev/null", &after), 0);
-    EXPECT_TRUE(S_ISCHR(after.st_mode));
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    // The system's /dev/null only where a program at fault could not replace it.
+    if (::access("/dev", W_OK) != 0) {
+        struct stat before {};
+        ASSERT_EQ(::stat("/dev/null", &before), 0);
+        run = Compile(project, "/dev/null");
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        struct stat after {};
+        ASSERT_EQ(::stat("/dev/null", &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
     // A device node made here, where the system lets the test make one.
     const std::string node = folder / "null";
     if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -71,6 +73,41 @@ inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
     run.Err = process.readAllStandardError().toStdString();
     return run;
 }
+
+// Reads a FIFO from before a writer comes until the test is done with it: a writer that
+// replaced the FIFO instead of writing to it leaves it empty, and never hangs the test.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK)),
+          keeper_(::open(path.c_str(), O_WRONLY | O_NONBLOCK)) {
+        ::fcntl(fd_, F_SETFL, 0);
+        thread_ = std::thread([this] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+                data_.insert(data_.end(), buffer, buffer + n);
+        });
+    }
+    ~FifoReader() { Take(); }
+    // Everything written so far, once the writers are gone.
+    Bytes Take() {
+        if (keeper_ >= 0)
+            ::close(keeper_);
+        keeper_ = -1;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        return data_;
+    }
+
+private:
+    int fd_;
+    int keeper_;
+    Bytes data_;
+    std::thread thread_;
+};
 
 // The names in a folder.
 inline std::vector<std::string> Names(const std::string& folder) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -114,21 +113,30 @@ TEST(WriteFileReplacing, APipeOrADeviceIsWrittenToNeverReplaced) {
     const fs::path dir = FreshFolder("atomic-nodes");
     const fs::path fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string got;
-    std::thread reader([&] { got = Text(fifo); });
+    // Opened for reading first; the test's own write end keeps a writer that replaced
+    // the FIFO from hanging the test.
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int keeper = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
     EXPECT_EQ(vcl::WriteFileReplacing(fifo, "through", 7).Result, vcl::FileWriteResult::Ok);
-    reader.join();
-    EXPECT_EQ(got, "through");
+    ::close(keeper);
+    char got[16] = {};
+    EXPECT_EQ(::read(readEnd, got, sizeof got), 7);
+    ::close(readEnd);
+    EXPECT_EQ(std::string(got), "through");
     EXPECT_TRUE(fs::is_fifo(fifo));
 
-    struct stat before {};
-    ASSERT_EQ(::stat("/dev/null", &before), 0);
-    EXPECT_EQ(vcl::WriteFileReplacing("/dev/null", "gone", 4).Result, vcl::FileWriteResult::Ok);
-    struct stat after {};
-    ASSERT_EQ(::stat("/dev/null", &after), 0);
-    EXPECT_TRUE(S_ISCHR(after.st_mode));
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    // The system's /dev/null only where a writer at fault could not replace it.
+    if (::access("/dev", W_OK) != 0) {
+        struct stat before {};
+        ASSERT_EQ(::stat("/dev/null", &before), 0);
+        EXPECT_EQ(vcl::WriteFileReplacing("/dev/null", "gone", 4).Result, vcl::FileWriteResult::Ok);
+        struct stat after {};
+        ASSERT_EQ(::stat("/dev/null", &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
     // A device node of one's own where the system lets one be made (as root).
     const fs::path node = dir / "null";
     if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {

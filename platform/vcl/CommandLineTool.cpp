@@ -412,11 +412,6 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
                                  ? ChangeFileExt(project, AnsiString(".") + program.Extension)
                                  : CommandLineFileName(line.Output);
     const std::string shownImage = line.Output.empty() ? NativePath(image) : line.Output;
-    if (!toStdout && SameFile(NativePath(project), NativePath(image))) {
-        messages.SetFile(shownImage);
-        messages.PrintUtf8("the output is the project file itself; nothing written");
-        return 1;
-    }
     std::vector<uint8_t> bytes;
     bool built = false;
     messages.Hold();
@@ -429,6 +424,11 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
     bool written = false;
     if (!built) {
         messages.Release();
+    } else if (!toStdout && SameFile(NativePath(project), NativePath(image))) {
+        // What the compile found is said first; then the write is refused.
+        messages.Release(!line.Quiet);
+        messages.SetFile(shownImage);
+        messages.PrintUtf8("the output is the project file itself; nothing written");
     } else if (warned && line.Werror) {
         messages.Release();
         messages.SetFile(line.File);

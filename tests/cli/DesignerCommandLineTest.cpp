@@ -283,6 +283,13 @@ TEST_F(DesignerCommandLineTest, TheCompileDialogsProposalStaysInTheProjectsFolde
         MainForm->OpenProjectFile(AnsiString(project));
         ASSERT_NE(Project(), nullptr);
         EXPECT_EQ(ProposedImageFile(Project()).str(), folder / c.Proposed);
+        // 编译工程's dialog proposes the name in the project's folder.
+        const size_t before = dialogs.FileDialogs().size();
+        dialogs.CancelFileDialog();
+        MainForm->N7Click(MainForm);
+        ASSERT_EQ(dialogs.FileDialogs().size(), before + 1);
+        EXPECT_EQ(dialogs.FileDialogs().back().FileName.str(), c.Proposed);
+        EXPECT_EQ(dialogs.FileDialogs().back().InitialDir.str(), folder.Path);
         CloseProject();
     }
 }

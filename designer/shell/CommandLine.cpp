@@ -6,11 +6,14 @@
 #include "Startup.h"
 
 #include "Classes.h"
+#include "FileHead.h"
 #include "Forms.h"
 #include "Gbk.h"
 #include "SysUtils.h"
 
-#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 const char* const Warning = "系统警告";
@@ -23,12 +26,27 @@ bool OpenNamedProject(const AnsiString& name) {
         MainForm->OpenProjectFile(name);
     return MainForm->Project != nullptr;
 }
+
+// False, after the box, for a file whose head is no project's (an image, a script
+// project): its head's bytes are no message.
+bool IsProjectFile(const AnsiString& name) {
+    std::ifstream in(vcl::NativePath(name), std::ios::binary);
+    std::vector<uint8_t> head(static_cast<size_t>(FileHeadSize));
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    if (in.gcount() == static_cast<std::streamsize>(head.size()) &&
+        ProjectModelOfHead(ParseFileHead(head.data(), head.size())) == 0) {
+        Application->MessageBox("由于文件类型或者版本不对，不能打开该文件：" + name, Warning,
+                                MB_OK);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 const vcl::CommandLineProgram& DesignerProgram() {
     static const vcl::CommandLineProgram program = {
         "m63", "The panel designer: opens PROJECT.MFP in its window when one is named.",
-        "PROJECT.MFP", "IMAGE.XJP", "the project's name with .XJP in the project's folder"};
+        "PROJECT.MFP", "IMAGE.XJP", "XJP"};
     return program;
 }
 
@@ -41,28 +59,30 @@ void OpenCommandLineProject(const std::string& file) {
 }
 
 int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& line) {
-    return vcl::RunWindowlessCompile(
-        "m63", line.File, [&](TDateTime when, vcl::CommandLineMessages& messages) {
-            Application->Initialize(argc, argv);
-            Application->Title = "m63";
-            CreateStartupForms();
-            // A batch compile leaves the user's list of recent projects alone.
-            TOptionForm* options = OptionForm;
-            OptionForm = nullptr;
-            const bool opened = OpenNamedProject(vcl::CommandLineFileName(line.File));
-            OptionForm = options;
-            if (!opened)
-                return false;
-            ProjectObjectBaseClassV0100* project = MainForm->Project;
-            const AnsiString image = line.Output.empty() ? ProposedImageFile(project)
-                                                         : vcl::CommandLineFileName(line.Output);
-            TMemoryStream bytes;
-            if (!BuildProjectImageFile(project, bytes, when))
-                return false;
-            messages.SetFile(line.Output.empty() ? vcl::NativePath(image) : line.Output);
-            if (!WriteProjectImageFile(image, bytes))
-                return false;
-            std::printf("%s\n", vcl::NativePath(image).c_str());
-            return true;
-        });
+    return vcl::RunWindowlessCompile(DesignerProgram(), line,
+                                     [&](TDateTime when, const AnsiString&,
+                                         vcl::CommandLineMessages&, std::vector<uint8_t>& bytes) {
+                                         Application->Initialize(argc, argv);
+                                         Application->Title = "m63";
+                                         CreateStartupForms();
+                                         const AnsiString name =
+                                             vcl::CommandLineFileName(line.File);
+                                         if (!IsProjectFile(name))
+                                             return false;
+                                         // A batch compile leaves the user's list of recent
+                                         // projects alone.
+                                         TOptionForm* options = OptionForm;
+                                         OptionForm = nullptr;
+                                         const bool opened = OpenNamedProject(name);
+                                         OptionForm = options;
+                                         if (!opened)
+                                             return false;
+                                         TMemoryStream image;
+                                         if (!BuildProjectImageFile(MainForm->Project, image, when))
+                                             return false;
+                                         const auto* p =
+                                             static_cast<const uint8_t*>(image.Memory());
+                                         bytes.assign(p, p + image.Size());
+                                         return true;
+                                     });
 }

@@ -14,7 +14,16 @@
 
 AnsiString ProposedImageFile(ProjectObjectBaseClassV0100* project) {
     const AnsiString dir = ExtractFileDir(project->FileName);
-    const AnsiString name = project->ItemName + ".XJP";
+    // The name is the project's, never a path: a folder in it is dropped.
+    std::string base = project->ItemName.str();
+    const size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos)
+        base.erase(0, slash + 1);
+    if (base.empty() || base == "." || base == "..")
+        base = ChangeFileExt(ExtractFileName(project->FileName), "").str();
+    if (base.empty() || base == ".")
+        base = "Project";
+    const AnsiString name = AnsiString(base) + ".XJP";
     return dir.IsEmpty() ? name : IncludeTrailingPathDelimiter(dir) + name;
 }
 
@@ -40,7 +49,7 @@ bool WriteProjectImageFile(const AnsiString& name, TMemoryStream& image) {
 void TMainForm::N7Click(TObject*) {
     if (Project == nullptr)
         return;
-    SaveDialog->SetFileName(Project->ItemName + ".XJP");
+    SaveDialog->SetFileName(ExtractFileName(ProposedImageFile(Project)));
     // The dialog is shared with the other file commands: start in the project's folder.
     SaveDialog->SetInitialDir(ExtractFileDir(Project->FileName));
     SaveDialog->SetFilter("Download file (*.XJP)|*.XJP");

@@ -51,6 +51,7 @@
 #include "gdiplus/GdiPlusStartup.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 template <class T> void Create(T*& global) {
@@ -121,9 +122,12 @@ int RunDesigner(int argc, char** argv) {
     using Mode = vcl::CommandLine::Mode;
     if (line.Run == Mode::Help || line.Run == Mode::Version || line.Run == Mode::UsageError)
         return vcl::AnswerCommandLine(DesignerProgram(), line);
+    std::optional<vcl::WindowDisplayGuard> display;
+    if (line.Run == Mode::Window && !display.emplace("m63").Found())
+        return 1;
     vcl::ChooseQtPlatform(line.Run != Mode::Window);
     if (line.Run == Mode::Download)
-        return RunDesignerDownloadCommand("m63", line.File, line.Device);
+        return RunDesignerDownloadCommand("m63", line.File, line.Device, line.Quiet);
     static int args = 0;
     args = argc;
     // GDI+ runs for the whole program, whatever pictures come and go.
@@ -139,6 +143,7 @@ int RunDesigner(int argc, char** argv) {
         Application->ShowException(e);
         return 1;
     }
+    display.reset();
     if (!line.File.empty())
         OpenCommandLineProject(line.File);
     try {

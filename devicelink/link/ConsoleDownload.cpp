@@ -10,7 +10,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 std::atomic<bool> interrupted{false};
@@ -25,13 +27,17 @@ constexpr int ExitInterrupted = 130;
 class ConsoleDownload {
 public:
     // While it lives, message boxes come out as lines and SIGINT cancels.
-    ConsoleDownload(const char* program, const std::string& file);
+    ConsoleDownload(const char* program, const std::string& file, bool quiet);
     ~ConsoleDownload();
     ConsoleDownload(const ConsoleDownload&) = delete;
     ConsoleDownload& operator=(const ConsoleDownload&) = delete;
 
     // One line of the window's log or boxes.
     void Say(const AnsiString& text);
+    // From now on the link's boxes and log lines are kept for Report.
+    void Collect() { collecting_ = true; }
+    // The kept lines: of a failure one line, of a success each, unless quiet.
+    void Report(DownloadOutcome outcome);
     // Progress, status lines and the cancel for the transfer.
     DownloadCallbacks Callbacks();
     bool Interrupted() const;
@@ -44,20 +50,29 @@ private:
 
     vcl::CommandLineMessages messages_;
     std::string prefix_;
+    bool quiet_;
     bool terminal_;
+    bool collecting_ = false;
+    std::vector<AnsiString> log_;
     bool lineOpen_ = false;
     int shown_ = -1;
     struct sigaction previousAction_ {};
+    struct sigaction previousPipe_ {};
 };
 
-ConsoleDownload::ConsoleDownload(const char* program, const std::string& file)
-    : messages_(program), prefix_(std::string(program) + ": " + file + ": "),
+ConsoleDownload::ConsoleDownload(const char* program, const std::string& file, bool quiet)
+    : messages_(program), prefix_(std::string(program) + ": " + file + ": "), quiet_(quiet),
       terminal_(isatty(STDERR_FILENO) == 1) {
     messages_.SetFile(file);
     // A box ends the progress line before it is printed.
     messages_.Rewrite = [this](const AnsiString& text) {
         EndProgressLine();
         return text;
+    };
+    messages_.Take = [this](const AnsiString& text) {
+        if (collecting_)
+            log_.push_back(text);
+        return collecting_;
     };
     interrupted = false;
     struct sigaction action {};
@@ -66,19 +81,48 @@ ConsoleDownload::ConsoleDownload(const char* program, const std::string& file)
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previousAction_);
+    // A reader of stderr that goes away (`2>&1 | head -1`) does not end the transfer.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previousPipe_);
 }
 
 ConsoleDownload::~ConsoleDownload() {
     EndProgressLine();
     sigaction(SIGINT, &previousAction_, nullptr);
+    sigaction(SIGPIPE, &previousPipe_, nullptr);
 }
 
 void ConsoleDownload::Say(const AnsiString& text) {
+    if (collecting_) {
+        log_.push_back(text);
+        return;
+    }
     EndProgressLine();
     messages_.Print(text);
 }
 
+void ConsoleDownload::Report(DownloadOutcome outcome) {
+    collecting_ = false;
+    if (log_.empty())
+        return;
+    if (outcome == DownloadOutcome::Finished) {
+        if (!quiet_)
+            for (const AnsiString& line : log_)
+                Say(line);
+    } else {
+        AnsiString line;
+        for (const AnsiString& part : log_)
+            line += (line.IsEmpty() ? "" : " ") + part;
+        Say(line);
+    }
+    log_.clear();
+}
+
 void ConsoleDownload::ShowProgress(uint32_t percent) {
+    if (quiet_)
+        return;
     // The bar goes back to 0 when the transfer ends; that is not shown.
     const int value = static_cast<int>(percent);
     if (terminal_) {
@@ -125,12 +169,17 @@ int ConsoleDownload::ExitStatus(DownloadOutcome outcome) const {
 } // namespace
 
 int RunConsoleDownload(const char* program, const std::string& imageFile,
-                       const std::string& deviceFolder, const ConsoleDownloadSteps& steps) {
-    ConsoleDownload console(program, imageFile);
+                       const std::string& deviceFolder, bool quiet,
+                       const ConsoleDownloadSteps& steps) {
+    ConsoleDownload console(program, imageFile, quiet);
     const AnsiString fileName = vcl::FromNativePath(imageFile);
     if (ExtractFileExt(fileName).UpperCase() != steps.Extension) {
         Application->MessageBox(AnsiString("由于文件类型或者版本不对，不能打开该文件：") + fileName,
                                 "Message Box", MB_OK);
+        return 1;
+    }
+    if (const std::optional<AnsiString> refusal = vcl::CommandLineInputError(imageFile)) {
+        console.Say(*refusal);
         return 1;
     }
     if (!steps.Load(fileName))
@@ -144,11 +193,18 @@ int RunConsoleDownload(const char* program, const std::string& imageFile,
             MyComm.Close();
         }
     } closing{steps};
+    console.Collect();
     OpenDownloadLink([&](const AnsiString& line) { console.Say(line); }, steps.Policy,
                      steps.HelloTimeout, vcl::FromNativePath(deviceFolder));
-    if (console.Interrupted())
+    if (console.Interrupted()) {
+        console.Report(DownloadOutcome::Cancelled);
         return console.ExitStatus(DownloadOutcome::Cancelled);
-    if (!DevicePipesOpen())
+    }
+    if (!DevicePipesOpen()) {
+        console.Report(DownloadOutcome::Failed);
         return 1;
-    return console.ExitStatus(steps.Send(console.Callbacks()));
+    }
+    const DownloadOutcome outcome = steps.Send(console.Callbacks());
+    console.Report(outcome);
+    return console.ExitStatus(outcome);
 }

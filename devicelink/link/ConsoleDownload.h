@@ -28,6 +28,9 @@ struct ConsoleDownloadSteps {
 
 // Checks the file, opens the link (deviceFolder, or when empty the device the window
 // would find) and sends the image. 0 when the device confirmed the whole image, 130
-// when interrupted, else 1.
+// when interrupted, else 1. The transfer's log lines of a failure, its reasons and
+// "Download Fail !", make one line; quiet leaves only errors on stderr. A log that
+// cannot be written (a closed pipe) never stops the transfer.
 int RunConsoleDownload(const char* program, const std::string& imageFile,
-                       const std::string& deviceFolder, const ConsoleDownloadSteps& steps);
+                       const std::string& deviceFolder, bool quiet,
+                       const ConsoleDownloadSteps& steps);

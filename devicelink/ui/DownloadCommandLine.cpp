@@ -5,8 +5,8 @@
 #include "Zrdown.h"
 
 int RunDesignerDownloadCommand(const char* program, const std::string& imageFile,
-                               const std::string& deviceFolder) {
-    return RunConsoleDownload(program, imageFile, deviceFolder,
+                               const std::string& deviceFolder, bool quiet) {
+    return RunConsoleDownload(program, imageFile, deviceFolder, quiet,
                               {".XJP", PipeOpenPolicy::Designer, DownloadTimeout, OpenDownloadFile,
                                SendDownloadFile, [] { DownloadFile.reset(); }});
 }

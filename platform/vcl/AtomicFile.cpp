@@ -1,7 +1,11 @@
 #include "AtomicFile.h"
 
+#include "SysUtils.h"
+
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +15,80 @@
 
 namespace {
 std::atomic<unsigned> g_counter{0};
+
+// The temporary file being written, for the signal handler to remove.
+char g_pendingTemp[PATH_MAX];
+std::atomic<bool> g_pendingSet{false};
+std::atomic<bool> g_pendingBusy{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+std::function<void(const std::string&)> g_tempHook;
+
+const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemovePendingAndDie(int signal) {
+    if (g_pendingSet.load())
+        ::unlink(g_pendingTemp);
+    // The handler was reset: the signal ends the program once this returns.
+    ::raise(signal);
+}
+
+// Holds the cleanup signals back while the temporary file is made and noted.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : CleanupSignals)
+            sigaddset(&set, signal);
+        pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Notes the temporary file for the signal handler; false when another write holds the note.
+bool NotePending(const std::string& temp) {
+    if (temp.size() >= sizeof g_pendingTemp || g_pendingBusy.exchange(true))
+        return false;
+    std::memcpy(g_pendingTemp, temp.c_str(), temp.size() + 1);
+    g_pendingSet.store(true);
+    return true;
+}
+
+void ForgetPending(bool noted) {
+    if (!noted)
+        return;
+    g_pendingSet.store(false);
+    g_pendingBusy.store(false);
+}
+
+// The file a path names once its symbolic links are followed; the path itself when it
+// is no link. A link to a file yet to be made gives that file's path.
+bool FollowLinks(const std::string& path, std::string& target, int& error) {
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        link.resize(static_cast<size_t>(n));
+        const size_t slash = target.rfind('/');
+        if (!link.empty() && link[0] != '/' && slash != std::string::npos)
+            link = target.substr(0, slash + 1) + link;
+        target = link;
+    }
+    error = ELOOP;
+    return false;
+}
 
 std::string TempNameFor(const std::string& path) {
     static thread_local std::mt19937 rng{std::random_device{}()};
@@ -44,29 +122,69 @@ int WriteAll(int fd, const void* data, size_t size) {
 }
 } // namespace
 
+void vcl::RemoveTemporaryFileOnSignals() {
+    for (int signal : CleanupSignals) {
+        struct sigaction old {};
+        sigaction(signal, nullptr, &old);
+        // A signal the program was started to ignore stays ignored.
+        if (old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = RemovePendingAndDie;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void vcl::SetTemporaryFileHook(std::function<void(const std::string& temp)> hook) {
+    g_tempHook = std::move(hook);
+}
+
 vcl::FileWriteStatus vcl::WriteFileReplacing(const std::string& path, const void* data, size_t size,
                                              int mode) {
     auto fail = [](FileWriteResult result, int error) { return FileWriteStatus{result, error}; };
     if (path.empty())
         return fail(FileWriteResult::CreateFailed, ENOENT);
+    // A symbolic link stays: the file it names is replaced.
+    std::string target;
+    int linkError = 0;
+    if (!FollowLinks(path, target, linkError))
+        return fail(FileWriteResult::CreateFailed, linkError);
     struct stat old {};
-    bool haveOld = ::stat(path.c_str(), &old) == 0;
+    bool haveOld = ::stat(target.c_str(), &old) == 0;
     // A folder or a file we may not write stays as it is, as an in-place write would.
     if (haveOld && S_ISDIR(old.st_mode))
         return fail(FileWriteResult::CreateFailed, EISDIR);
-    if (haveOld && ::access(path.c_str(), W_OK) != 0)
+    if (haveOld && ::access(target.c_str(), W_OK) != 0)
         return fail(FileWriteResult::CreateFailed, errno);
+    // A device or a pipe is written to, never replaced by a file.
+    if (haveOld && !S_ISREG(old.st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return fail(FileWriteResult::CreateFailed, errno);
+        int error = WriteAll(fd, data, size);
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        return error != 0 ? fail(FileWriteResult::WriteFailed, error) : FileWriteStatus{};
+    }
 
     std::string temp;
     int fd = -1;
+    bool noted = false;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = TempNameFor(path);
+        temp = TempNameFor(target);
+        const SignalsHeld held;
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode >= 0 ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return fail(FileWriteResult::CreateFailed, errno);
+        if (fd >= 0)
+            noted = NotePending(temp);
     }
     if (fd < 0)
         return fail(FileWriteResult::CreateFailed, EEXIST);
+    if (g_tempHook)
+        g_tempHook(temp);
 
     int error = 0;
     if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0)
@@ -81,13 +199,16 @@ vcl::FileWriteStatus vcl::WriteFileReplacing(const std::string& path, const void
         error = errno;
     if (error != 0) {
         ::unlink(temp.c_str());
+        ForgetPending(noted);
         return fail(FileWriteResult::WriteFailed, error);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         error = errno;
         ::unlink(temp.c_str());
+        ForgetPending(noted);
         return fail(FileWriteResult::ReplaceFailed, error);
     }
+    ForgetPending(noted);
     return {};
 }
 
@@ -108,7 +229,8 @@ AnsiString vcl::FileWriteErrorText(const AnsiString& path, int error) {
         break;
     case ENOENT:
     case ENOTDIR:
-        reason = "文件夹不存在";
+        // A folder such as /proc is there but takes no new file.
+        reason = DirectoryExists(ExtractFileDir(path)) ? "该文件夹中不能建立文件" : "文件夹不存在";
         break;
     default:
         // The system's own words, the same in every locale.

@@ -4,6 +4,7 @@
 #include "AnsiString.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -20,8 +21,16 @@ struct FileWriteStatus {
 // Writes data to a fresh temporary file beside path, then renames it over path.
 // mode < 0 keeps the mode of an existing target (a new one gets 0666 less the umask);
 // otherwise the file gets exactly mode. A failure leaves the old file as it was.
+// A symbolic link is followed: the file it names is replaced and the link stays. An
+// existing target that is no regular file (a device, a pipe) is written to in place.
 FileWriteStatus WriteFileReplacing(const std::string& path, const void* data, size_t size,
                                    int mode = -1);
+
+// From now on SIGINT, SIGTERM and SIGHUP (unless ignored) remove the temporary file
+// being written before they end the program.
+void RemoveTemporaryFileOnSignals();
+// Called with the temporary file's path once it is open, before the data goes in.
+void SetTemporaryFileHook(std::function<void(const std::string& temp)> hook);
 
 // The box text of a failed write: the write-error sentence, the file as the user named
 // it and, when error is an errno, the reason in the user's words.

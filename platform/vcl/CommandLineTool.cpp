@@ -1,5 +1,6 @@
 #include "CommandLineTool.h"
 
+#include "AtomicFile.h"
 #include "Forms.h"
 #include "Gbk.h"
 #include "Hooks.h"
@@ -11,10 +12,15 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef M63_VERSION
 #define M63_VERSION "0"
@@ -48,10 +54,15 @@ std::string HelpText(const CommandLineProgram& program) {
     option("-h, --help", "show this help and exit");
     option("-v, --version", "show the version and exit");
     option("    --compile " + project, "build the download image without a window");
-    option("-o, --output " + image,
-           std::string("with --compile: the image file (default: ") + program.DefaultImage + ")");
+    option("-o, --output " + image, "with --compile: the image file, - for standard output;");
+    option("", std::string("by default the project file's name with .") + program.Extension +
+                   " in its folder");
     option("    --download " + image, "send the image to the device without a window");
     option("    --device PATH", "with --download: the device folder to use");
+    option("    --quiet", "with --compile or --download: only errors on stderr");
+    option("    --werror", "with --compile: a warning is an error (exit 1, nothing written)");
+    text += "\nAn existing image file is replaced only by a complete image; a device or a\n"
+            "pipe is written to; the project itself is never overwritten.\n";
     text += "\nExit status: 0 done, 1 refused or failed, 2 usage error, 130 interrupted.\n"
             "SOURCE_DATE_EPOCH (seconds since 1970, UTC) is the image time of --compile.\n";
     return text;
@@ -80,7 +91,8 @@ bool IsSet(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-// A box's text on one line.
+// A box's text on one line; other control characters (a file's bytes in a message)
+// never reach the terminal.
 std::string OneLine(const std::string& text) {
     std::string line;
     bool gap = false;
@@ -92,9 +104,45 @@ std::string OneLine(const std::string& text) {
         if (gap)
             line += ' ';
         gap = false;
-        line += c;
+        const auto byte = static_cast<unsigned char>(c);
+        line += byte < 0x20 || byte == 0x7F ? '?' : c;
     }
     return line;
+}
+
+// Writes all of data to fd; 0 or the errno of the failed write.
+int WriteFd(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+const char* g_displayProgram = nullptr;
+bool g_displayGuarded = false;
+QtMessageHandler g_displayPrevious = nullptr;
+
+void NoDisplayLine(const char* program) {
+    std::fprintf(stderr,
+                 "%s: no display found (DISPLAY and WAYLAND_DISPLAY unset or not answering); "
+                 "--compile and --download need none\n",
+                 program);
+    std::fflush(stderr);
 }
 } // namespace
 
@@ -114,8 +162,10 @@ CommandLine ParseCommandLine(const CommandLineProgram& program, int argc, char**
     const QCommandLineOption output(QStringList{"o", "output"}, QString(), "IMAGE");
     const QCommandLineOption download("download", QString(), "IMAGE");
     const QCommandLineOption device("device", QString(), "PATH");
+    const QCommandLineOption quiet("quiet");
+    const QCommandLineOption werror("werror");
     QCommandLineParser parser;
-    parser.addOptions({help, version, compile, output, download, device});
+    parser.addOptions({help, version, compile, output, download, device, quiet, werror});
     if (!parser.parse(arguments))
         return Usage(Utf8(parser.errorText()));
     CommandLine line;
@@ -145,6 +195,12 @@ CommandLine ParseCommandLine(const CommandLineProgram& program, int argc, char**
         return Usage("--output needs --compile");
     if (parser.isSet(device) && !parser.isSet(download))
         return Usage("--device needs --download");
+    if (parser.isSet(quiet) && !parser.isSet(compile) && !parser.isSet(download))
+        return Usage("--quiet needs --compile or --download");
+    if (parser.isSet(werror) && !parser.isSet(compile))
+        return Usage("--werror needs --compile");
+    line.Quiet = parser.isSet(quiet);
+    line.Werror = parser.isSet(werror);
     if ((parser.isSet(compile) && compiled.empty()) ||
         (parser.isSet(download) && downloaded.empty()) ||
         (parser.isSet(output) && line.Output.empty()) ||
@@ -206,6 +262,65 @@ AnsiString CommandLineFileName(const std::string& file) {
     return FromNativePath(ec ? file : path.lexically_normal().string());
 }
 
+std::optional<AnsiString> CommandLineInputError(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return AnsiString("文件不存在 !");
+        return AnsiString("文件读操作错误，原因：") + ::strerrordesc_np(errno);
+    }
+    if (S_ISDIR(st.st_mode))
+        return AnsiString("这是文件夹，不是文件");
+    // A pipe is not opened here: that would wait for its writer.
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM)
+            return AnsiString("文件读操作错误，原因：没有读权限");
+        return AnsiString("文件读操作错误，原因：") + ::strerrordesc_np(errno);
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+WindowDisplayGuard::WindowDisplayGuard(const char* program) {
+    // A platform the user chose is the user's: Qt says what it lacks.
+    if (IsSet("QT_QPA_PLATFORM"))
+        return;
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+        NoDisplayLine(program);
+        found_ = false;
+        return;
+    }
+    // A named display that does not answer ends Qt's start with a fatal message, after
+    // its notes on the plug-ins; the one line says what happened instead.
+    g_displayProgram = program;
+    g_displayGuarded = true;
+    guarding_ = true;
+    g_displayPrevious = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtFatalMsg) {
+                NoDisplayLine(g_displayProgram);
+                std::_Exit(1);
+            }
+            const bool platformNote =
+                context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0;
+            if (platformNote)
+                return;
+            if (g_displayPrevious != nullptr)
+                g_displayPrevious(type, context, message);
+        });
+    previous_ = g_displayPrevious;
+}
+
+WindowDisplayGuard::~WindowDisplayGuard() {
+    if (!guarding_)
+        return;
+    qInstallMessageHandler(previous_);
+    g_displayGuarded = false;
+}
+
 CommandLineMessages::CommandLineMessages(const char* program) : program_(program) {
     // Qt's notes on its own set-up are no lines of a batch run; its errors are.
     previousQt_ = qInstallMessageHandler(
@@ -214,7 +329,9 @@ CommandLineMessages::CommandLineMessages(const char* program) : program_(program
                 std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         });
     previous_ = SetMessageBoxHook([this](const AnsiString& text, const AnsiString&, int flags) {
-        Print(Rewrite ? Rewrite(text) : text);
+        const AnsiString line = Rewrite ? Rewrite(text) : text;
+        if (!Take || !Take(line))
+            Print(line);
         switch (flags & 0x0F) {
         case MB_OK:
             return static_cast<int>(IDOK);
@@ -233,16 +350,31 @@ CommandLineMessages::~CommandLineMessages() {
     qInstallMessageHandler(previousQt_);
 }
 
-void CommandLineMessages::Print(const AnsiString& text) const {
+void CommandLineMessages::Print(const AnsiString& text) {
     PrintUtf8(GbkToUtf8(std::string_view(text.c_str(), static_cast<size_t>(text.Length()))));
 }
 
-void CommandLineMessages::PrintUtf8(const std::string& text) const {
+void CommandLineMessages::PrintUtf8(const std::string& text) {
     std::string line = std::string(program_) + ": ";
     if (!file_.empty())
         line += file_ + ": ";
     line += OneLine(text) + "\n";
+    if (held_) {
+        lines_.push_back(std::move(line));
+        return;
+    }
+    // A log that cannot be written never stops the work.
     std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void CommandLineMessages::Release(bool print) {
+    held_ = false;
+    std::vector<std::string> lines;
+    lines.swap(lines_);
+    for (const std::string& line : lines)
+        if (print)
+            std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
 
@@ -256,21 +388,77 @@ void OpenWhenRunning(std::function<void()> open) {
     });
 }
 
-int RunWindowlessCompile(const char* program, const std::string& file,
-                         const std::function<bool(TDateTime when, CommandLineMessages&)>& compile) {
-    CommandLineMessages messages(program);
+int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& line,
+                         const WindowlessCompile& compile) {
+    // A closed pipe is a failed write, reported as such.
+    std::signal(SIGPIPE, SIG_IGN);
+    RemoveTemporaryFileOnSignals();
+    CommandLineMessages messages(program.Name);
     TDateTime when = 0;
     std::string error;
     if (!CommandLineImageTime(when, error)) {
         messages.PrintUtf8(error);
         return 1;
     }
-    messages.SetFile(file);
-    bool written = false;
+    messages.SetFile(line.File);
+    if (const std::optional<AnsiString> refusal = CommandLineInputError(line.File)) {
+        messages.Print(*refusal);
+        return 1;
+    }
+    const bool toStdout = line.Output == "-";
+    const AnsiString project = CommandLineFileName(line.File);
+    // A name taken from inside a file never makes the path: the file's own name does.
+    const AnsiString image = line.Output.empty() || toStdout
+                                 ? ChangeFileExt(project, AnsiString(".") + program.Extension)
+                                 : CommandLineFileName(line.Output);
+    const std::string shownImage = line.Output.empty() ? NativePath(image) : line.Output;
+    std::vector<uint8_t> bytes;
+    bool built = false;
+    messages.Hold();
     try {
-        written = compile(when, messages);
+        built = compile(when, image, messages, bytes);
     } catch (const std::exception& e) {
         messages.Print(e.what());
+    }
+    const bool warned = built && messages.HeldLines() > 0;
+    bool written = false;
+    if (!built) {
+        messages.Release();
+    } else if (!toStdout && SameFile(NativePath(project), NativePath(image))) {
+        // What the compile found is said first; then the write is refused.
+        messages.Release(!line.Quiet);
+        messages.SetFile(shownImage);
+        messages.PrintUtf8("the output is the project file itself; nothing written");
+    } else if (warned && line.Werror) {
+        messages.Release();
+        messages.SetFile(line.File);
+        messages.PrintUtf8("warnings are errors (--werror); nothing written");
+    } else {
+        messages.SetFile(toStdout ? std::string("-") : shownImage);
+        int failed = 0;
+        if (toStdout) {
+            failed = WriteFd(STDOUT_FILENO, bytes.data(), bytes.size());
+        } else {
+            const FileWriteStatus status =
+                WriteFileReplacing(NativePath(image), bytes.data(), bytes.size());
+            failed = status == FileWriteResult::Ok ? 0 : (status.Error != 0 ? status.Error : EIO);
+        }
+        // Warnings are kept back under --quiet.
+        messages.Release(!line.Quiet);
+        if (failed != 0) {
+            messages.Print(FileWriteErrorText(toStdout ? AnsiString("-") : image, failed));
+        } else {
+            written = true;
+            if (!toStdout) {
+                const std::string path = NativePath(image) + "\n";
+                const int printed = WriteFd(STDOUT_FILENO, path.data(), path.size());
+                if (printed != 0) {
+                    messages.SetFile("-");
+                    messages.Print(FileWriteErrorText("-", printed));
+                    written = false;
+                }
+            }
+        }
     }
     // The forms and the application go as after the message loop.
     Application->Terminate();

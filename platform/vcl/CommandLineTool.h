@@ -7,18 +7,21 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vcl {
 
 // How a program names itself and its files in its help and usage lines.
 struct CommandLineProgram {
-    const char* Name;         // "m63"
-    const char* Description;  // one line under the usage
-    const char* Project;      // "PROJECT.MFP"
-    const char* Image;        // "IMAGE.XJP"
-    const char* DefaultImage; // where --compile writes without --output
+    const char* Name;        // "m63"
+    const char* Description; // one line under the usage
+    const char* Project;     // "PROJECT.MFP"
+    const char* Image;       // "IMAGE.XJP"
+    const char* Extension;   // "XJP": the image's extension
 };
 
 struct CommandLine {
@@ -29,6 +32,9 @@ struct CommandLine {
     std::string File;
     std::string Output;
     std::string Device;
+    // --quiet: only errors on stderr; --werror: a compile's warnings refuse it.
+    bool Quiet = false;
+    bool Werror = false;
     // The help text, the version line or the usage error.
     std::string Text;
 };
@@ -54,6 +60,28 @@ bool CommandLineImageTime(TDateTime& when, std::string& error);
 // absolute from the current folder.
 AnsiString CommandLineFileName(const std::string& file);
 
+// Why a file named to be read cannot be (GBK): missing, a folder or unreadable;
+// nothing for a file that can be read.
+std::optional<AnsiString> CommandLineInputError(const std::string& file);
+
+// The window's display. Found() is false, after one line on stderr, when no display is
+// named; while it lives, a platform chosen by the program that cannot reach its display
+// ends the program with that line and exit status 1 instead of Qt's abort.
+class WindowDisplayGuard {
+public:
+    // Before ChooseQtPlatform.
+    explicit WindowDisplayGuard(const char* program);
+    ~WindowDisplayGuard();
+    WindowDisplayGuard(const WindowDisplayGuard&) = delete;
+    WindowDisplayGuard& operator=(const WindowDisplayGuard&) = delete;
+    bool Found() const { return found_; }
+
+private:
+    bool found_ = true;
+    bool guarding_ = false;
+    QtMessageHandler previous_ = nullptr;
+};
+
 // While alive, every message box becomes one line "program: FILE: text" on
 // stderr (UTF-8) and is answered as a batch run must: a question gets the
 // answer that changes nothing. Qt's own warnings are left out.
@@ -68,13 +96,21 @@ public:
     void SetFile(const std::string& file) { file_ = file; }
     // Rewrites a box's text (GBK) before it is printed; the text as it is when unset.
     std::function<AnsiString(const AnsiString&)> Rewrite;
+    // When set and true for a box's (rewritten) text, the text is taken, not printed.
+    std::function<bool(const AnsiString&)> Take;
     // A line about the current file, from GBK text or from UTF-8.
-    void Print(const AnsiString& text) const;
-    void PrintUtf8(const std::string& text) const;
+    void Print(const AnsiString& text);
+    void PrintUtf8(const std::string& text);
+    // While held, lines are kept back until Release prints them (or, quiet, drops them).
+    void Hold() { held_ = true; }
+    size_t HeldLines() const { return lines_.size(); }
+    void Release(bool print = true);
 
 private:
     const char* program_;
     std::string file_;
+    bool held_ = false;
+    std::vector<std::string> lines_;
     std::function<int(const AnsiString&, const AnsiString&, int)> previous_;
     QtMessageHandler previousQt_ = nullptr;
 };
@@ -83,10 +119,18 @@ private:
 // exception goes to the exception box.
 void OpenWhenRunning(std::function<void()> open);
 
-// The frame of a windowless compile of `file`: boxes as lines, the image time,
-// an exception as a line, the forms and the application freed at the end.
-// compile answers whether the image was written; the exit status.
-int RunWindowlessCompile(const char* program, const std::string& file,
-                         const std::function<bool(TDateTime when, CommandLineMessages&)>& compile);
+// A program's compile: the image of the project for the output named image, or false
+// after the box of a refusal. Its boxes on success are warnings.
+using WindowlessCompile = std::function<bool(TDateTime when, const AnsiString& image,
+                                             CommandLineMessages&, std::vector<uint8_t>& bytes)>;
+
+// The frame of a windowless compile of line.File: boxes as lines, the image time,
+// an exception as a line, the output (a file replaced only by a complete image, a
+// device or pipe written to, "-" standard output, by default the project file's name
+// with the program's extension; never the project itself), warnings under --quiet and
+// --werror, the path printed, and the forms and the application freed at the end.
+// The exit status.
+int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& line,
+                         const WindowlessCompile& compile);
 
 } // namespace vcl

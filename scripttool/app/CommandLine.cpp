@@ -10,7 +10,7 @@
 #include "Gbk.h"
 #include "StdCtrls.h"
 
-#include <cstdio>
+#include <vector>
 
 namespace {
 const char* const BadScript = "脚本无效 : ";
@@ -44,7 +44,7 @@ AnsiString ScriptErrorLine(const AnsiString& text) {
 const vcl::CommandLineProgram& ScriptToolProgram() {
     static const vcl::CommandLineProgram program = {
         "FQScript", "The script tool: opens PROJECT.DSC in its window when one is named.",
-        "PROJECT.DSC", "IMAGE.PDC", "the project's file with .PDC"};
+        "PROJECT.DSC", "IMAGE.PDC", "PDC"};
     return program;
 }
 
@@ -58,24 +58,17 @@ void OpenCommandLineProject(const std::string& file) {
 
 int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& line) {
     return vcl::RunWindowlessCompile(
-        "FQScript", line.File, [&](TDateTime when, vcl::CommandLineMessages& messages) {
+        ScriptToolProgram(), line,
+        [&](TDateTime when, const AnsiString& image, vcl::CommandLineMessages& messages,
+            std::vector<uint8_t>& bytes) {
             messages.Rewrite = ScriptErrorLine;
             StartScriptTool(argc, argv);
-            const AnsiString project = vcl::CommandLineFileName(line.File);
-            if (!MyPrjData.LoadProjectFile(project))
+            if (!MyPrjData.LoadProjectFile(vcl::CommandLineFileName(line.File)))
                 return false;
-            const AnsiString image = line.Output.empty() ? ChangeFileExtension(project, "PDC")
-                                                         : vcl::CommandLineFileName(line.Output);
-            std::vector<uint8_t> bytes;
             if (!BuildSignedProjectImage(bytes, image, when))
                 return false;
-            messages.SetFile(line.Output.empty() ? vcl::NativePath(image) : line.Output);
-            if (!WriteCompiledImage(image, bytes))
-                return false;
-            messages.SetFile(line.File);
             for (const AnsiString& warning : CompileWarningTexts(MyPrjData.CompileWarnings))
                 messages.Print(warning);
-            std::printf("%s\n", vcl::NativePath(image).c_str());
             return true;
         });
 }

@@ -4,8 +4,8 @@
 #include "Down.h"
 
 int RunScriptDownloadCommand(const char* program, const std::string& imageFile,
-                             const std::string& deviceFolder) {
-    return RunConsoleDownload(program, imageFile, deviceFolder,
+                             const std::string& deviceFolder, bool quiet) {
+    return RunConsoleDownload(program, imageFile, deviceFolder, quiet,
                               {".PDC", PipeOpenPolicy::ScriptTool, DownloadHelloTimeout,
                                LoadDownloadFile, SendDownloadImage, nullptr});
 }

@@ -15,6 +15,7 @@
 #include "gdiplus/GdiPlusStartup.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 template <class T> void Create(T*& global) {
@@ -58,9 +59,12 @@ int RunScriptTool(int argc, char** argv) {
     using Mode = vcl::CommandLine::Mode;
     if (line.Run == Mode::Help || line.Run == Mode::Version || line.Run == Mode::UsageError)
         return vcl::AnswerCommandLine(ScriptToolProgram(), line);
+    std::optional<vcl::WindowDisplayGuard> display;
+    if (line.Run == Mode::Window && !display.emplace("FQScript").Found())
+        return 1;
     vcl::ChooseQtPlatform(line.Run != Mode::Window);
     if (line.Run == Mode::Download)
-        return RunScriptDownloadCommand("FQScript", line.File, line.Device);
+        return RunScriptDownloadCommand("FQScript", line.File, line.Device, line.Quiet);
     static int args = 0;
     args = argc;
     // GDI+ runs for the whole program.
@@ -73,6 +77,7 @@ int RunScriptTool(int argc, char** argv) {
         Application->ShowException(e);
         return 1;
     }
+    display.reset();
     if (!line.File.empty())
         OpenCommandLineProject(line.File);
     try {

@@ -5,6 +5,8 @@
 
 #include "Classes.h"
 #include "CommandLine.h"
+#include "CompileCommand.h"
+#include "BatchCode.h"
 #include "ProjectFile.h"
 #include "ProjectImage.h"
 #include "ProtectionHeader.h"
@@ -16,9 +18,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 using clitest::Lines;
+using clitest::Names;
 using clitest::ReadAll;
 using clitest::RunProgram;
 using clitest::U8;
@@ -43,6 +50,22 @@ protected:
         CloseProject();
         return path;
     }
+    // The same with the project's own name set first.
+    std::string SaveProjectNamed(const std::string& name, const AnsiString& itemName) {
+        NewProject(15);
+        Project()->ItemName = itemName;
+        const std::string path = folder / name;
+        EXPECT_TRUE(SaveProjectFile(Project(), AnsiString(path)));
+        CloseProject();
+        return path;
+    }
+    static clitest::ProgramRun Compile(const std::string& project, const std::string& output,
+                                       const QStringList& more = {}) {
+        QStringList arguments{"--compile", QString::fromStdString(project)};
+        if (!output.empty())
+            arguments << "-o" << QString::fromStdString(output);
+        return RunProgram("m63", arguments + more, CompileEnvironment());
+    }
     // The image the compile command builds in this process for that project file.
     clitest::Bytes ImageInProcess(const std::string& path) {
         MainForm->OpenProjectFile(AnsiString(path));
@@ -66,12 +89,29 @@ protected:
     clitest::Folder folder;
 };
 
+// The window without a display: one line that says so, not Qt's abort.
+TEST(DesignerCommandLine, TheWindowWithoutADisplaySaysSoInOneLine) {
+    clitest::Folder folder;
+    for (const QProcessEnvironment& env : clitest::DisplaysThatAreNotThere()) {
+        for (const QStringList& arguments : {QStringList{}, QStringList{"p.MFP"}}) {
+            SCOPED_TRACE(env.toStringList().filter("DISPLAY").join(' ').toStdString());
+            const auto run = RunProgram("m63", arguments, env, folder.Path);
+            EXPECT_EQ(run.Exit, 1);
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Err, "m63: no display found (DISPLAY and WAYLAND_DISPLAY unset or not "
+                               "answering); --compile and --download need none\n");
+        }
+    }
+}
+
 TEST(DesignerCommandLine, HelpAndVersionNeedNoDisplay) {
     for (const char* option : {"--help", "-h"}) {
         const auto run = RunProgram("m63", {option});
         EXPECT_EQ(run.Exit, 0) << option;
         EXPECT_EQ(run.Out.rfind("Usage: m63 [OPTIONS] [PROJECT.MFP]\n", 0), 0u) << run.Out;
-        for (const char* named : {"--compile", "--output", "--download", "--device"})
+        for (const char* named : {"--compile", "--output", "--download", "--device", "--quiet",
+                                  "--werror", "- for standard output",
+                                  "by default the project file's name with .XJP in its folder"})
             EXPECT_NE(run.Out.find(named), std::string::npos) << named;
         EXPECT_EQ(run.Err, "");
     }
@@ -94,6 +134,9 @@ TEST(DesignerCommandLine, UsageErrorsExitWith2AndOpenNoWindow) {
         {"--compile", "a.MFP", "c.MFP"},
         {"--compile"},
         {"--compile", "a.MFP", "-o", "x.XJP", "-o", "y.XJP"},
+        {"--quiet"},
+        {"--werror", "a.MFP"},
+        {"--download", "a.XJP", "--werror"},
     };
     for (const QStringList& arguments : cases) {
         // Without a display, a window would end the program with Qt's abort instead.
@@ -169,17 +212,14 @@ TEST_F(DesignerCommandLineTest, CompilesTheImageTheCompileCommandBuilds) {
     }
 }
 
-TEST_F(DesignerCommandLineTest, WithoutOutputWritesWhereTheCompileDialogProposes) {
-    NewProject(15);
-    const AnsiString itemName = Project()->ItemName;
-    CloseProject();
+TEST_F(DesignerCommandLineTest, WithoutOutputTheImageIsTheProjectFilesNameBesideIt) {
     const std::string project = SaveProject(15, "proj.MFP");
     clitest::Folder settings;
     QProcessEnvironment env = CompileEnvironment();
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.Path));
     // Relative to the current folder.
     const auto run = RunProgram("m63", {"--compile", "proj.MFP"}, env, folder.Path);
-    const std::string image = folder / (itemName.str() + ".XJP");
+    const std::string image = folder / "proj.XJP";
     EXPECT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(run.Out, image + "\n");
     EXPECT_EQ(ReadAll(image), ImageInProcess(project));
@@ -192,6 +232,209 @@ TEST_F(DesignerCommandLineTest, WithoutOutputWritesWhereTheCompileDialogProposes
                   bytes.end())
             << entry.path();
     }
+}
+
+// The project's own name (the window's default "Project1" in every project, or any
+// text) never names the file.
+TEST_F(DesignerCommandLineTest, TheProjectsOwnNameNeverMakesTheOutputPath) {
+    std::filesystem::create_directories(folder / "a/b");
+    const struct {
+        std::string File;
+        AnsiString ItemName;
+        std::string Image;
+    } cases[] = {
+        {"one.MFP", "Project1", "one.XJP"},
+        {"two.MFP", "Project1", "two.XJP"},
+        {"a/b/deep.MFP", "../../escaped", "a/b/deep.XJP"},
+        {"a/b/abs.MFP", "/tmp/m63-escaped", "a/b/abs.XJP"},
+        {"empty.MFP", "", "empty.XJP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string project = SaveProjectNamed(c.File, c.ItemName);
+        const auto run = Compile(project, "");
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Out, folder / c.Image + "\n");
+        EXPECT_EQ(ReadAll(folder / c.Image), ImageInProcess(project));
+    }
+    EXPECT_EQ(Names(folder.Path),
+              (std::vector<std::string>{"a", "empty.MFP", "empty.XJP", "one.MFP", "one.XJP",
+                                        "two.MFP", "two.XJP"}));
+    EXPECT_EQ(Names(folder / "a"), std::vector<std::string>{"b"});
+    EXPECT_FALSE(std::filesystem::exists("/tmp/m63-escaped.XJP"));
+}
+
+// The window's proposal is named after the project's own name, in the project's folder.
+TEST_F(DesignerCommandLineTest, TheCompileDialogsProposalStaysInTheProjectsFolder) {
+    const struct {
+        AnsiString ItemName;
+        std::string Proposed;
+    } cases[] = {
+        {"Project1", "Project1.XJP"},
+        {"../../escaped", "escaped.XJP"},
+        {"a\\b", "b.XJP"},
+        {"/etc/passwd", "passwd.XJP"},
+        {"", "file.XJP"},
+        {"..", "file.XJP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ItemName.str());
+        const std::string project = SaveProjectNamed("file.MFP", c.ItemName);
+        MainForm->OpenProjectFile(AnsiString(project));
+        ASSERT_NE(Project(), nullptr);
+        EXPECT_EQ(ProposedImageFile(Project()).str(), folder / c.Proposed);
+        // 编译工程's dialog proposes the name in the project's folder.
+        const size_t before = dialogs.FileDialogs().size();
+        dialogs.CancelFileDialog();
+        MainForm->N7Click(MainForm);
+        ASSERT_EQ(dialogs.FileDialogs().size(), before + 1);
+        EXPECT_EQ(dialogs.FileDialogs().back().FileName.str(), c.Proposed);
+        EXPECT_EQ(dialogs.FileDialogs().back().InitialDir.str(), folder.Path);
+        CloseProject();
+    }
+}
+
+// As a compiler does: a device or a pipe is written to, a link's file is replaced and
+// the link stays, "-" is standard output.
+TEST_F(DesignerCommandLineTest, AnOutputThatIsNoRegularFileIsWrittenToNotReplaced) {
+    const std::string project = SaveProject(15, "p.MFP");
+    const clitest::Bytes expected = ImageInProcess(project);
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    clitest::FifoReader reader(fifo);
+    auto run = Compile(project, fifo);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, fifo + "\n");
+    EXPECT_EQ(reader.Take(), expected);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    // The system's /dev/null only where a program at fault could not replace it.
+    if (::access("/dev", W_OK) != 0) {
+        struct stat before {};
+        ASSERT_EQ(::stat("/dev/null", &before), 0);
+        run = Compile(project, "/dev/null");
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        struct stat after {};
+        ASSERT_EQ(::stat("/dev/null", &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    // A device node made here, where the system lets the test make one.
+    const std::string node = folder / "null";
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        run = Compile(project, node);
+        struct stat st {};
+        ASSERT_EQ(::lstat(node.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, 3));
+        // A folder mounted without devices refuses the open, with the reason.
+        EXPECT_TRUE(run.Exit == 0 || run.Err.find(U8(u8"原因：")) != std::string::npos) << run.Err;
+    }
+
+    clitest::WriteAll(folder / "target.XJP", {1, 2, 3});
+    std::filesystem::create_symlink("target.XJP", folder / "link.XJP");
+    run = Compile(project, folder / "link.XJP");
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.XJP"));
+    EXPECT_EQ(ReadAll(folder / "target.XJP"), expected);
+
+    run = Compile(project, "-");
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(clitest::Bytes(run.Out.begin(), run.Out.end()), expected);
+    EXPECT_EQ(run.Err, "");
+    std::vector<std::string> names = {"fifo", "link.XJP", "p.MFP", "target.XJP"};
+    if (std::filesystem::exists(node))
+        names.insert(names.begin() + 2, "null");
+    EXPECT_EQ(Names(folder.Path), names);
+}
+
+// The project named through any path or link is refused as the output before
+// anything is written.
+TEST_F(DesignerCommandLineTest, TheProjectItselfIsNeverTheOutput) {
+    const std::string project = SaveProject(15, "p.MFP");
+    const clitest::Bytes bytes = ReadAll(project);
+    std::filesystem::create_directories(folder / "sub");
+    std::filesystem::create_symlink("p.MFP", folder / "link.XJP");
+    std::filesystem::create_hard_link(project, folder / "hard.XJP");
+    for (const std::string& output :
+         {project, folder / "link.XJP", folder / "sub/../p.MFP", folder / "hard.XJP"}) {
+        SCOPED_TRACE(output);
+        const auto run = Compile(project, output);
+        ExpectRefusal(run, output, "the output is the project file itself; nothing written");
+        EXPECT_EQ(ReadAll(project), bytes);
+    }
+    // The project named through a link, the output its file.
+    const auto run = Compile(folder / "link.XJP", project);
+    ExpectRefusal(run, project, "the output is the project file itself; nothing written");
+    EXPECT_EQ(ReadAll(project), bytes);
+    EXPECT_EQ(Names(folder.Path),
+              (std::vector<std::string>{"hard.XJP", "link.XJP", "p.MFP", "sub"}));
+}
+
+// A path printed to, or an image sent to, a stdout that takes nothing is an error.
+TEST_F(DesignerCommandLineTest, AFailedWriteToStandardOutputExits1) {
+    const std::string project = SaveProject(15, "p.MFP");
+    for (const char* output : {"", "-"}) {
+        SCOPED_TRACE(output);
+        QStringList arguments{"--compile", QString::fromStdString(project)};
+        if (*output != '\0')
+            arguments << "-o" << output;
+        const auto run =
+            RunProgram("m63", arguments, CompileEnvironment(), folder.Path, "/dev/full");
+        EXPECT_EQ(run.Exit, 1);
+        const auto lines = Lines(run.Err);
+        ASSERT_EQ(lines.size(), 1u) << run.Err;
+        EXPECT_EQ(lines[0],
+                  U8(u8"m63: -: 文件写操作错误，请检查存储介质的正确性 文件：- 原因：磁盘已满"));
+    }
+}
+
+// A compile that leaves codes out of the image warns; --werror refuses it, --quiet
+// keeps the warning back.
+TEST_F(DesignerCommandLineTest, WarningsOfTheCompileUnderWerrorAndQuiet) {
+    NewProject(14);
+    AllProjectObjectBaseClassV0100* key = Child(Child(Project(), 0), 4);
+    ASSERT_NE(key->BatchCode, nullptr);
+    key->BatchCode->Count = 1;
+    key->BatchCode->Entries[0].Kind = bcControlCode;
+    key->BatchCode->Entries[0].Text = "31 32";
+    key->BatchCode->Entries[0].Length = 5;
+    const std::string project = folder / "codes.MFP";
+    ASSERT_TRUE(SaveProjectFile(Project(), AnsiString(project)));
+    CloseProject();
+    const std::string image = folder / "codes.XJP";
+
+    auto run = Compile(project, image);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    ASSERT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+    const std::string warning = Lines(run.Err)[0];
+    EXPECT_EQ(warning.rfind("m63: " + project + ": ", 0), 0u) << warning;
+    EXPECT_TRUE(std::filesystem::exists(image));
+    std::filesystem::remove(image);
+
+    run = Compile(project, image, {"--quiet"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, image + "\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_TRUE(std::filesystem::exists(image));
+    std::filesystem::remove(image);
+
+    for (const QStringList& more : {QStringList{"--werror"}, QStringList{"--werror", "--quiet"}}) {
+        run = Compile(project, image, more);
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(Lines(run.Err), (std::vector<std::string>{
+                                      warning, "m63: " + project +
+                                                   ": warnings are errors (--werror); nothing "
+                                                   "written"}));
+        EXPECT_FALSE(std::filesystem::exists(image));
+    }
+    // A compile without warnings passes --werror.
+    const std::string clean = SaveProject(15, "clean.MFP");
+    run = Compile(clean, image, {"--werror"});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
 }
 
 TEST_F(DesignerCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
@@ -207,6 +450,19 @@ TEST_F(DesignerCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
     const clitest::Bytes garbage(100, 0x5A);
     clitest::WriteAll(keys, garbage);
     clitest::WriteAll(folder / "plain", {0});
+    // Another program's file: its head, control characters and all, is no message.
+    clitest::Bytes script(200, 0x1B);
+    for (size_t i = 0; i < script.size(); i += 3)
+        script[i] = static_cast<uint8_t>(0x80 + i % 64);
+    clitest::WriteAll(folder / "g.DSC", script);
+    {
+        const auto compiled = Compile(project, folder / "g.XJP");
+        ASSERT_EQ(compiled.Exit, 0) << compiled.Err;
+    }
+    const std::string unreadable = folder / "unreadable.MFP";
+    clitest::WriteAll(unreadable, ReadAll(project));
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    const std::string typeWrong = U8(u8"由于文件类型或者版本不对，不能打开该文件：");
 
     struct Case {
         const char* What;
@@ -223,14 +479,33 @@ TEST_F(DesignerCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
              U8(u8" 原因：文件夹不存在"),
          nullptr},
         {"key file", project, output, project, U8(u8"签名密钥文件无效：") + keys, keys.c_str()},
+        {"a folder", folder.Path, output, folder.Path, U8(u8"这是文件夹，不是文件"), nullptr},
+        {"a script project", folder / "g.DSC", output, folder / "g.DSC",
+         typeWrong + (folder / "g.DSC"), nullptr},
+        {"an image", folder / "g.XJP", output, folder / "g.XJP", typeWrong + (folder / "g.XJP"),
+         nullptr},
+        {"a folder taking no file", project, "/proc/m63-out.XJP", "/proc/m63-out.XJP",
+         U8(u8"文件写操作错误，请检查存储介质的正确性 文件：/proc/m63-out.XJP "
+            u8"原因：该文件夹中不能建立文件"),
+         nullptr},
+        // Root reads any file.
+        {"unreadable", geteuid() == 0 ? std::string() : unreadable, output, unreadable,
+         U8(u8"文件读操作错误，原因：没有读权限"), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
+        if (c.Project.empty())
+            continue;
         const auto run = RunProgram("m63",
                                     {"--compile", QString::fromStdString(c.Project), "--output",
                                      QString::fromStdString(c.Output)},
                                     CompileEnvironment(c.KeyFile));
         ExpectRefusal(run, c.File, c.Message);
+        // Every byte printed is text.
+        EXPECT_EQ(std::count_if(
+                      run.Err.begin(), run.Err.end(),
+                      [](char ch) { return ch != '\n' && static_cast<unsigned char>(ch) < 0x20; }),
+                  0);
         EXPECT_EQ(ReadAll(output), old);
         EXPECT_FALSE(std::filesystem::exists(folder / "plain/out.XJP"));
     }

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +35,16 @@ inline QProcessEnvironment NoDisplay() {
     return env;
 }
 
+// Environments whose display is missing or does not answer, the platform left to the program.
+inline std::vector<QProcessEnvironment> DisplaysThatAreNotThere() {
+    std::vector<QProcessEnvironment> envs(3, NoDisplay());
+    envs[1].insert("DISPLAY", ":4093");
+    envs[2].insert("WAYLAND_DISPLAY", "m63-no-such-wayland");
+    for (QProcessEnvironment& env : envs)
+        env.insert("XDG_RUNTIME_DIR", "/tmp");
+    return envs;
+}
+
 // A compile's environment: the key file and SOURCE_DATE_EPOCH.
 inline QProcessEnvironment CompileEnvironment(const std::string& keyFile, long long epoch) {
     QProcessEnvironment env = NoDisplay();
@@ -39,11 +53,15 @@ inline QProcessEnvironment CompileEnvironment(const std::string& keyFile, long l
     return env;
 }
 
+// standardOutput, when given, is the file the program's stdout goes to.
 inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
                              const QProcessEnvironment& env = NoDisplay(),
-                             const std::string& folder = std::string()) {
+                             const std::string& folder = std::string(),
+                             const QString& standardOutput = QString()) {
     QProcess process;
     process.setProcessEnvironment(env);
+    if (!standardOutput.isEmpty())
+        process.setStandardOutputFile(standardOutput);
     if (!folder.empty())
         process.setWorkingDirectory(QString::fromStdString(folder));
     process.start(QStringLiteral(M63_BINARY_DIR "/bin/") + QString::fromLatin1(program), arguments);
@@ -54,6 +72,50 @@ inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
     run.Out = process.readAllStandardOutput().toStdString();
     run.Err = process.readAllStandardError().toStdString();
     return run;
+}
+
+// Reads a FIFO from before a writer comes until the test is done with it: a writer that
+// replaced the FIFO instead of writing to it leaves it empty, and never hangs the test.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK)),
+          keeper_(::open(path.c_str(), O_WRONLY | O_NONBLOCK)) {
+        ::fcntl(fd_, F_SETFL, 0);
+        thread_ = std::thread([this] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+                data_.insert(data_.end(), buffer, buffer + n);
+        });
+    }
+    ~FifoReader() { Take(); }
+    // Everything written so far, once the writers are gone.
+    Bytes Take() {
+        if (keeper_ >= 0)
+            ::close(keeper_);
+        keeper_ = -1;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        return data_;
+    }
+
+private:
+    int fd_;
+    int keeper_;
+    Bytes data_;
+    std::thread thread_;
+};
+
+// The names in a folder.
+inline std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline Bytes ReadAll(const std::filesystem::path& path) {

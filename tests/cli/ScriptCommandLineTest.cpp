@@ -73,6 +73,22 @@ protected:
     }
 };
 
+// The window without a display: one line that says so, not Qt's abort.
+TEST(ScriptCommandLine, TheWindowWithoutADisplaySaysSoInOneLine) {
+    clitest::Folder folder;
+    for (const QProcessEnvironment& env : clitest::DisplaysThatAreNotThere()) {
+        for (const QStringList& arguments : {QStringList{}, QStringList{"p.DSC"}}) {
+            SCOPED_TRACE(env.toStringList().filter("DISPLAY").join(' ').toStdString());
+            const auto run = RunProgram("FQScript", arguments, env, folder.Path);
+            EXPECT_EQ(run.Exit, 1);
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Err,
+                      "FQScript: no display found (DISPLAY and WAYLAND_DISPLAY unset or not "
+                      "answering); --compile and --download need none\n");
+        }
+    }
+}
+
 TEST(ScriptCommandLine, HelpAndVersionNeedNoDisplay) {
     const auto help = RunProgram("FQScript", {"--help"});
     EXPECT_EQ(help.Exit, 0);
@@ -158,7 +174,8 @@ TEST_F(ScriptCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
         {twice, output, twice, U8(u8"script 脚本002: 变量无效 : Var0000")},
         {(dir / "damaged.DSC").string(), output, (dir / "damaged.DSC").string(),
          U8(u8"非法的工程文件")},
-        {(dir / "none.DSC").string(), output, (dir / "none.DSC").string(), ""},
+        {(dir / "none.DSC").string(), output, (dir / "none.DSC").string(), U8(u8"文件不存在 !")},
+        {dir.string(), output, dir.string(), U8(u8"这是文件夹，不是文件")},
         {good, unwritable, unwritable, U8(u8"文件写操作错误，请检查存储介质的正确性")},
     };
     for (const auto& c : cases) {
@@ -182,6 +199,117 @@ TEST_F(ScriptCommandLineTest, CompileWarningsAreLinesOfAWrittenImage) {
     EXPECT_EQ(run.Out, image + "\n");
     EXPECT_EQ(run.Err, "FQScript: " + project + ": " + U8(u8"发现空的控制码") + "\n");
     EXPECT_TRUE(fs::exists(image));
+}
+
+// The project, named through any path or link, or by default when its own name
+// has the image's extension, is never the output.
+TEST_F(ScriptCommandLineTest, TheProjectItselfIsNeverTheOutput) {
+    const std::string project = SaveProject("p.DSC", "PRINT 1");
+    const std::string image = (dir / "p.PDC").string();
+    fs::copy_file(project, image);
+    fs::create_symlink("p.DSC", dir / "link.PDC");
+    const clitest::Bytes bytes = ReadAll(project);
+    const struct {
+        std::string Project, Output, Shown;
+    } cases[] = {
+        {project, project, project},
+        {project, (dir / "link.PDC").string(), (dir / "link.PDC").string()},
+        {project, (dir / "./p.DSC").string(), (dir / "./p.DSC").string()},
+        {image, "", image},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Project + " -o " + c.Output);
+        QStringList arguments{"--compile", QString::fromStdString(c.Project)};
+        if (!c.Output.empty())
+            arguments << "-o" << QString::fromStdString(c.Output);
+        const auto run = RunProgram("FQScript", arguments, CompileEnvironment());
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_EQ(run.Err, "FQScript: " + c.Shown +
+                               ": the output is the project file itself; nothing written\n");
+        EXPECT_EQ(ReadAll(project), bytes);
+        EXPECT_EQ(ReadAll(image), bytes);
+    }
+}
+
+// A compile that warns: --werror refuses it with nothing written, --quiet keeps the
+// warnings back; the code lost beyond the image's end is such a warning.
+TEST_F(ScriptCommandLineTest, WarningsUnderWerrorAndQuiet) {
+    auto setRow = [](BtnDef& k, int i, const std::string& content) {
+        CodeDef& row = k.CodeRows[i];
+        if (i >= 2 && row.RowState == StateFree)
+            ++k.RowCount;
+        row.RowState = i < 2 ? StateFixed : StateUsed;
+        row.RowKind = KindSerialCode;
+        // What the file keeps of a serial row.
+        row.Content = content;
+        row.KeptSerial = content;
+    };
+    auto serial = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += "AB ";
+        return text;
+    };
+    const std::string lost = SaveProject("lost.DSC", "PRINT 1", [&] {
+        // Eight keys of 32 KB: the last is beyond the image's end.
+        for (int key = 0; key < 8; ++key) {
+            BtnDef& k = Key(AddKey());
+            k.Name = "big";
+            uint32_t length = 32768 - 5;
+            int row = 2;
+            while (length > 520) {
+                setRow(k, row++, serial(255));
+                length -= 260;
+            }
+            const int first = static_cast<int>(length / 2);
+            setRow(k, row++, serial(first - 5));
+            setRow(k, row++, serial(static_cast<int>(length) - first - 5));
+        }
+    });
+    const std::string empty = SaveProject("empty.DSC", "PRINT 1", [this] { AddKey(); });
+    const struct {
+        std::string Project, Warning;
+    } cases[] = {
+        {lost, U8(u8"编译形成的代码超出范围，超出部分丢失")},
+        {empty, U8(u8"发现空的控制码")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Project);
+        const std::string image = (dir / "out.PDC").string();
+        const std::string warning = "FQScript: " + c.Project + ": " + c.Warning;
+        auto run = Compile(c.Project, image);
+        EXPECT_EQ(run.Exit, 0);
+        EXPECT_EQ(run.Err, warning + "\n");
+        EXPECT_TRUE(fs::remove(image));
+        run = RunProgram("FQScript",
+                         {"--compile", QString::fromStdString(c.Project), "-o",
+                          QString::fromStdString(image), "--quiet"},
+                         CompileEnvironment());
+        EXPECT_EQ(run.Exit, 0);
+        EXPECT_EQ(run.Out, image + "\n");
+        EXPECT_EQ(run.Err, "");
+        EXPECT_TRUE(fs::remove(image));
+        run = RunProgram("FQScript",
+                         {"--compile", QString::fromStdString(c.Project), "-o",
+                          QString::fromStdString(image), "--werror"},
+                         CompileEnvironment());
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, warning + "\nFQScript: " + c.Project +
+                               ": warnings are errors (--werror); nothing written\n");
+        EXPECT_FALSE(fs::exists(image));
+    }
+}
+
+// The image on standard output, as the file holds it.
+TEST_F(ScriptCommandLineTest, TheImageGoesToStandardOutput) {
+    const std::string project = SaveProject("keys.DSC", "PRINT 1");
+    const std::string image = (dir / "keys.PDC").string();
+    ASSERT_EQ(Compile(project, image).Exit, 0);
+    const auto run = Compile(project, "-");
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(clitest::Bytes(run.Out.begin(), run.Out.end()), ReadAll(image));
 }
 
 TEST_F(ScriptCommandLineTest, AFileNamedForTheWindowOpensInIt) {

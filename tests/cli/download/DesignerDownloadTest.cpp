@@ -121,14 +121,14 @@ TEST_F(DesignerCommandTest, ADeadOrRefusingPanelExitsOneWithTheReason) {
              d.SetSilent(true);
              return d.Folder();
          },
-         {p + "Communication Error !!!", p + NoDeviceText}},
+         {p + "Communication Error !!! " + NoDeviceText}},
         {"refusing",
          [this] {
              devicesim::Device& d = StartDevice("refusing");
              d.RefuseBlockAt(0x3000);
              return d.Folder();
          },
-         {p + "0 %", p + "10 %", p + "设备拒绝了数据块 0x3000", p + "Download Fail !"}},
+         {p + "0 %", p + "10 %", p + "设备拒绝了数据块 0x3000 Download Fail !"}},
         {"gone",
          [this] {
              devicesim::Device& d = StartDevice("gone");
@@ -141,8 +141,8 @@ TEST_F(DesignerCommandTest, ADeadOrRefusingPanelExitsOneWithTheReason) {
              });
              return d.Folder();
          },
-         {p + "0 %", p + "10 %", p + "20 %", p + "Communication Error !!!", p + "设备已断开",
-          p + "Download Fail !"}},
+         {p + "0 %", p + "10 %", p + "20 %",
+          p + "Communication Error !!! 设备已断开 Download Fail !"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,12 +168,21 @@ TEST_F(DesignerCommandTest, AFileTheWindowWouldRefuseSendsNothing) {
         {"the script tool's image", "Script.PDC", image_,
          "由于文件类型或者版本不对，不能打开该文件：" + root_ + "/Script.PDC"},
         {"not there", "Missing.XJP", {}, "文件不存在 !"},
+        {"a folder", "Folder.XJP", {}, "这是文件夹，不是文件"},
+        // Root reads any file.
+        {"unreadable", geteuid() == 0 ? "" : "Unreadable.XJP", image_,
+         "文件读操作错误，原因：没有读权限"},
     };
+    std::filesystem::create_directory(root_ + "/Folder.XJP");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.name.empty())
+            continue;
         const std::string path = root_ + "/" + c.name;
         if (!c.bytes.empty())
             WriteFile(path, c.bytes);
+        if (c.name == "Unreadable.XJP")
+            std::filesystem::permissions(path, std::filesystem::perms::none);
         EXPECT_EQ(Download(path, device.Folder()), 1);
         EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(path) + c.message}));
     }
@@ -257,9 +266,11 @@ TEST_F(DesignerCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
     EXPECT_FALSE(device.Written(0x4000, 1));
     EXPECT_EQ(ErrLines(), Utf8((Lines{Prefix(file_) + "0 %", Prefix(file_) + "10 %"})));
     EXPECT_FALSE(PipesOpen());
-    // The handler is the caller's again.
+    // The handlers are the caller's again.
     struct sigaction action {};
     sigaction(SIGINT, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigaction(SIGPIPE, nullptr, &action);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 
@@ -278,7 +289,8 @@ TEST_F(DesignerCommandTest, TheProgramDownloadsAndSaysWhyItFailed) {
     run = clitest::RunProgram("m63", {"--download", QString::fromStdString(file_), "--device",
                                       QString::fromStdString(refusing.Folder())});
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_NE(run.Err.find(Utf8({Prefix(file_) + "设备拒绝了数据块 0x3000\n"})[0]),
+    // The reason and the failure in one line, the last.
+    EXPECT_NE(run.Err.find(Utf8({Prefix(file_) + "设备拒绝了数据块 0x3000 Download Fail !\n"})[0]),
               std::string::npos)
         << run.Err;
     EXPECT_EQ(refusing.EndCount(), 0);

@@ -11,6 +11,8 @@
 #include "SigningKeys.h"
 
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -115,7 +117,7 @@ TEST_F(ScriptCommandTest, ADeadOrRefusingPanelExitsOneWithTheReason) {
              d.RefuseBlockAt(0x800);
              return d.Folder();
          },
-         Join(Tenths(p, 20), {p + "设备拒绝了数据块 0x800", p + "Download Fail !"})},
+         Join(Tenths(p, 20), {p + "设备拒绝了数据块 0x800 Download Fail !"})},
         {"gone",
          [this] {
              devicesim::Device& d = StartDevice("gone");
@@ -128,8 +130,7 @@ TEST_F(ScriptCommandTest, ADeadOrRefusingPanelExitsOneWithTheReason) {
              });
              return d.Folder();
          },
-         Join(Tenths(p, 20),
-              {p + "Communication Error !!!", p + "设备已断开", p + "Download Fail !"})},
+         Join(Tenths(p, 20), {p + "Communication Error !!! 设备已断开 Download Fail !"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,6 +178,91 @@ TEST_F(ScriptCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
     EXPECT_FALSE(device.Written(0x300, 1));
     EXPECT_EQ(ErrLines(), Utf8((Lines{Prefix(file_) + "0 %"})));
     EXPECT_FALSE(PipesOpen());
+}
+
+TEST_F(ScriptCommandTest, AFolderOrAnUnreadableFileSendsNothing) {
+    devicesim::Device& device = StartDevice();
+    const std::string folder = root_ + "/Folder.PDC";
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(Download(folder, device.Folder()), 1);
+    EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(folder) + "这是文件夹，不是文件"}));
+    // Root reads any file.
+    if (geteuid() != 0) {
+        fs::permissions(file_, fs::perms::none);
+        EXPECT_EQ(Download(file_, device.Folder()), 1);
+        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(file_) + "文件读操作错误，原因：没有读权限"}));
+    }
+    EXPECT_EQ(device.RequestCount(), 0u);
+}
+
+// --quiet: a download that ends well says nothing; a failure is still its one line.
+TEST_F(ScriptCommandTest, QuietLeavesOnlyTheFailure) {
+    const ScaledLink scaled(0.01);
+    devicesim::Device& good = StartDevice("good");
+    EXPECT_EQ(
+        Run([](const std::string& f,
+               const std::string& d) { return RunScriptDownloadCommand(Program, f, d, true); },
+            file_, good.Folder()),
+        0);
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(good.ScriptEndCount(), 1);
+    devicesim::Device& refusing = StartDevice("refusing");
+    refusing.RefuseBlockAt(0x800);
+    EXPECT_EQ(
+        Run([](const std::string& f,
+               const std::string& d) { return RunScriptDownloadCommand(Program, f, d, true); },
+            file_, refusing.Folder()),
+        1);
+    EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(file_) + "设备拒绝了数据块 0x800 Download Fail !"}));
+}
+
+// `FQScript --download ... 2>&1 | head -1`: the reader of stderr goes away at once; the
+// image still reaches the panel whole.
+TEST_F(ScriptCommandTest, AClosedStderrPipeDoesNotStopTheDownload) {
+    devicesim::Device& device = StartDevice("piped");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    close(pipeFds[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    // The signal as a shell leaves it, whatever this test program does with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const std::string program = M63_BINARY_DIR "/bin/FQScript";
+    std::vector<std::string> arguments = {program, "--download", file_, "--device",
+                                          device.Folder()};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QProcessEnvironment env = clitest::NoDisplay();
+    std::vector<std::string> environment;
+    for (const QString& entry : env.toStringList())
+        environment.push_back(entry.toStdString());
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()),
+              0);
+    close(pipeFds[1]);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(device.Memory(2048, ImageEnd + 2),
+              Bytes(body_.begin(), body_.begin() + ImageEnd + 2));
+    EXPECT_EQ(device.ScriptEndCount(), 1);
 }
 
 // The program itself, from a terminal without a display: `FQScript --download`.

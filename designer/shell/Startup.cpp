@@ -50,6 +50,8 @@
 #include "Zrdown.h"
 #include "gdiplus/GdiPlusStartup.h"
 
+#include "SigningKeys.h"
+
 #include <exception>
 #include <optional>
 
@@ -126,6 +128,9 @@ int RunDesigner(int argc, char** argv) {
     if (line.Run == Mode::Window && !display.emplace("m63").Found())
         return 1;
     vcl::ChooseQtPlatform(line.Run != Mode::Window);
+    // A batch run tells where it made a key set; the window keeps quiet about it.
+    if (line.Run != Mode::Window)
+        TellCreatedSigningKeysOnStderr("m63");
     if (line.Run == Mode::Download)
         return RunDesignerDownloadCommand("m63", line.File, line.Device, line.Quiet);
     static int args = 0;

@@ -341,6 +341,16 @@ void SetSigningKeysCreatedNotice(std::function<void(const std::string& path)> no
     CreatedNotice() = std::move(notice);
 }
 
+void TellCreatedSigningKeysOnStderr(const char* program) {
+    SetSigningKeysCreatedNotice([program](const std::string& path) {
+        std::fprintf(stderr,
+                     "%s: %s: made a new signing key set; images it signs download only "
+                     "with it (keep it private, keep a copy)\n",
+                     program, path.c_str());
+        std::fflush(stderr);
+    });
+}
+
 KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys) {
     const std::string path = SigningKeyFilePath();
     if (path.empty())

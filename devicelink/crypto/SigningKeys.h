@@ -44,6 +44,8 @@ KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys);
 const SigningKeySet* ProgramSigningKeys();
 // Called with the key file's path when the program creates its key set.
 void SetSigningKeysCreatedNotice(std::function<void(const std::string& path)> notice);
+// The command line's notice: one line "program: PATH: ..." on stderr.
+void TellCreatedSigningKeysOnStderr(const char* program);
 
 void SerializeSigningKeys(const SigningKeySet& keys, uint8_t out[SigningKeyFileSize]);
 bool ParseSigningKeys(const uint8_t* bytes, size_t length, SigningKeySet& keys);

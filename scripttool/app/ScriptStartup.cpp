@@ -14,6 +14,8 @@
 #include "Unit3.h"
 #include "gdiplus/GdiPlusStartup.h"
 
+#include "SigningKeys.h"
+
 #include <exception>
 #include <optional>
 
@@ -63,6 +65,9 @@ int RunScriptTool(int argc, char** argv) {
     if (line.Run == Mode::Window && !display.emplace("FQScript").Found())
         return 1;
     vcl::ChooseQtPlatform(line.Run != Mode::Window);
+    // A batch run tells where it made a key set; the window keeps quiet about it.
+    if (line.Run != Mode::Window)
+        TellCreatedSigningKeysOnStderr("FQScript");
     if (line.Run == Mode::Download)
         return RunScriptDownloadCommand("FQScript", line.File, line.Device, line.Quiet);
     static int args = 0;

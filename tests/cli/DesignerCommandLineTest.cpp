@@ -234,6 +234,27 @@ TEST_F(DesignerCommandLineTest, WithoutOutputTheImageIsTheProjectFilesNameBeside
     }
 }
 
+// A compile that has to make the user's key set says so once, with its path, even when
+// quiet; the next compile uses that set and says nothing.
+TEST_F(DesignerCommandLineTest, AKeySetMadeForACompileIsToldOnce) {
+    const std::string project = SaveProject(15, "keys.MFP");
+    clitest::Folder settings;
+    QProcessEnvironment env = clitest::NoDisplay();
+    env.remove("M63_SIGNING_KEYS");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.Path));
+    env.insert("SOURCE_DATE_EPOCH", "1000000000");
+    const std::string keyFile = settings.Path + "/m63/signing-keys";
+    const auto first = RunProgram("m63", {"--quiet", "--compile", "keys.MFP"}, env, folder.Path);
+    EXPECT_EQ(first.Exit, 0) << first.Err;
+    EXPECT_EQ(first.Err, "m63: " + keyFile +
+                             ": made a new signing key set; images it signs download only with "
+                             "it (keep it private, keep a copy)\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(keyFile));
+    const auto second = RunProgram("m63", {"--compile", "keys.MFP"}, env, folder.Path);
+    EXPECT_EQ(second.Exit, 0) << second.Err;
+    EXPECT_EQ(second.Err, "");
+}
+
 // The project's own name (the window's default "Project1" in every project, or any
 // text) never names the file.
 TEST_F(DesignerCommandLineTest, TheProjectsOwnNameNeverMakesTheOutputPath) {

@@ -151,6 +151,24 @@ TEST_F(ScriptCommandLineTest, WithoutOutputTheImageGoesBesideTheProject) {
     EXPECT_TRUE(fs::exists(dir / "beside.PDC"));
 }
 
+// The key set made for a compile is told once, with its path.
+TEST_F(ScriptCommandLineTest, AKeySetMadeForACompileIsToldOnce) {
+    SaveProject("keys.DSC", "PRINT 1");
+    clitest::Folder settings;
+    QProcessEnvironment env = clitest::NoDisplay();
+    env.remove("M63_SIGNING_KEYS");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.Path));
+    const std::string keyFile = settings.Path + "/m63/signing-keys";
+    const auto first = RunProgram("FQScript", {"--compile", "keys.DSC"}, env, dir.string());
+    EXPECT_EQ(first.Exit, 0) << first.Err;
+    EXPECT_EQ(first.Err, "FQScript: " + keyFile +
+                             ": made a new signing key set; images it signs download only with "
+                             "it (keep it private, keep a copy)\n");
+    const auto second = RunProgram("FQScript", {"--compile", "keys.DSC"}, env, dir.string());
+    EXPECT_EQ(second.Exit, 0) << second.Err;
+    EXPECT_EQ(second.Err, "");
+}
+
 TEST_F(ScriptCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
     const std::string good = SaveProject("good.DSC", "PRINT 1");
     const std::string bad = SaveProject("bad.DSC", "PRINT 1\r\nGOTO NOWHERE");

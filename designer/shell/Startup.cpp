@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 #include "DownloadCommandLine.h"
+#include "DesignerRecovery.h"
+#include "Recovery.h"
 
 #include "About.h"
 #include "Buttonset.h"
@@ -139,6 +141,7 @@ int RunDesigner(int argc, char** argv) {
         Application->ShowException(e);
         return 1;
     }
+    StartDesignerRecovery();
     if (!line.File.empty())
         OpenCommandLineProject(line.File);
     try {
@@ -146,5 +149,6 @@ int RunDesigner(int argc, char** argv) {
     } catch (const std::exception& e) {
         Application->ShowException(e);
     }
+    vcl::Recovery::Instance().Finish();
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "Gbk.h"
 #include "PrjFile.h"
+#include "Recovery.h"
 #include "Unit1.h"
 
 #include <filesystem>
@@ -124,6 +125,8 @@ void PrjData::CloseProject() {
     }
     if (!MyTree.WriteFileName.IsEmpty())
         LastProjectFile = MyTree.WriteFileName;
+    // Saved or discarded: its recovery copy and lock go.
+    vcl::Recovery::Instance().Closed("project");
     ResetProject(MyTree);
     ShowNoFileCaption();
     EditorExitSuppressed = 1;
@@ -136,6 +139,7 @@ void PrjData::CloseProject() {
 void PrjData::NewProject() {
     if (!SaveBeforeClosing())
         return;
+    vcl::Recovery::Instance().Closed("project");
     ResetProject(MyTree);
     BuildProjectTree(MyTree);
     if (MyTree.PrjHeader.KeyCount == 0)

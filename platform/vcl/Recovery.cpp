@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Forms.h"
 #include "Gbk.h"
+#include "Hooks.h"
 #include "SysUtils.h"
 
 #include <QApplication>
@@ -293,7 +294,7 @@ struct vcl::Recovery::Impl {
             return;
         Warned = true;
         const char* reason = ::strerrordesc_np(error);
-        const std::string text = vcl::GbkToUtf8("不能写入恢复副本，程序继续运行，不保留恢复副本");
+        const std::string text = vcl::GbkToUtf8("不能写入恢复副本，程序继续运行");
         std::fprintf(stderr, "%s: %s: %s (%s)\n", Program.c_str(), folder.c_str(), text.c_str(),
                      reason != nullptr ? reason : "error");
         std::fflush(stderr);
@@ -429,7 +430,18 @@ void vcl::Recovery::CopyNow() {
         if (!slot.Doc.Modified || !slot.Doc.Modified())
             continue;
         auto bytes = std::make_shared<std::vector<uint8_t>>();
-        if (!slot.Doc.Serialise || !slot.Doc.Serialise(*bytes))
+        if (!slot.Doc.Serialise)
+            continue;
+        // Work the writer refuses now is refused by a box at the next save, not here.
+        bool refused = false;
+        MessageBoxHook previous =
+            SetMessageBoxHook([&refused](const AnsiString&, const AnsiString&, int) -> int {
+                refused = true;
+                return IDOK;
+            });
+        const bool made = slot.Doc.Serialise(*bytes);
+        SetMessageBoxHook(previous);
+        if (!made || refused)
             continue;
         const uint64_t hash = RecoveryHash(bytes->data(), bytes->size());
         const std::string file = slot.Doc.FileName ? NativePath(slot.Doc.FileName()) : "";

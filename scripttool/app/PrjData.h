@@ -182,8 +182,8 @@ public:
     // Reads the file of that name into the project; a refused file leaves a
     // new, empty project without a file name.
     bool LoadProjectFile(const AnsiString& name);
-    // The bytes a save would write, made without a box and leaving the compile's
-    // counters as they were; false when the project cannot be written now.
+    // The bytes a save would write, leaving the compile's counters as they were;
+    // false (after the save's box) when the project cannot be written now.
     bool RecoveryImage(std::vector<uint8_t>& bytes);
     // Opens a recovery copy as the project of original (empty: never saved), changed.
     bool RestoreProjectCopy(const AnsiString& copy, const AnsiString& original);

@@ -6,7 +6,6 @@
 #include "DeviceData.h"
 #include "Gbk.h"
 #include "IrHexText.h"
-#include "Hooks.h"
 #include "PrjData.h"
 #include "Recovery.h"
 #include "Unit1.h"
@@ -328,23 +327,16 @@ bool PrjData::BuildProjectFile(ProjectFile& file) {
 }
 
 bool PrjData::RecoveryImage(std::vector<uint8_t>& bytes) {
+    // The compile's counters are shared with the writer.
     const uint16_t checksum = FileChecksum;
     const uint32_t written = BytesWritten;
     const uint16_t records = RecordCounter;
-    // A project the file cannot take now is refused by a box at the next save, not here.
-    bool refused = false;
-    vcl::MessageBoxHook previous =
-        vcl::SetMessageBoxHook([&refused](const AnsiString&, const AnsiString&, int) -> int {
-            refused = true;
-            return IDOK;
-        });
     ProjectFile file;
     const bool built = BuildProjectFile(file);
-    vcl::SetMessageBoxHook(previous);
     FileChecksum = checksum;
     BytesWritten = written;
     RecordCounter = records;
-    if (!built || refused)
+    if (!built)
         return false;
     bytes = std::move(file.Data);
     return true;

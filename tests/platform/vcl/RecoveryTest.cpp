@@ -1,5 +1,6 @@
 #include "Recovery.h"
 
+#include "Forms.h"
 #include "Gbk.h"
 #include "Hooks.h"
 #include "SysUtils.h"
@@ -237,6 +238,31 @@ TEST_F(RecoveryTest, WritesTheModifiedWorkOwnerOnlyAndOnlyWhenItChanged) {
     r.CopyNow();
     r.WaitForWrites();
     EXPECT_FALSE(fs::exists(Copy(::getpid())));
+}
+
+TEST_F(RecoveryTest, WorkTheWriterRefusesGetsNoCopyAndShowsNoBox) {
+    Work work;
+    Boxes boxes;
+    vcl::Recovery& r = Start(work);
+    vcl::RecoveryDocument refusing;
+    refusing.Kind = "refused";
+    refusing.Extension = "MFP";
+    refusing.Head = kHead;
+    refusing.Modified = [] { return true; };
+    refusing.Serialise = [](std::vector<uint8_t>& out) {
+        out.assign(kHead.begin(), kHead.end());
+        Application->MessageBox("too long to save", "warning", MB_OK);
+        return true;
+    };
+    r.Watch(std::move(refusing));
+    r.CopyNow();
+    r.WaitForWrites();
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_FALSE(fs::exists(folder_ / ("test-" + std::to_string(::getpid()) + "-refused.MFP")));
+    // The other work is copied, and the boxes of the program reach the user again.
+    EXPECT_TRUE(fs::exists(Copy(::getpid())));
+    Application->MessageBox("shown", "c", MB_OK);
+    EXPECT_EQ(boxes.Shown.size(), 1u);
 }
 
 TEST_F(RecoveryTest, TheIntervalComesFromTheEnvironment) {

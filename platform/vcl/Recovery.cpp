@@ -354,6 +354,14 @@ bool RcvReadLock(const std::string& path, RcvLockOwner& owner) {
     return owner.Pid > 0;
 }
 
+// One name per file, whatever path and links it was opened by.
+std::string RcvCanonical(const AnsiString& fileName) {
+    std::error_code ec;
+    const fs::path path = fs::absolute(vcl::NativePath(fileName), ec).lexically_normal();
+    const fs::path real = fs::weakly_canonical(path, ec);
+    return ec ? path.string() : real.string();
+}
+
 // Moves a file into the folder's damaged/ under a name not yet taken; the new path.
 std::string RcvMoveAside(const std::string& folder, const std::string& path) {
     const std::string aside = folder + "/damaged";
@@ -444,7 +452,8 @@ void vcl::Recovery::CopyNow() {
         if (!made || refused)
             continue;
         const uint64_t hash = RecoveryHash(bytes->data(), bytes->size());
-        const std::string file = slot.Doc.FileName ? NativePath(slot.Doc.FileName()) : "";
+        const AnsiString name = slot.Doc.FileName ? slot.Doc.FileName() : AnsiString();
+        const std::string file = name.IsEmpty() ? std::string() : RcvCanonical(name);
         if (slot.HaveCopy && hash == slot.LastHash && file == slot.CopiedFile)
             continue;
         RecoveryRecord record;
@@ -514,7 +523,7 @@ void RcvReleaseLock(vcl::Recovery::Impl::Slot& slot) {
 bool vcl::Recovery::MayOpen(const AnsiString& fileName) {
     if (!started_ || !impl_->FolderOk)
         return true;
-    const std::string file = fs::absolute(NativePath(fileName)).lexically_normal().string();
+    const std::string file = RcvCanonical(fileName);
     RcvLockOwner owner;
     if (!RcvReadLock(RcvLockPath(folder_, file), owner) || owner.Pid == ::getpid() ||
         !ProcessAlive(owner.Pid, owner.Start))
@@ -529,9 +538,7 @@ void vcl::Recovery::Opened(const std::string& kind, const AnsiString& fileName) 
     Impl::Slot* slot = impl_->Find(kind);
     if (!started_ || slot == nullptr)
         return;
-    const std::string file = fileName.IsEmpty()
-                                 ? std::string()
-                                 : fs::absolute(NativePath(fileName)).lexically_normal().string();
+    const std::string file = fileName.IsEmpty() ? std::string() : RcvCanonical(fileName);
     if (file != slot->File)
         RcvReleaseLock(*slot);
     slot->File = file;
@@ -552,7 +559,7 @@ bool vcl::Recovery::MayOverwrite(const std::string& kind, const AnsiString& file
     Impl::Slot* slot = impl_->Find(kind);
     if (!started_ || slot == nullptr || slot->File.empty())
         return true;
-    const std::string file = fs::absolute(NativePath(fileName)).lexically_normal().string();
+    const std::string file = RcvCanonical(fileName);
     if (file != slot->File)
         return true;
     const FileIdentity now = IdentityOf(file);
@@ -715,7 +722,13 @@ void vcl::Recovery::OfferCopies() {
                 continue;
             }
             ::unlink((f.Stem + ".rec").c_str());
-            if (!slot->Doc.Restore || !slot->Doc.Restore(FromNativePath(mine), original)) {
+            bool restored = false;
+            try {
+                restored = slot->Doc.Restore && slot->Doc.Restore(FromNativePath(mine), original);
+            } catch (const std::exception&) {
+                restored = false;
+            }
+            if (!restored) {
                 // The program's reader refused it: aside, as a damaged copy.
                 ::unlink((stem + ".rec").c_str());
                 damaged.push_back(RcvMoveAside(folder_, mine));

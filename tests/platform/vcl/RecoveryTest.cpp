@@ -547,6 +547,11 @@ TEST_F(RecoveryTest, AProjectOpenInAnotherLiveInstanceIsNamedBeforeItOpens) {
     EXPECT_NE(boxes.Shown[0].Text.find("进程 " + std::to_string(::getppid())), std::string::npos);
     EXPECT_EQ(boxes.Shown[0].Flags, MB_YESNO | MB_DEFBUTTON2);
     EXPECT_TRUE(r.MayOpen(AnsiString(file)));
+    // The same file by another path is the same project.
+    fs::create_directory_symlink(root_, root_ / "link");
+    boxes.Answers = {IDNO};
+    EXPECT_FALSE(r.MayOpen(AnsiString((root_ / "link" / ".." / "link" / "shared.MFP").string())));
+    EXPECT_EQ(boxes.Shown.size(), 3u);
     // Opened all the same: the other's lock stays its own.
     r.Opened("project", AnsiString(file));
     r.Closed("project");

@@ -121,6 +121,12 @@ std::string LargeProject() {
     return ProjectOfPages("objects-15000.MFP", 250, 60);
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -251,11 +257,14 @@ void BM_RecoveryCopyPause(benchmark::State& state) {
     StartDesignerRecovery();
     vcl::Recovery& recovery = vcl::Recovery::Instance();
     std::chrono::steady_clock::duration longest{}, written{};
+    double longestCpu = 0;
     for (auto _ : state) {
         MainForm->Project->Modified = 1;
+        const double cpu = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         recovery.CopyNow();
         const auto paused = std::chrono::steady_clock::now() - start;
+        longestCpu = std::max(longestCpu, ThreadCpuSeconds() - cpu);
         state.PauseTiming();
         recovery.WaitForWrites();
         written += std::chrono::steady_clock::now() - start;
@@ -266,6 +275,8 @@ void BM_RecoveryCopyPause(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["longest_pause_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    // The same on the GUI thread's own clock: what a busy machine's other work adds is out.
+    state.counters["longest_pause_cpu_ms"] = 1000 * longestCpu;
     state.counters["write_ms"] =
         std::chrono::duration<double, std::milli>(written).count() / state.iterations();
     recovery.Reset();

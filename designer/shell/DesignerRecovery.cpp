@@ -1,6 +1,7 @@
 #include "DesignerRecovery.h"
 
 #include "Classes.h"
+#include "Gbk.h"
 #include "MainForm.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "Recovery.h"
@@ -28,10 +29,16 @@ void StartDesignerRecovery() {
         // The writer clears Modified as a save does; a copy is no save.
         const uint8_t modified = p->Modified;
         TMemoryStream image;
+        // Room for the whole image at once: the last copy's size, or the file's.
+        static int64_t lastSize = 0;
+        const int64_t hint =
+            lastSize > 0 ? lastSize : vcl::IdentityOf(vcl::NativePath(p->FileName)).Size;
+        image.SetCapacity(hint + hint / 8);
         const uint32_t size = p->WriteToBinaryFile(&image);
         p->Modified = modified;
         if (size == 0)
             return false;
+        lastSize = image.Size();
         const auto* data = static_cast<const uint8_t*>(image.Memory());
         bytes.assign(data, data + image.Size());
         return true;

@@ -3,6 +3,7 @@
 // added to projects of growing size, and an 8192 x 8192 JPEG loaded into the
 // designer's picture class.
 #include "BenchFolder.h"
+#include "DesignerRecovery.h"
 #include "FileHead.h"
 #include "Hooks.h"
 #include "KQBitmap.h"
@@ -13,6 +14,7 @@
 #include "ProjectObjectBaseClassV0100.h"
 
 #include "Classes.h"
+#include "Recovery.h"
 #include "SysUtils.h"
 
 #include "ProgramFonts.h"
@@ -24,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +119,12 @@ std::string SmallProject() {
 // 250 pages of 60 panel objects, in devices of at most 90 pages: 15,253 objects.
 std::string LargeProject() {
     return ProjectOfPages("objects-15000.MFP", 250, 60);
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 double CpuSeconds() {
@@ -234,6 +243,47 @@ void BM_AddObjects(benchmark::State& state) {
     NewProject();
 }
 
+// A recovery copy of the 250 x 60 project: the time the window stops answering (the
+// project written to memory and handed to the writer thread; run under taskset for one
+// core) and, as a counter, the whole write of copy and record.
+void BM_RecoveryCopyPause(benchmark::State& state) {
+    const std::string file = LargeProject();
+    setenv("XDG_STATE_HOME", (g_folder / "state").c_str(), 1);
+    MainForm->OpenProjectFile(AnsiString(file));
+    if (MainForm->Project == nullptr) {
+        state.SkipWithError("not opened");
+        return;
+    }
+    StartDesignerRecovery();
+    vcl::Recovery& recovery = vcl::Recovery::Instance();
+    std::chrono::steady_clock::duration longest{}, written{};
+    double longestCpu = 0;
+    for (auto _ : state) {
+        MainForm->Project->Modified = 1;
+        const double cpu = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        recovery.CopyNow();
+        const auto paused = std::chrono::steady_clock::now() - start;
+        longestCpu = std::max(longestCpu, ThreadCpuSeconds() - cpu);
+        state.PauseTiming();
+        recovery.WaitForWrites();
+        written += std::chrono::steady_clock::now() - start;
+        longest = std::max(longest, paused);
+        // The next round writes again.
+        recovery.Closed("project");
+        recovery.WaitForWrites();
+        state.ResumeTiming();
+    }
+    state.counters["longest_pause_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    // The same on the GUI thread's own clock: what a busy machine's other work adds is out.
+    state.counters["longest_pause_cpu_ms"] = 1000 * longestCpu;
+    state.counters["write_ms"] =
+        std::chrono::duration<double, std::milli>(written).count() / state.iterations();
+    recovery.Reset();
+    unsetenv("XDG_STATE_HOME");
+    CloseProject();
+}
+
 void BM_LoadJpeg8192(benchmark::State& state) {
     const fs::path file = g_folder / "big.jpg";
     if (!fs::exists(file)) {
@@ -281,6 +331,7 @@ BENCHMARK(BM_AddObjects)
     ->Arg(15000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_RecoveryCopyPause)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LoadJpeg8192)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

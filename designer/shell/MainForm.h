@@ -312,6 +312,11 @@ public:
     void N7Click(TObject* Sender);
     void N8Click(TObject* Sender);
     void OpenProjectFile(const AnsiString& fileName);
+    // Reads source as the project named fileName (empty: never saved); false, after
+    // the reader's message, when refused.
+    bool LoadProject(const AnsiString& source, const AnsiString& fileName);
+    // Opens a recovery copy as the project of original, marked changed.
+    bool RestoreProjectCopy(const AnsiString& copy, const AnsiString& original);
     // Reads every record after the head into the new project and finds its macro
     // device and icon library. On failure the project is destroyed (Project := none).
     bool ReadProjectRecords(TStream* stream);

@@ -12,6 +12,7 @@
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "AtomicFile.h"
+#include "Recovery.h"
 #include "SysUtils.h"
 
 #include <memory>
@@ -23,6 +24,7 @@ const char* const kProjectFilter = "Project file (*.MFP)|*.MFP";
 const char* const kSystemPageName = "System Page";
 // The screen model of a new project: 320 x 240, 65536 colours.
 constexpr uint16_t kNewProjectModel = 15;
+const char* const kRecoveryKind = "project";
 
 } // namespace
 
@@ -129,11 +131,34 @@ void TMainForm::MMOpenProjectClick(TObject*) {
 }
 
 void TMainForm::OpenProjectFile(const AnsiString& fileName) {
+    // Another running instance with the project open is named first.
+    if (!vcl::Recovery::Instance().MayOpen(fileName))
+        return;
+    if (!LoadProject(fileName, fileName))
+        return;
+    if (OptionForm != nullptr) {
+        OptionForm->AddRecentFile(ProjectHistory, fileName);
+        OptionForm->RefreshRecentMenus();
+    }
+    Project->Modified = 0;
+    RefreshStatusBar();
+    vcl::Recovery::Instance().Opened(kRecoveryKind, fileName);
+}
+
+bool TMainForm::RestoreProjectCopy(const AnsiString& copy, const AnsiString& original) {
+    if (Project != nullptr || !LoadProject(copy, original))
+        return false;
+    Project->Modified = 1;
+    RefreshStatusBar();
+    return true;
+}
+
+bool TMainForm::LoadProject(const AnsiString& source, const AnsiString& fileName) {
     // A file that cannot be opened raises the stream error before anything changes.
     // The file is read once; the head test and the records work on the bytes in memory.
     auto stream = std::make_unique<TMemoryStream>();
     {
-        TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+        TFileStream file(source, fmOpenRead | fmShareDenyNone);
         stream->LoadFromStream(&file);
     }
     CreateProject();
@@ -167,16 +192,14 @@ void TMainForm::OpenProjectFile(const AnsiString& fileName) {
     stream.reset();
     if (Project == nullptr) {
         SetCaption(GetTitle());
-        return;
+        return false;
     }
-    SetCaption(GetTitle() + " - " + Project->FileName);
+    if (Project->FileName.IsEmpty())
+        SetCaption(GetTitle());
+    else
+        SetCaption(GetTitle() + " - " + Project->FileName);
     RefreshIconList();
-    if (OptionForm != nullptr) {
-        OptionForm->AddRecentFile(ProjectHistory, fileName);
-        OptionForm->RefreshRecentMenus();
-    }
-    Project->Modified = 0;
-    RefreshStatusBar();
+    return true;
 }
 
 bool TMainForm::ReadProjectRecords(TStream* stream) {
@@ -213,6 +236,10 @@ void TMainForm::MMSaveProjectClick(TObject*) {
 }
 
 bool TMainForm::SaveProjectTo(const AnsiString& fileName) {
+    // A file another program changed since it was opened or saved here is not
+    // overwritten unasked.
+    if (!vcl::Recovery::Instance().MayOverwrite(kRecoveryKind, fileName))
+        return false;
     int error = 0;
     if (!SaveProjectFile(Project, fileName, &error)) {
         // The old file is intact and the project stays modified.
@@ -220,6 +247,7 @@ bool TMainForm::SaveProjectTo(const AnsiString& fileName) {
                                 kProjectCommandsWarningCaption, MB_OK);
         return false;
     }
+    vcl::Recovery::Instance().Saved(kRecoveryKind, fileName);
     if (OptionForm != nullptr) {
         OptionForm->AddRecentFile(ProjectHistory, fileName);
         OptionForm->RefreshRecentMenus();
@@ -289,6 +317,8 @@ void TMainForm::DiscardProject() {
         return;
     if (!Project->FileName.IsEmpty())
         LastProjectFile = Project->FileName;
+    // Saved or discarded: its recovery copy and lock go.
+    vcl::Recovery::Instance().Closed(kRecoveryKind);
     Closing = 1;
     L3Click(this);
     TreeView1->Items()->Clear();

@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 #include "DownloadCommandLine.h"
+#include "DesignerRecovery.h"
+#include "Recovery.h"
 
 #include "About.h"
 #include "Buttonset.h"
@@ -149,6 +151,7 @@ int RunDesigner(int argc, char** argv) {
         return 1;
     }
     display.reset();
+    StartDesignerRecovery();
     if (!line.File.empty())
         OpenCommandLineProject(line.File);
     try {
@@ -156,5 +159,6 @@ int RunDesigner(int argc, char** argv) {
     } catch (const std::exception& e) {
         Application->ShowException(e);
     }
+    vcl::Recovery::Instance().Finish();
     return 0;
 }

@@ -170,6 +170,8 @@ public:
     // file only once written; false after the refusal or write-error box.
     bool SaveProjectFile();
     bool SaveProjectFile(const AnsiString& fileName);
+    bool BuildProjectFile(ProjectFile& file);
+    bool ReadProjectFile(const AnsiString& name);
     void NewProject();
     bool OpenProjectFile();
     void SaveProject();
@@ -180,6 +182,11 @@ public:
     // Reads the file of that name into the project; a refused file leaves a
     // new, empty project without a file name.
     bool LoadProjectFile(const AnsiString& name);
+    // The bytes a save would write, leaving the compile's counters as they were;
+    // false (after the save's box) when the project cannot be written now.
+    bool RecoveryImage(std::vector<uint8_t>& bytes);
+    // Opens a recovery copy as the project of original (empty: never saved), changed.
+    bool RestoreProjectCopy(const AnsiString& copy, const AnsiString& original);
     static void ClearKeyCodes(BtnDef& key);
     static int CountFileCodes(const BtnDef& key);
     static uint32_t SumFileCodeSizes(const BtnDef& key);

@@ -7,6 +7,7 @@
 #include "Gbk.h"
 #include "IrHexText.h"
 #include "PrjData.h"
+#include "Recovery.h"
 #include "Unit1.h"
 
 #include <algorithm>
@@ -315,15 +316,39 @@ bool PrjData::SaveProjectFile() {
     return SaveProjectFile(MyTree.WriteFileName);
 }
 
-bool PrjData::SaveProjectFile(const AnsiString& fileName) {
+bool PrjData::BuildProjectFile(ProjectFile& file) {
     FileChecksum = 0;
     if (!ProjectFitsTheFile())
         return false;
-    ProjectFile file;
     file.Data.assign(256, 0xFF);
     BytesWritten = 256;
     RecordCounter = 1;
-    if (!WriteProjectRecords(file) || !WriteProjectHeader(file))
+    return WriteProjectRecords(file) && WriteProjectHeader(file);
+}
+
+bool PrjData::RecoveryImage(std::vector<uint8_t>& bytes) {
+    // The compile's counters are shared with the writer.
+    const uint16_t checksum = FileChecksum;
+    const uint32_t written = BytesWritten;
+    const uint16_t records = RecordCounter;
+    ProjectFile file;
+    const bool built = BuildProjectFile(file);
+    FileChecksum = checksum;
+    BytesWritten = written;
+    RecordCounter = records;
+    if (!built)
+        return false;
+    bytes = std::move(file.Data);
+    return true;
+}
+
+bool PrjData::SaveProjectFile(const AnsiString& fileName) {
+    ProjectFile file;
+    if (!BuildProjectFile(file))
+        return false;
+    // A file another program changed since it was opened or saved here is not
+    // overwritten unasked.
+    if (!vcl::Recovery::Instance().MayOverwrite("project", fileName))
         return false;
     const vcl::FileWriteStatus written =
         vcl::WriteFileReplacing(vcl::NativePath(fileName), file.Data.data(), file.Data.size());
@@ -332,6 +357,7 @@ bool PrjData::SaveProjectFile(const AnsiString& fileName) {
         return false;
     }
     MyTree.WriteFileName = fileName;
+    vcl::Recovery::Instance().Saved("project", fileName);
     if (MainForm != nullptr)
         MainForm->SetCaption(AnsiString(PrjFileMainCaption) + "    - " + MyTree.WriteFileName);
     return true;
@@ -577,6 +603,28 @@ bool PrjData::ReadProjectRecords(ProjectFile& file) {
 }
 
 bool PrjData::LoadProjectFile(const AnsiString& name) {
+    // Another running instance with the project open is named first.
+    if (!vcl::Recovery::Instance().MayOpen(name))
+        return false;
+    if (!ReadProjectFile(name))
+        return false;
+    vcl::Recovery::Instance().Opened("project", name);
+    return true;
+}
+
+bool PrjData::RestoreProjectCopy(const AnsiString& copy, const AnsiString& original) {
+    if (!ReadProjectFile(copy))
+        return false;
+    MyTree.WriteFileName = original;
+    MyTree.Modified = 1;
+    if (MainForm != nullptr)
+        MainForm->SetCaption(original.IsEmpty()
+                                 ? AnsiString(PrjFileMainCaption)
+                                 : AnsiString(PrjFileMainCaption) + "    - " + original);
+    return true;
+}
+
+bool PrjData::ReadProjectFile(const AnsiString& name) {
     ResetProject(MyTree);
     // The views show the reset project behind any refusal of the file.
     BuildProjectTree(MyTree);

@@ -3,6 +3,7 @@
 
 #include "Gbk.h"
 #include "PrjFile.h"
+#include "Recovery.h"
 #include "Unit1.h"
 
 #include <algorithm>
@@ -133,6 +134,8 @@ void PrjData::CloseProject() {
     }
     if (!MyTree.WriteFileName.IsEmpty())
         LastProjectFile = MyTree.WriteFileName;
+    // Saved or discarded: its recovery copy and lock go.
+    vcl::Recovery::Instance().Closed("project");
     ResetProject(MyTree);
     ClearMemoryImage();
     ShowNoFileCaption();
@@ -146,6 +149,7 @@ void PrjData::CloseProject() {
 void PrjData::NewProject() {
     if (!SaveBeforeClosing())
         return;
+    vcl::Recovery::Instance().Closed("project");
     ResetProject(MyTree);
     ClearMemoryImage();
     BuildProjectTree(MyTree);

@@ -9,6 +9,8 @@
 #include "Forms.h"
 #include "IRMacro.h"
 #include "IrSerialLearn.h"
+#include "Recovery.h"
+#include "ScriptRecovery.h"
 #include "Translations.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -83,6 +85,7 @@ int RunScriptTool(int argc, char** argv) {
         return 1;
     }
     display.reset();
+    StartScriptRecovery();
     if (!line.File.empty())
         OpenCommandLineProject(line.File);
     try {
@@ -90,5 +93,6 @@ int RunScriptTool(int argc, char** argv) {
     } catch (const std::exception& e) {
         Application->ShowException(e);
     }
+    vcl::Recovery::Instance().Finish();
     return 0;
 }

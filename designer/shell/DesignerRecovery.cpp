@@ -1,0 +1,51 @@
+#include "DesignerRecovery.h"
+
+#include "Classes.h"
+#include "Gbk.h"
+#include "MainForm.h"
+#include "ProjectObjectBaseClassV0100.h"
+#include "Recovery.h"
+
+#include <cstring>
+
+void StartDesignerRecovery() {
+    vcl::Recovery& recovery = vcl::Recovery::Instance();
+    recovery.Start("m63");
+    vcl::RecoveryDocument project;
+    project.Kind = "project";
+    project.Extension = "MFP";
+    project.Head = "KQ_Project_";
+    project.Modified = [] {
+        return MainForm != nullptr && MainForm->Project != nullptr && MainForm->Project->Modified;
+    };
+    project.FileName = [] {
+        return MainForm != nullptr && MainForm->Project != nullptr ? MainForm->Project->FileName
+                                                                   : AnsiString();
+    };
+    project.Serialise = [](std::vector<uint8_t>& bytes) {
+        ProjectObjectBaseClassV0100* p = MainForm != nullptr ? MainForm->Project : nullptr;
+        if (p == nullptr)
+            return false;
+        // The writer clears Modified as a save does; a copy is no save.
+        const uint8_t modified = p->Modified;
+        TMemoryStream image;
+        // Room for the whole image at once: the last copy's size, or the file's.
+        static int64_t lastSize = 0;
+        const int64_t hint =
+            lastSize > 0 ? lastSize : vcl::IdentityOf(vcl::NativePath(p->FileName)).Size;
+        image.SetCapacity(hint + hint / 8);
+        const uint32_t size = p->WriteToBinaryFile(&image);
+        p->Modified = modified;
+        if (size == 0)
+            return false;
+        lastSize = image.Size();
+        const auto* data = static_cast<const uint8_t*>(image.Memory());
+        bytes.assign(data, data + image.Size());
+        return true;
+    };
+    project.Restore = [](const AnsiString& copy, const AnsiString& original) {
+        return MainForm != nullptr && MainForm->RestoreProjectCopy(copy, original);
+    };
+    recovery.Watch(std::move(project));
+    recovery.OfferCopies();
+}

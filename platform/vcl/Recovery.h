@@ -1,0 +1,117 @@
+// Recovery copies of unsaved work, one writer per project, and files changed on disk
+// behind the program's back.
+//
+// Copies live in $XDG_STATE_HOME/m63/recovery/ (default ~/.local/state/m63/recovery/,
+// folder 0700, files 0600): "<program>-<pid>-<kind>.<ext>" in the project's own format
+// and beside it "<program>-<pid>-<kind>.rec", a text record of the file the copy belongs
+// to, its time, the writing process (pid and start identity), the copy's size and hash.
+// A lock "lock-<hash of the path>.lock" names the instance that has a project open.
+// Nothing is read or written before Start, so tests and the command-line modes leave
+// no trace. The interval between copies is 60 s, or M63_RECOVERY_INTERVAL_MS.
+#pragma once
+
+#include "AnsiString.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+// One kind of work of a program that is kept: its hooks into the program's model.
+struct RecoveryDocument {
+    std::string Kind;      // one copy per kind and process: "project"
+    std::string Extension; // of the copy: "MFP"
+    std::string Head;      // the bytes every file of the kind starts with
+    std::function<bool()> Modified;
+    // The work's file, empty for work never saved.
+    std::function<AnsiString()> FileName;
+    // The bytes a save would write; false when none can be made now.
+    std::function<bool(std::vector<uint8_t>&)> Serialise;
+    // Opens the copy as the work, named as original (empty: never saved), marked changed.
+    std::function<bool(const AnsiString& copy, const AnsiString& original)> Restore;
+};
+
+// Identifies a file's content as seen at open or save: size and modification time.
+struct FileIdentity {
+    bool Exists = false;
+    int64_t Size = 0;
+    int64_t MtimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const std::string& path);
+
+// A process as the system knows it: its pid and the boot and start time that make a
+// reused pid a different process.
+std::string ProcessStartIdentity(long pid);
+bool ProcessAlive(long pid, const std::string& startIdentity);
+
+// A copy's record as written beside it.
+struct RecoveryRecord {
+    std::string Program;
+    std::string Kind;
+    std::string File; // native path of the original, empty for never saved
+    int64_t Time = 0; // seconds since 1970
+    long Pid = 0;
+    std::string Start;
+    uint64_t Size = 0;
+    uint64_t Hash = 0;
+    FileIdentity Original; // the original file when the copy was made
+};
+std::string FormatRecoveryRecord(const RecoveryRecord& record);
+bool ParseRecoveryRecord(const std::string& text, RecoveryRecord& record);
+uint64_t RecoveryHash(const void* data, size_t size);
+
+class Recovery {
+public:
+    static Recovery& Instance();
+    ~Recovery();
+
+    // Starts the service for the program's window; before it every call does nothing.
+    void Start(const std::string& program);
+    bool Started() const { return started_; }
+    void Watch(RecoveryDocument document);
+
+    // The start-up question for each copy whose writer is gone, one after the other;
+    // damaged copies are moved aside to damaged/ and named once.
+    void OfferCopies();
+
+    // One writer per project: true when the file may be opened here (no other live
+    // instance has it, or the user said to open it all the same).
+    bool MayOpen(const AnsiString& fileName);
+    // The work of the kind is now fileName: its lock is taken, its identity noted.
+    void Opened(const std::string& kind, const AnsiString& fileName);
+    // Before a save to fileName: true when the file is as it was at open or last save,
+    // or the user said to overwrite it.
+    bool MayOverwrite(const std::string& kind, const AnsiString& fileName);
+    // A save of the kind to fileName succeeded: the copy goes, the lock follows the file.
+    void Saved(const std::string& kind, const AnsiString& fileName);
+    // The work of the kind was closed (saved or discarded): copy and lock go.
+    void Closed(const std::string& kind);
+    // A clean exit: what is no longer modified leaves no copy or lock; writes finish.
+    void Finish();
+
+    // The copy interval in milliseconds.
+    void SetInterval(int ms);
+    int Interval() const { return interval_; }
+    std::string Folder() const { return folder_; }
+    // A copy round now, as the timer runs it; and a wait until every write is done.
+    void CopyNow();
+    void WaitForWrites();
+    // Forgets everything (tests): stops the timer, waits for writes, back to unstarted.
+    void Reset();
+
+    struct Impl;
+
+private:
+    Recovery();
+    void Tick();
+    std::unique_ptr<Impl> impl_;
+    bool started_ = false;
+    int interval_ = 60000;
+    std::string folder_;
+};
+
+} // namespace vcl

@@ -1,0 +1,610 @@
+#include "Recovery.h"
+
+#include "Forms.h"
+#include "Gbk.h"
+#include "Hooks.h"
+#include "SysUtils.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHead = "HEAD";
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Write(const fs::path& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+int Mode(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// A pid that named a process once and names none now.
+long GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// The boxes the service shows, answered from a queue.
+struct Boxes {
+    struct Box {
+        std::string Text, Caption;
+        int Flags;
+    };
+    std::vector<Box> Shown;
+    std::vector<int> Answers;
+    vcl::MessageBoxHook Previous;
+    Boxes() {
+        Previous = vcl::SetMessageBoxHook(
+            [this](const AnsiString& text, const AnsiString& caption, int flags) -> int {
+                Shown.push_back({text.str(), caption.str(), flags});
+                if (Answers.empty())
+                    return IDCANCEL;
+                const int answer = Answers.front();
+                Answers.erase(Answers.begin());
+                return answer;
+            });
+    }
+    ~Boxes() { vcl::SetMessageBoxHook(Previous); }
+};
+
+// A document of kind "project" whose state the test sets.
+struct Work {
+    bool Modified = true;
+    AnsiString File;
+    std::string Bytes = kHead + " one";
+    std::vector<std::pair<std::string, std::string>> Restored; // copy bytes, original
+    bool RestoreFails = false;
+};
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::path(std::getenv("XDG_CONFIG_HOME")) / "recovery-state";
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        setenv("XDG_STATE_HOME", root_.c_str(), 1);
+        folder_ = root_ / "m63" / "recovery";
+        unsetenv("M63_RECOVERY_INTERVAL_MS");
+    }
+    void TearDown() override {
+        vcl::Recovery::Instance().Reset();
+        unsetenv("XDG_STATE_HOME");
+        fs::remove_all(root_);
+    }
+
+    vcl::Recovery& Start(Work& work, const char* program = "test") {
+        vcl::Recovery& r = vcl::Recovery::Instance();
+        r.Start(program);
+        vcl::RecoveryDocument d;
+        d.Kind = "project";
+        d.Extension = "MFP";
+        d.Head = kHead;
+        d.Modified = [&work] { return work.Modified; };
+        d.FileName = [&work] { return work.File; };
+        d.Serialise = [&work](std::vector<uint8_t>& out) {
+            out.assign(work.Bytes.begin(), work.Bytes.end());
+            return true;
+        };
+        d.Restore = [&work](const AnsiString& copy, const AnsiString& original) {
+            if (work.RestoreFails)
+                return false;
+            work.Restored.push_back({Read(vcl::NativePath(copy)), original.str()});
+            return true;
+        };
+        r.Watch(std::move(d));
+        return r;
+    }
+
+    fs::path Copy(long pid, const char* program = "test") const {
+        return folder_ / (std::string(program) + "-" + std::to_string(pid) + "-project.MFP");
+    }
+    fs::path Record(long pid, const char* program = "test") const {
+        return folder_ / (std::string(program) + "-" + std::to_string(pid) + "-project.rec");
+    }
+
+    // A copy left by a process: its bytes and a record that matches them.
+    void Leave(long pid, const std::string& start, const std::string& bytes,
+               const std::string& file = "", int64_t time = 1700000000) {
+        fs::create_directories(folder_);
+        Write(Copy(pid), bytes);
+        vcl::RecoveryRecord r;
+        r.Program = "test";
+        r.Kind = "project";
+        r.File = file;
+        r.Time = time;
+        r.Pid = pid;
+        r.Start = start;
+        r.Size = bytes.size();
+        r.Hash = vcl::RecoveryHash(bytes.data(), bytes.size());
+        r.Original = vcl::IdentityOf(file);
+        Write(Record(pid), vcl::FormatRecoveryRecord(r));
+    }
+
+    fs::path root_, folder_;
+};
+
+TEST(RecoveryRecord, IsTextOfFixedKeysAndReadsBack) {
+    vcl::RecoveryRecord r;
+    r.Program = "m63";
+    r.Kind = "project";
+    r.File = "/home/u/工程 1/a.MFP";
+    r.Time = 1700000001;
+    r.Pid = 4242;
+    r.Start = "boot-id:12345";
+    r.Size = 96;
+    r.Hash = 0x0123456789abcdefULL;
+    r.Original = {true, 90, 1700000000123456789LL};
+    const std::string text = vcl::FormatRecoveryRecord(r);
+    EXPECT_EQ(text, "m63 recovery 1\nprogram=m63\nkind=project\nfile=/home/u/工程 1/a.MFP\n"
+                    "time=1700000001\npid=4242\nstart=boot-id:12345\nsize=96\n"
+                    "hash=0123456789abcdef\noriginal=1:90:1700000000123456789\n");
+    vcl::RecoveryRecord back;
+    ASSERT_TRUE(vcl::ParseRecoveryRecord(text, back));
+    EXPECT_EQ(vcl::FormatRecoveryRecord(back), text);
+
+    const std::string bad[] = {
+        "",
+        "m63 recovery 2\n" + text.substr(15),
+        text.substr(0, text.size() - 30),                     // cut short
+        std::string(text).replace(text.find("4242"), 4, "x"), // no number
+        "m63 recovery 1\nprogram=m63\n",
+        std::string(text).replace(text.find("pid=4242"), 8, "pid4242"),
+    };
+    for (const std::string& b : bad) {
+        vcl::RecoveryRecord out;
+        EXPECT_FALSE(vcl::ParseRecoveryRecord(b, out)) << b;
+    }
+}
+
+TEST(ProcessIdentity, TellsALiveProcessFromAGoneOrReusedOne) {
+    const std::string self = vcl::ProcessStartIdentity(::getpid());
+    ASSERT_FALSE(self.empty());
+    EXPECT_TRUE(vcl::ProcessAlive(::getpid(), self));
+    EXPECT_TRUE(vcl::ProcessAlive(::getppid(), vcl::ProcessStartIdentity(::getppid())));
+    // The same pid started at another time is another process.
+    EXPECT_FALSE(vcl::ProcessAlive(::getpid(), self + "1"));
+    const long gone = GonePid();
+    EXPECT_FALSE(vcl::ProcessAlive(gone, self));
+    EXPECT_EQ(vcl::ProcessStartIdentity(gone), "");
+    EXPECT_FALSE(vcl::ProcessAlive(0, self));
+}
+
+TEST_F(RecoveryTest, WritesTheModifiedWorkOwnerOnlyAndOnlyWhenItChanged) {
+    Work work;
+    work.File = AnsiString((root_ / "a.MFP").string());
+    Write(root_ / "a.MFP", kHead + " saved");
+    vcl::Recovery& r = Start(work);
+    EXPECT_EQ(r.Interval(), 60000);
+    r.CopyNow();
+    r.WaitForWrites();
+    EXPECT_EQ(Read(Copy(::getpid())), work.Bytes);
+    EXPECT_EQ(Mode(folder_), 0700);
+    EXPECT_EQ(Mode(Copy(::getpid())), 0600);
+    EXPECT_EQ(Mode(Record(::getpid())), 0600);
+    vcl::RecoveryRecord rec;
+    ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(Record(::getpid())), rec));
+    EXPECT_EQ(rec.Program, "test");
+    EXPECT_EQ(rec.File, (root_ / "a.MFP").string());
+    EXPECT_EQ(rec.Pid, ::getpid());
+    EXPECT_EQ(rec.Start, vcl::ProcessStartIdentity(::getpid()));
+    EXPECT_EQ(rec.Size, work.Bytes.size());
+    EXPECT_EQ(rec.Original, vcl::IdentityOf((root_ / "a.MFP").string()));
+    // The user's file and its folder are not touched.
+    EXPECT_EQ(Read(root_ / "a.MFP"), kHead + " saved");
+
+    // Unchanged work is not written again; changed work is.
+    fs::remove(Copy(::getpid()));
+    r.CopyNow();
+    r.WaitForWrites();
+    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+    work.Bytes = kHead + " two";
+    r.CopyNow();
+    r.WaitForWrites();
+    EXPECT_EQ(Read(Copy(::getpid())), work.Bytes);
+
+    // Work that is not modified gets no copy.
+    r.Closed("project");
+    r.WaitForWrites();
+    work.Modified = false;
+    r.CopyNow();
+    r.WaitForWrites();
+    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+}
+
+TEST_F(RecoveryTest, WorkTheWriterRefusesGetsNoCopyAndShowsNoBox) {
+    Work work;
+    Boxes boxes;
+    vcl::Recovery& r = Start(work);
+    vcl::RecoveryDocument refusing;
+    refusing.Kind = "refused";
+    refusing.Extension = "MFP";
+    refusing.Head = kHead;
+    refusing.Modified = [] { return true; };
+    refusing.Serialise = [](std::vector<uint8_t>& out) {
+        out.assign(kHead.begin(), kHead.end());
+        Application->MessageBox("too long to save", "warning", MB_OK);
+        return true;
+    };
+    r.Watch(std::move(refusing));
+    r.CopyNow();
+    r.WaitForWrites();
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_FALSE(fs::exists(folder_ / ("test-" + std::to_string(::getpid()) + "-refused.MFP")));
+    // The other work is copied, and the boxes of the program reach the user again.
+    EXPECT_TRUE(fs::exists(Copy(::getpid())));
+    Application->MessageBox("shown", "c", MB_OK);
+    EXPECT_EQ(boxes.Shown.size(), 1u);
+}
+
+TEST_F(RecoveryTest, TheIntervalComesFromTheEnvironment) {
+    setenv("M63_RECOVERY_INTERVAL_MS", "250", 1);
+    Work work;
+    vcl::Recovery& r = Start(work);
+    EXPECT_EQ(r.Interval(), 250);
+    // The timer writes the copy by itself.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(Record(::getpid())) && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    r.WaitForWrites();
+    EXPECT_EQ(Read(Copy(::getpid())), work.Bytes);
+}
+
+TEST_F(RecoveryTest, ASaveACloseAndACleanExitRemoveTheCopyAFailedSaveKeepsIt) {
+    Work work;
+    vcl::Recovery& r = Start(work);
+    auto copied = [&] {
+        r.CopyNow();
+        r.WaitForWrites();
+        return fs::exists(Copy(::getpid())) && fs::exists(Record(::getpid()));
+    };
+    // A failed save calls nothing: the copy stays.
+    ASSERT_TRUE(copied());
+    r.Saved("project", AnsiString((root_ / "b.MFP").string()));
+    r.WaitForWrites();
+    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+    EXPECT_FALSE(fs::exists(Record(::getpid())));
+
+    work.Bytes += "x";
+    ASSERT_TRUE(copied());
+    r.Closed("project");
+    r.WaitForWrites();
+    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+
+    // An exit with the work still modified keeps it; one without removes it.
+    work.Bytes += "y";
+    ASSERT_TRUE(copied());
+    r.Finish();
+    EXPECT_TRUE(fs::exists(Copy(::getpid())));
+    r.Reset();
+    Work clean;
+    vcl::Recovery& again = Start(clean);
+    again.CopyNow();
+    again.WaitForWrites();
+    clean.Modified = false;
+    again.Finish();
+    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+    EXPECT_FALSE(fs::exists(Record(::getpid())));
+}
+
+TEST_F(RecoveryTest, CopiesOfGoneProcessesAreOfferedYesRestoresNoRemovesCancelKeeps) {
+    const long gone = GonePid();
+    const std::string original = (root_ / "o.MFP").string();
+    Write(original, kHead + " on disk");
+    Leave(gone, "boot:1", kHead + " restored", original);
+    Work work;
+    Boxes boxes;
+    boxes.Answers = {IDCANCEL};
+    vcl::Recovery& r = Start(work);
+    r.OfferCopies();
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Caption, "系统提示");
+    EXPECT_EQ(boxes.Shown[0].Flags, MB_YESNOCANCEL);
+    EXPECT_NE(boxes.Shown[0].Text.find("文件：" + original), std::string::npos);
+    const time_t at = 1700000000;
+    struct tm parts {};
+    localtime_r(&at, &parts);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &parts);
+    EXPECT_NE(boxes.Shown[0].Text.find(std::string("时间：") + when), std::string::npos)
+        << boxes.Shown[0].Text;
+    EXPECT_EQ(boxes.Shown[0].Text.find("已被修改"), std::string::npos);
+    EXPECT_TRUE(work.Restored.empty());
+    EXPECT_TRUE(fs::exists(Copy(gone)));
+
+    // Yes: the copy opens named as its file and becomes this process's own.
+    boxes.Answers = {IDYES};
+    r.OfferCopies();
+    ASSERT_EQ(work.Restored.size(), 1u);
+    EXPECT_EQ(work.Restored[0].first, kHead + " restored");
+    EXPECT_EQ(work.Restored[0].second, original);
+    EXPECT_FALSE(fs::exists(Copy(gone)));
+    EXPECT_EQ(Read(Copy(::getpid())), kHead + " restored");
+    vcl::RecoveryRecord rec;
+    ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(Record(::getpid())), rec));
+    EXPECT_EQ(rec.Pid, ::getpid());
+
+    // No: removed.
+    r.Reset();
+    const long other = GonePid();
+    Leave(other, "boot:2", kHead + " never saved");
+    Work second;
+    boxes.Shown.clear();
+    boxes.Answers = {IDNO};
+    Start(second).OfferCopies();
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_NE(boxes.Shown[0].Text.find("从未保存的工程"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Copy(other)));
+    EXPECT_FALSE(fs::exists(Record(other)));
+    EXPECT_TRUE(second.Restored.empty());
+}
+
+TEST_F(RecoveryTest, TheQuestionSaysFirstWhenTheFileChangedAfterTheCopy) {
+    const long gone = GonePid();
+    const std::string original = (root_ / "o.MFP").string();
+    Write(original, kHead + " at copy");
+    Leave(gone, "boot:1", kHead + " copy", original);
+    Write(original, kHead + " changed since");
+    Work work;
+    Boxes boxes;
+    boxes.Answers = {IDYES, IDNO};
+    vcl::Recovery& r = Start(work);
+    r.OfferCopies();
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Text.rfind("注意：原文件在这个恢复副本之后已被修改", 0), 0u);
+    // Its save asks before it overwrites the newer file.
+    EXPECT_FALSE(r.MayOverwrite("project", AnsiString(original)));
+    ASSERT_EQ(boxes.Shown.size(), 2u);
+    EXPECT_EQ(boxes.Shown[1].Caption, "系统警告");
+}
+
+TEST_F(RecoveryTest, ACopyOfALiveProcessIsNeitherOfferedNorRemoved) {
+    fs::create_directories(folder_);
+    Leave(::getppid(), vcl::ProcessStartIdentity(::getppid()), kHead + " live");
+    Work work;
+    Boxes boxes;
+    vcl::Recovery& r = Start(work);
+    r.OfferCopies();
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_TRUE(fs::exists(Copy(::getppid())));
+    // The same pid with another start identity is a process that is gone.
+    r.Reset();
+    Leave(::getppid(), "reused", kHead + " old");
+    boxes.Answers = {IDCANCEL};
+    Start(work).OfferCopies();
+    EXPECT_EQ(boxes.Shown.size(), 1u);
+}
+
+TEST_F(RecoveryTest, DamagedCopiesAreMovedAsideAndNamedOnce) {
+    const std::string good = kHead + " good";
+    const struct {
+        const char* what;
+        std::string recorded; // the copy its record describes
+        std::string copy;     // the copy as found
+        bool recordBroken;
+        bool copyMissing;
+    } cases[] = {
+        {"cut short", good, good.substr(0, 6), false, false},
+        {"damaged", good, kHead + " gooX", false, false},
+        {"wrong kind", "XXXX good", "XXXX good", false, false},
+        {"record broken", good, good, true, false},
+        {"copy missing", good, good, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long gone = GonePid();
+        Leave(gone, "boot:1", c.recorded);
+        Write(Copy(gone), c.copy);
+        if (c.copyMissing)
+            fs::remove(Copy(gone));
+        if (c.recordBroken)
+            Write(Record(gone), "m63 recovery 1\nprogram=test\n");
+        Work work;
+        // A copy whose hash passes but that the program's reader refuses goes too.
+        Boxes boxes;
+        vcl::Recovery& r = Start(work);
+        r.OfferCopies();
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_EQ(boxes.Shown[0].Flags, MB_OK);
+        EXPECT_NE(boxes.Shown[0].Text.find("恢复副本已损坏"), std::string::npos);
+        EXPECT_NE(boxes.Shown[0].Text.find((folder_ / "damaged").string()), std::string::npos);
+        EXPECT_TRUE(work.Restored.empty());
+        EXPECT_FALSE(fs::exists(Copy(gone)));
+        EXPECT_FALSE(fs::exists(Record(gone)));
+        EXPECT_FALSE(fs::is_empty(folder_ / "damaged"));
+        // Named once: the next start finds nothing.
+        boxes.Shown.clear();
+        r.Reset();
+        Start(work).OfferCopies();
+        EXPECT_TRUE(boxes.Shown.empty());
+        vcl::Recovery::Instance().Reset();
+    }
+    // One the program's reader refuses.
+    const long gone = GonePid();
+    Leave(gone, "boot:1", good);
+    Work refusing;
+    refusing.RestoreFails = true;
+    Boxes boxes;
+    boxes.Answers = {IDYES};
+    Start(refusing).OfferCopies();
+    ASSERT_EQ(boxes.Shown.size(), 2u);
+    EXPECT_NE(boxes.Shown[1].Text.find("恢复副本已损坏"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+}
+
+TEST_F(RecoveryTest, AnUnwritableFolderIsSaidOnceOnStderrAndTheProgramGoesOn) {
+    // A file where the state folder should be: nobody, root included, makes it.
+    Write(root_ / "blocked", "x");
+    setenv("XDG_STATE_HOME", (root_ / "blocked").c_str(), 1);
+    const fs::path log = root_ / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE* f = std::fopen(log.c_str(), "w");
+    ::dup2(::fileno(f), 2);
+    Work work;
+    Boxes boxes;
+    vcl::Recovery& r = Start(work, "m63");
+    r.CopyNow();
+    r.WaitForWrites();
+    r.OfferCopies();
+    EXPECT_TRUE(r.MayOpen(AnsiString((root_ / "a.MFP").string())));
+    r.Opened("project", AnsiString((root_ / "a.MFP").string()));
+    r.CopyNow();
+    r.Finish();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(f);
+    const std::string text = Read(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind("m63: " + (root_ / "blocked").string() + "/m63/recovery: ", 0), 0u)
+        << text;
+    EXPECT_TRUE(boxes.Shown.empty());
+}
+
+TEST_F(RecoveryTest, AFullFolderIsSaidOnceAndCopiesComeBackWhenThereIsRoom) {
+    // The copy's name taken by a folder fails the write as a full disk would.
+    Work work;
+    vcl::Recovery& r = Start(work);
+    fs::create_directories(Copy(::getpid()));
+    const fs::path log = root_ / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE* f = std::fopen(log.c_str(), "w");
+    ::dup2(::fileno(f), 2);
+    r.CopyNow();
+    r.WaitForWrites();
+    r.CopyNow();
+    r.WaitForWrites();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(f);
+    const std::string text = Read(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    fs::remove(Copy(::getpid()));
+    r.CopyNow();
+    r.WaitForWrites();
+    EXPECT_EQ(Read(Copy(::getpid())), work.Bytes);
+}
+
+TEST_F(RecoveryTest, AProjectOpenInAnotherLiveInstanceIsNamedBeforeItOpens) {
+    const std::string file = (root_ / "shared.MFP").string();
+    Write(file, kHead);
+    Work work;
+    Boxes boxes;
+    vcl::Recovery& r = Start(work);
+    // Free: opened without a word, and the lock names this process.
+    EXPECT_TRUE(r.MayOpen(AnsiString(file)));
+    r.Opened("project", AnsiString(file));
+    EXPECT_TRUE(boxes.Shown.empty());
+    fs::path lock;
+    for (const auto& e : fs::directory_iterator(folder_))
+        if (e.path().extension() == ".lock")
+            lock = e.path();
+    ASSERT_FALSE(lock.empty());
+    EXPECT_NE(Read(lock).find("pid=" + std::to_string(::getpid()) + "\n"), std::string::npos);
+    EXPECT_EQ(Mode(lock), 0600);
+    r.Closed("project");
+    EXPECT_FALSE(fs::exists(lock));
+
+    // Held by another live process: the box names it; No keeps it closed.
+    const std::string other = "program=m63\npid=" + std::to_string(::getppid()) +
+                              "\nstart=" + vcl::ProcessStartIdentity(::getppid()) +
+                              "\nfile=" + file + "\n";
+    Write(lock, other);
+    boxes.Answers = {IDNO, IDYES};
+    EXPECT_FALSE(r.MayOpen(AnsiString(file)));
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_NE(boxes.Shown[0].Text.find("进程 " + std::to_string(::getppid())), std::string::npos);
+    EXPECT_EQ(boxes.Shown[0].Flags, MB_YESNO | MB_DEFBUTTON2);
+    EXPECT_TRUE(r.MayOpen(AnsiString(file)));
+    // The same file by another path is the same project.
+    fs::create_directory_symlink(root_, root_ / "link");
+    boxes.Answers = {IDNO};
+    EXPECT_FALSE(r.MayOpen(AnsiString((root_ / "link" / ".." / "link" / "shared.MFP").string())));
+    EXPECT_EQ(boxes.Shown.size(), 3u);
+    // Opened all the same: the other's lock stays its own.
+    r.Opened("project", AnsiString(file));
+    r.Closed("project");
+    EXPECT_EQ(Read(lock), other);
+
+    // The lock of a process that is gone is taken over without a word.
+    Write(lock, "program=m63\npid=" + std::to_string(GonePid()) + "\nstart=x\n");
+    boxes.Shown.clear();
+    EXPECT_TRUE(r.MayOpen(AnsiString(file)));
+    r.Opened("project", AnsiString(file));
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_NE(Read(lock).find("pid=" + std::to_string(::getpid()) + "\n"), std::string::npos);
+}
+
+TEST_F(RecoveryTest, ASaveOverAFileChangedOnDiskAsks) {
+    const std::string file = (root_ / "a.MFP").string();
+    Write(file, kHead + " opened");
+    Work work;
+    Boxes boxes;
+    vcl::Recovery& r = Start(work);
+    r.Opened("project", AnsiString(file));
+    EXPECT_TRUE(r.MayOverwrite("project", AnsiString(file)));
+    EXPECT_TRUE(boxes.Shown.empty());
+    // Another file name is the save-as question's business.
+    Write(root_ / "other.MFP", "x");
+    EXPECT_TRUE(r.MayOverwrite("project", AnsiString((root_ / "other.MFP").string())));
+    Write(file, kHead + " changed by another program");
+    boxes.Answers = {IDNO, IDYES};
+    EXPECT_FALSE(r.MayOverwrite("project", AnsiString(file)));
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_NE(boxes.Shown[0].Text.find(file), std::string::npos);
+    EXPECT_EQ(boxes.Shown[0].Flags, MB_YESNO | MB_DEFBUTTON2);
+    EXPECT_TRUE(r.MayOverwrite("project", AnsiString(file)));
+    // After the save the file as written is the one compared.
+    Write(file, kHead + " saved here");
+    r.Saved("project", AnsiString(file));
+    EXPECT_TRUE(r.MayOverwrite("project", AnsiString(file)));
+    EXPECT_EQ(boxes.Shown.size(), 2u);
+}
+
+TEST_F(RecoveryTest, NothingIsReadOrWrittenBeforeStart) {
+    vcl::Recovery& r = vcl::Recovery::Instance();
+    Boxes boxes;
+    r.CopyNow();
+    r.OfferCopies();
+    EXPECT_TRUE(r.MayOpen("/nowhere/a.MFP"));
+    r.Opened("project", "/nowhere/a.MFP");
+    EXPECT_TRUE(r.MayOverwrite("project", "/nowhere/a.MFP"));
+    r.Saved("project", "/nowhere/a.MFP");
+    r.Closed("project");
+    r.Finish();
+    EXPECT_FALSE(fs::exists(root_ / "m63"));
+    EXPECT_TRUE(boxes.Shown.empty());
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+// The recovery tests of a program run as processes on the test's X server: the
+// program's start-up with a user's script (RecoveryDriver.h), killed with SIGKILL
+// as a crash kills it, started again. A test program defines kRecoveryProgram and
+// includes this file once.
+#pragma once
+
+#include "Recovery.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+struct RecoveryProgram {
+    const char* Driver;  // the program with the driver
+    const char* Binary;  // the program itself
+    const char* Name;    // "m63"
+    const char* Ext;     // of its projects: "MFP"
+    const char* Edit;    // steps that change the open project, or make new unsaved work
+    const char* NewWork; // steps that make never-saved work
+    const char* NoWork;  // state.txt of a program with nothing open
+};
+extern const RecoveryProgram kRecoveryProgram;
+
+namespace recoverytest {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline std::string U8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
+}
+
+inline std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Files compared whole; a failure shows their sizes, not their bytes.
+#define EXPECT_SAME_BYTES(a, b)                                                                    \
+    do {                                                                                           \
+        const std::string left_ = (a), right_ = (b);                                               \
+        EXPECT_TRUE(left_ == right_) << #a << " (" << left_.size() << " bytes) differs from "      \
+                                     << #b << " (" << right_.size() << " bytes)";                  \
+    } while (false)
+
+inline bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// One run of the program.
+class ProgramRun {
+public:
+    ProgramRun(const fs::path& root, const std::string& name, const std::string& steps,
+               const std::string& answers, const QStringList& args = {})
+        : out_(root / name) {
+        fs::create_directories(out_);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_STATE_HOME", QString::fromStdString((root / "state").string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
+        env.insert("M63_RECOVERY_INTERVAL_MS", "300");
+        env.insert("RECOVERY_OUT", QString::fromStdString(out_.string()));
+        env.insert("RECOVERY_SIGNALS", QString::fromStdString((root / "signals").string()));
+        env.insert("RECOVERY_STEPS", QString::fromStdString(steps));
+        env.insert("RECOVERY_ANSWERS", QString::fromStdString(answers));
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(QString::fromStdString(root.string()));
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(QString::fromLatin1(kRecoveryProgram.Driver), args);
+        process_.waitForStarted();
+        pid_ = static_cast<long>(process_.processId());
+    }
+    ~ProgramRun() { Kill(); }
+    long Pid() const { return pid_; }
+    // Waits until step n of the script has finished.
+    bool Done(int n, int seconds = 60) {
+        return WaitFor([&] { return fs::exists(out_ / ("done-" + std::to_string(n))); }, seconds);
+    }
+    bool Exited(int seconds = 60) { return process_.waitForFinished(seconds * 1000); }
+    void Kill() {
+        if (process_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+            process_.waitForFinished(10000);
+        }
+    }
+    std::string Boxes() const { return Read(out_ / "boxes.txt"); }
+    std::string Model() const { return Read(out_ / "model.bin"); }
+    std::string State() const { return Read(out_ / "state.txt"); }
+    const fs::path& Out() const { return out_; }
+
+private:
+    fs::path out_;
+    QProcess process_;
+    long pid_ = 0;
+};
+
+class RecoveryProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/m63-recovery-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        root_ = name;
+        fs::create_directories(root_ / "signals");
+        fs::create_directories(root_ / "config");
+        folder_ = root_ / "state" / "m63" / "recovery";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path CopyOf(long pid) const {
+        return folder_ / (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) +
+                          "-project." + kRecoveryProgram.Ext);
+    }
+    fs::path RecordOf(long pid) const {
+        return folder_ /
+               (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) + "-project.rec");
+    }
+    // The files of the recovery folder but damaged/.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder_, ec))
+            if (e.is_regular_file())
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+    // Waits for the run's copy and returns it with its record.
+    bool CopyWritten(const ProgramRun& run, std::string& copy, vcl::RecoveryRecord& record) {
+        if (!WaitFor([&] { return fs::exists(RecordOf(run.Pid())); }))
+            return false;
+        copy = Read(CopyOf(run.Pid()));
+        return vcl::ParseRecoveryRecord(Read(RecordOf(run.Pid())), record) &&
+               record.Size == copy.size();
+    }
+    // A saved project: the new work of a run, dumped.
+    fs::path SavedProject() {
+        const fs::path file = root_ / (std::string("saved.") + kRecoveryProgram.Ext);
+        ProgramRun make(root_, "make", std::string(kRecoveryProgram.NewWork) + ",dump", "");
+        EXPECT_TRUE(make.Done(1));
+        make.Kill();
+        std::ofstream(file, std::ios::binary) << make.Model();
+        fs::remove_all(folder_);
+        return file;
+    }
+    // The model a save of these bytes opened as a file gives (the open lays out
+    // what the view needs, so it is compared after an open, not with the bytes).
+    std::string OpenedModel(const std::string& bytes) {
+        const fs::path oracle = root_ / "oracle";
+        fs::create_directories(oracle / "config");
+        const fs::path file = oracle / (std::string("copy.") + kRecoveryProgram.Ext);
+        std::ofstream(file, std::ios::binary) << bytes;
+        ProgramRun open(oracle, "open", "dump", "", {QString::fromStdString(file.string())});
+        EXPECT_TRUE(open.Done(0));
+        return open.Model();
+    }
+    // A copy left by a run killed while its work was unsaved.
+    std::string Crash(const std::string& steps, const QStringList& args = {},
+                      vcl::RecoveryRecord* record = nullptr) {
+        ProgramRun a(root_, "crash", steps, "", args);
+        std::string copy;
+        vcl::RecoveryRecord r;
+        EXPECT_TRUE(CopyWritten(a, copy, r));
+        a.Kill();
+        crashed_ = a.Pid();
+        if (record != nullptr)
+            *record = r;
+        return copy;
+    }
+
+    fs::path root_, folder_;
+    long crashed_ = 0;
+};
+
+TEST_F(RecoveryProcessTest, AKilledProgramsNeverSavedWorkIsRestoredAsNewWork) {
+    const std::string copy = Crash(kRecoveryProgram.NewWork);
+    ASSERT_FALSE(copy.empty());
+    ProgramRun b(root_, "b", "dump", U8(u8"是"));
+    ASSERT_TRUE(b.Done(0));
+    EXPECT_NE(b.Boxes().find(U8(u8"从未保存的工程")), std::string::npos) << b.Boxes();
+    EXPECT_EQ(b.State(), "file=\nmodified=1\n");
+    EXPECT_SAME_BYTES(b.Model(), OpenedModel(copy));
+    // The copy is now the new instance's own.
+    EXPECT_FALSE(fs::exists(CopyOf(crashed_)));
+    EXPECT_TRUE(fs::exists(CopyOf(b.Pid())));
+}
+
+TEST_F(RecoveryProcessTest, ARestoredProjectIsNamedAsItsFileAndSavedThereAndLeavesNoCopy) {
+    const fs::path file = SavedProject();
+    vcl::RecoveryRecord record;
+    const std::string copy =
+        Crash(kRecoveryProgram.Edit, {QString::fromStdString(file.string())}, &record);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(record.File, file.string());
+    EXPECT_FALSE(copy == Read(file));
+    ProgramRun b(root_, "b", "dump,save,quit", U8(u8"是"));
+    ASSERT_TRUE(b.Exited());
+    EXPECT_NE(b.Boxes().find(U8(u8"文件：") + file.string()), std::string::npos) << b.Boxes();
+    EXPECT_EQ(b.State(), "file=" + file.string() + "\nmodified=1\n");
+    EXPECT_SAME_BYTES(b.Model(), OpenedModel(copy));
+    // The save wrote the restored project to the file; save and exit left nothing behind.
+    EXPECT_SAME_BYTES(Read(file), b.Model());
+    EXPECT_TRUE(Files().empty()) << Files().front();
+}
+
+TEST_F(RecoveryProcessTest, CancelKeepsTheCopyForALaterStartNoRemovesIt) {
+    const std::string copy = Crash(kRecoveryProgram.NewWork);
+    ASSERT_FALSE(copy.empty());
+    {
+        ProgramRun b(root_, "b", "dump,quit", U8(u8"取消"));
+        ASSERT_TRUE(b.Exited());
+        EXPECT_EQ(b.State(), kRecoveryProgram.NoWork);
+    }
+    EXPECT_SAME_BYTES(Read(CopyOf(crashed_)), copy);
+    {
+        ProgramRun c(root_, "c", "quit", U8(u8"否"));
+        ASSERT_TRUE(c.Exited());
+        EXPECT_NE(c.Boxes(), "");
+    }
+    EXPECT_TRUE(Files().empty());
+    ProgramRun d(root_, "d", "dump", "");
+    ASSERT_TRUE(d.Done(0));
+    EXPECT_EQ(d.Boxes(), "");
+}
+
+TEST_F(RecoveryProcessTest, TwoInstancesDoNotOfferEachOthersCopy) {
+    ProgramRun a(root_, "a", kRecoveryProgram.NewWork, "");
+    std::string copy;
+    vcl::RecoveryRecord record;
+    ASSERT_TRUE(CopyWritten(a, copy, record));
+    ProgramRun b(root_, "b", std::string(kRecoveryProgram.NewWork) + ",dump", "");
+    ASSERT_TRUE(b.Done(1));
+    std::string mine;
+    ASSERT_TRUE(CopyWritten(b, mine, record));
+    EXPECT_EQ(b.Boxes(), "");
+    EXPECT_SAME_BYTES(Read(CopyOf(a.Pid())), copy);
+    EXPECT_EQ(a.Boxes(), "");
+}
+
+TEST_F(RecoveryProcessTest, ADamagedCopyIsMovedAsideNamedOnceAndNeverOpened) {
+    const std::string copy = Crash(kRecoveryProgram.NewWork);
+    ASSERT_GT(copy.size(), 40u);
+    std::ofstream(CopyOf(crashed_), std::ios::binary | std::ios::trunc) << copy.substr(0, 40);
+    {
+        ProgramRun b(root_, "b", "dump", U8(u8"确定"));
+        ASSERT_TRUE(b.Done(0));
+        EXPECT_NE(b.Boxes().find(U8(u8"恢复副本已损坏")), std::string::npos) << b.Boxes();
+        EXPECT_NE(b.Boxes().find((folder_ / "damaged").string()), std::string::npos);
+        EXPECT_EQ(b.State(), kRecoveryProgram.NoWork);
+    }
+    EXPECT_TRUE(Files().empty());
+    EXPECT_SAME_BYTES(Read(folder_ / "damaged" / CopyOf(crashed_).filename()), copy.substr(0, 40));
+    ProgramRun c(root_, "c", "dump", "");
+    ASSERT_TRUE(c.Done(0));
+    EXPECT_EQ(c.Boxes(), "");
+}
+
+TEST_F(RecoveryProcessTest, TheCommandLineModesNeitherAskNorWrite) {
+    const fs::path file = SavedProject();
+    const std::string copy = Crash(kRecoveryProgram.NewWork);
+    const std::vector<std::string> before = Files();
+    const fs::file_time_type when = fs::last_write_time(CopyOf(crashed_));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("XDG_STATE_HOME", QString::fromStdString((root_ / "state").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((root_ / "config").string()));
+    env.insert("M63_RECOVERY_INTERVAL_MS", "10");
+    const QStringList runs[] = {
+        {"--compile", QString::fromStdString(file.string()), "-o",
+         QString::fromStdString((root_ / "image.bin").string())},
+        {"--download", QString::fromStdString((root_ / "missing.bin").string())},
+    };
+    for (const QStringList& args : runs) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString::fromLatin1(kRecoveryProgram.Binary), args);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const std::string err = p.readAllStandardError().toStdString();
+        EXPECT_EQ(err.find(U8(u8"恢复")), std::string::npos) << err;
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(fs::last_write_time(CopyOf(crashed_)), when);
+        EXPECT_FALSE(fs::exists(folder_ / "damaged"));
+    }
+}
+
+TEST_F(RecoveryProcessTest, ASecondInstanceIsToldAndCannotOverwriteTheFirstsSaveSilently) {
+    const fs::path file = SavedProject();
+    const QStringList args = {QString::fromStdString(file.string())};
+    ProgramRun a(root_, "a",
+                 std::string("mark:a-open,await:b-open,") + kRecoveryProgram.Edit +
+                     ",save,dump,mark:a-saved,await:b-done",
+                 "", args);
+    ASSERT_TRUE(a.Done(0));
+    ProgramRun b(root_, "b",
+                 std::string("mark:b-open,await:a-saved,") + kRecoveryProgram.Edit + "," +
+                     kRecoveryProgram.Edit + ",save,dump,mark:b-done",
+                 U8(u8"是,否"), args);
+    ASSERT_TRUE(b.Done(6)) << b.Boxes() << a.Boxes();
+    const std::string boxes = b.Boxes();
+    const size_t told =
+        boxes.find(U8(u8"已在另一个程序窗口中打开（进程 ") + std::to_string(a.Pid()) + U8(u8"）"));
+    const size_t asked = boxes.find(U8(u8"已被其它程序修改"));
+    EXPECT_NE(told, std::string::npos) << boxes;
+    EXPECT_NE(asked, std::string::npos) << boxes;
+    EXPECT_LT(told, asked);
+    // The first instance's save stands; the second keeps its work unsaved.
+    EXPECT_SAME_BYTES(Read(file), a.Model());
+    EXPECT_FALSE(Read(file) == b.Model());
+    EXPECT_EQ(b.State(), "file=" + file.string() + "\nmodified=1\n");
+    EXPECT_EQ(a.Boxes(), "");
+}
+
+TEST_F(RecoveryProcessTest, AFileChangedOnDiskByAnotherProgramIsNoticedAtSave) {
+    const fs::path file = SavedProject();
+    ProgramRun a(root_, "a",
+                 std::string(kRecoveryProgram.Edit) + ",mark:edited,await:changed,save,dump",
+                 U8(u8"否"), {QString::fromStdString(file.string())});
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(root_ / "signals" / "edited"); }));
+    const std::string other = Read(file) + "changed by another program";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << other;
+    std::ofstream(root_ / "signals" / "changed").flush();
+    ASSERT_TRUE(a.Done(4)) << a.Boxes();
+    EXPECT_NE(a.Boxes().find(U8(u8"已被其它程序修改")), std::string::npos) << a.Boxes();
+    EXPECT_NE(a.Boxes().find(file.string()), std::string::npos);
+    EXPECT_SAME_BYTES(Read(file), other);
+    EXPECT_EQ(a.State(), "file=" + file.string() + "\nmodified=1\n");
+}
+
+} // namespace recoverytest

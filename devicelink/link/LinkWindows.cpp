@@ -87,8 +87,8 @@ std::vector<AnsiString> DeviceOpenFailureLines() {
         return {AnsiString(DeviceInUseText) + ": " + named};
     case ERROR_ACCESS_DENIED:
         return {AnsiString("没有权限打开设备 ") + named +
-                "：请把它的 id 加入 udev 规则文件 (/usr/lib/udev/rules.d/70-m63-panel.rules)，"
-                "然后重新插上设备"};
+                "：请按 /usr/lib/udev/rules.d/70-m63-panel.rules 中的说明把它的 id 加入 udev "
+                "规则，然后重新插上设备"};
     default:
         break;
     }

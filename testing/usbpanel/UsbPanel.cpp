@@ -538,13 +538,4 @@ void Bench::Unplug(Panel* panel) {
     impl_->unplugged.push_back(panel);
 }
 
-void Bench::DenyAccess(Panel* panel) {
-    impl_->Run([&] {
-        gchar* root = umockdev_testbed_get_root_dir(impl_->testbed);
-        const std::string path = std::string(root) + panel->node_;
-        g_free(root);
-        ::chmod(path.c_str(), 0);
-    });
-}
-
 } // namespace usbpanel

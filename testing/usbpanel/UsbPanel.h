@@ -69,8 +69,6 @@ public:
     // Unplugs: the "remove" event, waiting transfers end with ESHUTDOWN and every later
     // request with ENODEV.
     void Unplug(Panel* panel);
-    // A plain device node the user may not open (mode 0, owned by root).
-    void DenyAccess(Panel* panel);
     const std::string& Error() const { return error_; }
 
     struct Impl;

@@ -7,6 +7,10 @@
 #include "DownloadSession.h"
 #include "FileApi.h"
 #include "Gbk.h"
+#include "Irlearn.h"
+#include "MainThread.h"
+#include "RealEvents.h"
+#include "Zrdown.h"
 #include "LinkWindows.h"
 #include "ProjectGlobals.h"
 #include "Registry.h"
@@ -18,6 +22,7 @@
 #include "ZRComm.h"
 #include "ProgramRun.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <algorithm>
@@ -442,6 +447,54 @@ TEST_F(UsbDownloadTest, APanelInUseByAnotherProgramIsRefusedAsInUse) {
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     // Free again once the first has finished.
     EXPECT_TRUE(OpenLines("usb:1a2b:3c4d").empty());
+}
+
+// The designer's download window and IR learning over the panel, as a user drives them.
+TEST_F(UsbDownloadTest, TheDesignerWindowDownloadsAndLearnsOverThePanel) {
+    auto windowDownload = [this]() {
+        Application->CreateForm(zrDown);
+        user::Click(zrDown->BitBtn1);
+        ASSERT_TRUE(DevicePipesOpen());
+        dialogs_.AnswerFileDialog(AnsiString(file_));
+        user::Click(zrDown->BitBtn3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((DownloadRunning || DownloadThread != nullptr) &&
+               std::chrono::steady_clock::now() < end) {
+            vcl::CheckSynchronize(2);
+            QCoreApplication::processEvents();
+        }
+        TStrings* memo = zrDown->Memo1->Lines();
+        EXPECT_EQ(memo->Strings(memo->Count() - 1), "Down Load Finish !");
+        delete zrDown;
+        zrDown = nullptr;
+    };
+    devicesim::Device folder("folder", root_);
+    ASSERT_TRUE(folder.Start());
+    windowDownload();
+    folder.Stop();
+    usbpanel::Panel& panel = Plug();
+    windowDownload();
+    EXPECT_EQ(Stored(panel.Device()), Stored(folder));
+    EXPECT_FALSE(DevicePipesOpen());
+
+    Application->CreateForm(IRLearnForm);
+    IRLearnForm->UpDown1->SetPosition(4);
+    IRLearnForm->Edit2->SetText("4");
+    IRLearnForm->IRNameInput->SetText("TV");
+    user::Click(IRLearnForm->BitBtn1);
+    IRLearnForm->Timer1Timer(IRLearnForm->Timer1);
+    IRLearnForm->Timer1Timer(IRLearnForm->Timer1);
+    EXPECT_EQ(IRLearnForm->CodeValid, 1);
+    const Bytes code = devicesim::DefaultIrCode();
+    EXPECT_NE(
+        IRLearnForm->CodeText.str().find(HexText(code.data(), static_cast<int>(code.size())).str()),
+        std::string::npos);
+    const std::vector<Bytes> requests = panel.Device().Requests();
+    EXPECT_EQ(requests.back(), (Bytes{0x01, 0x50}));
+    delete IRLearnForm;
+    IRLearnForm = nullptr;
+    CloseDevicePipes();
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "SetupApi.h"
 #include "UsbBus.h"
 #include "UsbDevice.h"
+#include "UsbBench.h"
 #include "UsbPanel.h"
 #include "ZRComm.h"
 #include "ProgramRun.h"
@@ -38,26 +39,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-usbpanel::Bench* bench = nullptr;
-
-// The bench must exist before libusb is first used.
-class BenchEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        bench = new usbpanel::Bench;
-        if (!bench->Usable()) {
-            std::printf("not under umockdev's preload library: skipped\n");
-            std::fflush(stdout);
-            std::_Exit(77);
-        }
-    }
-    void TearDown() override {
-        delete bench;
-        bench = nullptr;
-    }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new BenchEnvironment);
 
 constexpr DWORD LongTimeout = 5000;
 const Bytes HelloRequest = {0x02, 0x00, 0x00};

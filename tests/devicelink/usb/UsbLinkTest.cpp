@@ -11,6 +11,7 @@
 #include "MainThread.h"
 #include "RealEvents.h"
 #include "Zrdown.h"
+#include "Classes.h"
 #include "LinkWindows.h"
 #include "ProjectGlobals.h"
 #include "Registry.h"
@@ -476,6 +477,45 @@ TEST_F(UsbDownloadTest, TheDesignerWindowDownloadsAndLearnsOverThePanel) {
     IRLearnForm = nullptr;
     CloseDevicePipes();
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// Downloads over panels whose replies get seeded fates (spoiled, lost, late, doubled,
+// in pieces, refused, dead ...): a download that says it finished stored every block.
+TEST_F(UsbDownloadTest, SeededFatesNeverGiveAFalseFinish) {
+    SetLinkTimeScale(0.1); // 100 ms reply windows
+    const uint32_t fileSize = static_cast<uint32_t>(image_.size());
+    Bytes expected(32, 0xFF);
+    expected.insert(expected.end(), image_.begin() + DownloadHeaderSize, image_.end());
+    int finished = 0;
+    for (unsigned seed : {5u, 6u, 7u, 9u, 11u}) {
+        SCOPED_TRACE(seed);
+        usbpanel::Panel& panel = Plug();
+        panel.Device().SetTimeScale(0.1);
+        panel.Device().SetRandomFates(seed, 6, 1000);
+        OpenDevicePipes(PipeOpenPolicy::Designer);
+        ASSERT_TRUE(DevicePipesOpen());
+        TMemoryStream stream;
+        stream.WriteBuffer(image_.data(), static_cast<int>(image_.size()));
+        stream.SetPosition(DownloadHeaderSize);
+        std::vector<std::string> lines;
+        DownloadCallbacks callbacks;
+        callbacks.Status = [&](const AnsiString& l) { lines.push_back(l.str()); };
+        const DownloadOutcome outcome = RunDownload(stream, fileSize, false, callbacks);
+        CloseDevicePipes();
+        EXPECT_FALSE(panel.Device().Fates().empty());
+        if (outcome == DownloadOutcome::Finished) {
+            ++finished;
+            EXPECT_EQ(panel.Device().Memory(0, expected.size()), expected);
+            EXPECT_GE(panel.Device().EndCount(), 1);
+        } else {
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines.back(), "Download Fail !");
+        }
+        dialogs_.Clear();
+        Unplug(panel);
+    }
+    SetLinkTimeScale(1);
+    RecordProperty("finished", finished);
 }
 
 } // namespace

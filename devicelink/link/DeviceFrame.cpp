@@ -68,8 +68,12 @@ int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
         DWORD got = 0;
         if (ReadFile(ReadPipe, into, size, &got, nullptr))
             return static_cast<int>(got);
-        if (GetLastError() != ERROR_SEM_TIMEOUT)
+        if (GetLastError() != ERROR_SEM_TIMEOUT) {
+            // A USB device fails its transfers at once when unplugged.
+            if (!DevicePipesPresent())
+                deviceGone = true;
             return -1;
+        }
         if (milliseconds > 0 && !DevicePipesPresent()) {
             deviceGone = true;
             return -1;

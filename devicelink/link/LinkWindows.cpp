@@ -4,9 +4,11 @@
 
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Gbk.h"
 #include "ProgressBars.h"
 #include "StaticTexts.h"
 #include "StdCtrls.h"
+#include "UsbBus.h"
 #include "ZRComm.h"
 
 #include <cstdio>
@@ -61,7 +63,8 @@ bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, Pipe
                       DWORD timeout, const AnsiString& device) {
     OpenDevicePipes(policy, device);
     if (!DevicePipesOpen()) {
-        report(DeviceNotFoundText);
+        for (const AnsiString& line : DeviceOpenFailureLines())
+            report(line);
         return false;
     }
     static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
@@ -72,6 +75,39 @@ bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, Pipe
         CloseDevicePipes();
     }
     return true;
+}
+
+std::vector<AnsiString> DeviceOpenFailureLines() {
+    const AnsiString device = DevicePipesOpenDevice();
+    const std::string native = vcl::NativePath(device);
+    const AnsiString named = vcl::FromNativePath(
+        win32::IsUsbDevicePath(native) ? win32::DescribeUsbDevice(native) : native);
+    switch (DevicePipesOpenError()) {
+    case ERROR_BUSY:
+        return {AnsiString(DeviceInUseText) + ": " + named};
+    case ERROR_ACCESS_DENIED:
+        return {AnsiString("没有权限打开设备 ") + named +
+                "：请按 /usr/lib/udev/rules.d/70-m63-panel.rules 中的说明把它的 id 加入 udev "
+                "规则，然后重新插上设备"};
+    default:
+        break;
+    }
+    std::vector<AnsiString> lines = {DeviceNotFoundText};
+    if (!DevicePipesOpenProblem().empty())
+        lines.push_back(device + ": " + vcl::FromNativePath(DevicePipesOpenProblem()));
+    for (const win32::UsbDeviceInfo& d : win32::ScanUsbDevices(win32::PanelUsbIds())) {
+        const AnsiString id = win32::UsbIdText(d.id).c_str();
+        const AnsiString seen =
+            id + (d.name.empty() ? "" : " \"" + d.name + "\"") + " (" + d.node.c_str() + ")";
+        if (d.listed && !d.endpointProblem.empty())
+            lines.push_back(AnsiString("USB 设备 ") + seen +
+                            " 的端点不能用作面板的管道: " + d.endpointProblem.c_str());
+        else if (!d.listed && d.vendorSpecific)
+            lines.push_back(AnsiString("USB 设备 ") + seen +
+                            " 不在面板 id 列表中；如果它是面板，请把 " + id + " 加入 " +
+                            win32::UsbIdsVariable);
+    }
+    return lines;
 }
 
 AnsiString LinkFaultText(LinkFault fault, uint32_t address) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TForm;
 class TLabel;
@@ -24,6 +25,13 @@ class TStaticText;
 
 inline const char* const DeviceNotFoundText =
     "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+// The device is there but another download or learning session uses it.
+inline const char* const DeviceInUseText =
+    "设备正在使用中（另一个下载或学习正在使用它），请等它结束后再试";
+// What the log says when the pipes did not open: the device in use or not permitted
+// (with the device), or not found, then a line for each USB device seen that is not
+// on the panel id list or whose endpoints do not fit.
+std::vector<AnsiString> DeviceOpenFailureLines();
 // Shown while a download waits for the device past one reply window.
 inline const char* const LinkWaitText = "正在等待设备应答...";
 

@@ -1,6 +1,7 @@
 #include "UsbDevice.h"
 #include "FileApi.h"
 #include "Gbk.h"
+#include "UsbBus.h"
 
 #include <cstddef>
 #include <cstring>
@@ -19,6 +20,10 @@ constexpr int PipeNameLength = 6;
 
 // The device path of the last pipe opened.
 AnsiString pipeDevice;
+// Why the last pipe did not open, and on which device.
+DWORD openError = ERROR_SUCCESS;
+AnsiString openDevice;
+std::string openProblem;
 
 HANDLE OpenForReadWrite(const AnsiString& path) {
     return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -85,15 +90,22 @@ bool UsbDevicePresent(const GUID& classGuid, AnsiString& path) {
 
 HANDLE OpenUsbPipe(const char* name) {
     AnsiString device;
-    if (!UsbDevicePresent(DeviceInterfaceGuid, device))
+    if (!UsbDevicePresent(DeviceInterfaceGuid, device)) {
+        openError = ERROR_FILE_NOT_FOUND;
+        openDevice = AnsiString();
         return INVALID_HANDLE_VALUE;
+    }
     return OpenUsbPipeAt(device, name);
 }
 
 HANDLE OpenUsbPipeAt(const AnsiString& device, const char* name) {
     const HANDLE pipe = OpenForReadWrite(device + "\\" + name);
-    if (pipe != INVALID_HANDLE_VALUE)
+    if (pipe != INVALID_HANDLE_VALUE) {
         pipeDevice = device;
+    } else {
+        openError = GetLastError();
+        openDevice = device;
+    }
     return pipe;
 }
 
@@ -110,7 +122,11 @@ bool DevicePipesOpen() {
 }
 
 bool DevicePipesPresent() {
-    return pipeDevice.IsEmpty() || win32::IsUsbDeviceFolder(vcl::NativePath(pipeDevice));
+    if (pipeDevice.IsEmpty())
+        return true;
+    const std::string native = vcl::NativePath(pipeDevice);
+    return win32::IsUsbDevicePath(native) ? win32::UsbDevicePathPresent(native)
+                                          : win32::IsUsbDeviceFolder(native);
 }
 
 void CloseDevicePipes() {
@@ -124,9 +140,24 @@ void CloseDevicePipes() {
     }
 }
 
+DWORD DevicePipesOpenError() {
+    return openError;
+}
+
+AnsiString DevicePipesOpenDevice() {
+    return openDevice;
+}
+
+std::string DevicePipesOpenProblem() {
+    return openProblem;
+}
+
 void OpenDevicePipesWith(PipeOpenPolicy policy, const std::function<HANDLE()>& openWrite,
                          const std::function<HANDLE()>& openRead) {
     pipeDevice = AnsiString();
+    openError = ERROR_SUCCESS;
+    openDevice = AnsiString();
+    openProblem.clear();
     if (policy == PipeOpenPolicy::ScriptTool) {
         TryOpen(WritePipe, openWrite, 1);
         TryOpen(ReadPipe, openRead, 1);
@@ -144,7 +175,21 @@ void OpenDevicePipes(PipeOpenPolicy policy, const AnsiString& device) {
         OpenDevicePipesWith(policy, OpenWritePipe, OpenReadPipe);
         return;
     }
+    AnsiString path = device;
+    std::string problem;
+    if (win32::IsUsbSelector(device.c_str())) {
+        std::optional<std::string> node = win32::ResolveUsbSelector(device.c_str(), &problem);
+        if (!node) {
+            OpenDevicePipesWith(
+                policy, [] { return INVALID_HANDLE_VALUE; }, [] { return INVALID_HANDLE_VALUE; });
+            openError = ERROR_FILE_NOT_FOUND;
+            openDevice = device;
+            openProblem = problem;
+            return;
+        }
+        path = vcl::FromNativePath(*node);
+    }
     OpenDevicePipesWith(
-        policy, [&] { return OpenUsbPipeAt(device, win32::UsbWritePipeName); },
-        [&] { return OpenUsbPipeAt(device, win32::UsbReadPipeName); });
+        policy, [&] { return OpenUsbPipeAt(path, win32::UsbWritePipeName); },
+        [&] { return OpenUsbPipeAt(path, win32::UsbReadPipeName); });
 }

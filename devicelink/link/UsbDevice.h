@@ -6,6 +6,7 @@
 #include "WinTypes.h"
 
 #include <functional>
+#include <string>
 
 // {8E120C45-4968-4188-BA19-9A82361C8FA8}
 extern const GUID DeviceInterfaceGuid;
@@ -35,12 +36,20 @@ HANDLE OpenUsbPipeAt(const AnsiString& device, const char* name);
 HANDLE OpenWritePipe();
 HANDLE OpenReadPipe();
 void CloseDevicePipes();
+// Why the last opening of the pipes failed (GetLastError of the failed open:
+// ERROR_BUSY when another download or learning session uses the device) and the
+// device path it failed on (empty when no device was found).
+DWORD DevicePipesOpenError();
+AnsiString DevicePipesOpenDevice();
+// Why a device chosen as "usb:..." was not found (ASCII), or "".
+std::string DevicePipesOpenProblem();
 
 // How often each program tries a pipe: the designer up to 4 and then 8 more times,
 // the script tool once.
 enum class PipeOpenPolicy { Designer, ScriptTool };
 // Closes both pipes, then opens WritePipe and ReadPipe with the policy's tries: of
-// the device found, or of the device folder given.
+// the device found, or of the device given (a device folder or path, or a USB device
+// as "usb:VVVV:PPPP" or "usb:BUS:ADDRESS").
 void OpenDevicePipes(PipeOpenPolicy policy, const AnsiString& device = AnsiString());
 // The policy's tries with the given openers, their results kept in WritePipe and
 // ReadPipe (OpenDevicePipes passes OpenWritePipe and OpenReadPipe).

@@ -268,7 +268,8 @@ void TIRLearnForm::BuildLearnedCode() {
 void TIRLearnForm::BitBtn1Click(TObject*) {
     OpenDevicePipes(PipeOpenPolicy::Designer);
     if (!DevicePipesOpen()) {
-        IRPrompt->Lines()->Add(DeviceNotFoundText);
+        for (const AnsiString& line : DeviceOpenFailureLines())
+            IRPrompt->Lines()->Add(line);
         return;
     }
     UpdateLearnButtons(1);

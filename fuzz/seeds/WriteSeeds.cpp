@@ -29,6 +29,8 @@
 #include "Prontoccf.h"
 #include "sberr.h"
 
+#include "UsbBus.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -317,6 +319,13 @@ void RegistrySeeds() {
     Put("registry", "store", FileBytes(vcl::RegistryFile(HKEY_CURRENT_USER)));
 }
 
+void UsbIdSeeds() {
+    const std::string one = win32::UsbIdText({0x1A2B, 0x3C4D});
+    const std::string list = " 1a2b:3c4d, FFFF:0000,";
+    Put("usb_ids", "one", Bytes(one.begin(), one.end()));
+    Put("usb_ids", "list", Bytes(list.begin(), list.end()));
+}
+
 const char* const kScripts[] = {
     "A = 1\nB = A + 2 * 3\nPRINT A, B\nEND\n",
     "FOR I = 1 TO 3\nIF I == 2\nA = 1\nELSE\nB = 1\nENDIF\nNEXT\n",
@@ -579,6 +588,7 @@ int main(int argc, char** argv) {
     BitmapStreamSeeds();
     PictureSeeds();
     RegistrySeeds();
+    UsbIdSeeds();
     ScriptAndDownloadSeeds();
     LinkSeeds();
     CodeLibrarySeeds();

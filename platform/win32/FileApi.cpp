@@ -2,13 +2,17 @@
 #include "HandleTable.h"
 #include "SerialPort.h"
 #include "SetupApi.h"
+#include "UsbBus.h"
 #include "../vcl/Gbk.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,12 +45,49 @@ private:
     int fd_;
 };
 
+// A device folder locked for this process: one download or learning session uses a
+// device at a time, across processes. The pipes of one device opened here share it.
+class FolderClaim {
+public:
+    explicit FolderClaim(int fd) : fd_(fd) {}
+
+private:
+    FileDescriptor fd_; // the lock goes with the descriptor
+};
+
+std::mutex g_claimMutex;
+std::map<std::string, std::weak_ptr<FolderClaim>> g_claims;
+
+// The claim on the folder, or null with ERROR_BUSY when another process holds it.
+std::shared_ptr<FolderClaim> ClaimFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_claimMutex);
+    for (auto it = g_claims.begin(); it != g_claims.end();)
+        it = it->second.expired() ? g_claims.erase(it) : std::next(it);
+    if (auto held = g_claims[folder].lock())
+        return held;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED
+                                                       : ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        SetLastError(ERROR_BUSY);
+        return nullptr;
+    }
+    auto claim = std::make_shared<FolderClaim>(fd);
+    g_claims[folder] = claim;
+    return claim;
+}
+
 // One pipe of a USB device. The FIFO is held open for reading and writing, so that
 // the device coming or going never blocks an open, never ends a read and never
 // raises SIGPIPE; every wait is bounded by the pipe's time-out.
-class DevicePipe : public win32::KernelObject {
+class DevicePipe : public win32::TimedPipe {
 public:
-    DevicePipe(int fd, DWORD access) : fd_(fd), access_(access) {}
+    DevicePipe(int fd, DWORD access, std::shared_ptr<FolderClaim> claim)
+        : fd_(fd), access_(access), claim_(std::move(claim)) {}
 
     BOOL Read(void* buffer, DWORD count, DWORD* read) override {
         *read = 0;
@@ -68,7 +109,7 @@ public:
                         [&](size_t n) { return ::write(fd_.get(), buffer, n); });
     }
 
-    void SetTimeout(DWORD ms) { timeout_.store(ms); }
+    void SetTimeout(DWORD ms) override { timeout_.store(ms); }
 
 private:
     template <class Op> BOOL Transfer(short event, DWORD count, DWORD* moved, Op op) {
@@ -100,6 +141,7 @@ private:
 
     FileDescriptor fd_;
     DWORD access_;
+    std::shared_ptr<FolderClaim> claim_;
     std::atomic<DWORD> timeout_{INFINITE};
 };
 
@@ -132,6 +174,11 @@ DWORD ErrorFromErrno(int e) {
 }
 
 HANDLE OpenDevicePipe(const std::string& path, DWORD access) {
+    const size_t slash = path.rfind('/');
+    std::shared_ptr<FolderClaim> claim =
+        ClaimFolder(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    if (!claim)
+        return INVALID_HANDLE_VALUE;
     int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return Fail(ErrorFromErrno(errno));
@@ -140,7 +187,7 @@ HANDLE OpenDevicePipe(const std::string& path, DWORD access) {
         ::close(fd);
         return Fail(ERROR_ACCESS_DENIED);
     }
-    return win32::AddHandle(std::make_shared<DevicePipe>(fd, access));
+    return win32::AddHandle(std::make_shared<DevicePipe>(fd, access, std::move(claim)));
 }
 
 HANDLE OpenDeviceInterface(const std::string& path) {
@@ -161,6 +208,21 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
     if (std::optional<std::string> port = win32::SerialPortPath(fileName))
         return win32::OpenSerialPort(*port, desiredAccess, creationDisposition);
     std::string path = vcl::NativePath(fileName);
+    if (win32::IsUsbDevicePath(path)) {
+        if (creationDisposition != OPEN_EXISTING)
+            return Fail(ERROR_INVALID_PARAMETER);
+        int pipe = -1;
+        for (int i : {0, 1}) {
+            const std::string suffix =
+                std::string("/") + (i == 0 ? win32::UsbWritePipeName : win32::UsbReadPipeName);
+            if (path.size() > suffix.size() &&
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                pipe = i;
+                path.resize(path.size() - suffix.size());
+            }
+        }
+        return win32::OpenUsbDevice(path, pipe, desiredAccess);
+    }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return Fail(ErrorFromErrno(errno));
@@ -216,7 +278,7 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 BOOL SetPipeTimeout(HANDLE pipe, DWORD milliseconds) {
-    std::shared_ptr<DevicePipe> p = win32::FindHandleOf<DevicePipe>(pipe);
+    std::shared_ptr<win32::TimedPipe> p = win32::FindHandleOf<win32::TimedPipe>(pipe);
     if (!p) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -6,6 +6,8 @@
 #include "LastError.h"
 #include "WinTypes.h"
 
+// A device pipe claims its device: while a pipe of it is open in this process, opening
+// one in another process fails with ERROR_BUSY.
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);

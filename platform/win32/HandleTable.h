@@ -17,6 +17,12 @@ public:
     virtual BOOL Write(const void* buffer, DWORD count, DWORD* written);
 };
 
+// A device pipe: its reads and writes wait at most its time-out (SetPipeTimeout).
+class TimedPipe : public KernelObject {
+public:
+    virtual void SetTimeout(DWORD milliseconds) = 0;
+};
+
 // Registers an open object and returns its handle. Handles are never null, never
 // INVALID_HANDLE_VALUE and never given out twice.
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);

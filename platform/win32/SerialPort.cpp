@@ -8,11 +8,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -309,6 +312,83 @@ std::shared_ptr<SerialPort> Port(HANDLE file) {
 
 } // namespace
 
+namespace {
+
+std::mutex g_rootsMutex;
+std::string g_devRoot = "/dev";
+std::string g_sysRoot = "/sys";
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir))
+            if (e->d_name[0] != '.')
+                names.emplace_back(e->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// "ttyUSB10" after "ttyUSB9".
+bool ByNumber(const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// The kernel's UART type of an on-board port; 0 when the port has none.
+bool HasUart(const std::string& sys, const std::string& name) {
+    std::ifstream in(sys + "/class/tty/" + name + "/type");
+    int type = 0;
+    return static_cast<bool>(in >> type) && type != 0;
+}
+
+} // namespace
+
+void win32::SetSerialPortRoots(const std::string& dev, const std::string& sys) {
+    std::lock_guard<std::mutex> lock(g_rootsMutex);
+    g_devRoot = dev;
+    g_sysRoot = sys;
+}
+
+std::vector<std::string> win32::MachineSerialPorts() {
+    std::string dev, sys;
+    {
+        std::lock_guard<std::mutex> lock(g_rootsMutex);
+        dev = g_devRoot;
+        sys = g_sysRoot;
+    }
+    std::vector<std::string> ports;
+    std::vector<std::string> named; // the devices the links name
+    const std::string byId = dev + "/serial/by-id";
+    std::vector<std::string> links = Entries(byId);
+    std::sort(links.begin(), links.end());
+    for (const std::string& link : links) {
+        const std::string path = byId + "/" + link;
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        target[n] = '\0';
+        const std::string base = std::string(target).substr(std::string(target).rfind('/') + 1);
+        named.push_back(base);
+        ports.push_back(path);
+    }
+    std::vector<std::string> all = Entries(dev);
+    for (const char* prefix : {"ttyUSB", "ttyACM", "ttyS"}) {
+        std::vector<std::string> group;
+        for (const std::string& name : all)
+            if (name.rfind(prefix, 0) == 0 && name.size() > std::strlen(prefix) &&
+                std::all_of(name.begin() + static_cast<long>(std::strlen(prefix)), name.end(),
+                            ::isdigit) &&
+                std::find(named.begin(), named.end(), name) == named.end())
+                group.push_back(name);
+        std::sort(group.begin(), group.end(), ByNumber);
+        for (const std::string& name : group)
+            if (std::strcmp(prefix, "ttyS") != 0 || HasUart(sys, name))
+                ports.push_back(dev + "/" + name);
+    }
+    return ports;
+}
+
 std::optional<std::string> win32::SerialPortPath(const char* name) {
     if (name == nullptr || std::strlen(name) != 4 || ::strncasecmp(name, "COM", 3) != 0 ||
         name[3] < '1' || name[3] > '8')
@@ -317,7 +397,9 @@ std::optional<std::string> win32::SerialPortPath(const char* name) {
     const char* path = std::getenv(setting.c_str());
     if (path != nullptr && *path != '\0')
         return std::string(path);
-    return std::string("/dev/ttyS") + char(name[3] - 1);
+    const std::vector<std::string> ports = MachineSerialPorts();
+    const size_t index = static_cast<size_t>(name[3] - '1');
+    return index < ports.size() ? ports[index] : std::string();
 }
 
 HANDLE win32::OpenSerialPort(const std::string& path, DWORD desiredAccess,
@@ -330,8 +412,10 @@ HANDLE win32::OpenSerialPort(const std::string& path, DWORD desiredAccess,
     flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     int fd = ::open(path.c_str(), flags);
     if (fd < 0)
-        return SerialPortFail(errno == ENOENT || errno == ENXIO || errno == ENODEV ? ERROR_FILE_NOT_FOUND
-                                                                         : ERROR_ACCESS_DENIED);
+        return SerialPortFail(errno == ENOENT || errno == ENXIO || errno == ENODEV
+                                  ? ERROR_FILE_NOT_FOUND
+                              : errno == EBUSY ? ERROR_BUSY
+                                               : ERROR_ACCESS_DENIED);
     if (!::isatty(fd)) {
         ::close(fd);
         return SerialPortFail(ERROR_ACCESS_DENIED);
@@ -339,7 +423,7 @@ HANDLE win32::OpenSerialPort(const std::string& path, DWORD desiredAccess,
     // No sharing: a port in use by this or another program is refused.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         ::close(fd);
-        return SerialPortFail(ERROR_ACCESS_DENIED);
+        return SerialPortFail(ERROR_BUSY);
     }
     return win32::AddHandle(std::make_shared<SerialPort>(fd, desiredAccess));
 }

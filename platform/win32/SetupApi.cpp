@@ -1,4 +1,5 @@
 #include "SetupApi.h"
+#include "UsbBus.h"
 #include "../vcl/Gbk.h"
 
 #include <algorithm>
@@ -111,6 +112,9 @@ HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR, HWND, DWORD flags) {
                 set->paths.push_back(path);
         }
     }
+    // Then the panels on the USB bus.
+    for (const std::string& node : win32::UsbPanelPaths())
+        set->paths.push_back(vcl::FromNativePath(node));
     std::lock_guard<std::mutex> lock(g_setupApiMutex);
     g_sets.insert(set);
     return set;

@@ -1,6 +1,8 @@
 // The device set-up calls over device folders:
 //   <root>/<interface class GUID>/<device>/PIPE00 and PIPE01 (FIFOs)
 // <root> is $M63_USB_ROOT, else $XDG_RUNTIME_DIR/m63-usb, else /tmp/m63-usb-<uid>.
+// After the folders come the panels on the USB bus (UsbBus.h), whose device path is
+// their node.
 // The device path of an interface is its folder; CreateFileA opens the folder as the
 // device and "<device path>\PIPE00" as the pipe.
 #pragma once

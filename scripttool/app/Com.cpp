@@ -15,6 +15,7 @@ constexpr int RetryZeros = 300;
 constexpr int QueueSize = 1024;
 
 bool portLost = false;
+DWORD openError = ERROR_SUCCESS;
 
 bool WriteZeros(int count) {
     static const uint8_t zeros[RetryZeros] = {};
@@ -26,10 +27,15 @@ bool LearnerPortLost() {
     return portLost;
 }
 
+DWORD LearnerOpenError() {
+    return openError;
+}
+
 bool ZRComm::Open(const char* portName, DWORD baudRate) {
     portLost = false;
     Handle = CreateFileA(portName != nullptr ? portName : "", GENERIC_READ | GENERIC_WRITE, 0,
                          nullptr, OPEN_EXISTING, 0, nullptr);
+    openError = Handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (Handle != INVALID_HANDLE_VALUE && Handle != nullptr) {
         if (SetupPort(baudRate) && Probe()) {
             State = 0;

@@ -22,3 +22,6 @@ bool ir_learn_request(std::span<const uint8_t> request, int replyLength, DWORD t
 // True when the last exchange of MyComm failed because the port itself did (hung
 // up, or a read or write error of the device), not merely for want of a reply.
 bool LearnerPortLost();
+// Why the last ZRComm::Open failed to open its port (GetLastError of the open:
+// ERROR_BUSY, ERROR_ACCESS_DENIED ...), ERROR_SUCCESS when the port opened.
+DWORD LearnerOpenError();

@@ -4,6 +4,9 @@
 #include "IrLibraryFile.h"
 #include "LinkWindows.h"
 
+#include "Gbk.h"
+#include "SerialPort.h"
+
 #include <cstring>
 
 TIRLearnForm* IRLearnForm = nullptr;
@@ -79,8 +82,12 @@ void TIRLearnForm::FormCreate(TObject*) {
     Button7->SetCaption("确  认");
     Button8->SetCaption("取  消");
     Button9->SetCaption("保存文件");
-    for (const char* name : PortNames)
-        ComboBox1->Items()->Add(name);
+    // Each name with the device it stands for.
+    for (const char* name : PortNames) {
+        const std::string path = win32::SerialPortPath(name).value_or("");
+        ComboBox1->Items()->Add(path.empty() ? AnsiString(name)
+                                             : AnsiString(name) + "  " + vcl::FromNativePath(path));
+    }
     ComboBox1->SetText("COM1");
 }
 
@@ -150,7 +157,10 @@ void TIRLearnForm::Button1Click(TObject*) {
     CodeValid = 0;
     if (PortOpen())
         MyComm.Close();
-    AnsiString port = ComboBox1->Text();
+    // The name before the device path a choice shows.
+    AnsiString port = ComboBox1->Text().Trim();
+    if (const int blank = port.Pos(" "); blank > 0)
+        port = port.SubString(1, blank - 1);
     bool known = false;
     for (const char* name : PortNames)
         known = known || port == name;
@@ -160,9 +170,17 @@ void TIRLearnForm::Button1Click(TObject*) {
     }
     if (MyComm.Open(port.c_str(), LearnerBaudRate))
         IRPrompt->Lines()->Add("设备连接到 " + port);
-    if (!PortOpen())
+    if (!PortOpen()) {
+        const AnsiString device =
+            port + " (" + vcl::FromNativePath(win32::SerialPortPath(port.c_str()).value_or("")) +
+            ")";
+        if (LearnerOpenError() == ERROR_BUSY)
+            IRPrompt->Lines()->Add("串口 " + device + " 正被其他程序使用，请先关闭那个程序");
+        else if (LearnerOpenError() == ERROR_ACCESS_DENIED)
+            IRPrompt->Lines()->Add("没有权限打开串口 " + device +
+                                   "：请把用户加入 dialout 组，重新登录后再试");
         Prompt(NoPort);
-    else
+    } else
         SetLearnState(1);
 }
 

@@ -3,9 +3,13 @@
 #include "LinkFixture.h"
 
 #include "Gbk.h"
+#include "LinkWindows.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -331,4 +335,70 @@ TEST_F(UsbDeviceTest, MissingPathIsFileNotFound) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(CreateFileA("", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
+}
+
+// --- one download or learning session per device
+
+namespace {
+
+// Another process's claim on a device folder: a lock of its own open of the folder.
+class ForeignClaim {
+public:
+    explicit ForeignClaim(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~ForeignClaim() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ForeignClaim(const ForeignClaim&) = delete;
+    ForeignClaim& operator=(const ForeignClaim&) = delete;
+    bool Take() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+TEST_F(UsbDeviceTest, DeviceClaimedElsewhereIsRefusedAsInUse) {
+    devicesim::Device& device = StartDevice();
+    ForeignClaim other(device.Folder());
+    ASSERT_TRUE(other.Take());
+    for (PipeOpenPolicy policy : {PipeOpenPolicy::Designer, PipeOpenPolicy::ScriptTool}) {
+        std::vector<AnsiString> lines;
+        EXPECT_FALSE(OpenDownloadLink([&](const AnsiString& l) { lines.push_back(l); }, policy,
+                                      LongTimeout));
+        EXPECT_FALSE(PipesOpen());
+        EXPECT_EQ(DevicePipesOpenError(), DWORD(ERROR_BUSY));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].Pos(DeviceInUseText), 1) << lines[0].c_str();
+        EXPECT_NE(lines[0].Pos(vcl::FromNativePath(device.Folder())), 0);
+    }
+    // Nothing was sent to the device.
+    EXPECT_EQ(device.RequestCount(), 0u);
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+TEST_F(UsbDeviceTest, OpenPipesHoldTheDeviceUntilClosed) {
+    devicesim::Device& device = StartDevice();
+    OpenPipes();
+    {
+        ForeignClaim other(device.Folder());
+        EXPECT_FALSE(other.Take());
+    }
+    // Both pipes of this process share the claim; a new opening here takes it again.
+    OpenDevicePipes(PipeOpenPolicy::Designer);
+    ASSERT_TRUE(PipesOpen());
+    EXPECT_TRUE(Transact(HelloRequest, 7, LongTimeout));
+    CloseDevicePipes();
+    ForeignClaim after(device.Folder());
+    EXPECT_TRUE(after.Take());
+}
+
+TEST_F(UsbDeviceTest, NoDeviceIsStillSaidAsNotFound) {
+    std::vector<AnsiString> lines;
+    OpenDownloadLink([&](const AnsiString& l) { lines.push_back(l); }, PipeOpenPolicy::Designer,
+                     LongTimeout);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], AnsiString(DeviceNotFoundText));
 }

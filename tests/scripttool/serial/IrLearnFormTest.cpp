@@ -4,9 +4,11 @@
 #include "IrSerialLearn.h"
 
 #include "Com.h"
+#include "FileApi.h"
 #include "IrLibraryFile.h"
 #include "ScriptedDialogs.h"
 #include "SerialLearner.h"
+#include "SerialPort.h"
 #include "Unit1.h"
 
 #include <QCoreApplication>
@@ -49,6 +51,11 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(learner.PortPath().empty()) << learner.Error();
         setenv("M63_COM1", learner.PortPath().c_str(), 1);
+        // A machine without serial ports of its own: COM2 to COM8 name none.
+        char tmpl[] = "/tmp/m63-noports-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        noPorts = tmpl;
+        win32::SetSerialPortRoots(noPorts, noPorts);
         learner.SetCode(LearnerCode());
         new TMainForm(nullptr);
         Application->CreateForm(IRLearnForm);
@@ -62,6 +69,9 @@ protected:
         delete MainForm;
         QCoreApplication::processEvents();
         unsetenv("M63_COM1");
+        win32::SetSerialPortRoots("/dev", "/sys");
+        std::error_code ec;
+        fs::remove_all(noPorts, ec);
     }
     std::vector<std::string> Prompt() {
         std::vector<std::string> lines;
@@ -99,6 +109,7 @@ protected:
     Learner learner;
     ScriptedDialogs dialogs;
     TIRLearnForm* f = nullptr;
+    std::string noPorts;
 };
 
 TEST_F(IrLearnFormTest, PreparedDialog) {
@@ -110,6 +121,8 @@ TEST_F(IrLearnFormTest, PreparedDialog) {
     EXPECT_EQ(Buttons(), "10000110");
     EXPECT_EQ(f->ComboBox1->Text(), "COM1");
     ASSERT_EQ(f->ComboBox1->Items()->Count(), 8);
+    // Each choice shows the device it stands for.
+    EXPECT_EQ(f->ComboBox1->Items()->Strings(0).str(), "COM1  " + learner.PortPath());
     EXPECT_EQ(f->ComboBox1->Items()->Strings(7), "COM8");
     EXPECT_FALSE(f->Button4->Visible());
     EXPECT_EQ(f->Timer1->Interval(), 1000u);
@@ -310,3 +323,31 @@ TEST_F(IrLearnFormTest, Screenshot) {
     f->Hide();
 }
 } // namespace
+
+// A choice as the list shows it opens its port; a port another program holds is said to
+// be in use, one that is not there only that there is no port.
+TEST_F(IrLearnFormTest, APortInUseIsSaidToBeInUse) {
+    f->ComboBox1->SetText(f->ComboBox1->Items()->Strings(0));
+    HANDLE other = CreateFileA(learner.PortPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    f->Button1Click(nullptr);
+    EXPECT_EQ(MyComm.State, 2);
+    std::vector<std::string> lines = Prompt();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "串口 COM1 (" + learner.PortPath() + ") 正被其他程序使用，请先关闭那个程序");
+    EXPECT_EQ(lines.back(), NoPort);
+    CloseHandle(other);
+    f->Button1Click(nullptr);
+    EXPECT_EQ(MyComm.State, 0);
+    EXPECT_EQ(LastPrompt(), "设备连接到 COM1");
+
+    f->Button2Click(nullptr);
+    const size_t before = Prompt().size();
+    f->ComboBox1->SetText("COM5");
+    f->Button1Click(nullptr);
+    EXPECT_EQ(MyComm.State, 2);
+    EXPECT_EQ(Prompt().size(), before + 1);
+    EXPECT_EQ(LastPrompt(), NoPort);
+}

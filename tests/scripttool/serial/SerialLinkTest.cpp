@@ -9,6 +9,9 @@
 #include "SerialPort.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -42,25 +45,98 @@ std::vector<std::string> Describe(const std::vector<seriallearner::Event>& event
     return out;
 }
 
+// A /dev and a /sys of a machine's own, in a private folder.
+class FakeMachine {
+public:
+    FakeMachine() {
+        char tmpl[] = "/tmp/m63-machine-XXXXXX";
+        if (mkdtemp(tmpl) != nullptr)
+            root_ = tmpl;
+        std::filesystem::create_directories(Dev() + "/serial/by-id");
+        win32::SetSerialPortRoots(Dev(), Sys());
+    }
+    ~FakeMachine() {
+        win32::SetSerialPortRoots("/dev", "/sys");
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    std::string Dev() const { return root_ + "/dev"; }
+    std::string Sys() const { return root_ + "/sys"; }
+    void Node(const std::string& name) const { std::ofstream(Dev() + "/" + name).put('\0'); }
+    void Link(const std::string& name, const std::string& target) const {
+        std::filesystem::create_symlink(target, Dev() + "/serial/by-id/" + name);
+    }
+    void UartType(const std::string& name, const char* type) const {
+        std::filesystem::create_directories(Sys() + "/class/tty/" + name);
+        std::ofstream(Sys() + "/class/tty/" + name + "/type") << type << "\n";
+    }
+
+private:
+    std::string root_;
+};
+
 TEST(SerialPortNames, ComNamesMapToTheirSettings) {
+    FakeMachine machine;
+    machine.Node("ttyS0");
+    machine.Node("ttyS1");
+    machine.UartType("ttyS0", "4");
+    machine.UartType("ttyS1", "4");
     setenv("M63_COM2", "/dev/pts/77", 1);
+    unsetenv("M63_COM1");
     unsetenv("M63_COM3");
+    // Without a setting, COMn is the machine's n-th port ("" when it has fewer).
     struct Case {
         const char* name;
-        const char* path;
+        std::optional<std::string> path;
     } cases[] = {
-        {"COM2", "/dev/pts/77"}, {"com2", "/dev/pts/77"}, {"COM3", "/dev/ttyS2"},
-        {"COM8", "/dev/ttyS7"},  {"COM1x", nullptr},      {"COM9", nullptr},
-        {"COM0", nullptr},       {"COM", nullptr},        {"/dev/ttyS0", nullptr},
+        {"COM2", "/dev/pts/77"},
+        {"com2", "/dev/pts/77"},
+        {"COM1", machine.Dev() + "/ttyS0"},
+        {"COM3", ""},
+        {"COM8", ""},
+        {"COM1x", std::nullopt},
+        {"COM9", std::nullopt},
+        {"COM0", std::nullopt},
+        {"COM", std::nullopt},
+        {"/dev/ttyS0", std::nullopt},
     };
-    for (const Case& c : cases) {
-        std::optional<std::string> path = win32::SerialPortPath(c.name);
-        if (c.path == nullptr)
-            EXPECT_FALSE(path.has_value()) << c.name;
-        else
-            EXPECT_EQ(path.value_or(""), c.path) << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(win32::SerialPortPath(c.name), c.path) << c.name;
     unsetenv("M63_COM2");
+    EXPECT_EQ(win32::SerialPortPath("COM2").value_or("?"), machine.Dev() + "/ttyS1");
+}
+
+// USB adapters first (the by-id links by name, then the devices they do not name by
+// number), then the on-board ports that have a UART.
+TEST(SerialPortNames, TheMachinesPortsComeInAStableOrder) {
+    FakeMachine machine;
+    for (const char* node : {"ttyUSB0", "ttyUSB1", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttyACM1",
+                             "ttyS0", "ttyS1", "ttyS2", "ttyS10", "ttyUSBx", "tty0"})
+        machine.Node(node);
+    machine.Link("usb-Prolific_USB-Serial-if00-port0", "../../ttyUSB1");
+    machine.Link("usb-Arduino_Uno_123-if00", "../../ttyACM1");
+    machine.UartType("ttyS0", "0"); // no UART behind it
+    machine.UartType("ttyS1", "4");
+    machine.UartType("ttyS10", "4");
+    const std::string d = machine.Dev();
+    const std::vector<std::string> expected = {
+        d + "/serial/by-id/usb-Arduino_Uno_123-if00",
+        d + "/serial/by-id/usb-Prolific_USB-Serial-if00-port0",
+        d + "/ttyUSB0",
+        d + "/ttyUSB2",
+        d + "/ttyUSB10",
+        d + "/ttyACM0",
+        d + "/ttyS1",
+        d + "/ttyS10"};
+    EXPECT_EQ(win32::MachineSerialPorts(), expected);
+    unsetenv("M63_COM1");
+    unsetenv("M63_COM8");
+    EXPECT_EQ(win32::SerialPortPath("COM1").value_or(""), expected[0]);
+    EXPECT_EQ(win32::SerialPortPath("COM8").value_or(""), expected[7]);
+    // The setting still wins.
+    setenv("M63_COM1", "/dev/pts/9", 1);
+    EXPECT_EQ(win32::SerialPortPath("COM1").value_or(""), "/dev/pts/9");
+    unsetenv("M63_COM1");
 }
 
 // A pseudo-terminal opened through CreateFileA, with its master side in the test.
@@ -147,7 +223,8 @@ TEST_F(SerialPortTest, OpensOnlyTerminalsAndOnlyOnce) {
     EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                           nullptr),
               INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    // Held by another opening: in use.
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BUSY));
     EXPECT_EQ(CreateFileA("/dev/null", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                           nullptr),
               INVALID_HANDLE_VALUE);

@@ -23,6 +23,8 @@
 #include "UsbPanel.h"
 #include "ZRComm.h"
 #include "ProgramRun.h"
+#include "ProtectionHeader.h"
+#include "SigningKeys.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -373,8 +375,13 @@ protected:
         UsbLinkTest::SetUp();
         ProjectType = 6;
         file_ = root_ + "/Panel.XJP";
-        for (uint32_t i = 0; i < DownloadHeaderSize + 0x5000 + 100; ++i)
-            image_.push_back(static_cast<uint8_t>(i * 5 + 1));
+        // Signed with the keys this program and the programs it starts use.
+        const SigningKeySet* keys = ProgramSigningKeys();
+        ASSERT_NE(keys, nullptr);
+        Bytes body;
+        for (uint32_t i = 0; i < 0x5000 + 100; ++i)
+            body.push_back(static_cast<uint8_t>(i * 5 + 1));
+        image_ = ProtectDesignerImage(body.data(), static_cast<uint32_t>(body.size()), *keys);
         std::ofstream(file_, std::ios::binary)
             .write(reinterpret_cast<const char*>(image_.data()),
                    static_cast<std::streamsize>(image_.size()));

@@ -292,14 +292,9 @@ KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys) {
 }
 
 KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& keys) {
-    switch (ReadKeyFile(path, keys)) {
-    case ReadResult::Read:
-        return KeyFileResult::Loaded;
-    case ReadResult::Failed:
-        return KeyFileResult::Invalid;
-    case ReadResult::Missing:
-        break;
-    }
+    const KeyFileResult read = LoadSigningKeys(path, keys);
+    if (read != KeyFileResult::Missing)
+        return read;
     // The place is made ready first, so that nothing is generated in vain.
     std::string temp;
     int fd = OpenTemporary(path, temp);

@@ -105,21 +105,6 @@ std::string TempNameFor(const std::string& path) {
     return dir + "." + base + tail;
 }
 
-// Returns 0, or the errno of the failed write.
-int WriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return 0;
-}
 } // namespace
 
 void vcl::RemoveTemporaryFileOnSignals() {
@@ -163,7 +148,7 @@ vcl::FileWriteStatus vcl::WriteFileReplacing(const std::string& path, const void
         const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return fail(FileWriteResult::CreateFailed, errno);
-        int error = WriteAll(fd, data, size);
+        int error = vcl::WriteAllToFd(fd, data, size);
         if (::close(fd) != 0 && error == 0)
             error = errno;
         return error != 0 ? fail(FileWriteResult::WriteFailed, error) : FileWriteStatus{};
@@ -192,7 +177,7 @@ vcl::FileWriteStatus vcl::WriteFileReplacing(const std::string& path, const void
     else if (mode < 0 && haveOld && ::fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
     if (error == 0)
-        error = WriteAll(fd, data, size);
+        error = vcl::WriteAllToFd(fd, data, size);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
@@ -239,4 +224,19 @@ AnsiString vcl::FileWriteErrorText(const AnsiString& path, int error) {
             return text + "\r\n原因：" + "error " + IntToStr(error);
     }
     return text + "\r\n原因：" + reason;
+}
+
+int vcl::WriteAllToFd(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
 }

@@ -26,6 +26,9 @@ struct FileWriteStatus {
 FileWriteStatus WriteFileReplacing(const std::string& path, const void* data, size_t size,
                                    int mode = -1);
 
+// Writes all of data to fd, again after an interruption; 0 or the errno of the failed write.
+int WriteAllToFd(int fd, const void* data, size_t size);
+
 // From now on SIGINT, SIGTERM and SIGHUP (unless ignored) remove the temporary file
 // being written before they end the program.
 void RemoveTemporaryFileOnSignals();

@@ -110,22 +110,6 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
-// Writes all of data to fd; 0 or the errno of the failed write.
-int WriteFd(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {};
     struct stat sb {};
@@ -437,7 +421,7 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
         messages.SetFile(toStdout ? std::string("-") : shownImage);
         int failed = 0;
         if (toStdout) {
-            failed = WriteFd(STDOUT_FILENO, bytes.data(), bytes.size());
+            failed = WriteAllToFd(STDOUT_FILENO, bytes.data(), bytes.size());
         } else {
             const FileWriteStatus status =
                 WriteFileReplacing(NativePath(image), bytes.data(), bytes.size());
@@ -451,7 +435,7 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
             written = true;
             if (!toStdout) {
                 const std::string path = NativePath(image) + "\n";
-                const int printed = WriteFd(STDOUT_FILENO, path.data(), path.size());
+                const int printed = WriteAllToFd(STDOUT_FILENO, path.data(), path.size());
                 if (printed != 0) {
                     messages.SetFile("-");
                     messages.Print(FileWriteErrorText("-", printed));

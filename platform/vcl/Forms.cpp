@@ -8,6 +8,7 @@
 #include "StdCtrls.h"
 #include "WidgetHost.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -228,6 +229,8 @@ TForm::TForm(TComponent* AOwner)
     Widget()->resize(320, 240);
     SetColor(clBtnFace);
     ApplyFont();
+    if (Application != nullptr)
+        Application->WatchIdle();
 }
 
 TForm::~TForm() {
@@ -673,11 +676,19 @@ void TForm::DoDestroy() {
 }
 
 AnsiString TForm::GetText() const {
-    return vcl::FromQString(Widget()->windowTitle());
+    return caption_;
 }
 
 void TForm::SetTextRaw(const AnsiString& s) {
-    Widget()->setWindowTitle(vcl::ToQString(s));
+    caption_ = s;
+    Widget()->setWindowTitle(vcl::ToQString(modifiedMark_ ? "*" + s : s));
+}
+
+void TForm::SetModifiedMark(bool v) {
+    if (v == modifiedMark_)
+        return;
+    modifiedMark_ = v;
+    SetTextRaw(caption_);
 }
 
 void TForm::ApplyColor() {
@@ -962,6 +973,24 @@ void TApplication::Initialize(int& argc, char** argv) {
         ownApp_ = vcl::NewApplication(argc, argv);
         ownApp_->setQuitOnLastWindowClosed(false);
     }
+}
+
+void TApplication::WatchIdle() {
+    if (watchingIdle_ || QCoreApplication::instance() == nullptr)
+        return;
+    QAbstractEventDispatcher* dispatcher =
+        QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
+    if (dispatcher == nullptr)
+        return;
+    watchingIdle_ = true;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] {
+        if (!OnIdle)
+            return;
+        vcl::Dispatch([this] {
+            bool done = true;
+            OnIdle(this, done);
+        });
+    });
 }
 
 void TApplication::FormCreated(TForm* form) {

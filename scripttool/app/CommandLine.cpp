@@ -51,8 +51,8 @@ const vcl::CommandLineProgram& ScriptToolProgram() {
 void OpenCommandLineProject(const std::string& file) {
     const AnsiString name = vcl::CommandLineFileName(file);
     vcl::OpenWhenRunning([name] {
-        if (MainForm != nullptr)
-            MyPrjData.LoadProjectFile(name);
+        if (MainForm != nullptr && MyPrjData.LoadProjectFile(name))
+            MainForm->RememberProject();
     });
 }
 
@@ -73,7 +73,8 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
             if (!WriteCompiledImage(image, bytes))
                 return false;
             messages.SetFile(line.File);
-            for (const AnsiString& warning : CompileWarningTexts(MyPrjData.CompileWarnings))
+            for (const AnsiString& warning :
+                 CompileWarningTexts(MyPrjData.CompileWarnings, MyPrjData.EmptyCodeKeys))
                 messages.Print(warning);
             std::printf("%s\n", vcl::NativePath(image).c_str());
             return true;

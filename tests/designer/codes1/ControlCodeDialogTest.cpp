@@ -97,11 +97,12 @@ TEST_F(CodesFixture, TypedCodeIsFilteredCheckedAndHandedBackAsTyped) {
         user::Type(f->MacroName, "On");
         TMemo* code = f->MacroCode;
         code->SetFocus();
-        // g and the comma are dropped outside a string, taken inside one.
+        // g is dropped outside a string, taken inside one; the comma that
+        // separates bytes is taken everywhere.
         user::Type(code, "\"g,\"g,0D");
-        EXPECT_EQ(code->Text(), AnsiString("\"g,\"0D"));
+        EXPECT_EQ(code->Text(), AnsiString("\"g,\",0D"));
         user::Key(code, Qt::Key_Return);
-        EXPECT_EQ(code->Text(), AnsiString("\"g,\"0D"));
+        EXPECT_EQ(code->Text(), AnsiString("\"g,\",0D"));
         // A line break typed inside a string goes in.
         code->SetText("\"a");
         code->SetSelStart(2);

@@ -8,7 +8,6 @@
 #include "StdCtrls.h"
 #include "WidgetHost.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -975,22 +974,48 @@ void TApplication::Initialize(int& argc, char** argv) {
     }
 }
 
+namespace {
+// Fires the application's OnIdle once the events that came have been handled:
+// every event but its own and timers' asks for one call, posted behind the
+// others at low priority. Nothing comes while the program waits, so an idle
+// program does nothing.
+class IdleWatcher : public QObject {
+public:
+    static const QEvent::Type Idle;
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (!pending_ && type != Idle && type != QEvent::Timer && Application != nullptr &&
+            Application->OnIdle) {
+            pending_ = true;
+            QCoreApplication::postEvent(this, new QEvent(Idle), Qt::LowEventPriority);
+        }
+        return false;
+    }
+    bool event(QEvent* event) override {
+        if (event->type() != Idle)
+            return QObject::event(event);
+        pending_ = false;
+        if (Application != nullptr && Application->OnIdle)
+            vcl::Dispatch([] {
+                bool done = true;
+                Application->OnIdle(Application, done);
+            });
+        return true;
+    }
+
+private:
+    bool pending_ = false;
+};
+const QEvent::Type IdleWatcher::Idle = static_cast<QEvent::Type>(QEvent::registerEventType());
+} // namespace
+
 void TApplication::WatchIdle() {
     if (watchingIdle_ || QCoreApplication::instance() == nullptr)
         return;
-    QAbstractEventDispatcher* dispatcher =
-        QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
-    if (dispatcher == nullptr)
-        return;
     watchingIdle_ = true;
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] {
-        if (!OnIdle)
-            return;
-        vcl::Dispatch([this] {
-            bool done = true;
-            OnIdle(this, done);
-        });
-    });
+    auto* watcher = new IdleWatcher();
+    watcher->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watcher);
 }
 
 void TApplication::FormCreated(TForm* form) {

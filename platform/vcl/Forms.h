@@ -306,8 +306,8 @@ public:
     void ProcessMessages();
 
     AnsiString Title = "m63";
-    // Fires each time the events that came have been handled, before the
-    // program waits for more (never while it waits).
+    // Fires once the events that came have been handled (never while the
+    // program waits for more).
     TIdleEvent OnIdle;
 
 protected:
@@ -316,7 +316,7 @@ protected:
 private:
     friend class TForm;
     void FormCreated(TForm* form);
-    // Connects OnIdle to the event loop once a Qt application exists.
+    // Watches the events for OnIdle once a Qt application exists.
     void WatchIdle();
     bool watchingIdle_ = false;
     TForm* mainForm_ = nullptr;

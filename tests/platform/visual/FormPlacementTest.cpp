@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 const char* kPlacementKey = "\\Software\\FormPlacementTest";
@@ -118,22 +120,28 @@ static void RunIdleLoop(int ms) {
     loop.exec();
 }
 
-TEST(ApplicationIdle, FiresWhenTheEventsAreDoneNotWhileWaiting) {
+TEST(ApplicationIdle, FiresOnceTheEventsAreHandledAndNotWhileNothingComes) {
     TForm form(nullptr);
-    int idle = 0;
+    std::vector<std::string> log;
     Application->OnIdle = [&](TObject* sender, bool& done) {
         EXPECT_EQ(sender, Application);
         EXPECT_TRUE(done);
-        ++idle;
+        log.push_back("idle");
     };
-    // Only a loop that waits is idle.
     QCoreApplication::processEvents();
-    EXPECT_EQ(idle, 0);
-    RunIdleLoop(20);
-    EXPECT_GE(idle, 1);
-    // A wait with nothing to do fires it once, not over and over.
-    const int before = idle;
-    RunIdleLoop(100);
-    EXPECT_LE(idle - before, 3);
+    log.clear();
+    // Two events and what their handling posts come first; then one idle call.
+    QObject target;
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    QMetaObject::invokeMethod(
+        &target, [&] { log.push_back("posted"); }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"posted", "idle"}));
+    // Nothing comes: a long wait fires it no more than its own start and end do.
+    log.clear();
+    RunIdleLoop(400);
+    EXPECT_LE(log.size(), 2u);
     Application->OnIdle = nullptr;
 }

@@ -8,7 +8,8 @@ TDefMacro* DefMacro = nullptr;
 
 namespace {
 const char* const kMacrodefineWarningCaption = "系统警告";
-const char* const kHexCharacters = "0123456789abcdefABCDEF ";
+// Bytes are separated by blanks or commas.
+const char* const kHexCharacters = "0123456789abcdefABCDEF ,";
 } // namespace
 
 bool FilterControlCodeKey(const AnsiString& textBeforeCaret, char key) {
@@ -21,8 +22,8 @@ bool FilterControlCodeKey(const AnsiString& textBeforeCaret, char key) {
             ++quotes;
     if (quotes % 2 == 1)
         return true;
-    return key == '"' || key == ' ' || (key >= '0' && key <= '9') || (key >= 'a' && key <= 'f') ||
-           (key >= 'A' && key <= 'F');
+    return key == '"' || key == ' ' || key == ',' || (key >= '0' && key <= '9') ||
+           (key >= 'a' && key <= 'f') || (key >= 'A' && key <= 'F');
 }
 
 bool CheckControlCodeText(const AnsiString& text) {
@@ -166,14 +167,15 @@ void TDefMacro::BitBtn1Click(TObject*) {
         SetModalResult(mrOk);
         return;
     }
-    Application->MessageBox("输入的控制码错误，请按输入规则输入控制码", kMacrodefineWarningCaption, MB_OK);
+    Application->MessageBox("输入的控制码错误，请按输入规则输入控制码", kMacrodefineWarningCaption,
+                            MB_OK);
     if (MacroCode->CanFocus())
         MacroCode->SetFocus();
 }
 
 void TDefMacro::BitBtn2Click(TObject*) {
-    if (Modified &&
-        Application->MessageBox("已经修改了设置！，放弃吗？", kMacrodefineWarningCaption, MB_YESNO) == IDNO)
+    if (Modified && Application->MessageBox("已经修改了设置！，放弃吗？",
+                                            kMacrodefineWarningCaption, MB_YESNO) == IDNO)
         return;
     SetModalResult(mrCancel);
 }

@@ -282,7 +282,8 @@ uint16_t AllProjectObjectBaseClassV0100::NormalizeCodeText(const AnsiString& tex
             ++i; // a double-byte character: its trail byte is no digit
         } else if (IsHexDigit(c)) {
             group += c;
-        } else if (c == ' ') {
+        } else if (c == ' ' || c == ',') {
+            // Blanks and commas separate the bytes.
             FlushGroup(group, result);
         } else if (c == '\'' || c == '"') {
             // Quoted bytes; a quote that is never closed quotes the rest of the text.

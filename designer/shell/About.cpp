@@ -1,5 +1,8 @@
 #include "About.h"
 
+#include "CommandLine.h"
+#include "CommandLineTool.h"
+
 TAboutBox* AboutBox = nullptr;
 
 TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner) {
@@ -7,7 +10,7 @@ TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner) {
     SetBorderStyle(bsDialog);
     SetPosition(poMainFormCenter);
     SetClientWidth(298);
-    SetClientHeight(150);
+    SetClientHeight(176);
     ProgramIcon = new TImage(this);
     ProgramIcon->SetName("ProgramIcon");
     ProgramIcon->SetParent(this);
@@ -22,13 +25,19 @@ TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner) {
     Version = new TLabel(this);
     Version->SetName("Version");
     Version->SetParent(this);
-    Version->SetBounds(110, 78, 80, 13);
-    Version->SetCaption("Version 1.01");
-    Version->SetVisible(false);
+    Version->SetBounds(8, 78, 282, 16);
+    Version->SetAlignment(taCenter);
+    Version->SetCaption(AnsiString(DesignerProgram().Name) + " " + vcl::ProgramVersion());
+    Description = new TLabel(this);
+    Description->SetName("Description");
+    Description->SetParent(this);
+    Description->SetBounds(8, 100, 282, 16);
+    Description->SetAlignment(taCenter);
+    Description->SetCaption("设计遥控面板，编译并下载到面板");
     OKButton = new TButton(this);
     OKButton->SetName("OKButton");
     OKButton->SetParent(this);
-    OKButton->SetBounds(111, 110, 75, 25);
+    OKButton->SetBounds(111, 136, 75, 25);
     OKButton->SetDefault(true);
     OKButton->SetModalResult(mrOk);
     OnCreate = [this](TObject* s) { FormCreate(s); };

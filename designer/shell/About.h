@@ -13,7 +13,8 @@ public:
     const char* ClassName() const override { return "TAboutBox"; }
 
     TButton* OKButton;
-    TLabel* Version;
+    TLabel* Version;     // the program and its version, as --version prints them
+    TLabel* Description; // what the program is
     TImage* ProgramIcon;
 
     void FormCreate(TObject* Sender);

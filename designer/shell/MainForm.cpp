@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "About.h"
 #include "Baseset.h"
 #include "Buttonset.h"
 #include "Iconset.h"
@@ -14,6 +15,7 @@
 #include "Projectset.h"
 #include "Sysbuttonset.h"
 #include "Dataobjset.h"
+#include "FormPlacement.h"
 #include "Gbk.h"
 #include "FormObjectBaseClassV0100.h"
 #include "KQBitmap.h"
@@ -80,10 +82,16 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
     KeyIdStep = 1;
     N5->SetChecked(false);
     N6->SetChecked(true);
+    Application->OnIdle = [](TObject*, bool&) {
+        if (MainForm != nullptr)
+            MainForm->ShowModifiedMark();
+    };
 }
 
 TMainForm::~TMainForm() {
     DoDestroy();
+    if (MainForm == this)
+        Application->OnIdle = nullptr;
     Closing = 1;
     delete Project;
     Project = nullptr;
@@ -269,7 +277,24 @@ void TMainForm::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
+    SavePlacement();
     StopGdiPlus();
+}
+
+namespace {
+const char* const PlacementKey = "\\Software\\MarnTechJuboEditor\\MainWindow";
+} // namespace
+
+void TMainForm::SavePlacement() {
+    vcl::SaveFormPlacement(this, HKEY_LOCAL_MACHINE, PlacementKey, {Panel1});
+}
+
+void TMainForm::RestorePlacement() {
+    vcl::RestoreFormPlacement(this, HKEY_LOCAL_MACHINE, PlacementKey, {Panel1});
+}
+
+void TMainForm::ShowModifiedMark() {
+    SetModifiedMark(Project != nullptr && Project->Modified != 0);
 }
 
 void TMainForm::StartGdiPlus() {
@@ -620,6 +645,11 @@ void TMainForm::X1Click(TObject*) {
     Close();
 }
 
+void TMainForm::A3Click(TObject*) {
+    if (AboutBox != nullptr)
+        AboutBox->ShowModal();
+}
+
 void TMainForm::O3Click(TObject*) {
     if (OptionForm != nullptr)
         OptionForm->ShowModal();
@@ -631,7 +661,7 @@ void TMainForm::OpenRecentProject(TObject* Sender) {
         return;
     // The caption is the path with its '&' doubled; the item may go while the
     // project closes or opens.
-    AnsiString path = vcl::StripAccelChars(item->Caption());
+    AnsiString path = vcl::RecentFilePath(item);
     if (Project != nullptr) {
         OpenDialog->SetFileName(Project->FileName);
         MMCloseProjectClick(this);
@@ -650,7 +680,7 @@ void TMainForm::OpenRecentIconLibrary(TObject* Sender) {
     auto* item = dynamic_cast<TMenuItem*>(Sender);
     if (item == nullptr || Project == nullptr)
         return;
-    OpenIconLibraryFile(vcl::StripAccelChars(item->Caption()));
+    OpenIconLibraryFile(vcl::RecentFilePath(item));
     RefreshIconList();
 }
 
@@ -658,7 +688,7 @@ void TMainForm::OpenRecentMacroDevice(TObject* Sender) {
     auto* item = dynamic_cast<TMenuItem*>(Sender);
     if (item == nullptr || Project == nullptr)
         return;
-    OpenMacroDeviceFile(vcl::StripAccelChars(item->Caption()));
+    OpenMacroDeviceFile(vcl::RecentFilePath(item));
 }
 
 // ---------------------------------------------------------------------------

@@ -228,6 +228,12 @@ public:
     void N10Click(TObject* Sender);
     void N14Click(TObject* Sender);
     void X1Click(TObject* Sender);
+    void A3Click(TObject* Sender);
+    // The window's place, size and side-panel width between runs (settings).
+    void SavePlacement();
+    void RestorePlacement();
+    // Marks the title while the project has unsaved changes.
+    void ShowModifiedMark();
     void O3Click(TObject* Sender);
     void OpenRecentProject(TObject* Sender);
     void OpenRecentIconLibrary(TObject* Sender);

@@ -178,13 +178,18 @@ void TMainForm::BuildMenus() {
         return m;
     };
     TMenuItem* root = MainMenu->Items();
+    // The keys of a desktop editor; a focused control that takes one keeps it.
+    auto ctrl = [](char key) { return static_cast<TShortCut>(scCtrl | key); };
 
     N1 = item(root, "N1", "文件(&F)");
-    NewPrj = item(N1, "NewPrj", "新建工程(&N)", 1, &TMainForm::NewPrjClick);
-    MMOpenProject = item(N1, "MMOpenProject", "打开工程(&O)", 1, &TMainForm::MMOpenProjectClick);
-    MMSaveProject = item(N1, "MMSaveProject", "保存工程(&S)", 2, &TMainForm::MMSaveProjectClick);
+    NewPrj = item(N1, "NewPrj", "新建工程(&N)", 1, &TMainForm::NewPrjClick, ctrl('N'));
+    MMOpenProject =
+        item(N1, "MMOpenProject", "打开工程(&O)", 1, &TMainForm::MMOpenProjectClick, ctrl('O'));
+    MMSaveProject =
+        item(N1, "MMSaveProject", "保存工程(&S)", 2, &TMainForm::MMSaveProjectClick, ctrl('S'));
     MMSaveAsProject =
-        item(N1, "MMSaveAsProject", "另存工程为(&A)...", 2, &TMainForm::MMSaveAsProjectClick);
+        item(N1, "MMSaveAsProject", "另存工程为(&A)...", 2, &TMainForm::MMSaveAsProjectClick,
+             static_cast<TShortCut>(ctrl('S') | scShift));
     MMCloseProject = item(N1, "MMCloseProject", "关闭工程(&C)", 2, &TMainForm::MMCloseProjectClick);
     N2 = item(N1, "N2", "-");
     N30 = item(N1, "N30", "保存其它文件");
@@ -213,8 +218,8 @@ void TMainForm::BuildMenus() {
     S4 = item(E1, "S4", "添加信号灯(S)", 6, &TMainForm::S4Click);
 
     E2 = item(root, "E2", "编辑(&E)");
-    U1 = item(E2, "U1", "撤消(&U)", 7, &TMainForm::U1Click);
-    O1 = item(E2, "O1", "重做(&O)", 8, &TMainForm::O1Click);
+    U1 = item(E2, "U1", "撤消(&U)", 7, &TMainForm::U1Click, ctrl('Z'));
+    O1 = item(E2, "O1", "重做(&O)", 8, &TMainForm::O1Click, ctrl('Y'));
     N12 = item(E2, "N12", "-");
     C2 = item(E2, "C2", "复制(&C)", 18, &TMainForm::C2Click);
     P1 = item(E2, "P1", "粘贴(&P)", 20, &TMainForm::P1Click);
@@ -264,7 +269,7 @@ void TMainForm::BuildMenus() {
 
     N9 = item(root, "N9", "帮助(&H)");
     O3 = item(N9, "O3", "选项(&O)", 0, &TMainForm::O3Click);
-    A3 = item(N9, "A3", "关于(&A)");
+    A3 = item(N9, "A3", "关于(&A)", 0, &TMainForm::A3Click);
 
     const TShortCut ctrlC = static_cast<TShortCut>(scCtrl | 'C');
     const TShortCut ctrlV = static_cast<TShortCut>(scCtrl | 'V');
@@ -358,8 +363,7 @@ void TMainForm::BuildToolBars() {
     ToolButton8 =
         button(ToolBar3, "ToolButton8", "保存设备", 21, &TMainForm::D3Click, cgSaveDevice);
     ToolButton9 = separator(ToolBar3, "ToolButton9");
-    ToolButton18 =
-        button(ToolBar3, "ToolButton18", "打开页面", 5, &TMainForm::L1Click, cgOpenPage);
+    ToolButton18 = button(ToolBar3, "ToolButton18", "打开页面", 5, &TMainForm::L1Click, cgOpenPage);
     ToolButton17 =
         button(ToolBar3, "ToolButton17", "保存页面", 3, &TMainForm::SaveFormClick, cgSavePage);
     fit(ToolBar3);

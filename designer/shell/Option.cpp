@@ -6,6 +6,7 @@
 #include "MainForm.h"
 #include "MdiClient.h"
 #include "Menus.h"
+#include "RecentFiles.h"
 #include "Registry.h"
 
 #include <algorithm>
@@ -61,16 +62,8 @@ const OptionDefault* FindSetting(const AnsiString& name) {
     return nullptr;
 }
 
-AnsiString SubKeyPath(const History& h) {
-    return AnsiString(OptionRegistryKey) + h.subKey;
-}
-
-// A stored list size: a number from 0 to 16; anything else counts as the default 8.
-int ListSize(const AnsiString& text) {
-    int v = 0;
-    if (!TryStrToInt(text.Trim(), v) || v < 0 || v > MaxRecentFiles)
-        return 8;
-    return v;
+vcl::RecentFileList RecentList(const History& h) {
+    return vcl::RecentFileList(HKEY_LOCAL_MACHINE, AnsiString(OptionRegistryKey) + h.subKey);
 }
 
 // A colour as the settings keep it: an RGB value or one of the system colours.
@@ -95,17 +88,6 @@ std::vector<AnsiString> Lines(const AnsiString& text) {
     for (int i = 0; i < list.Count(); ++i)
         lines.push_back(list[i]);
     return lines;
-}
-
-// A path as a menu caption: every '&' doubled so that none marks an accelerator.
-AnsiString PathCaption(const AnsiString& path) {
-    AnsiString caption;
-    for (char c : path.str()) {
-        caption += c;
-        if (c == '&')
-            caption += '&';
-    }
-    return caption;
 }
 } // namespace
 
@@ -276,49 +258,19 @@ void TOptionForm::ReadRecentFiles(const AnsiString& name, AnsiString& value) {
     const History* h = FindHistory(name);
     if (h == nullptr)
         return;
-    std::unique_ptr<TRegistry> reg(NewRegistry());
-    if (!reg->OpenKey(SubKeyPath(*h), false))
+    int size = 0;
+    std::vector<AnsiString> files;
+    if (!RecentList(*h).Read(size, files))
         return;
-    AnsiString size = reg->ReadString("FileSaveMaximum");
-    AnsiString text;
-    if (!size.IsEmpty()) {
-        int n = ListSize(size);
-        text = IntToStr(n);
-        for (int i = 1; i <= n; ++i) {
-            AnsiString path = reg->ReadString(IntToStr(i));
-            if (path.IsEmpty())
-                break;
-            text += "\r\n" + path;
-        }
-    }
+    AnsiString text = IntToStr(size);
+    for (const AnsiString& path : files)
+        text += "\r\n" + path;
     value = text.Trim();
 }
 
 void TOptionForm::AddRecentFileToList(const AnsiString& name, const AnsiString& file) {
-    const History* h = FindHistory(name);
-    if (h == nullptr || file.IsEmpty())
-        return;
-    std::unique_ptr<TRegistry> reg(NewRegistry());
-    if (!reg->OpenKey(SubKeyPath(*h), true))
-        return;
-    AnsiString sizeText = reg->ReadString("FileSaveMaximum");
-    int size = ListSize(sizeText);
-    if (sizeText.IsEmpty() || IntToStr(size) != sizeText.Trim()) {
-        size = 8;
-        reg->WriteString("FileSaveMaximum", "8");
-    }
-    std::vector<AnsiString> list{file};
-    for (int i = 1; i <= size; ++i) {
-        AnsiString entry = reg->ReadString(IntToStr(i));
-        if (entry.IsEmpty())
-            break;
-        reg->DeleteValue(IntToStr(i));
-        if (entry != file)
-            list.push_back(entry);
-    }
-    int n = std::min(static_cast<int>(list.size()), size);
-    for (int i = 0; i < n; ++i)
-        reg->WriteString(IntToStr(i + 1), list[static_cast<size_t>(i)]);
+    if (const History* h = FindHistory(name))
+        RecentList(*h).Add(file);
 }
 
 void TOptionForm::SetRecentMaximum(const AnsiString& name, const AnsiString& size) {
@@ -326,28 +278,7 @@ void TOptionForm::SetRecentMaximum(const AnsiString& name, const AnsiString& siz
     int newSize = 0;
     if (h == nullptr || size.Trim().IsEmpty() || !TryStrToInt(size.Trim(), newSize))
         return;
-    newSize = std::clamp(newSize, 0, MaxRecentFiles);
-    std::unique_ptr<TRegistry> reg(NewRegistry());
-    if (!reg->OpenKey(SubKeyPath(*h), false))
-        return;
-    AnsiString old = reg->ReadString("FileSaveMaximum");
-    if (old.IsEmpty()) {
-        reg->WriteString("FileSaveMaximum", IntToStr(newSize));
-        return;
-    }
-    std::vector<AnsiString> list;
-    int oldSize = ListSize(old);
-    for (int i = 1; i <= oldSize; ++i) {
-        AnsiString entry = reg->ReadString(IntToStr(i));
-        if (entry.IsEmpty())
-            break;
-        reg->DeleteValue(IntToStr(i));
-        list.push_back(entry);
-    }
-    reg->WriteString("FileSaveMaximum", IntToStr(newSize));
-    int n = std::min(static_cast<int>(list.size()), newSize);
-    for (int i = 0; i < n; ++i)
-        reg->WriteString(IntToStr(i + 1), list[static_cast<size_t>(i)]);
+    RecentList(*h).SetMaximum(newSize);
 }
 
 void TOptionForm::WriteDefaultSettings() {
@@ -361,11 +292,8 @@ void TOptionForm::WriteDefaultSettings() {
     reg->WriteString("Web", "");
     for (const OptionDefault* d = OptionDefaults; d->Name[0] != '\0'; ++d)
         reg->WriteString(d->Name, d->Default);
-    for (const History& h : kHistories) {
-        reg->CloseKey();
-        if (reg->OpenKey(SubKeyPath(h), true))
-            reg->WriteString("FileSaveMaximum", "8");
-    }
+    for (const History& h : kHistories)
+        RecentList(h).WriteDefaultSize();
 }
 
 void TOptionForm::EnsureSettingsKey() {
@@ -428,27 +356,29 @@ void TOptionForm::AddRecentSubmenu(TMenuItem* fileMenu, const AnsiString& list, 
         fileMenu->Add(line);
         separator = true;
     }
-    auto* sub = new TMenuItem(MainForm);
-    sub->SetCaption(caption);
-    fileMenu->Add(sub);
-    bool projects = caption == kHistories[0].caption;
-    bool icons = caption == kHistories[1].caption;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        auto* item = new TMenuItem(MainForm);
-        item->SetCaption(PathCaption(lines[i]));
-        TMainForm* main = MainForm;
-        if (projects) {
-            item->OnClick = [main](TObject* s) { main->OpenRecentProject(s); };
-        } else {
-            item->SetTag(2);
-            item->SetEnabled(main->IsCommandEnabled(2));
-            if (icons)
-                item->OnClick = [main](TObject* s) { main->OpenRecentIconLibrary(s); };
-            else
-                item->OnClick = [main](TObject* s) { main->OpenRecentMacroDevice(s); };
-        }
-        sub->Add(item);
+    TMainForm* main = MainForm;
+    const bool projects = caption == kHistories[0].caption;
+    const bool icons = caption == kHistories[1].caption;
+    TNotifyEvent open;
+    if (projects)
+        open = [main](TObject* s) { main->OpenRecentProject(s); };
+    else if (icons)
+        open = [main](TObject* s) { main->OpenRecentIconLibrary(s); };
+    else
+        open = [main](TObject* s) { main->OpenRecentMacroDevice(s); };
+    TMenuItem* sub = vcl::AddRecentFilesMenu(
+        fileMenu, MainForm, caption, std::vector<AnsiString>(lines.begin() + 1, lines.end()), open);
+    if (sub == nullptr) {
+        // A list of no paths still shows its (empty) sub-menu.
+        sub = new TMenuItem(MainForm);
+        sub->SetCaption(caption);
+        fileMenu->Add(sub);
     }
+    if (!projects)
+        for (int i = 0; i < sub->Count(); ++i) {
+            sub->Items(i)->SetTag(2);
+            sub->Items(i)->SetEnabled(main->IsCommandEnabled(2));
+        }
 }
 
 // ---------------------------------------------------------------------------

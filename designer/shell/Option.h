@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "RecentFiles.h"
 #include "StdCtrls.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ extern const char* const ProjectHistory;
 extern const char* const IconHistory;
 extern const char* const MacroHistory;
 // Largest list size the dialog takes.
-constexpr int MaxRecentFiles = 16;
+constexpr int MaxRecentFiles = vcl::RecentFileList::Largest;
 
 class TOptionForm : public TForm {
 public:

@@ -146,6 +146,8 @@ int RunDesigner(int argc, char** argv) {
         Application->Title = "m63";
         LoadQtTranslations();
         CreateStartupForms();
+        if (MainForm != nullptr)
+            MainForm->RestorePlacement();
     } catch (const std::exception& e) {
         Application->ShowException(e);
         return 1;

@@ -228,6 +228,8 @@ TForm::TForm(TComponent* AOwner)
     Widget()->resize(320, 240);
     SetColor(clBtnFace);
     ApplyFont();
+    if (Application != nullptr)
+        Application->WatchIdle();
 }
 
 TForm::~TForm() {
@@ -673,11 +675,19 @@ void TForm::DoDestroy() {
 }
 
 AnsiString TForm::GetText() const {
-    return vcl::FromQString(Widget()->windowTitle());
+    return caption_;
 }
 
 void TForm::SetTextRaw(const AnsiString& s) {
-    Widget()->setWindowTitle(vcl::ToQString(s));
+    caption_ = s;
+    Widget()->setWindowTitle(vcl::ToQString(modifiedMark_ ? "*" + s : s));
+}
+
+void TForm::SetModifiedMark(bool v) {
+    if (v == modifiedMark_)
+        return;
+    modifiedMark_ = v;
+    SetTextRaw(caption_);
 }
 
 void TForm::ApplyColor() {
@@ -962,6 +972,50 @@ void TApplication::Initialize(int& argc, char** argv) {
         ownApp_ = vcl::NewApplication(argc, argv);
         ownApp_->setQuitOnLastWindowClosed(false);
     }
+}
+
+namespace {
+// Fires the application's OnIdle once the events that came have been handled:
+// every event but its own and timers' asks for one call, posted behind the
+// others at low priority. Nothing comes while the program waits, so an idle
+// program does nothing.
+class IdleWatcher : public QObject {
+public:
+    static const QEvent::Type Idle;
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (!pending_ && type != Idle && type != QEvent::Timer && Application != nullptr &&
+            Application->OnIdle) {
+            pending_ = true;
+            QCoreApplication::postEvent(this, new QEvent(Idle), Qt::LowEventPriority);
+        }
+        return false;
+    }
+    bool event(QEvent* event) override {
+        if (event->type() != Idle)
+            return QObject::event(event);
+        pending_ = false;
+        if (Application != nullptr && Application->OnIdle)
+            vcl::Dispatch([] {
+                bool done = true;
+                Application->OnIdle(Application, done);
+            });
+        return true;
+    }
+
+private:
+    bool pending_ = false;
+};
+const QEvent::Type IdleWatcher::Idle = static_cast<QEvent::Type>(QEvent::registerEventType());
+} // namespace
+
+void TApplication::WatchIdle() {
+    if (watchingIdle_ || QCoreApplication::instance() == nullptr)
+        return;
+    watchingIdle_ = true;
+    auto* watcher = new IdleWatcher();
+    watcher->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watcher);
 }
 
 void TApplication::FormCreated(TForm* form) {

@@ -36,6 +36,7 @@ typedef Set<TBorderIcon, biSystemMenu, biHelp> TBorderIcons;
 
 typedef std::function<void(TObject* Sender, TCloseAction& Action)> TCloseEvent;
 typedef std::function<void(TObject* Sender, bool& CanClose)> TCloseQueryEvent;
+typedef std::function<void(TObject* Sender, bool& Done)> TIdleEvent;
 
 class TForm;
 
@@ -152,6 +153,11 @@ public:
     bool NoActivate() const { return noActivate_; }
     void SetNoActivate(bool v);
 
+    // A "*" before the caption in the window's title, as for unsaved changes;
+    // Caption stays as it was set.
+    bool ModifiedMark() const { return modifiedMark_; }
+    void SetModifiedMark(bool v);
+
     // Fires OnCreate once.
     void DoCreate();
     // Fires OnDestroy once. The owner calls it before freeing the form; a form
@@ -260,6 +266,8 @@ private:
     bool transparentColor_ = false;
     TColor transparentColorValue_ = clBlack;
     bool noActivate_ = false;
+    bool modifiedMark_ = false;
+    AnsiString caption_;
     std::vector<TRect> shape_;
     std::unique_ptr<TSizeConstraints> constraints_;
 };
@@ -298,12 +306,19 @@ public:
     void ProcessMessages();
 
     AnsiString Title = "m63";
+    // Fires once the events that came have been handled (never while the
+    // program waits for more).
+    TIdleEvent OnIdle;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    friend class TForm;
     void FormCreated(TForm* form);
+    // Watches the events for OnIdle once a Qt application exists.
+    void WatchIdle();
+    bool watchingIdle_ = false;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     std::unique_ptr<QApplication> ownApp_;

@@ -76,7 +76,8 @@ bool CodeKeyAllowed(const AnsiString& text, char key) {
         quotes += c == '"';
     if (quotes % 2 == 1)
         return true;
-    return key == '"' || key == ' ' || IsHexDigit(key);
+    // Bytes are separated by blanks or commas.
+    return key == '"' || key == ' ' || key == ',' || IsHexDigit(key);
 }
 
 int HexTextToBytes(const AnsiString& text, uint8_t* buffer) {

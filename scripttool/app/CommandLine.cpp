@@ -51,8 +51,8 @@ const vcl::CommandLineProgram& ScriptToolProgram() {
 void OpenCommandLineProject(const std::string& file) {
     const AnsiString name = vcl::CommandLineFileName(file);
     vcl::OpenWhenRunning([name] {
-        if (MainForm != nullptr)
-            MyPrjData.LoadProjectFile(name);
+        if (MainForm != nullptr && MyPrjData.LoadProjectFile(name))
+            MainForm->RememberProject();
     });
 }
 
@@ -67,7 +67,8 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
                 return false;
             if (!BuildSignedProjectImage(bytes, image, when))
                 return false;
-            for (const AnsiString& warning : CompileWarningTexts(MyPrjData.CompileWarnings))
+            for (const AnsiString& warning :
+                 CompileWarningTexts(MyPrjData.CompileWarnings, MyPrjData.EmptyCodeKeys))
                 messages.Print(warning);
             return true;
         });

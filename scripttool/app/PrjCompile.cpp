@@ -155,6 +155,7 @@ bool PrjData::ReportCompileStatus(const AnsiString& name) {
         return false;
     case CompileEmptyKey:
         CompileWarnings |= WarnEmptyKey;
+        EmptyCodeKeys += AnsiString(EmptyCodeKeys.IsEmpty() ? "" : ", ") + name;
         return true;
     case CompileNothing:
         CompileWarnings |= WarnNoKeys;
@@ -184,7 +185,7 @@ bool PrjData::ReportFileStatus(ProjectFile& file, const AnsiString& name) {
     return false;
 }
 
-std::vector<AnsiString> CompileWarningTexts(uint8_t flags) {
+std::vector<AnsiString> CompileWarningTexts(uint8_t flags, const AnsiString& emptyCodeKeys) {
     static const struct {
         uint8_t Flag;
         const char* Text;
@@ -196,13 +197,15 @@ std::vector<AnsiString> CompileWarningTexts(uint8_t flags) {
     std::vector<AnsiString> texts;
     for (const auto& w : warnings)
         if (flags & w.Flag)
-            texts.push_back(w.Text);
+            texts.push_back(w.Flag == WarnEmptyKey && !emptyCodeKeys.IsEmpty()
+                                ? AnsiString(w.Text) + "：" + emptyCodeKeys
+                                : AnsiString(w.Text));
     return texts;
 }
 
 void PrjData::ShowCompileResult(const AnsiString& text) {
     AnsiString result = text;
-    for (const AnsiString& warning : CompileWarningTexts(CompileWarnings))
+    for (const AnsiString& warning : CompileWarningTexts(CompileWarnings, EmptyCodeKeys))
         result += AnsiString("\r\n\r\n") + warning;
     if (!result.IsEmpty())
         Application->MessageBox(result, Notice, MB_OK);
@@ -301,6 +304,7 @@ bool PrjData::BuildDownloadBody(std::vector<uint8_t>& body, const AnsiString& ou
     body.clear();
     CompileStatus = CompileGood;
     CompileWarnings = 0;
+    EmptyCodeKeys = "";
     SizeCounter = 2048;
     if (!CheckUniqueKeyIds())
         return false;
@@ -502,8 +506,12 @@ bool PrjData::compile_project() {
     TSaveDialog* dialog = MainForm->SaveFile;
     CompileStatus = CompileGood;
     CompileWarnings = 0;
+    EmptyCodeKeys = "";
     SizeCounter = 2048;
-    dialog->SetFileName("");
+    // The dialog proposes the project's file with .PDC, in the project's folder.
+    dialog->SetFileName(MyTree.WriteFileName.IsEmpty()
+                            ? AnsiString()
+                            : ChangeFileExtension(MyTree.WriteFileName, "PDC"));
     dialog->SetFilter("工程文件 (*.PDC)|*.PDC");
     const bool chosen = dialog->Execute() && !dialog->FileName().IsEmpty();
     if (!chosen)

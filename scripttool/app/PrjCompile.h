@@ -14,5 +14,7 @@ bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outp
                              TDateTime when);
 // The image replaces the file only once complete; false after the box of a failed write.
 bool WriteCompiledImage(const AnsiString& name, const std::vector<uint8_t>& image);
-// The texts of the warnings a compile collected.
-std::vector<AnsiString> CompileWarningTexts(uint8_t warnings);
+// The texts of the warnings a compile collected; the empty-code warning names
+// the keys given.
+std::vector<AnsiString> CompileWarningTexts(uint8_t warnings,
+                                            const AnsiString& emptyCodeKeys = AnsiString());

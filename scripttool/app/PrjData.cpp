@@ -156,13 +156,30 @@ SlotEntry* PrjData::NewSlot(int treeIndex, bool script) {
     int id = 1;
     while (KeyIdInUse(id))
         ++id;
+    // The name takes the next number that no other key or script has in its name.
+    const AnsiString prefix = script ? "脚本" : "按键";
+    auto taken = [&](const AnsiString& name) {
+        for (int i = 0; i < SlotCount; ++i) {
+            const SlotEntry& other = MyTree.Slots[i];
+            if (i == p || other.SlotState != StateUsed)
+                continue;
+            if ((other.IsScript == 1 && other.Script && other.Script->Name == name) ||
+                (other.IsScript != 1 && other.Key && other.Key->Name == name))
+                return true;
+        }
+        return false;
+    };
+    for (int tries = 1; tries < SlotCount && taken(prefix + PadNumber(MyTree.SlotNameCounter, 3));
+         ++tries)
+        if (++MyTree.SlotNameCounter >= SlotCount)
+            MyTree.SlotNameCounter = 1;
     slot.SlotState = StateUsed;
     if (script) {
         slot.IsScript = 1;
         slot.Script = std::make_unique<ScriptButton>();
         slot.Script->StartId = slot.Script->EndId = static_cast<uint16_t>(id);
         slot.Script->MaxRunTime = 100;
-        slot.Script->Name = "脚本" + PadNumber(MyTree.SlotNameCounter, 3);
+        slot.Script->Name = prefix + PadNumber(MyTree.SlotNameCounter, 3);
     } else {
         slot.IsScript = 0;
         DelayTotal = 0;
@@ -173,7 +190,7 @@ SlotEntry* PrjData::NewSlot(int treeIndex, bool script) {
         key.RowCount = 2;
         key.DeviceRowCount = 2;
         key.NameCounter = 1;
-        key.Name = "按键" + PadNumber(MyTree.SlotNameCounter, 3);
+        key.Name = prefix + PadNumber(MyTree.SlotNameCounter, 3);
         InitCodeRows(key);
     }
     if (++MyTree.SlotNameCounter >= SlotCount)

@@ -266,6 +266,8 @@ public:
     // The last compile.
     uint8_t CompileStatus = CompileGood;
     uint8_t CompileWarnings = 0;
+    // The keys the last compile found without codes, in order, comma separated.
+    AnsiString EmptyCodeKeys;
     uint32_t ByteSum = 0;
     uint32_t FirstScriptOffset = 0;
     uint32_t SizeCounter = 0;

@@ -286,6 +286,9 @@ bool PrjMacro::ChooseMacroSaveName(bool presetName) {
     if (MainForm == nullptr)
         return false;
     TSaveDialog* dialog = MainForm->SaveFile;
+    // Macro files start in the open project's folder.
+    if (!MyTree.WriteFileName.IsEmpty())
+        dialog->SetInitialDir(ExtractFileDir(MyTree.WriteFileName));
     for (;;) {
         dialog->SetFileName(presetName ? FileName : AnsiString());
         dialog->SetFilter(PrjMacroFilter);
@@ -313,6 +316,9 @@ bool PrjMacro::AskMacroOpenName() {
         return false;
     TOpenDialog* dialog = MainForm->OpenFile;
     dialog->SetFileName("");
+    // Macro files start in the open project's folder.
+    if (!MyTree.WriteFileName.IsEmpty())
+        dialog->SetInitialDir(ExtractFileDir(MyTree.WriteFileName));
     dialog->SetFilter(PrjMacroFilter);
     if (!dialog->Execute())
         return false;

@@ -80,6 +80,8 @@ int RunScriptTool(int argc, char** argv) {
         return CompileCommandLineProject(args, argv, line);
     try {
         StartScriptTool(args, argv);
+        if (MainForm != nullptr)
+            MainForm->RestorePlacement();
     } catch (const std::exception& e) {
         Application->ShowException(e);
         return 1;

@@ -35,10 +35,16 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
     SynEdit->SetWantReturns(false);
     ButtonCopyStruct.Valid = 0;
     CodeCopyStruct.Valid = 0;
+    Application->OnIdle = [](TObject*, bool&) {
+        if (MainForm != nullptr)
+            MainForm->ShowModifiedMark();
+    };
 }
 
 TMainForm::~TMainForm() {
     DoDestroy();
+    if (MainForm == this)
+        Application->OnIdle = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -76,6 +82,8 @@ void TMainForm::ScreenPoint(TControl* control, int X, int Y, int& sx, int& sy) c
 void TMainForm::RefreshUndoButtons() {
     ToolButton5->SetEnabled(MyPrjData.CanUndo());
     ToolButton8->SetEnabled(MyPrjData.CanRedo());
+    EditUndo->SetEnabled(ToolButton5->Enabled());
+    EditRedo->SetEnabled(ToolButton8->Enabled());
 }
 
 void TMainForm::EnableDeviceCodeBar(bool on) {
@@ -90,15 +98,20 @@ void TMainForm::NewProjectClick(TObject*) {
 }
 
 void TMainForm::FileOpenClick(TObject*) {
-    MyPrjData.OpenProjectFile();
+    if (MyPrjData.OpenProjectFile())
+        RememberProject();
 }
 
 void TMainForm::FileSaveClick(TObject*) {
     MyPrjData.SaveProject();
+    if (!MyTree.Modified)
+        RememberProject();
 }
 
 void TMainForm::FileSaveAsClick(TObject*) {
     MyPrjData.SaveProjectAs();
+    if (!MyTree.Modified)
+        RememberProject();
 }
 
 void TMainForm::FileCloseClick(TObject*) {

@@ -144,6 +144,9 @@ public:
     TMenuItem* MacroDel;
     TMenuItem* MacroRen;
     TMenuItem* E1;
+    TMenuItem* EditUndo; // 撤消 and 重做: the Undo and Redo buttons' commands
+    TMenuItem* EditRedo;
+    TMenuItem* N2;
     TMenuItem* BtnAdd;
     TMenuItem* BtnDel;
     TMenuItem* BtnRen;
@@ -193,6 +196,17 @@ public:
     void SystemExitClick(TObject* Sender);
     void A3Click(TObject* Sender);
     void LanguageHelpClick(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+
+    // Desktop habits: the recent-project list under 文件, the "*" of unsaved
+    // changes in the title, and the window's place between runs (settings).
+    void RefreshRecentProjects();
+    // Puts the project's file at the head of the recent-project list.
+    void RememberProject();
+    void OpenRecentProject(TObject* Sender);
+    void ShowModifiedMark();
+    void SavePlacement();
+    void RestorePlacement();
     // Lays out the right-hand view by the project's view mode.
     void Panel2Resize(TObject* Sender);
 

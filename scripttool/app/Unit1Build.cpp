@@ -22,11 +22,19 @@ void TMainForm::BuildMenus() {
     MainMenu1 = new TMainMenu(this);
     MainMenu1->SetName("MainMenu1");
     TMenuItem* root = MainMenu1->Items();
+    // The keys of a desktop editor; a focused control that takes one keeps it.
+    auto ctrl = [](char key, TShortCut more = 0) {
+        return static_cast<TShortCut>(scCtrl | more | key);
+    };
     N1 = item(root, "N1", "文件(&F)");
     NewProject = item(N1, "NewProject", "新建(&N)", &TMainForm::NewProjectClick);
+    NewProject->SetShortCut(ctrl('N'));
     FileOpen = item(N1, "FileOpen", "打开(&O)...", &TMainForm::FileOpenClick);
+    FileOpen->SetShortCut(ctrl('O'));
     FileSave = item(N1, "FileSave", "保存(&S)", &TMainForm::FileSaveClick);
+    FileSave->SetShortCut(ctrl('S'));
     FileSaveAs = item(N1, "FileSaveAs", "另存为(&A)...", &TMainForm::FileSaveAsClick);
+    FileSaveAs->SetShortCut(ctrl('S', scShift));
     FileClose = item(N1, "FileClose", "关闭(&C)", &TMainForm::FileCloseClick);
     SystemExit = item(N1, "SystemExit", "退出(&X)");
     M1 = item(root, "M1", "宏定义(&M)");
@@ -40,6 +48,11 @@ void TMainForm::BuildMenus() {
     MacroDel = item(M1, "MacroDel", "删除宏按键(&D)", &TMainForm::DelMacroClick);
     MacroRen = item(M1, "MacroRen", "宏按键属性(&S)", &TMainForm::RenMacroClick);
     E1 = item(root, "E1", "编辑(&E)");
+    EditUndo = item(E1, "EditUndo", "撤消(&U)", &TMainForm::ToolButton5Click);
+    EditUndo->SetShortCut(ctrl('Z'));
+    EditRedo = item(E1, "EditRedo", "重做(&O)", &TMainForm::ToolButton8Click);
+    EditRedo->SetShortCut(ctrl('Y'));
+    N2 = item(E1, "N2", "-");
     BtnAdd = item(E1, "BtnAdd", "添加按键(&A)", &TMainForm::BtnAddClick);
     BtnDel = item(E1, "BtnDel", "删除按键(&D)", &TMainForm::BtnDelClick);
     BtnRen = item(E1, "BtnRen", "按键重命名(&R)", &TMainForm::RenameBTNClick);
@@ -83,12 +96,18 @@ void TMainForm::BuildMenus() {
     PopupMenu3->SetName("PopupMenu3");
     PopupMenu4 = new TPopupMenu(this);
     PopupMenu4->SetName("PopupMenu4");
-    NewMacroPrj = item(PopupMenu4->Items(), "NewMacroPrj", "新建宏(&N)", &TMainForm::NewMacroPrjClick);
-    OpenMacroPrj = item(PopupMenu4->Items(), "OpenMacroPrj", "打开宏(&O)", &TMainForm::OpenMacroPrjClick);
-    SaveMacroPrj = item(PopupMenu4->Items(), "SaveMacroPrj", "保存宏(&S)", &TMainForm::SaveMacroPrjClick);
-    SaveAsMacroPrj = item(PopupMenu4->Items(), "SaveAsMacroPrj", "另存为(&A)...", &TMainForm::SaveAsMacroPrjClick);
-    CloseMacroPrj = item(PopupMenu4->Items(), "CloseMacroPrj", "关闭宏(&C)", &TMainForm::CloseMacroPrjClick);
-    RenMacroPrj = item(PopupMenu4->Items(), "RenMacroPrj", "宏重命名(&R)", &TMainForm::RenMacroPrjClick);
+    NewMacroPrj =
+        item(PopupMenu4->Items(), "NewMacroPrj", "新建宏(&N)", &TMainForm::NewMacroPrjClick);
+    OpenMacroPrj =
+        item(PopupMenu4->Items(), "OpenMacroPrj", "打开宏(&O)", &TMainForm::OpenMacroPrjClick);
+    SaveMacroPrj =
+        item(PopupMenu4->Items(), "SaveMacroPrj", "保存宏(&S)", &TMainForm::SaveMacroPrjClick);
+    SaveAsMacroPrj = item(PopupMenu4->Items(), "SaveAsMacroPrj", "另存为(&A)...",
+                          &TMainForm::SaveAsMacroPrjClick);
+    CloseMacroPrj =
+        item(PopupMenu4->Items(), "CloseMacroPrj", "关闭宏(&C)", &TMainForm::CloseMacroPrjClick);
+    RenMacroPrj =
+        item(PopupMenu4->Items(), "RenMacroPrj", "宏重命名(&R)", &TMainForm::RenMacroPrjClick);
 }
 
 void TMainForm::BuildToolBars() {

@@ -152,6 +152,7 @@ void TMainForm::BuildViews() {
     OnResize = [this](TObject* s) { FormResize(s); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnCloseQuery = [this](TObject* s, bool& can) { FormCloseQuery(s, can); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     SystemExit->OnClick = [this](TObject* s) { SystemExitClick(s); };
     A3->OnClick = [this](TObject* s) { A3Click(s); };
 }
@@ -169,6 +170,7 @@ void TMainForm::FormCreate(TObject*) {
     CodeCopyStruct.Valid = 0;
     MyPrjMacro.PaintMacroGrid();
     MyPrjMacro.UpdateMacroCommands();
+    RefreshRecentProjects();
 }
 
 void TMainForm::Panel2Resize(TObject*) {
@@ -206,7 +208,10 @@ void TMainForm::Splitter1Moved(TObject*) {
     MyPrjData.FitColumns();
 }
 
-void TMainForm::A3Click(TObject*) {}
+void TMainForm::A3Click(TObject*) {
+    if (AboutBox != nullptr)
+        AboutBox->ShowModal();
+}
 
 void TMainForm::LanguageHelpClick(TObject*) {
     ShowLanguageHelp(this, true);

@@ -1,5 +1,8 @@
 #include "Unit3.h"
 
+#include "CommandLine.h"
+#include "CommandLineTool.h"
+
 TAboutBox* AboutBox = nullptr;
 TMarn* Marn = nullptr;
 
@@ -40,7 +43,7 @@ TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner) {
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientWidth(298);
-    SetClientHeight(210);
+    SetClientHeight(250);
     Panel1 = new TPanel(this);
     Panel1->SetName("Panel1");
     Panel1->SetCaption("");
@@ -51,11 +54,23 @@ TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner) {
     ProgramIcon->SetParent(Panel1);
     ProgramIcon->SetBounds(8, 8, 265, 145);
     DrawProgramPicture(ProgramIcon->Canvas(), 265, 145);
+    auto line = [this](const char* name, int top, const AnsiString& text) {
+        auto* l = new TLabel(this);
+        l->SetName(name);
+        l->SetParent(this);
+        l->SetBounds(8, top, 281, 16);
+        l->SetAlignment(taCenter);
+        l->SetCaption(text);
+        return l;
+    };
+    Version =
+        line("Version", 176, AnsiString(ScriptToolProgram().Name) + " " + vcl::ProgramVersion());
+    Description = line("Description", 194, "编辑、调试和编译遥控器的按键与脚本");
     OKButton = new TButton(this);
     OKButton->SetName("OKButton");
     OKButton->SetParent(this);
     OKButton->SetCaption("确   认");
-    OKButton->SetBounds(111, 176, 75, 25);
+    OKButton->SetBounds(111, 216, 75, 25);
     OKButton->SetModalResult(mrOk);
     OKButton->SetDefault(true);
 }

@@ -14,6 +14,8 @@ public:
     TPanel* Panel1;
     TImage* ProgramIcon;
     TButton* OKButton;
+    TLabel* Version;     // the program and its version, as --version prints them
+    TLabel* Description; // what the program is
 };
 
 // Shown only by the hidden key sequence of the project tree.

@@ -215,7 +215,10 @@ TEST_F(ScriptCommandLineTest, CompileWarningsAreLinesOfAWrittenImage) {
     const auto run = Compile(project, image);
     EXPECT_EQ(run.Exit, 0);
     EXPECT_EQ(run.Out, image + "\n");
-    EXPECT_EQ(run.Err, "FQScript: " + project + ": " + U8(u8"发现空的控制码") + "\n");
+    // The warning names the key without codes ("按键" and its number).
+    const std::string warning = "FQScript: " + project + ": " + U8(u8"发现空的控制码：按键");
+    EXPECT_EQ(run.Err.rfind(warning, 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err.size(), warning.size() + 4) << run.Err;
     EXPECT_TRUE(fs::exists(image));
 }
 

@@ -21,8 +21,9 @@ TEST(ControlCodeText, TheRulesOfTheCodeTextAndTheKeyFilter) {
     const TextCase texts[] = {
         // A quoted string may hold a comma and a blank; bytes split by blanks.
         {"\"a, b\" 0D 0A", true},
-        // Bytes split by a comma are refused.
-        {"\"a, b\" 0D,0A", false},
+        // Bytes split by a comma, as the dialog's hint says.
+        {"\"a, b\" 0D,0A", true},
+        {"01,02", true},
         // Single-quoted strings pass as well.
         {"'abc' 41", true},
         // A quote without its partner.
@@ -44,11 +45,11 @@ TEST(ControlCodeText, TheRulesOfTheCodeTextAndTheKeyFilter) {
         EXPECT_EQ(CheckControlCodeText(c.text), c.accepted) << c.text;
 
     const KeyCase keys[] = {
-        {"\"a\" 0D", ',', false}, {"\"a", ',', true},     {"", 'g', false}, {"\"", 'g', true},
-        {"\"x\"", 'g', false},    {"\"x\"\"", 'g', true}, {"", '%', true},  {"", '.', true},
-        {"", '\'', true},         {"", 8, true},          {"", 13, false},  {"\"", 13, true},
-        {"", 22, false},          {"", '"', true},        {"", ' ', true},  {"", 'F', true},
-        {"", 'a', true},          {"", '9', true},        {"", 'G', false}, {"灯\"", 'z', true},
+        {"\"a\" 0D", ',', true}, {"\"a", ',', true},     {"", 'g', false}, {"\"", 'g', true},
+        {"\"x\"", 'g', false},   {"\"x\"\"", 'g', true}, {"", '%', true},  {"", '.', true},
+        {"", '\'', true},        {"", 8, true},          {"", 13, false},  {"\"", 13, true},
+        {"", 22, false},         {"", '"', true},        {"", ' ', true},  {"", 'F', true},
+        {"", 'a', true},         {"", '9', true},        {"", 'G', false}, {"灯\"", 'z', true},
     };
     for (const KeyCase& c : keys)
         EXPECT_EQ(FilterControlCodeKey(c.before, c.key), c.passes)
@@ -96,11 +97,12 @@ TEST_F(CodesFixture, TypedCodeIsFilteredCheckedAndHandedBackAsTyped) {
         user::Type(f->MacroName, "On");
         TMemo* code = f->MacroCode;
         code->SetFocus();
-        // g and the comma are dropped outside a string, taken inside one.
+        // g is dropped outside a string, taken inside one; the comma that
+        // separates bytes is taken everywhere.
         user::Type(code, "\"g,\"g,0D");
-        EXPECT_EQ(code->Text(), AnsiString("\"g,\"0D"));
+        EXPECT_EQ(code->Text(), AnsiString("\"g,\",0D"));
         user::Key(code, Qt::Key_Return);
-        EXPECT_EQ(code->Text(), AnsiString("\"g,\"0D"));
+        EXPECT_EQ(code->Text(), AnsiString("\"g,\",0D"));
         // A line break typed inside a string goes in.
         code->SetText("\"a");
         code->SetSelStart(2);

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     Vectors, NormalizeTest,
     ::testing::Values(NormalizeCase{"BlanksSplitGroups", "1 23 ABC", "01230ABC"},
                       NormalizeCase{"QuotedBytes", "'AB' 0d", "41420d"},
-                      NormalizeCase{"CommaSeparatesNothing", "12,3", "0123"},
+                      NormalizeCase{"CommaSeparatesBytes", "12,3", "1203"},
                       NormalizeCase{"QuoteRightAfterDigits", "FF'a'", "FF61"},
                       NormalizeCase{"OddGroupsPadded", "1 2", "0102"},
                       NormalizeCase{"CaseKept", "0d", "0d"},

@@ -190,7 +190,7 @@ TEST_F(ShellFixture, MenusCarryTheirCaptionsShortcutsAndHiddenItems) {
     };
     const Caption captions[] = {
         {"N1", "文件(&F)", 0},
-        {"MMSaveAsProject", "另存工程为(&A)...", 0},
+        {"MMSaveAsProject", "另存工程为(&A)...", static_cast<TShortCut>(scCtrl | scShift | 'S')},
         {"N30", "保存其它文件", 0},
         {"N36", "页面文件(&L)", 0},
         {"X1", "退出(&X)", 0},
@@ -429,9 +429,10 @@ TEST_F(ShellFixture, ViewAndWindowMenus) {
     Choose(MainForm->N6);
     EXPECT_FALSE(MainForm->N5->Checked());
     EXPECT_TRUE(MainForm->N6->Checked());
-    // The about item does nothing.
+    // The about item shows the about box.
     Choose(MainForm->A3);
-    EXPECT_TRUE(dialogs.ModalForms().empty());
+    ASSERT_EQ(dialogs.ModalForms().size(), 1u);
+    EXPECT_EQ(dialogs.ModalForms()[0].ClassName, AnsiString("TAboutBox"));
 }
 
 TEST_F(ShellFixture, AnExceptionInAMenuHandlerIsShownAndTheProgramGoesOn) {

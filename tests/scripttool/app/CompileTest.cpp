@@ -517,7 +517,8 @@ TEST_F(CompileTest, EmptyKeysGiveTheirWarnings) {
     NewKey("A");
     NewKey("B");
     Compile(dir / "e");
-    EXPECT_EQ(LastBox(), "编译完成\r\n\r\n发现空的控制码\r\n\r\n无有效的按键");
+    // The warning names the keys without codes.
+    EXPECT_EQ(LastBox(), "编译完成\r\n\r\n发现空的控制码：A, B\r\n\r\n无有效的按键");
     const Bytes body = Body();
     EXPECT_EQ(B16(body, 32), 1u);
     EXPECT_EQ(body.size(), 256u + 264 + 4104 + 4104 + 2);

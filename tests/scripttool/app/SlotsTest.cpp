@@ -38,6 +38,26 @@ TEST_F(SlotsTest, KeysGetTheSmallestFreeIdAndTheNextNumber) {
     EXPECT_EQ(NodeText(7), "按键003");
 }
 
+TEST_F(SlotsTest, NewKeysAndScriptsSkipNamesOthersHave) {
+    AddKey();
+    AddKey();
+    AddKey();
+    // As after opening a project: the numbering starts again at 1.
+    MyTree.SlotNameCounter = 1;
+    Select(2); // a port: the new key comes first
+    AddKey();
+    EXPECT_EQ(Key(1).Name, "按键004");
+    EXPECT_EQ(NodeText(6), "按键004");
+    // Any key or script with the name blocks it.
+    Key(2).Name = "脚本006";
+    Select(2);
+    F()->ToolButtonAddScriptClick(nullptr);
+    EXPECT_EQ(NodeText(6), "脚本005");
+    Select(2);
+    F()->ToolButtonAddScriptClick(nullptr);
+    EXPECT_EQ(NodeText(6), "脚本007");
+}
+
 TEST_F(SlotsTest, KeysGoAfterTheSelectedNodeOrFirst) {
     AddKey();
     AddKey();

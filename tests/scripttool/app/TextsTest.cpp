@@ -209,9 +209,18 @@ TEST(CodeTextTest, BytesAndAllowedKeys) {
         const char* text;
         char key;
         bool ok;
-    } keys[] = {{"", 'a', true},   {"", 'G', false},      {"", '\b', true},
-                {"", '.', true},   {"", '"', true},       {"", ' ', true},
-                {"\"", 'G', true}, {"\"a\"", 'G', false}, {"12", 'F', true}};
+    } keys[] = {{"", 'a', true},
+                {"", 'G', false},
+                {"", '\b', true},
+                {"", '.', true},
+                {"", '"', true},
+                {"", ' ', true},
+                {"\"", 'G', true},
+                {"\"a\"", 'G', false},
+                {"12", 'F', true},
+                // Commas separate bytes, as the hint of the code boxes says.
+                {"01", ',', true},
+                {"", ';', false}};
     for (auto& k : keys)
         EXPECT_EQ(CodeKeyAllowed(k.text, k.key), k.ok) << k.text << " " << k.key;
 }

@@ -35,10 +35,11 @@ TEST_F(MacroDialogsTest, TheCodeMemoFiltersKeys) {
         char key;
         bool passes;
     } cases[] = {
-        {"", '0', true},         {"", 'a', true},    {"", 'F', true},     {"", ' ', true},
-        {"", '"', true},         {"", ',', false},   {"", 'g', false},    {"", 'Z', false},
-        {"", '\b', true},        {"", '.', true},    {"\"ab", ',', true}, {"\"ab", 'Z', true},
-        {"\"ab\" ", 'Z', false}, {"01", '\r', true},
+        // A comma separates bytes, as the memo's hint says; a semicolon does not.
+        {"", '0', true},     {"", 'a', true},         {"", 'F', true},    {"", ' ', true},
+        {"", '"', true},     {"01", ',', true},       {"", ';', false},   {"", 'g', false},
+        {"", 'Z', false},    {"", '\b', true},        {"", '.', true},    {"\"ab", ',', true},
+        {"\"ab", 'Z', true}, {"\"ab\" ", 'Z', false}, {"01", '\r', true},
     };
     for (const auto& c : cases) {
         DefMacro->MacroCode->SetText(c.before);

@@ -27,8 +27,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QEventLoop>
 #include <QTextBrowser>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -664,6 +666,10 @@ TEST_F(RealEventsTest, AClosedProjectsFileLeavesTheTitle) {
             EXPECT_TRUE(MainForm->Visible());
         }
         EXPECT_EQ(MyTree.PrjHeader.KeyCount, 0);
+        // Once the program is idle again: the unsaved mark follows then.
+        QEventLoop idle;
+        QTimer::singleShot(20, &idle, &QEventLoop::quit);
+        idle.exec();
         EXPECT_EQ(MainForm->Widget()->windowTitle(), title);
     }
 }
@@ -735,12 +741,13 @@ TEST_F(RealEventsTest, TheCompileAndTheCloseQuestionEachOfferTheirOwnKind) {
     real::Click(MainForm->ToolButton6);
     ASSERT_EQ(MyTree.Modified, 1);
     {
-        // The compile: an empty name under the image filter; the result box follows.
+        // The compile: the project's name with .PDC under the image filter; the
+        // result box follows.
         DialogAnswer answer(Path("image"));
         boxes.Answer(QStringLiteral("OK"));
         ChooseMenu(MainForm->B1, MainForm->Compile);
         ASSERT_TRUE(answer.Done());
-        EXPECT_EQ(answer.Seen.Name, QString());
+        EXPECT_EQ(answer.Seen.Name, QStringLiteral("project.PDC"));
         EXPECT_TRUE(answer.Seen.Filter.contains(QStringLiteral("*.PDC")));
     }
     ASSERT_TRUE(QFile::exists(Path("image.PDC")));

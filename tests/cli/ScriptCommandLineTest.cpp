@@ -292,7 +292,7 @@ TEST_F(ScriptCommandLineTest, WarningsUnderWerrorAndQuiet) {
         std::string Project, Warning;
     } cases[] = {
         {lost, U8(u8"编译形成的代码超出范围，超出部分丢失")},
-        {empty, U8(u8"发现空的控制码")},
+        {empty, U8(u8"发现空的控制码：按键003")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Project);

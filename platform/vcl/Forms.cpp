@@ -9,6 +9,7 @@
 #include "WidgetHost.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStyleHints>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -307,6 +309,8 @@ void TForm::SetVisible(bool v) {
             return;
         // A control that OnShow gave the focus (the window remembers it).
         QPointer<QWidget> asked = Widget()->focusWidget();
+        if (!AwaitWithdrawal() || !formVisible_)
+            return;
         PlaceOnShow();
         if (TransientOwner() != nullptr)
             ApplyPopupParent();
@@ -340,6 +344,9 @@ void TForm::SetVisible(bool v) {
     } else {
         if (OnHide)
             OnHide(this);
+        const QWindow* handle = WindowWidget()->windowHandle();
+        withdrawing_ = mdiWindow_ == nullptr && handle != nullptr && WindowWidget()->isVisible() &&
+                       !handle->frameMargins().isNull();
         WindowWidget()->hide();
     }
 }
@@ -770,6 +777,29 @@ void TForm::ApplyWindowFlags() {
         ApplyPopupParent();
     if (shown)
         Widget()->show();
+}
+
+// The window manager takes a hidden window out of its frame a moment after it was
+// hidden, and moves it to where the frame was. Shown again before then, the window
+// would be framed where that leaves it, its frame taken for none. Like any window
+// system client reusing a window, the form waits for the withdrawal first (only as
+// long as a window manager takes for it).
+bool TForm::AwaitWithdrawal() {
+    if (!withdrawing_)
+        return true;
+    withdrawing_ = false;
+    QWindow* handle = WindowWidget()->windowHandle();
+    std::weak_ptr<bool> alive = alive_;
+    QElapsedTimer clock;
+    clock.start();
+    while (handle != nullptr && !handle->frameMargins().isNull() && clock.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (alive.expired())
+            return false;
+        QThread::msleep(1);
+        handle = WindowWidget()->windowHandle();
+    }
+    return true;
 }
 
 void TForm::PlaceOnShow() {

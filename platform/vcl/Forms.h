@@ -223,6 +223,9 @@ private:
     void SetModalOwner(QWidget* owner);
     void ApplyPopupParent();
     void PlaceOnShow();
+    // Waits until the window manager has taken a window hidden while framed out
+    // of its frame; false when the form went meanwhile.
+    bool AwaitWithdrawal();
     // Applies the shape and the transparent colour to the window.
     void ApplyShape();
     void ApplyOpacity();
@@ -250,6 +253,8 @@ private:
     // The active control when the form was first shown; null: the first in tab order.
     TWinControl* firstActiveControl_ = nullptr;
     bool shownBefore_ = false;
+    // Hidden while the window manager had it in a frame: it withdraws it a moment later.
+    bool withdrawing_ = false;
     int focusCount_ = 0;
     bool created_ = false;
     bool destroyed_ = false;

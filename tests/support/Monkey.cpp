@@ -489,8 +489,28 @@ void monkey::ActOn(QWidget* window, Random& random, ActionLog& log) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// Calls back when a window is shown.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(std::function<void(QWidget*)> shown) : shown_(std::move(shown)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            shown_(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> shown_;
+};
+} // namespace
+
 monkey::Answerer::Answerer(Random& random, ActionLog& log, QString folder)
-    : random_(random), log_(log), folder_(std::move(folder)), timer_(new QTimer()) {
+    : random_(random), log_(log), folder_(std::move(folder)), timer_(new QTimer()),
+      shown_(std::make_unique<ShowWatch>([this](QWidget* w) { attempts_.erase(w); })) {
     timer_->setInterval(30);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Tick(); });
     timer_->start();

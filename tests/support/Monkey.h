@@ -28,6 +28,7 @@ class QAction;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
+class QObject;
 class QTimer;
 class QWidget;
 
@@ -164,7 +165,10 @@ private:
     QTimer* timer_;
     bool pending_ = false;
     int answered_ = 0;
+    // The steps on each window since it was last shown: a window opened again
+    // before the timer saw none open starts anew.
     std::map<QWidget*, int> attempts_;
+    std::unique_ptr<QObject> shown_;
     QPointer<QWidget> last_;
     QPointer<QWidget> acting_;
 };

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QApplication>
 #include <QDialog>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -349,19 +350,56 @@ void real::DoubleClickOpening(QWidget* widget, QPoint at, const std::function<vo
     EXPECT_TRUE(second.Done()) << "the first click opened no modal window";
 }
 
+namespace {
+// Whether a widget has started a drag (Qt's QDrag, which runs a loop of its own
+// until the button is released or Escape is pressed).
+bool Dragging() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->findChild<QDrag*>() != nullptr)
+            return true;
+    return false;
+}
+} // namespace
+
 void real::Drag(QWidget* widget, QPoint from, QPoint to) {
     QPoint end = to;
     QWindow* window = WindowFor(widget, from);
     if (window == nullptr)
         return;
     end = widget->mapTo(widget->window(), end);
+    QPointer<QWindow> alive(window);
     NewGesture();
     QTest::mouseMove(window, from);
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    // The press, the moves and the release, one after another. A widget that starts
+    // a drag on a move runs the drag's loop inside that step, where the window
+    // system's pointer would go on: the steps left are sent from that loop, and
+    // the release ends the drag (a drop where it is let go).
     const int steps = 4;
-    for (int i = 1; i <= steps; ++i)
-        QTest::mouseMove(window, from + (end - from) * i / steps);
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+    int next = 0;
+    const auto step = [&] {
+        const int i = next++;
+        if (alive.isNull())
+            return;
+        if (i == 0)
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        else if (i <= steps)
+            QTest::mouseMove(window, from + (end - from) * i / steps);
+        else
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+    };
+    QTimer rest;
+    rest.setInterval(20);
+    QObject::connect(&rest, &QTimer::timeout, &rest, [&] {
+        if (!Dragging())
+            return;
+        rest.stop();
+        while (next <= steps + 1)
+            step();
+    });
+    rest.start();
+    while (next <= steps + 1)
+        step();
+    rest.stop();
     QCoreApplication::processEvents();
 }
 

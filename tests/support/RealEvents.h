@@ -94,7 +94,8 @@ void DoubleClick(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Q
 // where the pointer is, to the window then under it (the new one); then, still in
 // the modal window's loop, the action runs.
 void DoubleClickOpening(QWidget* widget, QPoint at, const std::function<void()>& then);
-// Press at one point, move there in steps, release.
+// Press at one point, move there in steps, release. A drag that a widget starts
+// on the way (Qt's own, with its own loop) ends with that release.
 void Drag(QWidget* widget, QPoint from, QPoint to);
 // The pointer's single steps, for gestures that the helpers above do not
 // cover: it moves to a point (with the buttons it holds), a button goes down or

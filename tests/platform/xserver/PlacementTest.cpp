@@ -28,16 +28,24 @@ const int kFormOpenings = 8;
 // Each kind of placement, and each message box, a few times over.
 const int kKindOpenings = 3;
 
+// Where the window manager shows a window: its frame as the window system has it
+// now (a widget's own idea of its frame can lag behind).
+QRect Frame(QWidget* w) {
+    return w->windowHandle()->frameGeometry();
+}
+
 // The window is shown where the window manager put it once it has taken it in
 // (framed it) and answered the moves and sizes asked of it so far.
 bool Framed(QWidget* w) {
     return w->isVisible() && w->windowHandle() != nullptr && w->windowHandle()->isExposed() &&
-           w->frameGeometry() != w->geometry();
+           Frame(w) != w->geometry();
 }
 
-// How far the middle of a window's frame lies from the middle of its owner's.
-QPoint OffCentre(QWidget* window, QWidget* owner) {
-    return window->frameGeometry().center() - owner->frameGeometry().center();
+// A form counts its place where the window manager shows its frame.
+void ExpectPlaceKnown(TForm& form, int opening) {
+    const QPoint frame = Frame(form.Widget()).topLeft();
+    EXPECT_EQ(form.Left(), frame.x()) << "opening " << opening;
+    EXPECT_EQ(form.Top(), frame.y()) << "opening " << opening;
 }
 
 QRect ScreenArea() {
@@ -61,7 +69,7 @@ struct Owner {
 // A window is over an area when the middles of its frame and the area are no
 // further apart than a title bar: the window manager's frame and Qt's allowance for it.
 void ExpectCentredOn(QWidget* window, QRect area, int opening) {
-    const QPoint off = window->frameGeometry().center() - area.center();
+    const QPoint off = Frame(window).center() - area.center();
     EXPECT_LE(std::abs(off.x()), 32)
         << "opening " << opening << " at " << window->x() << "," << window->y();
     EXPECT_LE(std::abs(off.y()), 32)
@@ -69,7 +77,7 @@ void ExpectCentredOn(QWidget* window, QRect area, int opening) {
 }
 
 void ExpectCentred(QWidget* window, QWidget* owner, int opening) {
-    ExpectCentredOn(window, owner->frameGeometry(), opening);
+    ExpectCentredOn(window, Frame(owner), opening);
 }
 
 // The window system keeps the dialog above the window that opened it.
@@ -131,6 +139,7 @@ TEST(Placement, AModalFormOpensOverItsOwnerEveryTime) {
                            [&] {
                                real::Process(100);
                                ExpectCentred(box.Widget(), owner.form.Widget(), i);
+                               ExpectPlaceKnown(box, i);
                                real::Click(cancel);
                            },
                            20000);
@@ -223,11 +232,12 @@ TEST(Placement, AModalFormLandsWhereItsPositionSaysEveryTime) {
                                        ExpectCentred(w, owner.form.Widget(), i);
                                        break;
                                    default:
-                                       EXPECT_EQ(w->frameGeometry().topLeft(), designed.topLeft())
+                                       EXPECT_EQ(Frame(w).topLeft(), designed.topLeft())
                                            << "opening " << i;
                                        break;
                                    }
                                    ExpectTransientFor(w, owner.form.Widget(), i);
+                                   ExpectPlaceKnown(box, i);
                                    real::Click(cancel);
                                },
                                20000);

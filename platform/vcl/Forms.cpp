@@ -345,8 +345,10 @@ void TForm::SetVisible(bool v) {
         if (OnHide)
             OnHide(this);
         const QWindow* handle = WindowWidget()->windowHandle();
+        // Only a window manager withdraws; the offscreen platform keeps its margins.
         withdrawing_ = mdiWindow_ == nullptr && handle != nullptr && WindowWidget()->isVisible() &&
-                       !handle->frameMargins().isNull();
+                       !handle->frameMargins().isNull() &&
+                       QGuiApplication::platformName() == QLatin1String("xcb");
         WindowWidget()->hide();
     }
 }

@@ -2,6 +2,7 @@
 // panel id list, reads across packet boundaries, time-outs, unplugging, refusals,
 // wrong endpoints, two panels, a panel in use, and the command line's download.
 #include "Crc8.h"
+#include "DeniedNode.h"
 #include "DeviceFrame.h"
 #include "DownloadCommandLine.h"
 #include "DownloadSession.h"
@@ -35,7 +36,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <libusb.h>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +60,37 @@ Bytes DesignerBlock(uint32_t address, const Bytes& data) {
                0x00};
     r.insert(r.end(), data.begin(), data.end());
     return r;
+}
+
+// What libusb_open of the panel gives, on a context of its own.
+int LibusbOpen(const usbpanel::Panel& panel) {
+    libusb_context* context = nullptr;
+    if (libusb_init(&context) != 0)
+        return LIBUSB_ERROR_OTHER;
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    int opened = LIBUSB_ERROR_NOT_FOUND;
+    for (ssize_t i = 0; i < count; ++i) {
+        if (libusb_get_bus_number(list[i]) != panel.Spec().bus ||
+            libusb_get_device_address(list[i]) != panel.Spec().address)
+            continue;
+        libusb_device_handle* handle = nullptr;
+        opened = libusb_open(list[i], &handle);
+        if (opened == 0)
+            libusb_close(handle);
+    }
+    if (count >= 0)
+        libusb_free_device_list(list, 1);
+    libusb_exit(context);
+    return opened;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 class UsbLinkTest : public ::testing::Test {
@@ -484,6 +519,65 @@ TEST_F(UsbDownloadTest, TheDesignerWindowDownloadsAndLearnsOverThePanel) {
     IRLearnForm = nullptr;
     CloseDevicePipes();
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// A panel this user may not open for writing (no udev rule gives access) is what libusb
+// finds without permission; the window's log and --download name it, its node and the
+// reason, and say what to do. Once allowed, the same opening works.
+TEST_F(UsbDownloadTest, APanelWithoutPermissionIsNamedWithWhatToDo) {
+    usbpanel::Panel& panel = Plug();
+    EXPECT_EQ(LibusbOpen(panel), 0);
+    const std::string prefix = "m63: " + file_ + ": ";
+    auto window = [this]() {
+        Application->CreateForm(zrDown);
+        user::Click(zrDown->BitBtn1);
+        EXPECT_FALSE(DevicePipesOpen());
+        std::vector<std::string> lines;
+        TStrings* memo = zrDown->Memo1->Lines();
+        for (int i = 0; i < memo->Count(); ++i)
+            lines.push_back(vcl::GbkToUtf8(memo->Strings(i).c_str()));
+        delete zrDown;
+        zrDown = nullptr;
+        return lines;
+    };
+    auto command = [this, &prefix](const char* device) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunDesignerDownloadCommand("m63", file_, device), 1);
+        std::vector<std::string> lines = SplitLines(::testing::internal::GetCapturedStderr());
+        for (std::string& line : lines) {
+            EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+            line.erase(0, prefix.size());
+        }
+        return lines;
+    };
+    const struct {
+        const char* way;
+        std::function<std::vector<std::string>()> lines;
+    } ways[] = {{"the window's open button", window},
+                {"--download", [&] { return command(""); }},
+                {"--download --device usb:1a2b:3c4d", [&] { return command("usb:1a2b:3c4d"); }},
+                {"--download --device usb:1:2", [&] { return command("usb:1:2"); }}};
+    {
+        const deniednode::Denial denial(panel.Spec().bus, panel.Spec().address);
+        const int refused = deniednode::Refusals();
+        EXPECT_EQ(LibusbOpen(panel), LIBUSB_ERROR_ACCESS);
+        EXPECT_EQ(deniednode::Refusals(), refused + 1);
+        for (const auto& w : ways) {
+            SCOPED_TRACE(w.way);
+            const int before = deniednode::Refusals();
+            const std::vector<std::string> lines = w.lines();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(vcl::GbkToUtf8("没有权限")), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("1A2B:3C4D " + panel.Node()), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("/usr/lib/udev/rules.d/70-m63-panel.rules"), std::string::npos)
+                << lines[0];
+            EXPECT_GT(deniednode::Refusals(), before);
+        }
+    }
+    EXPECT_EQ(panel.Device().RequestCount(), 0u);
+    EXPECT_EQ(LibusbOpen(panel), 0);
+    EXPECT_TRUE(OpenLines().empty());
+    EXPECT_EQ(panel.Device().RequestCount(), 1u);
 }
 
 // Downloads over panels whose replies get seeded fates (spoiled, lost, late, doubled,

@@ -183,7 +183,9 @@ TEST_F(UsbLinkTest, WithNoIdListedOnlyTheNoDeviceMessageNamesThePanel) {
     EXPECT_NE(lines[1].find("1A2B:3C4D \"M63 emulated panel\" (" + panel.Node() + ")"),
               std::string::npos)
         << lines[1];
-    EXPECT_NE(lines[1].find("M63_USB_IDS"), std::string::npos);
+    // What to do: name the id in the list.
+    EXPECT_NE(lines[1].find(vcl::GbkToUtf8("请把 1A2B:3C4D 加入 M63_USB_IDS")), std::string::npos)
+        << lines[1];
     EXPECT_EQ(panel.Device().RequestCount(), 0u);
 }
 

@@ -1,6 +1,7 @@
 // The link over a panel on an emulated USB bus, through libusb: discovery by the
 // panel id list, reads across packet boundaries, time-outs, unplugging, refusals,
-// wrong endpoints, two panels, a panel in use, and the command line's download.
+// wrong endpoints, two panels, a panel in use or not permitted, and the downloads from
+// the command line and the window.
 #include "Crc8.h"
 #include "DeniedNode.h"
 #include "DeviceFrame.h"

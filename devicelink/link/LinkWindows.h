@@ -25,9 +25,10 @@ class TStaticText;
 
 inline const char* const DeviceNotFoundText =
     "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
-// The device is there but another download or learning session uses it.
+// The device is there but claimed: by another program, or by another download or
+// learning session of ours.
 inline const char* const DeviceInUseText =
-    "设备正在使用中（另一个下载或学习正在使用它），请等它结束后再试";
+    "设备正在使用中（另一个程序，或另一个下载或学习正在使用它），请关闭它或等它结束后再试";
 // What the log says when the pipes did not open: the device in use or not permitted
 // (with the device), or not found, then a line for each USB device seen that is not
 // on the panel id list or whose endpoints do not fit.

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -64,7 +65,11 @@ void ByteVectorStream::Reserve(int64_t size) {
     const auto wanted = static_cast<size_t>(std::max<int64_t>(size, 0));
     if (wanted <= bytes_.capacity())
         return;
-    bytes_.reserve(std::max(wanted, std::min<size_t>(2 * bytes_.capacity(), INT_MAX)));
+    try {
+        bytes_.reserve(std::max(wanted, std::min<size_t>(2 * bytes_.capacity(), INT_MAX)));
+    } catch (const std::bad_alloc&) {
+        throw EStreamError("Out of memory while expanding memory stream");
+    }
     AdviseHugePages(bytes_.data(), bytes_.capacity());
 }
 

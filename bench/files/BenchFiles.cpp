@@ -1,7 +1,8 @@
 // Project files read with and without the main window, projects of 2,000 and 15,000
 // objects opened and saved (also as the first thing a fresh process does), objects
-// added to projects of growing size, and an 8192 x 8192 JPEG loaded into the
-// designer's picture class.
+// added to projects of growing size, the pause a recovery copy of the 15,000-object
+// project gives the window (also as a process's first copy), and an 8192 x 8192 JPEG
+// loaded into the designer's picture class.
 #include "BenchFolder.h"
 #include "DesignerRecovery.h"
 #include "FileHead.h"
@@ -33,6 +34,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +147,34 @@ int OpenAndSaveOnce(const std::string& file, const std::string& copy) {
     return 0;
 }
 
+// The child of BM_FirstRecoveryCopyPause: opens the project, marks it changed and makes
+// the process's first recovery copy; prints that copy's pause in wall and thread-CPU
+// milliseconds.
+int FirstRecoveryCopy(const std::string& file, const fs::path& state) {
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    MainForm->OpenProjectFile(AnsiString(file));
+    if (MainForm->Project == nullptr)
+        return 1;
+    StartDesignerRecovery();
+    vcl::Recovery& recovery = vcl::Recovery::Instance();
+    MainForm->Project->Modified = 1;
+    const double cpu = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    recovery.CopyNow();
+    const auto paused = std::chrono::steady_clock::now() - start;
+    const double pausedCpu = ThreadCpuSeconds() - cpu;
+    recovery.WaitForWrites();
+    std::error_code ec;
+    const fs::path copy =
+        fs::path(recovery.Folder()) / ("m63-" + std::to_string(::getpid()) + "-project.MFP");
+    if (fs::file_size(copy, ec) == 0 || ec)
+        return 1;
+    std::printf("%.6f %.6f\n", std::chrono::duration<double, std::milli>(paused).count(),
+                1000 * pausedCpu);
+    recovery.Reset();
+    return 0;
+}
+
 void CloseProject() {
     if (MainForm->Project != nullptr) {
         MainForm->Project->Modified = 0;
@@ -243,9 +274,11 @@ void BM_AddObjects(benchmark::State& state) {
     NewProject();
 }
 
-// A recovery copy of the 250 x 60 project: the time the window stops answering (the
-// project written to memory and handed to the writer thread; run under taskset for one
-// core) and, as a counter, the whole write of copy and record.
+// Recovery copies of the 250 x 60 project, one after another in one process: the time
+// the window stops answering (the project written to memory and handed to the writer
+// thread; run under taskset for one core), the longest of them and the longest after the
+// first, and, as a counter, the whole write of copy and record. The first copy of a
+// process is BM_FirstRecoveryCopyPause.
 void BM_RecoveryCopyPause(benchmark::State& state) {
     const std::string file = LargeProject();
     setenv("XDG_STATE_HOME", (g_folder / "state").c_str(), 1);
@@ -256,32 +289,72 @@ void BM_RecoveryCopyPause(benchmark::State& state) {
     }
     StartDesignerRecovery();
     vcl::Recovery& recovery = vcl::Recovery::Instance();
-    std::chrono::steady_clock::duration longest{}, written{};
-    double longestCpu = 0;
+    std::chrono::steady_clock::duration longest{}, later{}, written{};
+    double longestCpu = 0, laterCpu = 0;
+    bool first = true;
     for (auto _ : state) {
         MainForm->Project->Modified = 1;
         const double cpu = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         recovery.CopyNow();
         const auto paused = std::chrono::steady_clock::now() - start;
-        longestCpu = std::max(longestCpu, ThreadCpuSeconds() - cpu);
+        const double pausedCpu = ThreadCpuSeconds() - cpu;
         state.PauseTiming();
         recovery.WaitForWrites();
         written += std::chrono::steady_clock::now() - start;
         longest = std::max(longest, paused);
+        longestCpu = std::max(longestCpu, pausedCpu);
+        if (!first) {
+            later = std::max(later, paused);
+            laterCpu = std::max(laterCpu, pausedCpu);
+        }
+        first = false;
         // The next round writes again.
         recovery.Closed("project");
         recovery.WaitForWrites();
         state.ResumeTiming();
     }
-    state.counters["longest_pause_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    const auto ms = [](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    state.counters["longest_pause_ms"] = ms(longest);
     // The same on the GUI thread's own clock: what a busy machine's other work adds is out.
     state.counters["longest_pause_cpu_ms"] = 1000 * longestCpu;
-    state.counters["write_ms"] =
-        std::chrono::duration<double, std::milli>(written).count() / state.iterations();
+    state.counters["steady_longest_pause_ms"] = ms(later);
+    state.counters["steady_longest_pause_cpu_ms"] = 1000 * laterCpu;
+    state.counters["write_ms"] = ms(written) / state.iterations();
     recovery.Reset();
     unsetenv("XDG_STATE_HOME");
     CloseProject();
+}
+
+// The first recovery copy of a process, the 250 x 60 project opened and changed: the
+// pause it gives the window, each measured in a fresh process (its start-up and the
+// open not counted). Memory the process has not used before is slow to fill the first
+// time; that cost lands here.
+void BM_FirstRecoveryCopyPause(benchmark::State& state) {
+    const std::string file = LargeProject();
+    const std::string command =
+        "'" + fs::read_symlink("/proc/self/exe").string() + "' --first-copy '" + file + "'";
+    double longest = 0, longestCpu = 0, total = 0, totalCpu = 0;
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        double ms = -1, cpuMs = -1;
+        if (child == nullptr || std::fscanf(child, "%lf %lf", &ms, &cpuMs) != 2 ||
+            pclose(child) != 0 || ms < 0) {
+            state.SkipWithError("child failed");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        longest = std::max(longest, ms);
+        longestCpu = std::max(longestCpu, cpuMs);
+        total += ms;
+        totalCpu += cpuMs;
+    }
+    state.counters["first_pause_ms"] = longest;
+    state.counters["first_pause_cpu_ms"] = longestCpu;
+    state.counters["mean_first_pause_ms"] = total / static_cast<double>(state.iterations());
+    state.counters["mean_first_pause_cpu_ms"] = totalCpu / static_cast<double>(state.iterations());
 }
 
 void BM_LoadJpeg8192(benchmark::State& state) {
@@ -332,6 +405,10 @@ BENCHMARK(BM_AddObjects)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_RecoveryCopyPause)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstRecoveryCopyPause)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_LoadJpeg8192)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
@@ -349,6 +426,12 @@ int main(int argc, char** argv) {
     MainForm = new TMainForm(nullptr);
     if (argc == 4 && std::string(argv[1]) == "--open-save") {
         const int status = OpenAndSaveOnce(argv[2], argv[3]);
+        std::fflush(stdout);
+        folder.Remove();
+        std::_Exit(status);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--first-copy") {
+        const int status = FirstRecoveryCopy(argv[2], folder.Path() / "state");
         std::fflush(stdout);
         folder.Remove();
         std::_Exit(status);

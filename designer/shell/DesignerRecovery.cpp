@@ -3,6 +3,7 @@
 #include "Classes.h"
 #include "Gbk.h"
 #include "MainForm.h"
+#include "ObjectRecords.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "Recovery.h"
 
@@ -28,19 +29,20 @@ void StartDesignerRecovery() {
             return false;
         // The writer clears Modified as a save does; a copy is no save.
         const uint8_t modified = p->Modified;
-        TMemoryStream image;
-        // Room for the whole image at once: the last copy's size, or the file's.
+        // The image is made straight in the bytes handed to the writer thread, with room
+        // for all of it at once (the last copy's size, or the file's): fresh memory is
+        // slow to fill the first time, and a second image of it would double that.
         static int64_t lastSize = 0;
         const int64_t hint =
             lastSize > 0 ? lastSize : vcl::IdentityOf(vcl::NativePath(p->FileName)).Size;
+        bytes.clear();
+        records::ByteVectorStream image(bytes);
         image.SetCapacity(hint + hint / 8);
         const uint32_t size = p->WriteToBinaryFile(&image);
         p->Modified = modified;
         if (size == 0)
             return false;
         lastSize = image.Size();
-        const auto* data = static_cast<const uint8_t*>(image.Memory());
-        bytes.assign(data, data + image.Size());
         return true;
     };
     project.Restore = [](const AnsiString& copy, const AnsiString& original) {

@@ -707,8 +707,9 @@ void vcl::Recovery::OfferCopies() {
             continue;
         found.push_back({stem, record});
     }
-    std::sort(found.begin(), found.end(),
-              [](const Found& a, const Found& b) { return a.Record.Time < b.Record.Time; });
+    // Oldest first; copies of one second in the order of their names.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.Record.Time < b.Record.Time; });
 
     std::vector<std::string> filled;
     for (const Found& f : found) {
@@ -760,9 +761,8 @@ void vcl::Recovery::OfferCopies() {
         if (answer == IDYES && target == nullptr) {
             // The copy is the new instance's from here on.
             if (!RcvStartInstance(fs::path(f.Stem).filename().string()))
-                Application->MessageBox(
-                    "不能打开新窗口恢复这个副本，副本保留到下次启动时再问。", RcvkAskCaption,
-                    MB_OK);
+                Application->MessageBox("不能打开新窗口恢复这个副本，副本保留到下次启动时再问。",
+                                        RcvkAskCaption, MB_OK);
             continue;
         }
         if (answer == IDYES) {

@@ -31,7 +31,7 @@ struct RecoveryDocument {
     std::string Family;
     // How the start-up question names work never saved; empty: "从未保存的工程".
     AnsiString NeverSaved;
-    std::string Head;      // the bytes every file of the kind starts with
+    std::string Head; // the bytes every file of the kind starts with
     std::function<bool()> Modified;
     // The work's file, empty for work never saved.
     std::function<AnsiString()> FileName;

@@ -467,8 +467,8 @@ void PrjMacro::ImportMacroFile() {
         WorkingValid = 1;
         StoreMacroProject();
         ++ProjectCount;
-        vcl::Recovery::Instance().Opened(
-            MacroRecoveryKind(Slots[CurrentProject].RecoveryNumber), FileName);
+        vcl::Recovery::Instance().Opened(MacroRecoveryKind(Slots[CurrentProject].RecoveryNumber),
+                                         FileName);
         TreeUpdate guard;
         TTreeNode* node = MainForm->MacroTreeView->Items()->Add(nullptr, NodeText());
         MainForm->MacroTreeView->SetSelected(node);

@@ -48,7 +48,8 @@ struct Driver {
     RecoveryDriverProgram Program;
     // An instance the program started for one of its copies: its own folder and script.
     bool NewInstance = std::getenv("M63_RECOVERY_COPY") != nullptr;
-    fs::path Out = NewInstance ? fs::path(Env("RECOVERY_OUT")) / "new" : fs::path(Env("RECOVERY_OUT"));
+    fs::path Out =
+        NewInstance ? fs::path(Env("RECOVERY_OUT")) / "new" : fs::path(Env("RECOVERY_OUT"));
     fs::path Signals = Env("RECOVERY_SIGNALS");
     std::vector<std::string> Steps =
         Split(std::getenv(NewInstance ? "RECOVERY_NEW_STEPS" : "RECOVERY_STEPS"));

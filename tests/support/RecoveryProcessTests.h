@@ -95,9 +95,12 @@ public:
     }
     ~ProgramRun() {
         Kill();
-        // An instance it started is no child of the test's.
+        // An instance it started is no child of the test's: killed while it is still
+        // the driver.
         const long started = std::atol(Read(out_ / "new" / "pid").c_str());
-        if (started > 0)
+        std::error_code ec;
+        if (started > 0 && fs::read_symlink("/proc/" + std::to_string(started) + "/exe", ec) ==
+                               fs::canonical(kRecoveryProgram.Driver, ec))
             ::kill(static_cast<pid_t>(started), SIGKILL);
     }
     long Pid() const { return pid_; }
@@ -144,8 +147,8 @@ protected:
                           kind + "." + ext);
     }
     fs::path RecordOf(long pid, const std::string& kind = "project") const {
-        return folder_ /
-               (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) + "-" + kind + ".rec");
+        return folder_ / (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) + "-" +
+                          kind + ".rec");
     }
     // The files of the recovery folder but damaged/.
     std::vector<std::string> Files() const {
@@ -310,6 +313,35 @@ TEST_F(RecoveryProcessTest, SeveralCopiesAreAskedAboutInTurnAndTheSecondOpensInA
         return files == expected;
     })) << Files().size();
     EXPECT_SAME_BYTES(OpenedModel(Read(CopyOf(b.Pid()))), b.Model());
+}
+
+TEST_F(RecoveryProcessTest, AnInstanceStartedForACopyTakesOnlyAPlainNameInTheFolder) {
+    const std::string copy = Crash(kRecoveryProgram.NewWork);
+    ASSERT_FALSE(copy.empty());
+    const std::string stem = RecordOf(crashed_).stem().string();
+    // A run started as the program starts one for a copy: its folder is out/new.
+    int n = 0;
+    auto handed = [&](const std::string& name) {
+        qputenv("M63_RECOVERY_COPY", QByteArray::fromStdString(name));
+        auto run = std::make_unique<ProgramRun>(root_, "handed" + std::to_string(++n), "", "",
+                                                QStringList{}, "dump");
+        qunsetenv("M63_RECOVERY_COPY");
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(run->Out() / "new" / "done-0"); })) << name;
+        return run;
+    };
+    const std::string refused[] = {"../recovery/" + stem, (folder_ / stem).string(),
+                                   stem + "." + kRecoveryProgram.Ext, "x-" + stem, ""};
+    for (const std::string& name : refused) {
+        const auto run = handed(name);
+        EXPECT_EQ(Read(run->Out() / "new" / "boxes.txt"), "") << name;
+        EXPECT_EQ(Read(run->Out() / "new" / "state.txt"), kRecoveryProgram.NoWork) << name;
+        EXPECT_SAME_BYTES(Read(CopyOf(crashed_)), copy);
+    }
+    const auto run = handed(stem);
+    EXPECT_EQ(Read(run->Out() / "new" / "boxes.txt"), "");
+    EXPECT_EQ(Read(run->Out() / "new" / "state.txt"), "file=\nmodified=1\n");
+    EXPECT_SAME_BYTES(Read(run->Out() / "new" / "model.bin"), OpenedModel(copy));
+    EXPECT_FALSE(fs::exists(CopyOf(crashed_)));
 }
 
 TEST_F(RecoveryProcessTest, TwoInstancesDoNotOfferEachOthersCopy) {

@@ -33,8 +33,7 @@ void DumpMacro() {
     if (MyPrjMacro.WorkingValid)
         MyPrjMacro.BuildMacroImage(MyPrjMacro.Keys, MyPrjMacro.ProjectName, bytes,
                                    MyPrjMacro.RunningChecksum);
-    std::ofstream(out / "macro.bin", std::ios::binary)
-        << std::string(bytes.begin(), bytes.end());
+    std::ofstream(out / "macro.bin", std::ios::binary) << std::string(bytes.begin(), bytes.end());
     std::ofstream(out / "macro.txt", std::ios::binary)
         << "file=" << vcl::GbkToUtf8(MyPrjMacro.FileName.str())
         << "\nmodified=" << int(MyPrjMacro.Modified) << "\nprojects=" << MyPrjMacro.ProjectCount

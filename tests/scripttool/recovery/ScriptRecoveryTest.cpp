@@ -16,13 +16,20 @@ protected:
     fs::path MacroCopyOf(long pid) const { return CopyOf(pid, "macro-0", "PRT"); }
     static std::string MacroState(const ProgramRun& run) { return Read(run.Out() / "macro.txt"); }
     static std::string MacroModel(const ProgramRun& run) { return Read(run.Out() / "macro.bin"); }
+    // A saved macro project of one key.
+    void SaveMacroFile() {
+        ProgramRun make(root_, "make", "macro-new,macro-add,macro-save,quit", "");
+        ASSERT_TRUE(make.Exited());
+        ASSERT_TRUE(fs::exists(MacroFile()));
+    }
 };
 
 TEST_F(MacroRecoveryTest, ASavedMacroProjectIsRestoredFromItsCopyAndSavedThere) {
     // Saved: its copy goes at the save, nothing is left at a clean exit.
     {
-        ProgramRun make(root_, "make", "macro-new,macro-add,mark:copy,await:seen,macro-save,"
-                                       "macro-dump,mark:saved,await:gone,quit",
+        ProgramRun make(root_, "make",
+                        "macro-new,macro-add,mark:copy,await:seen,macro-save,"
+                        "macro-dump,mark:saved,await:gone,quit",
                         "");
         std::string copy;
         vcl::RecoveryRecord record;
@@ -67,8 +74,7 @@ TEST_F(MacroRecoveryTest, ANeverSavedMacroProjectIsRestoredAsNewAndADiscardingCl
         a.Kill();
         crashed = a.Pid();
     }
-    ProgramRun b(root_, "b", "macro-dump,mark:restored,await:seen,macro-close,dump",
-                 U8(u8"是,否"));
+    ProgramRun b(root_, "b", "macro-dump,mark:restored,await:seen,macro-close,dump", U8(u8"是,否"));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(root_ / "signals" / "restored"); }));
     EXPECT_NE(b.Boxes().find(U8(u8"从未保存的宏定义")), std::string::npos) << b.Boxes();
     EXPECT_EQ(MacroState(b), "file=\nmodified=1\nprojects=1\n");
@@ -80,6 +86,34 @@ TEST_F(MacroRecoveryTest, ANeverSavedMacroProjectIsRestoredAsNewAndADiscardingCl
     ASSERT_TRUE(b.Done(4)) << b.Boxes();
     EXPECT_NE(b.Boxes().find(U8(u8"需要保存吗")), std::string::npos) << b.Boxes();
     EXPECT_TRUE(WaitFor([&] { return Files().empty(); })) << Files().front();
+}
+
+TEST_F(MacroRecoveryTest, ASecondInstanceOpeningTheMacroFileIsToldAndCanLeaveIt) {
+    SaveMacroFile();
+    ProgramRun a(root_, "a", "macro-open,mark:a-open,await:b-done", "");
+    ProgramRun b(root_, "b", "await:a-open,macro-open,macro-dump,mark:b-done", U8(u8"否"));
+    ASSERT_TRUE(b.Done(3)) << b.Boxes();
+    EXPECT_NE(b.Boxes().find(U8(u8"已在另一个程序窗口中打开（进程 ") + std::to_string(a.Pid()) +
+                             U8(u8"）")),
+              std::string::npos)
+        << b.Boxes();
+    EXPECT_EQ(MacroState(b), "file=\nmodified=0\nprojects=0\n");
+    EXPECT_EQ(a.Boxes(), "");
+}
+
+TEST_F(MacroRecoveryTest, AMacroFileChangedOnDiskByAnotherProgramIsNoticedAtSave) {
+    SaveMacroFile();
+    ProgramRun a(root_, "a", "macro-open,macro-add,mark:edited,await:changed,macro-save,macro-dump",
+                 U8(u8"否"));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(root_ / "signals" / "edited"); }));
+    const std::string other = Read(MacroFile()) + "changed by another program";
+    std::ofstream(MacroFile(), std::ios::binary | std::ios::trunc) << other;
+    std::ofstream(root_ / "signals" / "changed").flush();
+    ASSERT_TRUE(a.Done(5)) << a.Boxes();
+    EXPECT_NE(a.Boxes().find(U8(u8"已被其它程序修改")), std::string::npos) << a.Boxes();
+    EXPECT_NE(a.Boxes().find(MacroFile().string()), std::string::npos);
+    EXPECT_SAME_BYTES(Read(MacroFile()), other);
+    EXPECT_EQ(MacroState(a), "file=" + MacroFile().string() + "\nmodified=1\nprojects=1\n");
 }
 
 } // namespace recoverytest

@@ -116,4 +116,35 @@ TEST_F(MacroRecoveryTest, AMacroFileChangedOnDiskByAnotherProgramIsNoticedAtSave
     EXPECT_EQ(MacroState(a), "file=" + MacroFile().string() + "\nmodified=1\nprojects=1\n");
 }
 
+TEST_F(MacroRecoveryTest, TwoMacroCopiesAreBothRestoredInOneWindow) {
+    const std::string steps[] = {"macro-new,macro-add,macro-dump",
+                                 "macro-new,macro-add,macro-add,macro-dump"};
+    std::vector<std::string> copies;
+    for (const std::string& edit : steps) {
+        // The second run keeps the first's copy for later.
+        ProgramRun a(root_, "crash" + std::to_string(copies.size()), edit, U8(u8"取消"));
+        ASSERT_TRUE(a.Done(2)) << a.Boxes();
+        ASSERT_TRUE(WaitFor([&] {
+            return fs::exists(RecordOf(a.Pid(), "macro-0")) &&
+                   Read(MacroCopyOf(a.Pid())) == MacroModel(a);
+        }));
+        a.Kill();
+        copies.push_back(MacroModel(a));
+    }
+    ASSERT_FALSE(copies[0] == copies[1]);
+    ProgramRun b(root_, "b", "macro-dump", U8(u8"是,是"));
+    ASSERT_TRUE(b.Done(0)) << b.Boxes();
+    const std::string boxes = b.Boxes();
+    EXPECT_NE(boxes.find(U8(u8"是：恢复")), boxes.rfind(U8(u8"是：恢复"))) << boxes;
+    EXPECT_EQ(boxes.find(U8(u8"新窗口")), std::string::npos) << boxes;
+    EXPECT_EQ(MacroState(b), "file=\nmodified=1\nprojects=2\n");
+    EXPECT_FALSE(fs::exists(b.Out() / "new"));
+    // Each is kept by this window now, under a document of its own.
+    std::vector<std::string> kept = {Read(CopyOf(b.Pid(), "macro-0", "PRT")),
+                                     Read(CopyOf(b.Pid(), "macro-1", "PRT"))};
+    std::sort(kept.begin(), kept.end());
+    std::sort(copies.begin(), copies.end());
+    EXPECT_TRUE(kept == copies);
+}
+
 } // namespace recoverytest

@@ -7,6 +7,8 @@
 #include "SysUtils.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include <algorithm>
@@ -618,6 +620,34 @@ void vcl::Recovery::Reset() {
 // ---------------------------------------------------------------------------
 // The start-up question
 
+namespace {
+const char* const RcvkHandover = "M63_RECOVERY_COPY";
+
+// The copy a new instance was started for: a plain name whose record is a regular
+// file in the folder; empty for anything else. The variable goes with the reading.
+std::string RcvTakeHandover(const std::string& folder, const std::string& prefix) {
+    const std::string name = qEnvironmentVariable(RcvkHandover).toStdString();
+    qunsetenv(RcvkHandover);
+    if (name.rfind(prefix, 0) != 0 || name.find('/') != std::string::npos)
+        return std::string();
+    struct stat st {};
+    const std::string record = folder + "/" + name + ".rec";
+    if (::lstat(record.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::string();
+    return name;
+}
+
+// A new instance of the running program that restores the copy of that stem.
+bool RcvStartInstance(const std::string& stemName) {
+    QProcess child;
+    child.setProgram(QStringLiteral("/proc/self/exe"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(RcvkHandover), QString::fromStdString(stemName));
+    child.setProcessEnvironment(env);
+    return child.startDetached();
+}
+} // namespace
+
 void vcl::Recovery::OfferCopies() {
     if (!started_ || !impl_->FolderOk)
         return;
@@ -628,14 +658,21 @@ void vcl::Recovery::OfferCopies() {
     std::vector<Found> found;
     std::vector<std::string> damaged;
     const std::string prefix = impl_->Program + "-";
+    // An instance started for one copy restores that one, unasked; the others are
+    // the starting instance's to ask about.
+    const bool handover = qEnvironmentVariableIsSet(RcvkHandover);
+    const std::string handed = handover ? RcvTakeHandover(folder_, prefix) : std::string();
+    if (handover && handed.empty())
+        return;
     std::error_code ec;
     // The names first: damaged files move while the list is looked at.
     std::vector<fs::path> records, locks;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".rec")
-            records.push_back(entry.path());
-        else if (name.rfind("lock-", 0) == 0 && entry.path().extension() == ".lock")
+        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".rec") {
+            if (!handover || name == handed + ".rec")
+                records.push_back(entry.path());
+        } else if (name.rfind("lock-", 0) == 0 && entry.path().extension() == ".lock")
             locks.push_back(entry.path());
     }
     // Locks of instances that are gone hold nothing.
@@ -670,8 +707,9 @@ void vcl::Recovery::OfferCopies() {
             continue;
         found.push_back({stem, record});
     }
-    std::sort(found.begin(), found.end(),
-              [](const Found& a, const Found& b) { return a.Record.Time < b.Record.Time; });
+    // Oldest first; copies of one second in the order of their names.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.Record.Time < b.Record.Time; });
 
     std::vector<std::string> filled;
     for (const Found& f : found) {
@@ -692,26 +730,48 @@ void vcl::Recovery::OfferCopies() {
                 damaged.push_back(rec);
             continue;
         }
-        // One restored copy fills the kind's work; the others wait for a later start.
-        if (std::find(filled.begin(), filled.end(), f.Record.Kind) != filled.end())
-            continue;
+        // The first kind of the family not filled at this start takes the copy; with
+        // none left it opens in a new instance.
+        const std::string family = slot->Doc.Family.empty() ? slot->Doc.Kind : slot->Doc.Family;
+        Impl::Slot* target = nullptr;
+        for (Impl::Slot& s : impl_->Slots)
+            if ((s.Doc.Family.empty() ? s.Doc.Kind : s.Doc.Family) == family &&
+                std::find(filled.begin(), filled.end(), s.Doc.Kind) == filled.end()) {
+                target = &s;
+                break;
+            }
         const AnsiString original =
             f.Record.File.empty() ? AnsiString() : FromNativePath(f.Record.File);
-        AnsiString text;
-        const FileIdentity now = IdentityOf(f.Record.File);
-        if (!f.Record.File.empty() && now.Exists && !(now == f.Record.Original))
-            text = AnsiString("注意：原文件在这个恢复副本之后已被修改。\r\n\r\n");
-        text = text + "发现一个未保存工作的恢复副本（上次程序没有正常退出）。\r\n文件：" +
-               (original.IsEmpty() ? AnsiString("从未保存的工程") : original) + "\r\n时间：" +
-               AnsiString(RcvLocalTime(f.Record.Time)) +
-               "\r\n\r\n恢复它吗？\r\n是：恢复　否：删除这个副本　取消：保留副本，下次启动时再问";
-        const int answer = Application->MessageBox(text, RcvkAskCaption, MB_YESNOCANCEL);
+        int answer = IDYES;
+        if (!handover) {
+            AnsiString text;
+            const FileIdentity now = IdentityOf(f.Record.File);
+            if (!f.Record.File.empty() && now.Exists && !(now == f.Record.Original))
+                text = AnsiString("注意：原文件在这个恢复副本之后已被修改。\r\n\r\n");
+            const AnsiString neverSaved = slot->Doc.NeverSaved.IsEmpty()
+                                              ? AnsiString("从未保存的工程")
+                                              : slot->Doc.NeverSaved;
+            text = text + "发现一个未保存工作的恢复副本（上次程序没有正常退出）。\r\n文件：" +
+                   (original.IsEmpty() ? neverSaved : original) + "\r\n时间：" +
+                   AnsiString(RcvLocalTime(f.Record.Time)) + "\r\n\r\n恢复它吗？\r\n" +
+                   (target != nullptr ? "是：恢复" : "是：在新窗口中恢复") +
+                   "　否：删除这个副本　取消：保留副本，下次启动时再问";
+            answer = Application->MessageBox(text, RcvkAskCaption, MB_YESNOCANCEL);
+        }
+        if (answer == IDYES && target == nullptr) {
+            // The copy is the new instance's from here on.
+            if (!RcvStartInstance(fs::path(f.Stem).filename().string()))
+                Application->MessageBox("不能打开新窗口恢复这个副本，副本保留到下次启动时再问。",
+                                        RcvkAskCaption, MB_OK);
+            continue;
+        }
         if (answer == IDYES) {
             // The copy becomes this process's own before it opens.
             const std::string stem =
-                RcvCopyStem(folder_, impl_->Program, ::getpid(), f.Record.Kind);
-            const std::string mine = stem + "." + slot->Doc.Extension;
+                RcvCopyStem(folder_, impl_->Program, ::getpid(), target->Doc.Kind);
+            const std::string mine = stem + "." + target->Doc.Extension;
             RecoveryRecord record = f.Record;
+            record.Kind = target->Doc.Kind;
             record.Pid = ::getpid();
             record.Start = impl_->Self;
             const std::string recText = FormatRecoveryRecord(record);
@@ -724,7 +784,8 @@ void vcl::Recovery::OfferCopies() {
             ::unlink((f.Stem + ".rec").c_str());
             bool restored = false;
             try {
-                restored = slot->Doc.Restore && slot->Doc.Restore(FromNativePath(mine), original);
+                restored =
+                    target->Doc.Restore && target->Doc.Restore(FromNativePath(mine), original);
             } catch (const std::exception&) {
                 restored = false;
             }
@@ -734,13 +795,13 @@ void vcl::Recovery::OfferCopies() {
                 damaged.push_back(RcvMoveAside(folder_, mine));
                 continue;
             }
-            filled.push_back(f.Record.Kind);
-            slot->HaveCopy = true;
-            slot->LastHash = f.Record.Hash;
-            slot->CopiedFile = f.Record.File;
-            Opened(f.Record.Kind, original);
+            filled.push_back(target->Doc.Kind);
+            target->HaveCopy = true;
+            target->LastHash = f.Record.Hash;
+            target->CopiedFile = f.Record.File;
+            Opened(target->Doc.Kind, original);
             // A save asks when the file changed after the copy.
-            slot->Identity = f.Record.Original;
+            target->Identity = f.Record.Original;
         } else if (answer == IDNO) {
             ::unlink((f.Stem + ".rec").c_str());
             ::unlink(copy.c_str());

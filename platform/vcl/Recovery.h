@@ -8,6 +8,8 @@
 // A lock "lock-<hash of the path>.lock" names the instance that has a project open.
 // Nothing is read or written before Start, so tests and the command-line modes leave
 // no trace. The interval between copies is 60 s, or M63_RECOVERY_INTERVAL_MS.
+// A copy restored while its kind's work is already filled opens in a new instance of
+// the program, started with M63_RECOVERY_COPY naming the copy's stem in the folder.
 #pragma once
 
 #include "AnsiString.h"
@@ -24,7 +26,12 @@ namespace vcl {
 struct RecoveryDocument {
     std::string Kind;      // one copy per kind and process: "project"
     std::string Extension; // of the copy: "MFP"
-    std::string Head;      // the bytes every file of the kind starts with
+    // Kinds of one family take each other's copies: a copy restores into the first of
+    // them not yet filled at this start. Empty: the kind alone.
+    std::string Family;
+    // How the start-up question names work never saved; empty: "从未保存的工程".
+    AnsiString NeverSaved;
+    std::string Head; // the bytes every file of the kind starts with
     std::function<bool()> Modified;
     // The work's file, empty for work never saved.
     std::function<AnsiString()> FileName;
@@ -74,8 +81,10 @@ public:
     bool Started() const { return started_; }
     void Watch(RecoveryDocument document);
 
-    // The start-up question for each copy whose writer is gone, one after the other;
-    // damaged copies are moved aside to damaged/ and named once.
+    // The start-up question for each copy whose writer is gone, one after the other,
+    // oldest first; damaged copies are moved aside to damaged/ and named once. A copy
+    // whose family is filled restores in a new instance. Started with
+    // M63_RECOVERY_COPY, only that copy is restored, unasked.
     void OfferCopies();
 
     // One writer per project: true when the file may be opened here (no other live

@@ -6,9 +6,12 @@
 #include "IRMacro.h"
 #include "PrjData.h"
 #include "PrjFile.h"
+#include "Recovery.h"
 #include "Unit1.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 PrjMacro MyPrjMacro;
 
@@ -55,6 +58,10 @@ struct TreeUpdate {
     ~TreeUpdate() { treeUpdating = false; }
 };
 } // namespace
+
+std::string MacroRecoveryKind(int number) {
+    return "macro-" + std::to_string(number);
+}
 
 PrjMacro::PrjMacro() {
     ResetPrjMacro();
@@ -135,6 +142,7 @@ void PrjMacro::StoreMacroProject() {
     if (!slot.Keys)
         slot.Keys = std::make_unique<MacroKeys>();
     slot.State = MacroUsed;
+    RecoveryNumberOf(CurrentProject);
     slot.Modified = Modified;
     PutHeaderKeyCount(slot, KeyCount);
     slot.FileName = FileName;
@@ -336,14 +344,20 @@ bool SaveWorkingSet(PrjMacro& m, bool saveAs, bool (PrjMacro::*choose)(bool)) {
         target = MainForm->SaveFile->FileName();
         m.Modified = 1;
     }
-    // The macro project takes the new name only once its file is written.
-    const bool written = m.WriteMacroFile(target);
+    // A file another program changed since it was opened or saved here is not
+    // overwritten unasked. The macro project takes the new name only once its file
+    // is written.
+    vcl::Recovery& recovery = vcl::Recovery::Instance();
+    const std::string kind = MacroRecoveryKind(m.Slots[m.CurrentProject].RecoveryNumber);
+    const bool written = recovery.MayOverwrite(kind, target) && m.WriteMacroFile(target);
     const bool named = written && target != m.FileName;
     if (written) {
         m.FileName = target;
         m.Modified = 0;
     }
     m.StoreMacroProject();
+    if (written)
+        recovery.Saved(kind, target);
     if (named && MainForm != nullptr) {
         TTreeNode* node = MainForm->MacroTreeView->Selected();
         if (node != nullptr)
@@ -390,6 +404,10 @@ void PrjMacro::CloseMacroProject() {
     }
     const int node = NodeOfSlot(*this, CurrentProject);
     MacroLink& slot = Slots[CurrentProject];
+    // Saved or discarded: its recovery copy and lock go.
+    if (slot.RecoveryNumber >= 0)
+        vcl::Recovery::Instance().Closed(MacroRecoveryKind(slot.RecoveryNumber));
+    slot.RecoveryNumber = -1;
     ReleaseSlot(slot);
     slot.State = MacroDeleted;
     slot.Modified = 0;
@@ -443,11 +461,14 @@ void PrjMacro::ImportMacroFile() {
     if (!AllocateMacroProject())
         return;
     FileName = MainForm->OpenFile->FileName();
-    if (ReadMacroFile()) {
+    // Another running instance with the file open is named first.
+    if (ReadMacroFile() && vcl::Recovery::Instance().MayOpen(FileName)) {
         CurrentProject = static_cast<uint16_t>(FirstFreeSlot());
         WorkingValid = 1;
         StoreMacroProject();
         ++ProjectCount;
+        vcl::Recovery::Instance().Opened(MacroRecoveryKind(Slots[CurrentProject].RecoveryNumber),
+                                         FileName);
         TreeUpdate guard;
         TTreeNode* node = MainForm->MacroTreeView->Items()->Add(nullptr, NodeText());
         MainForm->MacroTreeView->SetSelected(node);
@@ -587,4 +608,86 @@ void PrjMacro::EditMacroKey() {
     IgnoreNextPress = 1;
     Modified = 1;
     PaintMacroKey(CurrentKey);
+}
+
+// ---- recovery copies ----
+
+int PrjMacro::SlotOfRecoveryNumber(int number) const {
+    for (int i = 0; i < MacroSlotCount; ++i)
+        if (Slots[i].State == MacroUsed && Slots[i].RecoveryNumber == number)
+            return i;
+    return -1;
+}
+
+int PrjMacro::RecoveryNumberOf(int slot) {
+    if (Slots[slot].RecoveryNumber >= 0)
+        return Slots[slot].RecoveryNumber;
+    int number = 0;
+    while (SlotOfRecoveryNumber(number) >= 0)
+        ++number;
+    Slots[slot].RecoveryNumber = number;
+    return number;
+}
+
+bool PrjMacro::RecoveryModified(int number) const {
+    const int slot = SlotOfRecoveryNumber(number);
+    if (slot < 0)
+        return false;
+    // Only what the close question asks about: changed, with keys to save.
+    if (WorkingValid && slot == CurrentProject)
+        return Modified && KeyCount > 0;
+    const MacroLink& link = Slots[slot];
+    return link.Modified && (link.HeaderImage[32] | link.HeaderImage[33]) != 0;
+}
+
+AnsiString PrjMacro::RecoveryFileName(int number) const {
+    const int slot = SlotOfRecoveryNumber(number);
+    if (slot < 0)
+        return AnsiString();
+    return WorkingValid && slot == CurrentProject ? FileName : Slots[slot].FileName;
+}
+
+bool PrjMacro::RecoveryImage(int number, std::vector<uint8_t>& bytes) const {
+    const int slot = SlotOfRecoveryNumber(number);
+    if (slot < 0)
+        return false;
+    uint32_t checksum = 0;
+    if (WorkingValid && slot == CurrentProject)
+        return BuildMacroImage(Keys, ProjectName, bytes, checksum);
+    const MacroLink& link = Slots[slot];
+    return link.Keys && BuildMacroImage(*link.Keys, link.ProjectName, bytes, checksum);
+}
+
+bool PrjMacro::RestoreMacroCopy(int number, const AnsiString& copy, const AnsiString& original) {
+    if (SlotOfRecoveryNumber(number) >= 0)
+        return false;
+    std::ifstream in(vcl::NativePath(copy), std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    const bool hadProject = WorkingValid != 0;
+    if (!AllocateMacroProject())
+        return false;
+    if (!ReadMacroBytes(file)) {
+        EmptyWorkingSet();
+        if (hadProject)
+            LoadMacroProject();
+        return false;
+    }
+    FileName = original;
+    Modified = 1;
+    CurrentProject = static_cast<uint16_t>(FirstFreeSlot());
+    WorkingValid = 1;
+    Slots[CurrentProject].RecoveryNumber = number;
+    StoreMacroProject();
+    ++ProjectCount;
+    if (MainForm != nullptr) {
+        TreeUpdate guard;
+        TTreeNode* node = MainForm->MacroTreeView->Items()->Add(nullptr, NodeText());
+        MainForm->MacroTreeView->SetSelected(node);
+    }
+    PaintMacroGrid();
+    UpdateMacroCommands();
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct CodeDef;
@@ -60,7 +61,12 @@ struct MacroLink {
     AnsiString ProjectName;
     uint16_t KeyNameCounter = 1;
     std::unique_ptr<MacroKeys> Keys;
+    // The recovery document that keeps this project, -1 before it is in use.
+    int RecoveryNumber = -1;
 };
+
+// The kind of the recovery document of that number: "macro-N".
+std::string MacroRecoveryKind(int number);
 
 class PrjMacro {
 public:
@@ -102,6 +108,17 @@ public:
     bool BuildMacroFile(std::vector<uint8_t>& file);
     // Reads the keys of a whole file into the working set; false after a box.
     bool ReadMacroBytes(const std::vector<uint8_t>& file);
+    // The file bytes of the keys in use under a project name, touching nothing else.
+    static bool BuildMacroImage(const MacroKeys& keys, const AnsiString& projectName,
+                                std::vector<uint8_t>& file, uint32_t& checksum);
+
+    // The recovery document of each number: the open project it keeps, changed and
+    // with keys to save; its file; the bytes a save would write; a copy restored as a
+    // new project of that number, marked changed and named as original.
+    bool RecoveryModified(int number) const;
+    AnsiString RecoveryFileName(int number) const;
+    bool RecoveryImage(int number, std::vector<uint8_t>& bytes) const;
+    bool RestoreMacroCopy(int number, const AnsiString& copy, const AnsiString& original);
 
     // Icons of the current key.
     bool LoadMacroIcon(TForm* into);
@@ -155,6 +172,10 @@ public:
     AnsiString ExchangeText;
 
 private:
+    // The open slot kept by that recovery document, -1 for none.
+    int SlotOfRecoveryNumber(int number) const;
+    // The slot's recovery number, the lowest free one given when it has none yet.
+    int RecoveryNumberOf(int slot);
     bool ChooseMacroSaveName(bool presetName);
     bool AskMacroOpenName();
     void SetMacroNodeText();

@@ -77,11 +77,12 @@ AnsiString CText(const uint8_t* p, size_t length) {
 }
 } // namespace
 
-bool PrjMacro::BuildMacroFile(std::vector<uint8_t>& file) {
+bool PrjMacro::BuildMacroImage(const MacroKeys& keys, const AnsiString& projectName,
+                               std::vector<uint8_t>& file, uint32_t& checksum) {
     file.assign(MacroHeaderSize, 0xFF);
     uint16_t records = 0;
-    for (int i = 0; i < MacroKeyLimit && Keys[i].State != MacroFree; ++i) {
-        const MacroDef& key = Keys[i];
+    for (int i = 0; i < MacroKeyLimit && keys[i].State != MacroFree; ++i) {
+        const MacroDef& key = keys[i];
         if (key.State != MacroUsed)
             continue;
         file.insert(file.end(), 16, 0xFF);
@@ -102,15 +103,21 @@ bool PrjMacro::BuildMacroFile(std::vector<uint8_t>& file) {
     Put16(h + 32, records);
     Put16(h + 34, 0);
     std::memset(h + 36, 0, MacroNameBytes);
-    const AnsiString name = TruncateGbk(ProjectName, MacroNameBytes);
+    const AnsiString name = TruncateGbk(projectName, MacroNameBytes);
     std::memcpy(h + 36, name.c_str(), static_cast<size_t>(name.Length()));
-    RunningChecksum = 0;
+    checksum = 0;
     for (uint8_t b : file)
-        RunningChecksum += b;
-    Put32(h + 28, RunningChecksum);
+        checksum += b;
+    Put32(h + 28, checksum);
+    return true;
+}
+
+bool PrjMacro::BuildMacroFile(std::vector<uint8_t>& file) {
+    if (!BuildMacroImage(Keys, ProjectName, file, RunningChecksum))
+        return false;
     ByteCounter = static_cast<uint32_t>(file.size());
     if (CurrentProject < MacroSlotCount)
-        std::memcpy(Slots[CurrentProject].HeaderImage, h, MacroHeaderImageSize);
+        std::memcpy(Slots[CurrentProject].HeaderImage, file.data(), MacroHeaderImageSize);
     return true;
 }
 

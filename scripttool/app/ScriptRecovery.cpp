@@ -2,6 +2,7 @@
 
 #include "PrjData.h"
 #include "PrjFile.h"
+#include "PrjMacro.h"
 #include "Recovery.h"
 
 void StartScriptRecovery() {
@@ -18,5 +19,23 @@ void StartScriptRecovery() {
         return MyPrjData.RestoreProjectCopy(copy, original);
     };
     recovery.Watch(std::move(project));
+    // One document per open macro project, as many as can be open.
+    for (int number = 0; number < MacroSlotCount; ++number) {
+        vcl::RecoveryDocument macro;
+        macro.Kind = MacroRecoveryKind(number);
+        macro.Extension = "PRT";
+        macro.Family = "macro";
+        macro.Head = MacroMagicV5;
+        macro.NeverSaved = "从未保存的宏定义";
+        macro.Modified = [number] { return MyPrjMacro.RecoveryModified(number); };
+        macro.FileName = [number] { return MyPrjMacro.RecoveryFileName(number); };
+        macro.Serialise = [number](std::vector<uint8_t>& bytes) {
+            return MyPrjMacro.RecoveryImage(number, bytes);
+        };
+        macro.Restore = [number](const AnsiString& copy, const AnsiString& original) {
+            return MyPrjMacro.RestoreMacroCopy(number, copy, original);
+        };
+        recovery.Watch(std::move(macro));
+    }
     recovery.OfferCopies();
 }

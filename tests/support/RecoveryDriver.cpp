@@ -46,10 +46,15 @@ void Touch(const fs::path& path) {
 
 struct Driver {
     RecoveryDriverProgram Program;
-    fs::path Out = Env("RECOVERY_OUT");
+    // An instance the program started for one of its copies: its own folder and script.
+    bool NewInstance = std::getenv("M63_RECOVERY_COPY") != nullptr;
+    fs::path Out =
+        NewInstance ? fs::path(Env("RECOVERY_OUT")) / "new" : fs::path(Env("RECOVERY_OUT"));
     fs::path Signals = Env("RECOVERY_SIGNALS");
-    std::vector<std::string> Steps = Split(std::getenv("RECOVERY_STEPS"));
-    std::vector<std::string> Answers = Split(std::getenv("RECOVERY_ANSWERS"));
+    std::vector<std::string> Steps =
+        Split(std::getenv(NewInstance ? "RECOVERY_NEW_STEPS" : "RECOVERY_STEPS"));
+    std::vector<std::string> Answers =
+        Split(std::getenv(NewInstance ? "RECOVERY_NEW_ANSWERS" : "RECOVERY_ANSWERS"));
     size_t Step = 0;
     bool Running = false;
     QPointer<QMessageBox> Seen;
@@ -115,6 +120,8 @@ void StartRecoveryDriver(RecoveryDriverProgram program) {
     static Driver driverOfTheRun;
     Driver* driver = &driverOfTheRun;
     driver->Program = std::move(program);
+    fs::create_directories(driver->Out);
+    std::ofstream(driver->Out / "pid") << QCoreApplication::applicationPid();
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [driver] { driver->Poll(); });
     timer->start(50);

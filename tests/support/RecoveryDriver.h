@@ -12,6 +12,10 @@
 //                     and "dump", "mark:NAME" (makes RECOVERY_SIGNALS/NAME), "await:NAME"
 //                     (waits until it exists)
 //   RECOVERY_ANSWERS  the buttons that answer the boxes, in order, separated by ","
+//   RECOVERY_NEW_STEPS, RECOVERY_NEW_ANSWERS  the same for an instance the program
+//                     starts to restore a copy (M63_RECOVERY_COPY); its folder is
+//                     RECOVERY_OUT/new
+// Each run writes its pid to its folder's "pid".
 #pragma once
 
 #include <functional>

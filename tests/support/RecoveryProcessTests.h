@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -69,8 +71,10 @@ inline bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
 // One run of the program.
 class ProgramRun {
 public:
+    // newSteps: the script of an instance the run starts to restore a copy (out/new).
     ProgramRun(const fs::path& root, const std::string& name, const std::string& steps,
-               const std::string& answers, const QStringList& args = {})
+               const std::string& answers, const QStringList& args = {},
+               const std::string& newSteps = "")
         : out_(root / name) {
         fs::create_directories(out_);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -81,6 +85,7 @@ public:
         env.insert("RECOVERY_SIGNALS", QString::fromStdString((root / "signals").string()));
         env.insert("RECOVERY_STEPS", QString::fromStdString(steps));
         env.insert("RECOVERY_ANSWERS", QString::fromStdString(answers));
+        env.insert("RECOVERY_NEW_STEPS", QString::fromStdString(newSteps));
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QString::fromStdString(root.string()));
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -88,7 +93,16 @@ public:
         process_.waitForStarted();
         pid_ = static_cast<long>(process_.processId());
     }
-    ~ProgramRun() { Kill(); }
+    ~ProgramRun() {
+        Kill();
+        // An instance it started is no child of the test's: killed while it is still
+        // the driver.
+        const long started = std::atol(Read(out_ / "new" / "pid").c_str());
+        std::error_code ec;
+        if (started > 0 && fs::read_symlink("/proc/" + std::to_string(started) + "/exe", ec) ==
+                               fs::canonical(kRecoveryProgram.Driver, ec))
+            ::kill(static_cast<pid_t>(started), SIGKILL);
+    }
     long Pid() const { return pid_; }
     // Waits until step n of the script has finished.
     bool Done(int n, int seconds = 60) {
@@ -127,13 +141,14 @@ protected:
         fs::remove_all(root_, ec);
     }
 
-    fs::path CopyOf(long pid) const {
-        return folder_ / (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) +
-                          "-project." + kRecoveryProgram.Ext);
+    fs::path CopyOf(long pid, const std::string& kind = "project",
+                    const std::string& ext = kRecoveryProgram.Ext) const {
+        return folder_ / (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) + "-" +
+                          kind + "." + ext);
     }
-    fs::path RecordOf(long pid) const {
-        return folder_ /
-               (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) + "-project.rec");
+    fs::path RecordOf(long pid, const std::string& kind = "project") const {
+        return folder_ / (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) + "-" +
+                          kind + ".rec");
     }
     // The files of the recovery folder but damaged/.
     std::vector<std::string> Files() const {
@@ -145,11 +160,13 @@ protected:
         return names;
     }
     // Waits for the run's copy and returns it with its record.
-    bool CopyWritten(const ProgramRun& run, std::string& copy, vcl::RecoveryRecord& record) {
-        if (!WaitFor([&] { return fs::exists(RecordOf(run.Pid())); }))
+    bool CopyWritten(const ProgramRun& run, std::string& copy, vcl::RecoveryRecord& record,
+                     const std::string& kind = "project",
+                     const std::string& ext = kRecoveryProgram.Ext) {
+        if (!WaitFor([&] { return fs::exists(RecordOf(run.Pid(), kind)); }))
             return false;
-        copy = Read(CopyOf(run.Pid()));
-        return vcl::ParseRecoveryRecord(Read(RecordOf(run.Pid())), record) &&
+        copy = Read(CopyOf(run.Pid(), kind, ext));
+        return vcl::ParseRecoveryRecord(Read(RecordOf(run.Pid(), kind)), record) &&
                record.Size == copy.size();
     }
     // A saved project: the new work of a run, dumped.
@@ -167,16 +184,17 @@ protected:
     std::string OpenedModel(const std::string& bytes) {
         const fs::path oracle = root_ / "oracle";
         fs::create_directories(oracle / "config");
-        const fs::path file = oracle / (std::string("copy.") + kRecoveryProgram.Ext);
+        const std::string n = std::to_string(++oracles_);
+        const fs::path file = oracle / ("copy" + n + "." + kRecoveryProgram.Ext);
         std::ofstream(file, std::ios::binary) << bytes;
-        ProgramRun open(oracle, "open", "dump", "", {QString::fromStdString(file.string())});
+        ProgramRun open(oracle, "open" + n, "dump", "", {QString::fromStdString(file.string())});
         EXPECT_TRUE(open.Done(0));
         return open.Model();
     }
     // A copy left by a run killed while its work was unsaved.
     std::string Crash(const std::string& steps, const QStringList& args = {},
-                      vcl::RecoveryRecord* record = nullptr) {
-        ProgramRun a(root_, "crash", steps, "", args);
+                      vcl::RecoveryRecord* record = nullptr, const std::string& answers = "") {
+        ProgramRun a(root_, "crash", steps, answers, args);
         std::string copy;
         vcl::RecoveryRecord r;
         EXPECT_TRUE(CopyWritten(a, copy, r));
@@ -189,6 +207,7 @@ protected:
 
     fs::path root_, folder_;
     long crashed_ = 0;
+    int oracles_ = 0;
 };
 
 TEST_F(RecoveryProcessTest, AKilledProgramsNeverSavedWorkIsRestoredAsNewWork) {
@@ -240,6 +259,89 @@ TEST_F(RecoveryProcessTest, CancelKeepsTheCopyForALaterStartNoRemovesIt) {
     ProgramRun d(root_, "d", "dump", "");
     ASSERT_TRUE(d.Done(0));
     EXPECT_EQ(d.Boxes(), "");
+}
+
+TEST_F(RecoveryProcessTest, SeveralCopiesAreAskedAboutInTurnAndTheSecondOpensInANewWindow) {
+    const fs::path file = SavedProject();
+    const std::string never = Crash(kRecoveryProgram.NewWork);
+    const long neverPid = crashed_;
+    vcl::RecoveryRecord record;
+    // The second run keeps the first's copy for later.
+    const std::string named = Crash(kRecoveryProgram.Edit, {QString::fromStdString(file.string())},
+                                    &record, U8(u8"取消"));
+    ASSERT_FALSE(never.empty());
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(record.File, file.string());
+    // The never-saved copy is the older one, whatever second the two were made in.
+    {
+        vcl::RecoveryRecord older;
+        ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(RecordOf(neverPid)), older));
+        older.Time -= 60;
+        std::ofstream(RecordOf(neverPid), std::ios::binary | std::ios::trunc)
+            << vcl::FormatRecoveryRecord(older);
+    }
+    ProgramRun b(root_, "b", "dump", U8(u8"是,是"), {}, "dump,save,quit");
+    ASSERT_TRUE(b.Done(0)) << b.Boxes();
+    const std::string boxes = b.Boxes();
+    const size_t first = boxes.find(U8(u8"从未保存的工程"));
+    const size_t second = boxes.find(U8(u8"文件：") + file.string());
+    ASSERT_NE(first, std::string::npos) << boxes;
+    ASSERT_NE(second, std::string::npos) << boxes;
+    EXPECT_LT(first, second);
+    // Only the second box, whose work this window already has, offers a new window.
+    const size_t elsewhere = boxes.find(U8(u8"是：在新窗口中恢复"));
+    EXPECT_NE(elsewhere, std::string::npos) << boxes;
+    EXPECT_GT(elsewhere, second);
+    // This window has the older copy.
+    EXPECT_EQ(b.State(), "file=\nmodified=1\n");
+    EXPECT_SAME_BYTES(b.Model(), OpenedModel(never));
+    // The new window has the other, unasked, named as its file; its save writes there.
+    const fs::path other = b.Out() / "new";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(other / "done-2"); })) << Read(other / "boxes.txt");
+    EXPECT_EQ(Read(other / "boxes.txt"), "");
+    EXPECT_EQ(Read(other / "state.txt"), "file=" + file.string() + "\nmodified=1\n");
+    EXPECT_SAME_BYTES(Read(other / "model.bin"), OpenedModel(named));
+    EXPECT_SAME_BYTES(Read(file), Read(other / "model.bin"));
+    // Nothing is lost: this window keeps its copy, the other saved and left none.
+    const std::vector<std::string> mine = {CopyOf(b.Pid()).filename().string(),
+                                           RecordOf(b.Pid()).filename().string()};
+    EXPECT_TRUE(WaitFor([&] {
+        std::vector<std::string> files = Files();
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> expected = mine;
+        std::sort(expected.begin(), expected.end());
+        return files == expected;
+    })) << Files().size();
+    EXPECT_SAME_BYTES(OpenedModel(Read(CopyOf(b.Pid()))), b.Model());
+}
+
+TEST_F(RecoveryProcessTest, AnInstanceStartedForACopyTakesOnlyAPlainNameInTheFolder) {
+    const std::string copy = Crash(kRecoveryProgram.NewWork);
+    ASSERT_FALSE(copy.empty());
+    const std::string stem = RecordOf(crashed_).stem().string();
+    // A run started as the program starts one for a copy: its folder is out/new.
+    int n = 0;
+    auto handed = [&](const std::string& name) {
+        qputenv("M63_RECOVERY_COPY", QByteArray::fromStdString(name));
+        auto run = std::make_unique<ProgramRun>(root_, "handed" + std::to_string(++n), "", "",
+                                                QStringList{}, "dump");
+        qunsetenv("M63_RECOVERY_COPY");
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(run->Out() / "new" / "done-0"); })) << name;
+        return run;
+    };
+    const std::string refused[] = {"../recovery/" + stem, (folder_ / stem).string(),
+                                   stem + "." + kRecoveryProgram.Ext, "x-" + stem, ""};
+    for (const std::string& name : refused) {
+        const auto run = handed(name);
+        EXPECT_EQ(Read(run->Out() / "new" / "boxes.txt"), "") << name;
+        EXPECT_EQ(Read(run->Out() / "new" / "state.txt"), kRecoveryProgram.NoWork) << name;
+        EXPECT_SAME_BYTES(Read(CopyOf(crashed_)), copy);
+    }
+    const auto run = handed(stem);
+    EXPECT_EQ(Read(run->Out() / "new" / "boxes.txt"), "");
+    EXPECT_EQ(Read(run->Out() / "new" / "state.txt"), "file=\nmodified=1\n");
+    EXPECT_SAME_BYTES(Read(run->Out() / "new" / "model.bin"), OpenedModel(copy));
+    EXPECT_FALSE(fs::exists(CopyOf(crashed_)));
 }
 
 TEST_F(RecoveryProcessTest, TwoInstancesDoNotOfferEachOthersCopy) {

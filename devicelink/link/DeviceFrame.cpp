@@ -171,11 +171,12 @@ bool IsHelloRequest(std::span<const uint8_t> request) {
 
 enum class Resync { Done, Failed, Gone };
 
-// Sends a hello and reads, within one window (or until the device counts as silent,
-// when that is sooner), until its reply has come: every reply before it is an old one. Hello replies all look alike; while older hellos are owed a
-// reply (a hello went unanswered for a window), the replies of all of them are read,
-// or, when some do not come, until SilentWindows windows pass without a byte (a live
-// device answers within them). What comes meanwhile is dropped.
+// Sends a hello and reads, within one window (or until silentAt, when that is
+// sooner), until its reply has come: every reply before it is an old one. Hello
+// replies all look alike; while older hellos are owed a reply (a hello went unanswered
+// for a window), the replies of all of them are read, or, when some do not come, until
+// SilentWindows windows pass without a byte (a live device answers within them). What
+// comes meanwhile is dropped.
 Resync Resynchronise(DWORD window, Clock::time_point silentAt) {
     const int older = line.hellosOut;
     ++line.hellosOut;
@@ -358,12 +359,13 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
     int sends = 0;  // tries: the request went out
     int rounds = 0; // tries and re-synchronisations that failed
     int quiet = 0;  // windows in a row that brought not a byte
-    // Also silent once SilentWindows windows passed without a byte since the last one
-    // or the start, whichever is later: a try whose window brought only some bytes of
-    // an older reply does not put that off by a window.
-    const Clock::time_point begun = Clock::now();
+    // Also silent once SilentWindows windows passed without a byte since the last one,
+    // the start or the last re-synchronisation that ended well, whichever is latest: a
+    // try whose window brought only some bytes of an older reply does not put that off
+    // by a window.
+    Clock::time_point since = Clock::now();
     auto silentAt = [&] {
-        return std::max(lastHeard, begun) +
+        return std::max(lastHeard, since) +
                std::chrono::milliseconds(Windows(window, SilentWindows));
     };
     // Waits end on their deadline's millisecond.
@@ -394,6 +396,7 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
             gone = resync == Resync::Gone || deviceGone;
             if (resync != Resync::Done)
                 continue;
+            since = Clock::now();
         }
         const Clock::time_point sent = Clock::now();
         ++sends;

@@ -234,12 +234,12 @@ struct RunRecord {
     std::string verdict; // finished, failed, FALSE, hang, open (the link did not open)
     std::string ends;    // the line before "Download Fail !": refused, gone, silent, noisy, none
     std::vector<devicesim::Device::FateRecord> fates;
-    bool eligible = true;     // no reply refused, no pipes gone, device not dead
-    bool liveSilent = false;  // called silent though not dead
-    double windows = 0;       // the download's time
-    double deadWindows = -1;  // from the request the dead device left unanswered to the end
-    double goneWindows = -1;  // from the request at which the pipes went to the end
-    double heldWindows = 0;   // what replies late or in pieces held the device back
+    bool eligible = true;    // no reply refused, no pipes gone, device not dead
+    bool liveSilent = false; // called silent though not dead
+    double windows = 0;      // the download's time
+    double deadWindows = -1; // from the request the dead device left unanswered to the end
+    double goneWindows = -1; // from the request at which the pipes went to the end
+    double heldWindows = 0;  // what replies late or in pieces held the device back
 };
 
 inline RunRecord Judge(unsigned run, const devicesim::Device& device,
@@ -263,8 +263,8 @@ inline RunRecord Judge(unsigned run, const devicesim::Device& device,
             r.goneWindows = windows(end - f.at);
         // A device answering in order reads the next request only once the late or
         // pieced reply is out.
-        const bool held = f.fate == Fate::LateWithin || f.fate == Fate::LateBeyond ||
-                          f.fate == Fate::Pieces;
+        const bool held =
+            f.fate == Fate::LateWithin || f.fate == Fate::LateBeyond || f.fate == Fate::Pieces;
         if (held && f.request + 1 < arrivals.size())
             r.heldWindows += std::max(0.0, windows(arrivals[f.request + 1] - f.at));
     }
@@ -360,8 +360,8 @@ void Soak(const char* program, DeviceSource& source, const latelink::BlockLink& 
                 std::lock_guard<std::mutex> lock(mutex);
                 seen = arrivals;
             }
-            const RunRecord r = Judge(run, *device, seen, lines, stored, done, start, end,
-                                      link.window * scale);
+            const RunRecord r =
+                Judge(run, *device, seen, lines, stored, done, start, end, link.window * scale);
             ReportMix(program, settings.mix, r);
             if (records != nullptr)
                 records->push_back(r);

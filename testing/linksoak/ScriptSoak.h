@@ -1,4 +1,4 @@
-// The script tool's download as soak runs: a 32-block image (96 blocks in the mix),
+// The script tool's download as soak runs: a 32-block image (96 in the random mix),
 // each run through the download window and its worker, the opening hello at the
 // window's own time-out.
 #pragma once
@@ -22,10 +22,10 @@ namespace linksoak {
 // The worker's time-out: the soak's windows are its.
 inline constexpr unsigned ScriptWindow = 10000;
 
-// The image's last byte but one: 0x1000 bytes sent, 32 blocks; in the mix 0x3000
-// (12 KB), 96 blocks.
+// The image's last byte but one: 0x1000 bytes sent, 32 blocks; in the random mix
+// 0x3000 (12 KB), 96 blocks.
 inline uint32_t ScriptSoakEnd(const Settings& settings) {
-    return settings.Mixed() ? 0x26FE : 0x6FE;
+    return settings.mix.every > 0 ? 0x26FE : 0x6FE;
 }
 inline int ScriptSoakBlocks(const Settings& settings) {
     return static_cast<int>(ScriptTransferSize(ScriptSoakEnd(settings) + 2) / 128);

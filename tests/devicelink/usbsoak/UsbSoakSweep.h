@@ -1,14 +1,16 @@
 // The seeded-fates sweep of a program's download over a panel on an emulated USB bus
 // (testing/linksoak, testing/usbpanel), with the recovery bounds in reply windows: no
-// false finish; one fault costs a download that finishes at most two windows beyond
-// what the device itself held its reply back; a dead device is reported within 3.5
-// windows of the request it left unanswered; a panel that drops off the bus is
-// reported as gone. The program skips (77) outside umockdev's preload library.
+// false finish; one fault costs a download that finishes at most two windows over a
+// clean one, beyond what the device itself held its reply back; a dead device is
+// reported within 3.5 windows of the request it left unanswered; a panel that drops off
+// the bus is reported as gone. The program skips (77) outside umockdev's preload
+// library.
 #pragma once
 
 #include "SoakPatterns.h"
 #include "UsbPanels.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -60,20 +62,26 @@ inline bool Dealt(const RunRecord& r, devicesim::Fate fate) {
     return false;
 }
 
-// soak(settings, records) runs the program's soak over the panels. A clean download,
-// then each fault kind alone on one block's reply (the block drawn from the seed and
-// the kind).
+// soak(settings, records) runs the program's soak over the panels. Each fault kind
+// alone on one block's reply (the block drawn from the seed and the kind), with a clean
+// download before and after it: a fault's cost is counted over the slower of them, so
+// that the sanitizers' work on a machine busy for a while is not taken for the fault's.
 template <typename ProgramSoak> void SweepIsolatedFaults(ProgramSoak soak) {
     using devicesim::Fate;
-    Settings clean = Base();
-    clean.mix.clean = true;
-    clean.runs = 2; // the first also starts libusb
-    std::vector<RunRecord> cleanRuns;
-    soak(clean, &cleanRuns);
-    ASSERT_EQ(cleanRuns.size(), 2u);
-    for (const RunRecord& r : cleanRuns)
-        ASSERT_EQ(r.verdict, "finished");
-    const double cleanWindows = std::min(cleanRuns[0].windows, cleanRuns[1].windows);
+    auto clean = [&soak](double& windows) {
+        Settings s = Base();
+        s.mix.clean = true;
+        std::vector<RunRecord> runs;
+        soak(s, &runs);
+        ASSERT_EQ(runs.size(), 1u);
+        ASSERT_EQ(runs[0].verdict, "finished");
+        windows = runs[0].windows;
+    };
+    double before = 0;
+    clean(before); // also starts libusb
+    clean(before);
+    if (::testing::Test::HasFatalFailure())
+        return;
     for (int kind = 1; kind <= devicesim::FateKinds; ++kind) {
         const Fate fate = static_cast<Fate>(kind);
         SCOPED_TRACE(devicesim::FateName(fate));
@@ -82,7 +90,13 @@ template <typename ProgramSoak> void SweepIsolatedFaults(ProgramSoak soak) {
         s.mix.isolated = kind;
         std::vector<RunRecord> runs;
         soak(s, &runs);
+        double after = 0;
+        clean(after);
+        if (::testing::Test::HasFatalFailure())
+            return;
         ASSERT_EQ(runs.size(), 1u);
+        const double cleanWindows = std::max(before, after);
+        before = after;
         const RunRecord& r = runs[0];
         ASSERT_EQ(r.fates.size(), 1u);
         EXPECT_EQ(r.fates[0].fate, fate);

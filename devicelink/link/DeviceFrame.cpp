@@ -55,6 +55,8 @@ DWORD Windows(DWORD window, int count) {
 // Set when the device whose pipes are open has gone: no further try can reach it.
 // Cleared when pipes are opened anew.
 bool deviceGone = false;
+// When the read pipe last gave a byte.
+Clock::time_point lastHeard = Clock::time_point::min();
 
 // Reads whatever the read pipe holds within milliseconds (0: only what is there),
 // looking every PresenceCheck whether the device is still there. The number of bytes
@@ -66,8 +68,11 @@ int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
             !SetPipeTimeout(ReadPipe, std::min(deadline.Left(), PresenceCheck)))
             return -1;
         DWORD got = 0;
-        if (ReadFile(ReadPipe, into, size, &got, nullptr))
+        if (ReadFile(ReadPipe, into, size, &got, nullptr)) {
+            if (got > 0)
+                lastHeard = Clock::now();
             return static_cast<int>(got);
+        }
         if (GetLastError() != ERROR_SEM_TIMEOUT) {
             // A USB device fails its transfers at once when unplugged.
             if (!DevicePipesPresent())
@@ -166,17 +171,18 @@ bool IsHelloRequest(std::span<const uint8_t> request) {
 
 enum class Resync { Done, Failed, Gone };
 
-// Sends a hello and reads, within one window, until its reply has come: every reply
-// before it is an old one. Hello replies all look alike; while older hellos are owed a
-// reply (a hello went unanswered for a window), the replies of all of them are read,
-// or, when some do not come, until SilentWindows windows pass without a byte (a live
-// device answers within them). What comes meanwhile is dropped.
-Resync Resynchronise(DWORD window) {
+// Sends a hello and reads, within one window (or until silentAt, when that is
+// sooner), until its reply has come: every reply before it is an old one. Hello
+// replies all look alike; while older hellos are owed a reply (a hello went unanswered
+// for a window), the replies of all of them are read, or, when some do not come, until
+// SilentWindows windows pass without a byte (a live device answers within them). What
+// comes meanwhile is dropped.
+Resync Resynchronise(DWORD window, Clock::time_point silentAt) {
     const int older = line.hellosOut;
     ++line.hellosOut;
     if (!SendFrame(HelloBytes, window))
         return DevicePipesOpen() && !deviceGone ? Resync::Failed : Resync::Gone;
-    Deadline limit(window);
+    Deadline limit(std::min(Clock::now() + std::chrono::milliseconds(window), silentAt));
     // Bytes that keep coming end the wait all the same.
     Deadline cap(Windows(window, SilentWindows * (older + 2)));
     const DWORD quiet = Windows(window, SilentWindows);
@@ -353,7 +359,21 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
     int sends = 0;  // tries: the request went out
     int rounds = 0; // tries and re-synchronisations that failed
     int quiet = 0;  // windows in a row that brought not a byte
-    while (sends < Tries && rounds < 2 * Tries && quiet < SilentWindows && !gone) {
+    // Also silent once SilentWindows windows passed without a byte since the last one,
+    // the start or the last re-synchronisation that ended well, whichever is latest: a
+    // try whose window brought only some bytes of an older reply does not put that off
+    // by a window.
+    Clock::time_point since = Clock::now();
+    auto silentAt = [&] {
+        return std::max(lastHeard, since) +
+               std::chrono::milliseconds(Windows(window, SilentWindows));
+    };
+    // Waits end on their deadline's millisecond.
+    auto silent = [&] {
+        return quiet >= SilentWindows ||
+               (rounds > 0 && Clock::now() + std::chrono::milliseconds(2) >= silentAt());
+    };
+    while (sends < Tries && rounds < 2 * Tries && !silent() && !gone) {
         ++rounds;
         if (!DevicePipesOpen() || !fits) {
             gone = !DevicePipesOpen();
@@ -371,11 +391,12 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
             ++doubts;
             wait.Begin();
             const size_t heard = line.heard;
-            const Resync resync = Resynchronise(window);
+            const Resync resync = Resynchronise(window, silentAt());
             quiet = line.heard == heard ? quiet + 1 : 0;
             gone = resync == Resync::Gone || deviceGone;
             if (resync != Resync::Done)
                 continue;
+            since = Clock::now();
         }
         const Clock::time_point sent = Clock::now();
         ++sends;
@@ -407,7 +428,7 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
     wait.End();
     if (gone || deviceGone || !DevicePipesOpen())
         lastFault = LinkFault::Gone;
-    else if (quiet >= SilentWindows)
+    else if (silent())
         lastFault = LinkFault::Silent;
     else
         lastFault = LinkFault::Noisy;

@@ -28,8 +28,8 @@ using ReplyMatch = bool (*)(const uint8_t* reply);
 // goes out and a hello's reply is read (the device answers in order, so every older
 // reply has come before it); one unanswered within a window is followed by another.
 // Pipes opened anew start trusted. No try follows once the device has gone (its pipes vanished:
-// noticed within 100 ms) or stopped answering (three windows in a row brought not a byte).
-// LastLinkFault says which.
+// noticed within 100 ms) or stopped answering (three windows in a row brought not a byte,
+// counted from its last byte). LastLinkFault says which.
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches = nullptr);
 // The hello's reply (55 03 00 07 x crc AA), which no other request gets.

@@ -1,4 +1,5 @@
-// The late-link fault patterns of the soak runs, their loop and their tally.
+// The late-link fault patterns and the fault mix of the soak runs, their loop, their
+// tally and the recovery of each mixed run in reply windows.
 #pragma once
 
 #include "DeviceFrame.h"
@@ -7,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace linksoak {
 
@@ -120,46 +125,68 @@ struct Tally {
     }
 };
 
-// SOAK_RUNS runs from SOAK_FIRST with SOAK_SEED.
+// The random mix: every N gives every reply a seeded fate, one in N faulted; isolated
+// K (a Fate, 1 to FateKinds) gives that one fault to one block's reply; chosen gives
+// the replies to these requests (from 0, the hello that opens the link) these fates;
+// clean gives no fault at all.
+struct MixRun {
+    unsigned every = 0;
+    int isolated = 0;
+    std::vector<std::pair<size_t, devicesim::Fate>> chosen;
+    bool clean = false;
+};
+
+// What a soak runs: runs downloads from run first on with seed; the reply window every
+// time-out is scaled to (windowMs), else scale multiplying every time-out of the link
+// and every delay of the device (1: the programs' own time-outs); the late-link
+// patterns or the mix; devices in folders or panels on an emulated USB bus.
+struct Settings {
+    unsigned runs = 1;
+    unsigned first = 0;
+    unsigned seed = 1;
+    unsigned windowMs = 0;
+    double scale = 1;
+    MixRun mix;
+    bool usb = false;
+
+    bool Mixed() const {
+        return mix.every > 0 || mix.isolated > 0 || !mix.chosen.empty() || mix.clean;
+    }
+    double ScaleFor(unsigned window) const {
+        return windowMs > 0 ? double(windowMs) / window : scale;
+    }
+};
+
 inline unsigned Setting(const char* name, unsigned fallback) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0' ? static_cast<unsigned>(std::strtoul(v, nullptr, 10))
                                       : fallback;
 }
 
-// SOAK_WINDOW: the reply window in milliseconds every time-out is scaled to; else
-// SOAK_SCALE multiplies every time-out of the link and every delay of the device (1,
-// the programs' own time-outs, when neither is set).
-inline double Scale(unsigned window) {
-    if (const unsigned ms = Setting("SOAK_WINDOW", 0); ms > 0)
-        return double(ms) / window;
-    const char* v = std::getenv("SOAK_SCALE");
-    const double scale = v != nullptr ? std::strtod(v, nullptr) : 0;
-    return scale > 0 ? scale : 1;
-}
-
-// The random mix: SOAK_EVERY N gives every reply a seeded fate, one in N faulted;
-// SOAK_ISOLATED K (a Fate, 1 to FateKinds) gives that one fault to one block's reply.
-// Each run prints a line
-//   MIX <program> <every> <isolated> <verdict> <ends> <eligible> <liveSilent> <windows>
-//       <deadWindows>
-// verdict: finished, failed, FALSE, hang or open (the link did not open); ends: the
-// line before "Download Fail !" (refused, gone, silent, noisy, none); eligible: no
-// reply refused, no pipes gone, device not dead; liveSilent: called silent though not
-// dead; windows: the download's time in reply windows; deadWindows: from the request
-// the dead device left unanswered to the end (-1 without).
-struct MixRun {
-    unsigned every = 0;
-    int isolated = 0;
-};
-
-inline MixRun MixSetting() {
-    return {Setting("SOAK_EVERY", 0), static_cast<int>(Setting("SOAK_ISOLATED", 0))};
+// SOAK_RUNS, SOAK_FIRST, SOAK_SEED, SOAK_WINDOW (ms) or SOAK_SCALE, SOAK_EVERY or
+// SOAK_ISOLATED, SOAK_USB=1.
+inline Settings EnvironmentSettings() {
+    Settings s;
+    s.runs = Setting("SOAK_RUNS", 1);
+    s.first = Setting("SOAK_FIRST", 0);
+    s.seed = Setting("SOAK_SEED", 1);
+    s.windowMs = Setting("SOAK_WINDOW", 0);
+    const char* scale = std::getenv("SOAK_SCALE");
+    s.scale = scale != nullptr && std::strtod(scale, nullptr) > 0 ? std::strtod(scale, nullptr) : 1;
+    s.mix.every = Setting("SOAK_EVERY", 0);
+    s.mix.isolated = static_cast<int>(Setting("SOAK_ISOLATED", 0));
+    s.usb = Setting("SOAK_USB", 0) != 0;
+    return s;
 }
 
 inline void ArrangeMix(const MixRun& mix, unsigned run, unsigned seed, int blocks, unsigned window,
                        devicesim::Device& device) {
-    if (mix.isolated > 0) {
+    if (mix.clean)
+        return;
+    if (!mix.chosen.empty()) {
+        for (const auto& [request, fate] : mix.chosen)
+            device.SetFate(request, fate, window);
+    } else if (mix.isolated > 0) {
         std::mt19937 random(seed * 7919u + run);
         // Request 0 is the hello that opens the link; block n is request n + 1.
         const size_t request = 1 + random() % static_cast<unsigned>(blocks);
@@ -169,81 +196,177 @@ inline void ArrangeMix(const MixRun& mix, unsigned run, unsigned seed, int block
     }
 }
 
-inline void ReportMix(const char* program, const MixRun& mix, const devicesim::Device& device,
-                      const std::vector<std::string>& lines, bool stored, bool done,
-                      std::chrono::steady_clock::time_point start,
-                      std::chrono::steady_clock::time_point end, double window) {
+// Where each run's device comes from.
+class DeviceSource {
+public:
+    virtual ~DeviceSource() = default;
+    // A started device for the run; null with why in error.
+    virtual devicesim::Device* Fresh(unsigned run, std::string& error) = 0;
+    // The device was dealt Fate::PipesGone (called on its thread): a folder device
+    // hides its folder itself; a panel on a bus leaves it.
+    virtual void PipesGone() {}
+    // The run is over: the device goes.
+    virtual void Release() = 0;
+};
+
+// A fresh simulated device folder under the root for each run.
+class FolderDevices : public DeviceSource {
+public:
+    explicit FolderDevices(std::string root) : root_(std::move(root)) {}
+    devicesim::Device* Fresh(unsigned run, std::string& error) override {
+        device_ = std::make_unique<devicesim::Device>("soak" + std::to_string(run), root_);
+        if (device_->Start())
+            return device_.get();
+        error = device_->Error();
+        device_.reset();
+        return nullptr;
+    }
+    void Release() override { device_.reset(); }
+
+private:
+    std::string root_;
+    std::unique_ptr<devicesim::Device> device_;
+};
+
+// One run of the mix, in reply windows.
+struct RunRecord {
+    unsigned run = 0;
+    std::string verdict; // finished, failed, FALSE, hang, open (the link did not open)
+    std::string ends;    // the line before "Download Fail !": refused, gone, silent, noisy, none
+    std::vector<devicesim::Device::FateRecord> fates;
+    bool eligible = true;    // no reply refused, no pipes gone, device not dead
+    bool liveSilent = false; // called silent though not dead
+    double windows = 0;      // the download's time
+    double deadWindows = -1; // from the request the dead device left unanswered to the end
+    double goneWindows = -1; // from the request at which the pipes went to the end
+    double heldWindows = 0;  // what replies late or in pieces held the device back
+};
+
+inline RunRecord Judge(unsigned run, const devicesim::Device& device,
+                       const std::vector<std::chrono::steady_clock::time_point>& arrivals,
+                       const std::vector<std::string>& lines, bool stored, bool done,
+                       std::chrono::steady_clock::time_point start,
+                       std::chrono::steady_clock::time_point end, double window) {
     using devicesim::Fate;
-    bool eligible = true;
-    bool dead = false;
-    double deadWindows = -1;
-    std::string fates;
-    for (const auto& f : device.Fates()) {
-        fates += std::string(fates.empty() ? "" : ",") + devicesim::FateName(f.fate);
+    auto windows = [window](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / window;
+    };
+    RunRecord r;
+    r.run = run;
+    r.fates = device.Fates();
+    for (const auto& f : r.fates) {
         if (f.fate == Fate::Refuse || f.fate == Fate::PipesGone || f.fate == Fate::Dead)
-            eligible = false;
-        if (f.fate == Fate::Dead && !dead) {
-            dead = true;
-            deadWindows = std::chrono::duration<double, std::milli>(end - f.at).count() / window;
-        }
+            r.eligible = false;
+        if (f.fate == Fate::Dead && r.deadWindows < 0)
+            r.deadWindows = windows(end - f.at);
+        if (f.fate == Fate::PipesGone && r.goneWindows < 0)
+            r.goneWindows = windows(end - f.at);
+        // A device answering in order reads the next request only once the late or
+        // pieced reply is out.
+        const bool held =
+            f.fate == Fate::LateWithin || f.fate == Fate::LateBeyond || f.fate == Fate::Pieces;
+        if (held && f.request + 1 < arrivals.size())
+            r.heldWindows += std::max(0.0, windows(arrivals[f.request + 1] - f.at));
     }
     const std::string status = lines.empty() ? "" : lines.back();
-    const char* verdict = !done                            ? "hang"
-                          : status == "Down Load Finish !" ? (stored ? "finished" : "FALSE")
-                          : status == "Download Fail !"    ? "failed"
-                                                           : "open";
-    const char* ends = "none";
+    r.verdict = !done                            ? "hang"
+                : status == "Down Load Finish !" ? (stored ? "finished" : "FALSE")
+                : status == "Download Fail !"    ? "failed"
+                                                 : "open";
+    r.ends = "none";
     if (lines.size() >= 2 && status == "Download Fail !") {
         const std::string& why = lines[lines.size() - 2];
-        ends = why == "设备已断开"                     ? "gone"
-               : why == "设备没有应答"                 ? "silent"
-               : why == "线路干扰太多"                 ? "noisy"
-               : why.rfind("设备拒绝了数据块", 0) == 0 ? "refused"
-                                                       : "none";
+        r.ends = why == "设备已断开"                     ? "gone"
+                 : why == "设备没有应答"                 ? "silent"
+                 : why == "线路干扰太多"                 ? "noisy"
+                 : why.rfind("设备拒绝了数据块", 0) == 0 ? "refused"
+                                                         : "none";
     }
-    const bool liveSilent = std::string(ends) == "silent" && !dead;
-    const double windows = std::chrono::duration<double, std::milli>(end - start).count() / window;
-    std::printf("MIX %s %u %d %s %s %d %d %.2f %.2f %s\n", program, mix.every, mix.isolated,
-                verdict, ends, eligible ? 1 : 0, liveSilent ? 1 : 0, windows, deadWindows,
-                fates.empty() ? "-" : fates.c_str());
+    r.liveSilent = r.ends == "silent" && r.deadWindows < 0;
+    r.windows = windows(end - start);
+    return r;
+}
+
+// Prints a line for the run:
+//   MIX <program> <every> <isolated> <verdict> <ends> <eligible> <liveSilent> <windows>
+//       <deadWindows> <fates> <heldWindows> <goneWindows>
+// the fields of RunRecord (eligible and liveSilent 1 or 0, -1 for no dead or vanished
+// device), fates the faults dealt by name with "_" for blanks, "-" for none.
+inline void ReportMix(const char* program, const MixRun& mix, const RunRecord& r) {
+    std::string fates;
+    for (const auto& f : r.fates)
+        fates += std::string(fates.empty() ? "" : ",") + devicesim::FateName(f.fate);
+    for (char& c : fates)
+        c = c == ' ' ? '_' : c;
+    std::printf("MIX %s %u %d %s %s %d %d %.2f %.2f %s %.2f %.2f\n", program, mix.every,
+                mix.isolated, r.verdict.c_str(), r.ends.c_str(), r.eligible ? 1 : 0,
+                r.liveSilent ? 1 : 0, r.windows, r.deadWindows, fates.empty() ? "-" : fates.c_str(),
+                r.heldWindows, r.goneWindows);
     std::fflush(stdout);
 }
 
-// SOAK_RUNS downloads from run SOAK_FIRST on with SOAK_SEED, each against a fresh
-// device under root with the run's pattern (or the random mix when SOAK_EVERY or
-// SOAK_ISOLATED is set); download(lines) sets the lines the program showed and returns
+// The runs of the settings, each against a fresh device from the source with the run's
+// pattern (or the mix); download(lines) sets the lines the program showed and returns
 // false when it did not end, and a fatal failure in it ends the soak. Prints a line per
-// run and the tally; no run may finish with the image not stored as sent.
+// run and the tally; no run may finish with the image not stored as sent. The mix's
+// runs are kept in records when given.
 template <typename Download>
-void Soak(const char* program, const std::string& root, const latelink::BlockLink& link,
-          const std::vector<uint8_t>& image, Download download) {
-    const unsigned runs = Setting("SOAK_RUNS", 1);
-    const unsigned first = Setting("SOAK_FIRST", 0);
-    const unsigned seed = Setting("SOAK_SEED", 1);
-    const double scale = Scale(link.window);
-    const MixRun mix = MixSetting();
-    const bool mixed = mix.every > 0 || mix.isolated > 0;
+void Soak(const char* program, DeviceSource& source, const latelink::BlockLink& link,
+          const std::vector<uint8_t>& image, const Settings& settings, Download download,
+          std::vector<RunRecord>* records = nullptr) {
+    using Clock = std::chrono::steady_clock;
+    const double scale = settings.ScaleFor(link.window);
+    const bool mixed = settings.Mixed();
     SetLinkTimeScale(scale);
     Tally tally;
-    for (unsigned run = first; run < first + runs; ++run) {
-        auto device = std::make_unique<devicesim::Device>("soak" + std::to_string(run), root);
-        ASSERT_TRUE(device->Start()) << device->Error();
+    for (unsigned run = settings.first; run < settings.first + settings.runs; ++run) {
+        std::string error;
+        devicesim::Device* device = source.Fresh(run, error);
+        ASSERT_NE(device, nullptr) << error;
         device->SetTimeScale(scale);
+        // When each request came; a device dealt Fate::PipesGone loses them.
+        std::mutex mutex;
+        std::vector<Clock::time_point> arrivals;
+        device->SetRequestLog([&, device](const std::vector<uint8_t>&) {
+            size_t index;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                arrivals.push_back(Clock::now());
+                index = arrivals.size() - 1;
+            }
+            const auto fates = device->Fates();
+            if (!fates.empty() && fates.back().request == index &&
+                fates.back().fate == devicesim::Fate::PipesGone)
+                source.PipesGone();
+        });
         Pattern p;
         if (mixed)
-            ArrangeMix(mix, run, seed, link.blocks, link.window, *device);
+            ArrangeMix(settings.mix, run, settings.seed, link.blocks, link.window, *device);
         else
-            p = MakePattern(run, seed, link.blocks, link.window, link.command, link.blockSize, 1,
-                            *device);
+            p = MakePattern(run, settings.seed, link.blocks, link.window, link.command,
+                            link.blockSize, 1, *device);
         std::vector<std::string> lines;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         const bool done = download(lines);
-        const auto end = std::chrono::steady_clock::now();
-        if (::testing::Test::HasFatalFailure())
+        const auto end = Clock::now();
+        if (::testing::Test::HasFatalFailure()) {
+            source.Release();
             return;
+        }
         const bool stored = latelink::Stored(*device, image);
-        if (mixed)
-            ReportMix(program, mix, *device, lines, stored, done, start, end, link.window * scale);
+        if (mixed) {
+            std::vector<Clock::time_point> seen;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen = arrivals;
+            }
+            const RunRecord r =
+                Judge(run, *device, seen, lines, stored, done, start, end, link.window * scale);
+            ReportMix(program, settings.mix, r);
+            if (records != nullptr)
+                records->push_back(r);
+        }
+        source.Release();
         tally.Add(lines, stored, run, mixed ? std::string("mix") : p.text);
     }
     tally.Print(program);

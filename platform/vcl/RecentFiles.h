@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class TComponent;
 class TMenuItem;
 
 namespace vcl {

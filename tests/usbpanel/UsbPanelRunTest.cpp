@@ -1,0 +1,98 @@
+// usbpanel-run with the designer's command-line download as its program.
+#include "ProgramRun.h"
+#include "ProtectionHeader.h"
+#include "SigningKeys.h"
+
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint32_t BodySize = 0x5000 + 100;
+
+class UsbPanelRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string keyFile = folder_.Path + "/keys";
+        SigningKeySet keys;
+        ASSERT_EQ(LoadOrCreateSigningKeys(keyFile, keys), KeyFileResult::Created);
+        Bytes body;
+        for (uint32_t i = 0; i < BodySize; ++i)
+            body.push_back(static_cast<uint8_t>(i * 3 + 1));
+        image_ = folder_.Path + "/Panel.XJP";
+        const Bytes image = ProtectDesignerImage(body.data(), BodySize, keys);
+        clitest::WriteAll(image_, image);
+        // What the panel stores: 32 bytes 0xFF, then the image after its header.
+        sent_.assign(32, 0xFF);
+        sent_.insert(sent_.end(), image.begin() + 1024, image.end());
+        env_.insert("M63_SIGNING_KEYS", QString::fromStdString(keyFile));
+        // No folder device of anyone else's.
+        const std::string root = folder_.Path + "/devices";
+        std::filesystem::create_directories(root);
+        std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+        env_.insert("M63_USB_ROOT", QString::fromStdString(root));
+    }
+
+    clitest::ProgramRun Run(const QStringList& arguments) {
+        return clitest::RunProgram("usbpanel-run", arguments, env_, folder_.Path);
+    }
+    QString M63() const { return QStringLiteral(M63_BINARY_DIR "/bin/m63"); }
+
+    clitest::Folder folder_;
+    QProcessEnvironment env_ = clitest::NoDisplay();
+    Bytes sent_;
+    std::string image_;
+};
+
+TEST_F(UsbPanelRunTest, ItsPanelAndItsFolderDeviceStoreTheSameDownload) {
+    const QString image = QString::fromStdString(image_);
+    const clitest::ProgramRun usb =
+        Run({"--dump", "usb.bin", "--", M63(), "--download", image, "--device", "usb:1A2B:3C4D"});
+    EXPECT_EQ(usb.Exit, 0) << usb.Err;
+    const clitest::ProgramRun folder =
+        Run({"--folder", "--dump", "folder.bin", "--", M63(), "--download", image});
+    EXPECT_EQ(folder.Exit, 0) << folder.Err;
+    for (const clitest::ProgramRun* run : {&usb, &folder}) {
+        EXPECT_NE(run->Err.find("Down Load Finish !"), std::string::npos) << run->Err;
+        EXPECT_NE(run->Out.find("16 data blocks up to 0x10000, 1 ends (designer), 0 ends"),
+                  std::string::npos)
+            << run->Out;
+    }
+    const Bytes stored = clitest::ReadAll(folder_.Path + "/usb.bin");
+    ASSERT_EQ(stored.size(), 0x10000u);
+    EXPECT_EQ(Bytes(stored.begin(), stored.begin() + static_cast<long>(sent_.size())), sent_);
+    EXPECT_EQ(clitest::ReadAll(folder_.Path + "/folder.bin"), stored);
+}
+
+// The program's own exit status comes back; SIGUSR1 unplugs the panel while it
+// downloads, and the download fails as gone.
+TEST_F(UsbPanelRunTest, SigusrOneUnplugsThePanelMidDownload) {
+    const QString download =
+        M63() + " --download " + QString::fromStdString(image_) + " --device usb:1A2B:3C4D";
+    const clitest::ProgramRun run =
+        Run({"--delay", "200", "--", "sh", "-c",
+             download + " & sleep 1; kill -USR1 $PPID; wait $!; echo status $? >&2"});
+    EXPECT_EQ(run.Exit, 0) << run.Err; // the shell's
+    // The program writes UTF-8 to a terminal.
+    EXPECT_NE(run.Err.find(reinterpret_cast<const char*>(u8"设备已断开 Download Fail !")),
+              std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find("status 1"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Out.find("usbpanel-run: panel unplugged"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("0 ends (designer)"), std::string::npos) << run.Out;
+}
+
+TEST_F(UsbPanelRunTest, APanelLeftOffTheIdListIsNamedByTheNoDeviceMessage) {
+    const clitest::ProgramRun run = Run({"--id", "0483:5740", "--ids", "", "--", M63(),
+                                         "--download", QString::fromStdString(image_)});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Err.find("0483:5740 \"M63 emulated panel\" (/dev/bus/usb/001/002)"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Out.find("0 requests"), std::string::npos) << run.Out;
+}
+
+} // namespace

@@ -640,7 +640,10 @@ std::string RcvTakeHandover(const std::string& folder, const std::string& prefix
 // A new instance of the running program that restores the copy of that stem.
 bool RcvStartInstance(const std::string& stemName) {
     QProcess child;
-    child.setProgram(QStringLiteral("/proc/self/exe"));
+    // The program's own path, so that the new instance is named as this one is (its
+    // process name, its window class); /proc/self/exe only when that is unknown.
+    const QString self = QCoreApplication::applicationFilePath();
+    child.setProgram(self.isEmpty() ? QStringLiteral("/proc/self/exe") : self);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(RcvkHandover), QString::fromStdString(stemName));
     child.setProcessEnvironment(env);

@@ -3,16 +3,11 @@
 #include "AllProjectObjectBaseClassV0100.h"
 #include "BatchCode.h"
 #include "Classes.h"
-#include "SysUtils.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace records {
 
@@ -34,126 +29,13 @@ bool WriteExact(TStream* stream, const void* buffer, int64_t count) {
     return count == 0 || stream->Write(buffer, static_cast<int>(count)) == count;
 }
 
-namespace {
-uint8_t* MemoryStreamBytes(TStream* stream) {
-    return static_cast<uint8_t*>(static_cast<TMemoryStream*>(stream)->Memory());
-}
-uint8_t* ByteVectorStreamBytes(TStream* stream) {
-    return static_cast<ByteVectorStream*>(stream)->Memory();
-}
-
-// Huge pages for a large room: filling it then costs a page fault per 2 MB instead of
-// one per 4 KB.
-void AdviseHugePages(uint8_t* data, size_t capacity) {
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (at + capacity) & ~(kHugePage - 1);
-    if (capacity >= kHugePage && end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)capacity;
-#endif
-}
-} // namespace
-
-void ByteVectorStream::Reserve(int64_t size) {
-    if (size > INT_MAX)
-        throw EStreamError("Out of memory while expanding memory stream");
-    const auto wanted = static_cast<size_t>(std::max<int64_t>(size, 0));
-    if (wanted <= bytes_.capacity())
-        return;
-    try {
-        bytes_.reserve(std::max(wanted, std::min<size_t>(2 * bytes_.capacity(), INT_MAX)));
-    } catch (const std::bad_alloc&) {
-        throw EStreamError("Out of memory while expanding memory stream");
-    }
-    AdviseHugePages(bytes_.data(), bytes_.capacity());
-}
-
-int ByteVectorStream::Read(void* buffer, int count) {
-    const int64_t size = Size();
-    if (count <= 0 || position_ < 0 || position_ >= size)
-        return 0;
-    const int n = static_cast<int>(std::min<int64_t>(count, size - position_));
-    std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(n));
-    position_ += n;
-    return n;
-}
-
-int ByteVectorStream::Write(const void* buffer, int count) {
-    if (count <= 0 || position_ < 0 || position_ > INT64_MAX - count)
-        return 0;
-    const int64_t end = position_ + count;
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    // Bytes of this stream itself are kept aside when growing would move them.
-    std::vector<uint8_t> own;
-    const std::less<const uint8_t*> before;
-    if (static_cast<uint64_t>(end) > bytes_.capacity() && !bytes_.empty() &&
-        !before(bytes, bytes_.data()) && before(bytes, bytes_.data() + bytes_.size())) {
-        own.assign(bytes, bytes + count);
-        bytes = own.data();
-    }
-    if (end > Size()) {
-        Reserve(end);
-        if (position_ == Size()) {
-            // Appended without filling the new room first.
-            bytes_.insert(bytes_.end(), bytes, bytes + count);
-            position_ = end;
-            return count;
-        }
-        bytes_.resize(static_cast<size_t>(end));
-    }
-    std::memmove(bytes_.data() + position_, bytes, static_cast<size_t>(count));
-    position_ = end;
-    return count;
-}
-
-int64_t ByteVectorStream::Seek(int64_t offset, int origin) {
-    int64_t base;
-    switch (origin) {
-    case soBeginning:
-        base = 0;
-        break;
-    case soCurrent:
-        base = position_;
-        break;
-    case soEnd:
-        base = Size();
-        break;
-    default:
-        return position_;
-    }
-    int64_t target;
-    if (!__builtin_add_overflow(base, offset, &target))
-        position_ = target;
-    return position_;
-}
-
-void ByteVectorStream::SetSize(int64_t newSize) {
-    newSize = std::max<int64_t>(newSize, 0);
-    Reserve(newSize);
-    bytes_.resize(static_cast<size_t>(newSize));
-    position_ = std::min(position_, newSize);
-}
-
-void ByteVectorStream::SetCapacity(int64_t capacity) {
-    Reserve(capacity);
-}
-
 RecordSink::RecordSink(TStream* destination)
-    : destination_(destination), stream_(destination), memory_(nullptr) {
-    if (dynamic_cast<TMemoryStream*>(destination) != nullptr)
-        memory_ = MemoryStreamBytes;
-    else if (dynamic_cast<ByteVectorStream*>(destination) != nullptr)
-        memory_ = ByteVectorStreamBytes;
+    : destination_(destination), stream_(destination),
+      memory_(dynamic_cast<TMemoryStream*>(destination)) {
     start_ = destination->Position();
-    if (memory_ == nullptr || start_ != destination->Size()) {
+    if (memory_ == nullptr || start_ != memory_->Size()) {
         buffer_ = std::make_unique<TMemoryStream>();
-        stream_ = buffer_.get();
-        memory_ = MemoryStreamBytes;
+        stream_ = memory_ = buffer_.get();
         start_ = 0;
     }
 }
@@ -168,7 +50,7 @@ int64_t RecordSink::Size() {
 }
 
 uint8_t* RecordSink::Bytes() {
-    return Size() > 0 ? memory_(stream_) + start_ : nullptr;
+    return Size() > 0 ? static_cast<uint8_t*>(memory_->Memory()) + start_ : nullptr;
 }
 
 bool RecordSink::Keep() {

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "Classes.h"
+class AnsiString;
+class TMemoryStream;
+class TStream;
 
 inline constexpr int CodeEntryBlockSize = 40;
 inline constexpr int KeyCodeListHeadSize = 4;
@@ -43,31 +44,9 @@ bool WriteTexts(TStream* stream, const AnsiString* const* texts, int count);
 // Reads the texts of the counts at `lengths`; false when the data ends early.
 bool ReadTexts(TStream* stream, const uint8_t* lengths, std::string* texts, int count);
 
-// A stream over a byte vector the caller keeps, read and written as a TMemoryStream is:
-// a file image made straight in the bytes that are handed on. Large rooms are advised
-// to be backed by huge pages.
-class ByteVectorStream : public TStream {
-public:
-    explicit ByteVectorStream(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    int Read(void* buffer, int count) override;
-    int Write(const void* buffer, int count) override;
-    int64_t Seek(int64_t offset, int origin) override;
-    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
-    // A size above 2 GB - 1 raises EStreamError.
-    void SetSize(int64_t newSize) override;
-    // Room for a content of that many bytes; the size does not change.
-    void SetCapacity(int64_t capacity);
-    uint8_t* Memory() { return bytes_.empty() ? nullptr : bytes_.data(); }
-
-private:
-    void Reserve(int64_t size);
-    std::vector<uint8_t>& bytes_;
-    int64_t position_ = 0;
-};
-
-// Where a record is written: straight into a memory stream (or byte vector stream) that
-// ends at its position, so that nested records are written once; through a buffer into
-// any other stream. A record not kept leaves the destination as it was.
+// Where a record is written: straight into a memory stream that ends at its position,
+// so that nested records are written once; through a buffer into any other stream. A
+// record not kept leaves the destination as it was.
 class RecordSink {
 public:
     explicit RecordSink(TStream* destination);
@@ -87,7 +66,7 @@ private:
     TStream* destination_;
     std::unique_ptr<TMemoryStream> buffer_;
     TStream* stream_;
-    uint8_t* (*memory_)(TStream*); // the first byte of stream_
+    TMemoryStream* memory_;
     int64_t start_ = 0;
     bool kept_ = false;
 };

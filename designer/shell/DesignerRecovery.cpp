@@ -3,7 +3,6 @@
 #include "Classes.h"
 #include "Gbk.h"
 #include "MainForm.h"
-#include "ObjectRecords.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "Recovery.h"
 
@@ -23,20 +22,18 @@ void StartDesignerRecovery() {
         return MainForm != nullptr && MainForm->Project != nullptr ? MainForm->Project->FileName
                                                                    : AnsiString();
     };
-    project.Serialise = [](std::vector<uint8_t>& bytes) {
+    project.Serialise = [](TMemoryStream& image) {
         ProjectObjectBaseClassV0100* p = MainForm != nullptr ? MainForm->Project : nullptr;
         if (p == nullptr)
             return false;
         // The writer clears Modified as a save does; a copy is no save.
         const uint8_t modified = p->Modified;
-        // The image is made straight in the bytes handed to the writer thread, with room
-        // for all of it at once (the last copy's size, or the file's): fresh memory is
-        // slow to fill the first time, and a second image of it would double that.
+        // The image is made straight in the stream handed to the writer thread, with
+        // room for all of it at once (the last copy's size, or the file's): fresh memory
+        // is slow to fill the first time, and a second image of it would double that.
         static int64_t lastSize = 0;
         const int64_t hint =
             lastSize > 0 ? lastSize : vcl::IdentityOf(vcl::NativePath(p->FileName)).Size;
-        bytes.clear();
-        records::ByteVectorStream image(bytes);
         image.SetCapacity(hint + hint / 8);
         const uint32_t size = p->WriteToBinaryFile(&image);
         p->Modified = modified;

@@ -1,6 +1,7 @@
 #include "Recovery.h"
 
 #include "AtomicFile.h"
+#include "Classes.h"
 #include "Forms.h"
 #include "Gbk.h"
 #include "Hooks.h"
@@ -439,9 +440,9 @@ void vcl::Recovery::CopyNow() {
     for (Impl::Slot& slot : impl_->Slots) {
         if (!slot.Doc.Modified || !slot.Doc.Modified())
             continue;
-        auto bytes = std::make_shared<std::vector<uint8_t>>();
         if (!slot.Doc.Serialise)
             continue;
+        auto image = std::make_shared<TMemoryStream>();
         // Work the writer refuses now is refused by a box at the next save, not here.
         bool refused = false;
         MessageBoxHook previous =
@@ -449,11 +450,12 @@ void vcl::Recovery::CopyNow() {
                 refused = true;
                 return IDOK;
             });
-        const bool made = slot.Doc.Serialise(*bytes);
+        const bool made = slot.Doc.Serialise(*image);
         SetMessageBoxHook(previous);
         if (!made || refused)
             continue;
-        const uint64_t hash = RecoveryHash(bytes->data(), bytes->size());
+        const auto size = static_cast<size_t>(image->Size());
+        const uint64_t hash = RecoveryHash(image->Memory(), size);
         const AnsiString name = slot.Doc.FileName ? slot.Doc.FileName() : AnsiString();
         const std::string file = name.IsEmpty() ? std::string() : RcvCanonical(name);
         if (slot.HaveCopy && hash == slot.LastHash && file == slot.CopiedFile)
@@ -465,7 +467,7 @@ void vcl::Recovery::CopyNow() {
         record.Time = static_cast<int64_t>(std::time(nullptr));
         record.Pid = ::getpid();
         record.Start = impl_->Self;
-        record.Size = bytes->size();
+        record.Size = size;
         record.Hash = hash;
         record.Original = file == slot.File ? slot.Identity : IdentityOf(file);
         slot.HaveCopy = true;
@@ -476,9 +478,10 @@ void vcl::Recovery::CopyNow() {
         const std::string text = FormatRecoveryRecord(record);
         const std::string folder = folder_;
         Impl* impl = impl_.get();
-        // The copy first, then its record: a record always names a whole copy.
-        impl_->Post([impl, bytes, copy, stem, text, folder] {
-            FileWriteStatus s = WriteFileReplacing(copy, bytes->data(), bytes->size(), 0600);
+        // The copy first, then its record: a record always names a whole copy. The
+        // stream goes to the writer thread as it is; the job holds the only reference.
+        impl_->Post([impl, image = std::move(image), size, copy, stem, text, folder] {
+            FileWriteStatus s = WriteFileReplacing(copy, image->Memory(), size, 0600);
             if (s == FileWriteResult::Ok)
                 s = WriteFileReplacing(stem + ".rec", text.data(), text.size(), 0600);
             if (s != FileWriteResult::Ok) {

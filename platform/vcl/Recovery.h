@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+class TMemoryStream;
+
 namespace vcl {
 
 // One kind of work of a program that is kept: its hooks into the program's model.
@@ -35,8 +37,9 @@ struct RecoveryDocument {
     std::function<bool()> Modified;
     // The work's file, empty for work never saved.
     std::function<AnsiString()> FileName;
-    // The bytes a save would write; false when none can be made now.
-    std::function<bool(std::vector<uint8_t>&)> Serialise;
+    // Writes the bytes a save would write into the empty stream, which is then handed
+    // to the writer thread; false when none can be made now.
+    std::function<bool(TMemoryStream&)> Serialise;
     // Opens the copy as the work, named as original (empty: never saved), marked changed.
     std::function<bool(const AnsiString& copy, const AnsiString& original)> Restore;
 };

@@ -1,9 +1,21 @@
 #include "ScriptRecovery.h"
 
+#include "Classes.h"
 #include "PrjData.h"
 #include "PrjFile.h"
 #include "PrjMacro.h"
 #include "Recovery.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+// An image made by the model, written into the stream handed to the writer thread.
+bool WriteImage(TMemoryStream& stream, bool made, const std::vector<uint8_t>& bytes) {
+    return made && stream.Write(bytes.data(), static_cast<int>(bytes.size())) ==
+                       static_cast<int>(bytes.size());
+}
+} // namespace
 
 void StartScriptRecovery() {
     vcl::Recovery& recovery = vcl::Recovery::Instance();
@@ -14,7 +26,10 @@ void StartScriptRecovery() {
     project.Head = ProjectFileMagic;
     project.Modified = [] { return MyTree.Modified != 0; };
     project.FileName = [] { return MyTree.WriteFileName; };
-    project.Serialise = [](std::vector<uint8_t>& bytes) { return MyPrjData.RecoveryImage(bytes); };
+    project.Serialise = [](TMemoryStream& stream) {
+        std::vector<uint8_t> bytes;
+        return WriteImage(stream, MyPrjData.RecoveryImage(bytes), bytes);
+    };
     project.Restore = [](const AnsiString& copy, const AnsiString& original) {
         return MyPrjData.RestoreProjectCopy(copy, original);
     };
@@ -29,8 +44,9 @@ void StartScriptRecovery() {
         macro.NeverSaved = "从未保存的宏定义";
         macro.Modified = [number] { return MyPrjMacro.RecoveryModified(number); };
         macro.FileName = [number] { return MyPrjMacro.RecoveryFileName(number); };
-        macro.Serialise = [number](std::vector<uint8_t>& bytes) {
-            return MyPrjMacro.RecoveryImage(number, bytes);
+        macro.Serialise = [number](TMemoryStream& stream) {
+            std::vector<uint8_t> bytes;
+            return WriteImage(stream, MyPrjMacro.RecoveryImage(number, bytes), bytes);
         };
         macro.Restore = [number](const AnsiString& copy, const AnsiString& original) {
             return MyPrjMacro.RestoreMacroCopy(number, copy, original);

@@ -185,8 +185,8 @@ TEST_P(ProjectRoundTrip, SaveOpenSaveIsByteIdentical) {
 
 INSTANTIATE_TEST_SUITE_P(AllModels, ProjectRoundTrip, ::testing::Values(13, 14, 15));
 
-// The image written after bytes a memory stream or byte vector already holds, or into a
-// file, is the image written alone.
+// The image written after bytes a memory stream already holds, whatever room it was
+// given, or into a file, is the image written alone.
 TEST_F(ProjectFileTest, ImageAfterHeldBytesAndInAFileIsTheSame) {
     BuildFullProject(14);
     const Bytes alone = Save();
@@ -197,16 +197,15 @@ TEST_F(ProjectFileTest, ImageAfterHeldBytesAndInAFileIsTheSame) {
     Bytes expected = held;
     expected.insert(expected.end(), alone.begin(), alone.end());
     EXPECT_EQ(StreamBytes(after), expected);
-    // The same into a byte vector: empty, holding bytes, and with room too small or
-    // enough for the whole image.
+    // The same into a fresh stream, empty or holding bytes, given room too small or
+    // enough for the whole image first.
     for (const int64_t room : {int64_t{0}, int64_t{100}, static_cast<int64_t>(expected.size())}) {
         for (const Bytes& start : {Bytes(), held}) {
-            Bytes bytes = start;
-            records::ByteVectorStream vector(bytes);
-            vector.SetCapacity(room);
-            vector.Seek(0, soEnd);
-            ASSERT_EQ(Project()->WriteToBinaryFile(&vector), alone.size());
-            EXPECT_EQ(bytes, start.empty() ? alone : expected) << room;
+            TMemoryStream stream;
+            stream.SetCapacity(room);
+            stream.Write(start.data(), static_cast<int>(start.size()));
+            ASSERT_EQ(Project()->WriteToBinaryFile(&stream), alone.size());
+            EXPECT_EQ(StreamBytes(stream), start.empty() ? alone : expected) << room;
         }
     }
 

@@ -1,5 +1,6 @@
 #include "Recovery.h"
 
+#include "Classes.h"
 #include "Forms.h"
 #include "Gbk.h"
 #include "Hooks.h"
@@ -110,8 +111,8 @@ protected:
         d.Head = kHead;
         d.Modified = [&work] { return work.Modified; };
         d.FileName = [&work] { return work.File; };
-        d.Serialise = [&work](std::vector<uint8_t>& out) {
-            out.assign(work.Bytes.begin(), work.Bytes.end());
+        d.Serialise = [&work](TMemoryStream& out) {
+            out.Write(work.Bytes.data(), static_cast<int>(work.Bytes.size()));
             return true;
         };
         d.Restore = [&work](const AnsiString& copy, const AnsiString& original) {
@@ -249,8 +250,8 @@ TEST_F(RecoveryTest, WorkTheWriterRefusesGetsNoCopyAndShowsNoBox) {
     refusing.Extension = "MFP";
     refusing.Head = kHead;
     refusing.Modified = [] { return true; };
-    refusing.Serialise = [](std::vector<uint8_t>& out) {
-        out.assign(kHead.begin(), kHead.end());
+    refusing.Serialise = [](TMemoryStream& out) {
+        out.Write(kHead.data(), static_cast<int>(kHead.size()));
         Application->MessageBox("too long to save", "warning", MB_OK);
         return true;
     };

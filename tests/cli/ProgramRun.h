@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fcntl.h>
 #include <thread>
@@ -53,6 +55,9 @@ inline QProcessEnvironment CompileEnvironment(const std::string& keyFile, long l
     return env;
 }
 
+// How long one run of a program may take, far above what any run needs.
+inline constexpr int RunLimitMs = 120000;
+
 // standardOutput, when given, is the file the program's stdout goes to.
 inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
                              const QProcessEnvironment& env = NoDisplay(),
@@ -66,7 +71,16 @@ inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
         process.setWorkingDirectory(QString::fromStdString(folder));
     process.start(QStringLiteral(M63_BINARY_DIR "/bin/") + QString::fromLatin1(program), arguments);
     ProgramRun run;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+    // A program that hangs fails its test, named, instead of stopping the whole run.
+    if (!process.waitForFinished(RunLimitMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+        ADD_FAILURE() << program << " " << arguments.join(' ').toStdString()
+                      << " did not finish within " << RunLimitMs / 1000 << " s; stderr: "
+                      << process.readAllStandardError().toStdString();
+        return run;
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
         return run;
     run.Exit = process.exitCode();
     run.Out = process.readAllStandardOutput().toStdString();

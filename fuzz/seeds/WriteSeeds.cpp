@@ -23,6 +23,7 @@
 #include "ProjectGlobals.h"
 #include "ProjectObjectBaseClassV0100.h"
 #include "ProtectionHeader.h"
+#include "Recovery.h"
 #include "Registry.h"
 #include "SigningKeys.h"
 #include "bcompile.h"
@@ -319,6 +320,27 @@ void RegistrySeeds() {
     Put("registry", "store", FileBytes(vcl::RegistryFile(HKEY_CURRENT_USER)));
 }
 
+void RecoveryRecordSeeds() {
+    vcl::RecoveryRecord record;
+    record.Program = "m63";
+    record.Kind = "project";
+    record.File = "/home/user/工程/Project1.MFP";
+    record.Time = 1797465065;
+    record.Pid = 4242;
+    record.Start = "21f8bd0a-2121-4272-b79a-69ed71e5837f:293828";
+    record.Size = 292;
+    record.Hash = 0x8271ca57003d3a2aULL;
+    record.Original = {true, 292, 1797465000123456789LL};
+    const std::string saved = vcl::FormatRecoveryRecord(record);
+    record.Program = "FQScript";
+    record.Kind = "macro-3";
+    record.File.clear();
+    record.Original = {};
+    const std::string never = vcl::FormatRecoveryRecord(record);
+    Put("recovery_record", "saved", Bytes(saved.begin(), saved.end()));
+    Put("recovery_record", "never", Bytes(never.begin(), never.end()));
+}
+
 void UsbIdSeeds() {
     const std::string one = win32::UsbIdText({0x1A2B, 0x3C4D});
     const std::string list = " 1a2b:3c4d, FFFF:0000,";
@@ -589,6 +611,7 @@ int main(int argc, char** argv) {
     PictureSeeds();
     RegistrySeeds();
     UsbIdSeeds();
+    RecoveryRecordSeeds();
     ScriptAndDownloadSeeds();
     LinkSeeds();
     CodeLibrarySeeds();

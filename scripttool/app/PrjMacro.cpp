@@ -228,15 +228,7 @@ void PrjMacro::NewMacroProject() {
         return;
     ProjectName = "新建宏" + PadNumber(ProjectNameCounter, 3);
     ProjectNameCounter = NextCounter(ProjectNameCounter);
-    CurrentProject = static_cast<uint16_t>(FirstFreeSlot());
-    WorkingValid = 1;
-    StoreMacroProject();
-    ++ProjectCount;
-    if (MainForm != nullptr) {
-        TreeUpdate guard;
-        TTreeNode* node = MainForm->MacroTreeView->Items()->Add(nullptr, NodeText());
-        MainForm->MacroTreeView->SetSelected(node);
-    }
+    AddWorkingProject(-1);
     PaintMacroGrid();
     UpdateMacroCommands();
 }
@@ -463,15 +455,9 @@ void PrjMacro::ImportMacroFile() {
     FileName = MainForm->OpenFile->FileName();
     // Another running instance with the file open is named first.
     if (ReadMacroFile() && vcl::Recovery::Instance().MayOpen(FileName)) {
-        CurrentProject = static_cast<uint16_t>(FirstFreeSlot());
-        WorkingValid = 1;
-        StoreMacroProject();
-        ++ProjectCount;
+        AddWorkingProject(-1);
         vcl::Recovery::Instance().Opened(MacroRecoveryKind(Slots[CurrentProject].RecoveryNumber),
                                          FileName);
-        TreeUpdate guard;
-        TTreeNode* node = MainForm->MacroTreeView->Items()->Add(nullptr, NodeText());
-        MainForm->MacroTreeView->SetSelected(node);
     } else {
         EmptyWorkingSet();
         if (hadProject)
@@ -479,6 +465,20 @@ void PrjMacro::ImportMacroFile() {
     }
     PaintMacroGrid();
     UpdateMacroCommands();
+}
+
+void PrjMacro::AddWorkingProject(int recoveryNumber) {
+    CurrentProject = static_cast<uint16_t>(FirstFreeSlot());
+    WorkingValid = 1;
+    if (recoveryNumber >= 0)
+        Slots[CurrentProject].RecoveryNumber = recoveryNumber;
+    StoreMacroProject();
+    ++ProjectCount;
+    if (MainForm != nullptr) {
+        TreeUpdate guard;
+        TTreeNode* node = MainForm->MacroTreeView->Items()->Add(nullptr, NodeText());
+        MainForm->MacroTreeView->SetSelected(node);
+    }
 }
 
 void PrjMacro::UpdateMacroCommands() {
@@ -677,16 +677,7 @@ bool PrjMacro::RestoreMacroCopy(int number, const AnsiString& copy, const AnsiSt
     }
     FileName = original;
     Modified = 1;
-    CurrentProject = static_cast<uint16_t>(FirstFreeSlot());
-    WorkingValid = 1;
-    Slots[CurrentProject].RecoveryNumber = number;
-    StoreMacroProject();
-    ++ProjectCount;
-    if (MainForm != nullptr) {
-        TreeUpdate guard;
-        TTreeNode* node = MainForm->MacroTreeView->Items()->Add(nullptr, NodeText());
-        MainForm->MacroTreeView->SetSelected(node);
-    }
+    AddWorkingProject(number);
     PaintMacroGrid();
     UpdateMacroCommands();
     return true;

@@ -92,6 +92,9 @@ public:
 
     // Macro projects and their slots.
     void StoreMacroProject();
+    // The working set becomes a new macro project in the first free slot (with that
+    // recovery number, or one of its own when -1), its tree node selected.
+    void AddWorkingProject(int recoveryNumber);
     void LoadMacroProject();
     bool AllocateMacroProject();
     // The working set without keys, counters and file name.

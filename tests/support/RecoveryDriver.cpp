@@ -122,6 +122,8 @@ void StartRecoveryDriver(RecoveryDriverProgram program) {
     driver->Program = std::move(program);
     fs::create_directories(driver->Out);
     std::ofstream(driver->Out / "pid") << QCoreApplication::applicationPid();
+    // The name the process was started under: what ps and the window class show.
+    std::ofstream(driver->Out / "argv0") << QCoreApplication::arguments().value(0).toStdString();
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [driver] { driver->Poll(); });
     timer->start(50);

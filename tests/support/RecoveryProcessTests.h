@@ -299,6 +299,8 @@ TEST_F(RecoveryProcessTest, SeveralCopiesAreAskedAboutInTurnAndTheSecondOpensInA
     const fs::path other = b.Out() / "new";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(other / "done-2"); })) << Read(other / "boxes.txt");
     EXPECT_EQ(Read(other / "boxes.txt"), "");
+    // Started under the program's own name, as this window was.
+    EXPECT_EQ(Read(other / "argv0"), Read(b.Out() / "argv0"));
     EXPECT_EQ(Read(other / "state.txt"), "file=" + file.string() + "\nmodified=1\n");
     EXPECT_SAME_BYTES(Read(other / "model.bin"), OpenedModel(named));
     EXPECT_SAME_BYTES(Read(file), Read(other / "model.bin"));

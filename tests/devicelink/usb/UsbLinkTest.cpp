@@ -3,7 +3,7 @@
 // wrong endpoints, two panels, a panel in use or not permitted, and the downloads from
 // the command line and the window.
 #include "Crc8.h"
-#include "DeniedNode.h"
+#include "DeniedWays.h"
 #include "DeviceFrame.h"
 #include "DownloadCommandLine.h"
 #include "DownloadSession.h"
@@ -527,7 +527,7 @@ TEST_F(UsbDownloadTest, TheDesignerWindowDownloadsAndLearnsOverThePanel) {
 // A panel this user may not open for writing (no udev rule gives access) is what libusb
 // finds without permission; the window's log and --download name it, its node and the
 // reason, and say what to do. Once allowed, the same opening works.
-TEST_F(UsbDownloadTest, APanelWithoutPermissionIsNamedWithWhatToDo) {
+TEST_F(UsbDownloadTest, APanelWithoutPermissionIsNamedWithTheUdevRuleToAdd) {
     usbpanel::Panel& panel = Plug();
     EXPECT_EQ(LibusbOpen(panel), 0);
     const std::string prefix = "m63: " + file_ + ": ";
@@ -553,30 +553,17 @@ TEST_F(UsbDownloadTest, APanelWithoutPermissionIsNamedWithWhatToDo) {
         }
         return lines;
     };
-    const struct {
-        const char* way;
-        std::function<std::vector<std::string>()> lines;
-    } ways[] = {{"the window's open button", window},
-                {"--download", [&] { return command(""); }},
-                {"--download --device usb:1a2b:3c4d", [&] { return command("usb:1a2b:3c4d"); }},
-                {"--download --device usb:1:2", [&] { return command("usb:1:2"); }}};
     {
         const deniednode::Denial denial(panel.Spec().bus, panel.Spec().address);
         const int refused = deniednode::Refusals();
         EXPECT_EQ(LibusbOpen(panel), LIBUSB_ERROR_ACCESS);
         EXPECT_EQ(deniednode::Refusals(), refused + 1);
-        for (const auto& w : ways) {
-            SCOPED_TRACE(w.way);
-            const int before = deniednode::Refusals();
-            const std::vector<std::string> lines = w.lines();
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_NE(lines[0].find(vcl::GbkToUtf8("没有权限")), std::string::npos) << lines[0];
-            EXPECT_NE(lines[0].find("1A2B:3C4D " + panel.Node()), std::string::npos) << lines[0];
-            EXPECT_NE(lines[0].find("/usr/lib/udev/rules.d/70-m63-panel.rules"), std::string::npos)
-                << lines[0];
-            EXPECT_GT(deniednode::Refusals(), before);
-        }
     }
+    deniednode::ExpectEachWayNamesThePanel(
+        panel, {{"the window's open button", window},
+                {"--download", [&] { return command(""); }},
+                {"--download --device usb:1a2b:3c4d", [&] { return command("usb:1a2b:3c4d"); }},
+                {"--download --device usb:1:2", [&] { return command("usb:1:2"); }}});
     EXPECT_EQ(panel.Device().RequestCount(), 0u);
     EXPECT_EQ(LibusbOpen(panel), 0);
     EXPECT_TRUE(OpenLines().empty());

@@ -2,7 +2,7 @@
 // from the command line it stores what it stores over the folder device, and a panel
 // it may not open is named with what to do. (The script tool learns IR codes through a
 // serial learner, not through the panel.)
-#include "DeniedNode.h"
+#include "DeniedWays.h"
 #include "Down.h"
 #include "DownloadCommandLine.h"
 #include "Gbk.h"
@@ -185,7 +185,7 @@ TEST_F(UsbScriptTest, TheWindowStoresTheSameBytesAsOverTheFolderDevice) {
 
 // A panel this user may not open for writing (no udev rule gives access): the window's
 // log and --download name it, its node and the reason, and say what to do.
-TEST_F(UsbScriptTest, APanelWithoutPermissionIsNamedWithWhatToDo) {
+TEST_F(UsbScriptTest, APanelWithoutPermissionIsNamedWithTheUdevRuleToAdd) {
     setenv(win32::UsbIdsVariable, "1A2B:3C4D", 1);
     usbpanel::Panel& panel = Plug();
     const std::string prefix = "FQScript: " + file_ + ": ";
@@ -211,26 +211,10 @@ TEST_F(UsbScriptTest, APanelWithoutPermissionIsNamedWithWhatToDo) {
         }
         return lines;
     };
-    const struct {
-        const char* way;
-        std::function<std::vector<std::string>()> lines;
-    } ways[] = {{"the window's 打开USB", window},
+    deniednode::ExpectEachWayNamesThePanel(
+        panel, {{"the window's 打开USB", window},
                 {"--download", [&] { return command(""); }},
-                {"--download --device usb:1a2b:3c4d", [&] { return command("usb:1a2b:3c4d"); }}};
-    {
-        const deniednode::Denial denial(panel.Spec().bus, panel.Spec().address);
-        for (const auto& w : ways) {
-            SCOPED_TRACE(w.way);
-            const int refused = deniednode::Refusals();
-            const std::vector<std::string> lines = w.lines();
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_NE(lines[0].find(vcl::GbkToUtf8("没有权限")), std::string::npos) << lines[0];
-            EXPECT_NE(lines[0].find("1A2B:3C4D " + panel.Node()), std::string::npos) << lines[0];
-            EXPECT_NE(lines[0].find("/usr/lib/udev/rules.d/70-m63-panel.rules"), std::string::npos)
-                << lines[0];
-            EXPECT_GT(deniednode::Refusals(), refused);
-        }
-    }
+                {"--download --device usb:1a2b:3c4d", [&] { return command("usb:1a2b:3c4d"); }}});
     EXPECT_EQ(panel.Device().RequestCount(), 0u);
     // Allowed, the window opens the panel.
     Application->CreateForm(zrDown);

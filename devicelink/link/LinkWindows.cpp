@@ -77,6 +77,18 @@ bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, Pipe
     return true;
 }
 
+namespace {
+// How to put a panel on the id list for good: the two lines to add to the settings
+// file, as they are to be typed there.
+AnsiString KnownPanelAdvice(win32::UsbId id) {
+    const std::vector<std::string> entry = win32::UsbIdsSettingsLines(id);
+    return "如果它是面板，请在设置文件 " + vcl::FromNativePath(win32::UsbIdsSettingsFile()) +
+           " 的末尾加上两行 " + entry[0].c_str() + " 和 " + entry[1].c_str() +
+           "（文件不存在就新建）；也可以把 " + win32::UsbIdText(id).c_str() + " 加入环境变量 " +
+           win32::UsbIdsVariable;
+}
+} // namespace
+
 std::vector<AnsiString> DeviceOpenFailureLines() {
     const AnsiString device = DevicePipesOpenDevice();
     const std::string native = vcl::NativePath(device);
@@ -103,9 +115,8 @@ std::vector<AnsiString> DeviceOpenFailureLines() {
             lines.push_back(AnsiString("USB 设备 ") + seen +
                             " 的端点不能用作面板的管道: " + d.endpointProblem.c_str());
         else if (!d.listed && d.vendorSpecific)
-            lines.push_back(AnsiString("USB 设备 ") + seen +
-                            " 不在面板 id 列表中；如果它是面板，请把 " + id + " 加入 " +
-                            win32::UsbIdsVariable);
+            lines.push_back(AnsiString("USB 设备 ") + seen + " 不在面板 id 列表中；" +
+                            KnownPanelAdvice(d.id));
     }
     return lines;
 }

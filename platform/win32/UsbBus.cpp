@@ -336,6 +336,20 @@ std::shared_ptr<UsbClaim> Claim(const std::string& node) {
     return claim;
 }
 
+// The settings entry of one root, "" when there is none.
+std::string SettingsIds(HKEY root) {
+    TRegistry settings;
+    settings.SetRootKey(root);
+    if (!settings.OpenKey(win32::UsbIdsSettingsKey, false) ||
+        !settings.ValueExists(win32::UsbIdsSettingsValue))
+        return std::string();
+    try {
+        return settings.ReadString(win32::UsbIdsSettingsValue).c_str();
+    } catch (const ERegistryException&) {
+        return std::string(); // not a text
+    }
+}
+
 } // namespace
 
 std::optional<std::vector<win32::UsbId>> win32::ParseUsbIds(const std::string& text) {
@@ -374,11 +388,25 @@ std::vector<win32::UsbId> win32::PanelUsbIds() {
     };
     if (const char* env = std::getenv(UsbIdsVariable))
         add(env);
-    TRegistry settings;
-    settings.SetRootKey(HKEY_CURRENT_USER);
-    if (settings.OpenKey(UsbIdsSettingsKey, false))
-        add(settings.ReadString(UsbIdsSettingsValue).c_str());
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+        add(SettingsIds(root));
     return ids;
+}
+
+std::string win32::UsbIdsSettingsFile() {
+    return vcl::RegistryFile(HKEY_LOCAL_MACHINE);
+}
+
+std::vector<std::string> win32::UsbIdsSettingsLines(UsbId id) {
+    std::vector<UsbId> ids =
+        ParseUsbIds(SettingsIds(HKEY_LOCAL_MACHINE)).value_or(std::vector<UsbId>{});
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+    std::string list;
+    for (const UsbId& listed : ids)
+        list += (list.empty() ? "" : ",") + UsbIdText(listed);
+    return {"[" + std::string(UsbIdsSettingsKey + 1) + "]",
+            "\"" + std::string(UsbIdsSettingsValue) + "\"=sz:\"" + list + "\""};
 }
 
 std::vector<win32::UsbDeviceInfo> win32::ScanUsbDevices(const std::vector<UsbId>& panelIds) {

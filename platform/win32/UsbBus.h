@@ -21,7 +21,8 @@ struct UsbId {
 };
 
 inline constexpr const char* UsbIdsVariable = "M63_USB_IDS";
-// The settings entry of the same form: HKEY_CURRENT_USER, this key, this value.
+// The settings entry of the same form: this key and value of HKEY_LOCAL_MACHINE, the
+// settings file the designer keeps (HKEY_CURRENT_USER is read too).
 inline constexpr const char* UsbIdsSettingsKey = "\\Software\\m63";
 inline constexpr const char* UsbIdsSettingsValue = "UsbIds";
 
@@ -33,6 +34,11 @@ std::string UsbIdText(UsbId id);
 // The panel id list: M63_USB_IDS, then the settings entry (malformed entries of
 // either are ignored).
 std::vector<UsbId> PanelUsbIds();
+// The settings file that holds the entry, as a full path ("" without a home folder).
+std::string UsbIdsSettingsFile();
+// The two lines that, added to that file, put the id on the list with the ids the
+// file lists already: "[Software\m63]" and "\"UsbIds\"=sz:\"...\"".
+std::vector<std::string> UsbIdsSettingsLines(UsbId id);
 
 // A device on the bus as the device set-up sees it.
 struct UsbDeviceInfo {

@@ -185,7 +185,8 @@ TEST_F(UsbLinkTest, WithNoIdListedOnlyTheNoDeviceMessageNamesThePanel) {
               std::string::npos)
         << lines[1];
     // What to do: name the id in the list.
-    EXPECT_NE(lines[1].find(vcl::GbkToUtf8("请把 1A2B:3C4D 加入 M63_USB_IDS")), std::string::npos)
+    EXPECT_NE(lines[1].find(vcl::GbkToUtf8("把 1A2B:3C4D 加入环境变量 M63_USB_IDS")),
+              std::string::npos)
         << lines[1];
     EXPECT_EQ(panel.Device().RequestCount(), 0u);
 }
@@ -201,6 +202,57 @@ TEST_F(UsbLinkTest, TheIdListComesFromTheVariableOrTheSettings) {
     EXPECT_EQ(FoundPaths(), std::vector<std::string>{panel.Node()});
     TRegistry settings;
     ASSERT_TRUE(settings.OpenKey(win32::UsbIdsSettingsKey, false));
+    settings.DeleteValue(win32::UsbIdsSettingsValue);
+    EXPECT_TRUE(FoundPaths().empty());
+}
+
+// The message names the settings file and the two lines to add to it; added there as
+// it says (to the file the designer has made already), they put the panel on the list
+// with nothing in the environment, beside the ids listed before.
+TEST_F(UsbLinkTest, TheSettingsLinesTheMessageNamesMakeThePanelKnown) {
+    unsetenv(win32::UsbIdsVariable);
+    {
+        TRegistry designer;
+        designer.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(designer.OpenKey("\\Software\\MarnTechJuboEditor", true));
+        designer.WriteInteger("Language", 0);
+        TRegistry earlier;
+        earlier.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(earlier.OpenKey(win32::UsbIdsSettingsKey, true));
+        earlier.WriteString(win32::UsbIdsSettingsValue, "ffff:0001");
+    }
+    usbpanel::Panel& panel = Plug();
+    ASSERT_TRUE(FoundPaths().empty());
+    const std::vector<std::string> lines = OpenLines();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string& advice = lines[1];
+    auto between = [&advice](const std::string& from, const std::string& to) {
+        const size_t a = advice.find(from);
+        const size_t b = a == std::string::npos ? a : advice.find(to, a + from.size());
+        return b == std::string::npos ? std::string()
+                                      : advice.substr(a + from.size(), b - a - from.size());
+    };
+    const std::string file = between(vcl::GbkToUtf8("设置文件 "), vcl::GbkToUtf8(" 的末尾"));
+    const std::string keyLine = between(vcl::GbkToUtf8("加上两行 "), vcl::GbkToUtf8(" 和 "));
+    const std::string valueLine = between(vcl::GbkToUtf8(" 和 "), vcl::GbkToUtf8("（"));
+    EXPECT_EQ(file,
+              std::string(std::getenv("XDG_CONFIG_HOME")) + "/m63/registry/HKEY_LOCAL_MACHINE")
+        << advice;
+    EXPECT_EQ(keyLine, "[Software\\m63]") << advice;
+    EXPECT_EQ(valueLine, "\"UsbIds\"=sz:\"FFFF:0001,1A2B:3C4D\"") << advice;
+    {
+        std::ofstream out(file, std::ios::app);
+        out << keyLine << "\n" << valueLine << "\n";
+    }
+    EXPECT_EQ(FoundPaths(), std::vector<std::string>{panel.Node()});
+    OpenDevicePipes(PipeOpenPolicy::Designer);
+    ASSERT_TRUE(DevicePipesOpen());
+    EXPECT_TRUE(Transact(HelloRequest, 7, LongTimeout));
+    CloseDevicePipes();
+    TRegistry settings;
+    settings.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(settings.OpenKey(win32::UsbIdsSettingsKey, false));
+    EXPECT_EQ(settings.ReadString(win32::UsbIdsSettingsValue), "FFFF:0001,1A2B:3C4D");
     settings.DeleteValue(win32::UsbIdsSettingsValue);
     EXPECT_TRUE(FoundPaths().empty());
 }

@@ -355,7 +355,40 @@ void script_reset(int, int keep) {
     script_load_image(bc_image, sizeof bc_image, &script_context, keep);
 }
 
+namespace {
+
+// The line of the last line marker before pos: the line of the statement at pos,
+// however the run came there (a jump lands behind its target's marker). 0 for none.
+int line_at(const ScriptRunContext* c, uint32_t pos) {
+    int line = 0;
+    for (uint32_t p = 0; p < pos && p < c->code_size; p += code_length(c->code, c->code_size, p))
+        if (c->code[p] == CODE_LINE && p + 2 < c->code_size)
+            line = c->code[p + 1] | c->code[p + 2] << 8;
+    return line;
+}
+
+bool checked_iteration(int run, ScriptRunContext* c, uint32_t& work, bool heed_stop);
+
+} // namespace
+
+// A statement that ended the script (END, an error) names its own line, and the
+// line stays there.
 bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work, bool heed_stop) {
+    if (c->state != 0)
+        return checked_iteration(run, c, work, heed_stop);
+    const uint32_t start = c->ip;
+    const bool go_on = checked_iteration(run, c, work, heed_stop);
+    if (c->state != 0) {
+        if (const int line = line_at(c, start); line != 0)
+            c->line = line;
+        script_set_error(c->line, script_error_text);
+    }
+    return go_on;
+}
+
+namespace {
+
+bool checked_iteration(int run, ScriptRunContext* c, uint32_t& work, bool heed_stop) {
     if (c->state == 0) {
         if (heed_stop && c->stop_requested.load(std::memory_order_relaxed))
             return false;
@@ -496,7 +529,9 @@ bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work, bool
     if (next == CODE_EOC || next == CODE_LINE || c->state != 0) {
         ++c->ip;
         if (next == CODE_LINE) {
-            c->line = script_word_at(c, c->ip);
+            // A script that has ended stays on the line it ended at.
+            if (c->state == 0)
+                c->line = script_word_at(c, c->ip);
             c->ip += 2;
         }
     } else if (next == CODE_SEP) {
@@ -506,6 +541,8 @@ bool script_checked_iteration(int run, ScriptRunContext* c, uint32_t& work, bool
     }
     return c->state == 0;
 }
+
+} // namespace
 
 void script_step(int run) {
     script_context.work_limit = run ? 0 : step_budget;

@@ -81,11 +81,11 @@ TEST_F(InterpreterLoop, AfterAnErrorAStepOnlyMovesOn) {
     ASSERT_EQ(script_get_error(), 1);
     uint32_t ip = script_context.ip;
     ASSERT_EQ(script_context.code[ip], 0x15);
-    // It moves past line 2's marker, whose line becomes the current one.
+    // It moves past line 2's marker; the line stays the one the error is on.
     script_step(1);
     EXPECT_EQ(script_get_error(), 1);
     EXPECT_EQ(script_context.ip, ip + 3);
-    EXPECT_EQ(script_current_line(), 2);
+    EXPECT_EQ(script_current_line(), 1);
     EXPECT_EQ(script_variables[VB], 0);
     EXPECT_EQ(std::string(script_error_text), "Division by zero");
 }

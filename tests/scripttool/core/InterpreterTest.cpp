@@ -190,13 +190,13 @@ TEST_F(ScriptRun, StackDepthsAfterBlocks) {
     EXPECT_EQ(r.state, 1);
 }
 
-TEST_F(ScriptRun, ErrorLineIsTheLastMarkerPassed) {
+TEST_F(ScriptRun, ErrorLineIsTheLineOfTheStatement) {
     RunResult r = Run("GOTO L\nA = 1\nL:\nB = 1 / 0");
     EXPECT_EQ(r.error_line, 4);
     EXPECT_EQ(r.error_text, "Division by zero");
     // A label shares the marker of its line: the jump lands behind it.
     r = Run("GOTO L\nA = 1\nL: B = 1 / 0");
-    EXPECT_EQ(r.error_line, 1);
+    EXPECT_EQ(r.error_line, 3);
     EXPECT_EQ(r.error_text, "Division by zero");
     r = Run("A = 1\nB = 2\nEND");
     EXPECT_EQ(r.error_line, 3);

@@ -325,6 +325,47 @@ TEST_F(DebuggerTest, TheLogSaysWhyARunEnded) {
     EXPECT_EQ(Boxes(), 0);
 }
 
+// A script that ends by a jump, an END or an error reached by one names the line it
+// ended at, after a Run as after Steps, and the listing marks that line alone.
+TEST_F(DebuggerTest, ARunThatEndsNamesAndMarksTheLineItEndedAt) {
+    const struct {
+        const char* source;
+        int line;
+        const char* why;
+    } cases[] = {
+        {"A = 1\nEND\nA = 2", 2, "end of script"},
+        {"IF 1\nA = 1\nELSE\nA = 2\nENDIF", 5, "end of script"},
+        {"FOR I = 1 TO 3\nIF I == 2 THEN EXIT FOR\nNEXT", 3, "end of script"},
+        {"FOR I = 1 TO 3\nIF I == 2\nEXIT FOR\nENDIF\nNEXT", 5, "end of script"},
+        {"GOTO L\nA = 1\nL: END\nA = 2", 3, "end of script"},
+        {"GOTO L\nA = 1\nL: B = 1 / 0\nA = 2", 3, "run-time error: Division by zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        Debug(c.source);
+        Run();
+        const std::vector<std::string> log = DebugLog();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2],
+                  "Run ended at line " + std::to_string(c.line) + ": " + c.why);
+        EXPECT_EQ(script_current_line(), c.line);
+        EXPECT_EQ(LineColour(c.line), clYellow);
+        EXPECT_EQ(LineColour(c.line + 1), clNone);
+
+        DebugForm->ResetClick(nullptr);
+        const int boxes = Boxes();
+        for (int i = 0; i < 100 && script_get_error() == 0; ++i)
+            DebugForm->StepClick(nullptr);
+        ASSERT_EQ(Boxes(), boxes + 1);
+        EXPECT_EQ(
+            LastBox().str().rfind("Run Time Error At: Line " + std::to_string(c.line) + " : ", 0),
+            0u)
+            << LastBox().str();
+        EXPECT_EQ(script_current_line(), c.line);
+        EXPECT_EQ(LineColour(c.line), clYellow);
+    }
+}
+
 TEST_F(DebuggerTest, RunStopsAtABreakpointAndCountsItsLines) {
     Debug("A = 1\nB = 2\nC = 3\nD = 4\nEND");
     EXPECT_EQ(AddBreakpoint(3), 1);

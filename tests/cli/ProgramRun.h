@@ -78,8 +78,8 @@ inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
         process.kill();
         process.waitForFinished(-1);
         ADD_FAILURE() << program << " " << arguments.join(' ').toStdString()
-                      << " did not finish within " << RunLimitMs / 1000
-                      << " s; stderr: " << process.readAllStandardError().toStdString();
+                      << " did not finish within " << RunLimitMs / 1000 << " s; stderr: "
+                      << process.readAllStandardError().toStdString();
         return run;
     }
     if (process.exitStatus() != QProcess::NormalExit)
@@ -176,6 +176,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
     }
     return lines;
 }
+
 // Every file and folder under a folder with its times and a digest of its bytes: the same
 // only when nothing was made, removed, written or touched there.
 inline std::map<std::string, std::string> TreeState(const std::string& folder) {

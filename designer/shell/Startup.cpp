@@ -4,6 +4,7 @@
 #include "DownloadCommandLine.h"
 #include "DesignerRecovery.h"
 #include "Recovery.h"
+#include "Registry.h"
 
 #include "About.h"
 #include "Buttonset.h"
@@ -124,6 +125,9 @@ int RunDesigner(int argc, char** argv) {
     // Help, version and usage errors need no display.
     const vcl::CommandLine line = vcl::ParseCommandLine(DesignerProgram(), argc, argv);
     using Mode = vcl::CommandLine::Mode;
+    // A run from the command line leaves the user's settings as they are.
+    if (line.Run != Mode::Window)
+        vcl::KeepRegistryUnwritten();
     if (line.Run == Mode::Help || line.Run == Mode::Version || line.Run == Mode::UsageError)
         return vcl::AnswerCommandLine(DesignerProgram(), line);
     std::optional<vcl::WindowDisplayGuard> display;

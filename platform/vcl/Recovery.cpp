@@ -118,26 +118,49 @@ vcl::FileIdentity vcl::IdentityOf(const std::string& path) {
     return id;
 }
 
-std::string vcl::ProcessStartIdentity(long pid) {
+namespace {
+
+// The state letter and the start identity of a process from /proc/<pid>/stat; false when
+// there is no such process.
+bool RcvProcessStat(long pid, char& state, std::string& start) {
     bool ok = false;
     const std::string stat = RcvReadWhole("/proc/" + std::to_string(pid) + "/stat", ok);
     // The command name may hold anything; the fields count from its closing bracket.
     const size_t close = stat.rfind(')');
     if (!ok || close == std::string::npos)
-        return std::string();
+        return false;
     std::istringstream fields(stat.substr(close + 1));
     std::string field;
     // Field 3 is the state; the start time is field 22.
-    for (int i = 3; i <= 22; ++i)
+    for (int i = 3; i <= 22; ++i) {
         if (!(fields >> field))
-            return std::string();
-    return RcvBootId() + ":" + field;
+            return false;
+        if (i == 3)
+            state = field[0];
+    }
+    start = RcvBootId() + ":" + field;
+    return true;
+}
+
+} // namespace
+
+std::string vcl::ProcessStartIdentity(long pid) {
+    char state = 0;
+    std::string start;
+    return RcvProcessStat(pid, state, start) ? start : std::string();
 }
 
 bool vcl::ProcessAlive(long pid, const std::string& startIdentity) {
     if (pid <= 0 || startIdentity.empty())
         return false;
-    return ProcessStartIdentity(pid) == startIdentity;
+    char state = 0;
+    std::string start;
+    if (!RcvProcessStat(pid, state, start))
+        return false;
+    // A zombie (not yet reaped by its parent) or dead process has ended.
+    if (state == 'Z' || state == 'X' || state == 'x')
+        return false;
+    return start == startIdentity;
 }
 
 uint64_t vcl::RecoveryHash(const void* data, size_t size) {

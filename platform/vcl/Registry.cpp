@@ -1,6 +1,7 @@
 #include "Registry.h"
 #include "AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -248,17 +249,17 @@ void WriteKey(const RegKey& key, const std::string& path, std::string& out, bool
 }
 
 std::recursive_mutex g_registryMutex;
+// Set for a command-line run: changes stay in this process, by store file, under the mutex.
+std::atomic<bool> g_keepUnwritten{false};
+std::map<std::string, std::string> g_unwritten;
 
-// Reads a root's file; a missing file is an empty store. False when the file
-// exists but cannot be read.
-bool Load(HKEY root, RegKey& tree) {
-    std::string file = vcl::RegistryFile(root);
-    if (file.empty())
-        return false;
+// Reads a whole file; a missing file is empty. False when the file exists but cannot be
+// read.
+bool ReadFile(const std::string& file, std::string& content) {
+    content.clear();
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    std::string content;
     char buf[65536];
     bool ok = true;
     for (;;) {
@@ -272,7 +273,19 @@ bool Load(HKEY root, RegKey& tree) {
         content.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (!ok)
+    return ok;
+}
+
+// Reads a root's store: its file, or what this process keeps of it in memory.
+bool Load(HKEY root, RegKey& tree) {
+    std::string file = vcl::RegistryFile(root);
+    if (file.empty())
+        return false;
+    std::string content;
+    auto kept = g_unwritten.find(file);
+    if (kept != g_unwritten.end())
+        content = kept->second;
+    else if (!ReadFile(file, content))
         return false;
     RegKey* current = &tree;
     size_t start = 0;
@@ -291,10 +304,22 @@ bool Load(HKEY root, RegKey& tree) {
 
 bool Save(HKEY root, const RegKey& tree) {
     std::string file = vcl::RegistryFile(root);
-    if (file.empty() || !EnsureFolder(Folder()))
+    if (file.empty())
         return false;
     std::string out = "; m63 registry\n";
     WriteKey(tree, std::string(), out, true);
+    if (g_keepUnwritten) {
+        g_unwritten[file] = out;
+        return true;
+    }
+    // A store whose content stays is left as it is, if it is the owner's only.
+    std::string current;
+    struct stat st {};
+    if (ReadFile(file, current) && current == out && ::stat(file.c_str(), &st) == 0 &&
+        st.st_uid == getuid() && (st.st_mode & 0777) == 0600)
+        return true;
+    if (!EnsureFolder(Folder()))
+        return false;
     return vcl::WriteFileReplacing(file, out.data(), out.size(), 0600) == vcl::FileWriteResult::Ok;
 }
 
@@ -303,6 +328,10 @@ bool Save(HKEY root, const RegKey& tree) {
 class WriteLock {
 public:
     WriteLock() : guard_(g_registryMutex) {
+        if (g_keepUnwritten) {
+            held_ = true;
+            return;
+        }
         std::string folder = Folder();
         if (!EnsureFolder(folder))
             return;
@@ -323,11 +352,12 @@ public:
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return held_ || fd_ >= 0; }
 
 private:
     std::lock_guard<std::recursive_mutex> guard_;
     int fd_ = -1;
+    bool held_ = false;
 };
 
 RegKey* Find(RegKey& tree, const std::vector<AnsiString>& parts) {
@@ -571,4 +601,8 @@ std::string vcl::ConfigHome() {
             h = found->pw_dir;
     }
     return h.empty() || h[0] != '/' ? std::string() : h + "/.config";
+}
+
+void vcl::KeepRegistryUnwritten() {
+    g_keepUnwritten = true;
 }

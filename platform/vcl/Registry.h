@@ -22,8 +22,9 @@ VCL_DECLARE_EXCEPTION(ERegistryException, Exception)
 // Each root key is one file of this user, $XDG_CONFIG_HOME/m63/registry/<root name>
 // (default ~/.config), readable by the owner only; HKEY_LOCAL_MACHINE is the
 // user's own file too. Every change is written through at once, so several
-// TRegistry objects (and programs) see each other's writes. Key and value
-// names are case-insensitive; names and string values keep every byte.
+// TRegistry objects (and programs) see each other's writes; a change that leaves a
+// file's content as it was does not touch the file. Key and value names are
+// case-insensitive; names and string values keep every byte.
 class TRegistry : public TObject {
 public:
     TRegistry() = default;
@@ -75,4 +76,7 @@ std::string RegistryFile(HKEY root);
 // .config in the home ($HOME when absolute, else the password database's); empty
 // when there is none. Never relative to the current folder.
 std::string ConfigHome();
+// From now on the registry's changes stay in this process: a command-line run reads the
+// user's settings and writes none.
+void KeepRegistryUnwritten();
 } // namespace vcl

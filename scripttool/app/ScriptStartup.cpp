@@ -10,6 +10,7 @@
 #include "IRMacro.h"
 #include "IrSerialLearn.h"
 #include "Recovery.h"
+#include "Registry.h"
 #include "ScriptRecovery.h"
 #include "Translations.h"
 #include "Unit1.h"
@@ -61,6 +62,9 @@ int RunScriptTool(int argc, char** argv) {
     // Help, version and usage errors need no display.
     const vcl::CommandLine line = vcl::ParseCommandLine(ScriptToolProgram(), argc, argv);
     using Mode = vcl::CommandLine::Mode;
+    // A run from the command line leaves the user's settings as they are.
+    if (line.Run != Mode::Window)
+        vcl::KeepRegistryUnwritten();
     if (line.Run == Mode::Help || line.Run == Mode::Version || line.Run == Mode::UsageError)
         return vcl::AnswerCommandLine(ScriptToolProgram(), line);
     std::optional<vcl::WindowDisplayGuard> display;

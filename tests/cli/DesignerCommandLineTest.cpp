@@ -16,7 +16,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -253,6 +256,48 @@ TEST_F(DesignerCommandLineTest, AKeySetMadeForACompileIsToldOnce) {
     const auto second = RunProgram("m63", {"--compile", "keys.MFP"}, env, folder.Path);
     EXPECT_EQ(second.Exit, 0) << second.Err;
     EXPECT_EQ(second.Err, "");
+}
+
+// A run from the command line writes its outputs and, the first time, the key set: no
+// settings are made, and settings already there keep their bytes and times.
+TEST_F(DesignerCommandLineTest, ACommandLineRunLeavesTheSettingsAlone) {
+    SaveProject(15, "quiet.MFP");
+    clitest::Folder settings;
+    QProcessEnvironment env = clitest::NoDisplay();
+    env.remove("M63_SIGNING_KEYS");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.Path));
+    env.insert("SOURCE_DATE_EPOCH", "1000000000");
+    const QStringList runs[] = {
+        {"--compile", "quiet.MFP", "-o", "quiet.XJP"},
+        {"--help"},
+        {"--version"},
+        {"--bogus"},
+        {"--download", "missing.XJP"},
+    };
+    auto runAll = [&] {
+        for (const QStringList& arguments : runs) {
+            const auto run = RunProgram("m63", arguments, env, folder.Path);
+            EXPECT_NE(run.Exit, -1) << arguments.join(' ').toStdString();
+        }
+    };
+    runAll();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "quiet.XJP"));
+    const std::map<std::string, std::string> keysOnly = clitest::TreeState(settings.Path);
+    std::vector<std::string> names;
+    for (const auto& entry : keysOnly)
+        names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"m63", "m63/signing-keys"}));
+    // Settings a window left.
+    const std::string registry = settings.Path + "/m63/registry";
+    std::filesystem::create_directories(registry);
+    for (const char* root : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"})
+        std::ofstream(registry + "/" + root) << "; m63 registry\n"
+                                                "[Software\\MarnTechJuboEditor]\n"
+                                                "\"Version\"=sz:\"1.0\"\n";
+    const std::map<std::string, std::string> before = clitest::TreeState(settings.Path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    runAll();
+    EXPECT_EQ(clitest::TreeState(settings.Path), before);
 }
 
 // The project's own name (the window's default "Project1" in every project, or any

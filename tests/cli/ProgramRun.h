@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -173,5 +175,29 @@ inline std::vector<std::string> Lines(const std::string& text) {
         at = end == std::string::npos ? text.size() : end + 1;
     }
     return lines;
+}
+
+// Every file and folder under a folder with its times and a digest of its bytes: the same
+// only when nothing was made, removed, written or touched there.
+inline std::map<std::string, std::string> TreeState(const std::string& folder) {
+    std::map<std::string, std::string> state;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0)
+            continue;
+        std::string what =
+            std::to_string(st.st_mode) + " mtime " + std::to_string(st.st_mtim.tv_sec) + "." +
+            std::to_string(st.st_mtim.tv_nsec) + " ctime " + std::to_string(st.st_ctim.tv_sec) +
+            "." + std::to_string(st.st_ctim.tv_nsec);
+        if (S_ISREG(st.st_mode)) {
+            const Bytes bytes = ReadAll(entry.path());
+            what +=
+                " bytes " +
+                std::to_string(std::hash<std::string>()(std::string(bytes.begin(), bytes.end())));
+        }
+        state[std::filesystem::relative(entry.path(), folder).string()] = what;
+    }
+    return state;
 }
 } // namespace clitest

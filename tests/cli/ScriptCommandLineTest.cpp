@@ -10,7 +10,11 @@
 
 #include <QTest>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <thread>
 
 namespace {
 using clitest::Lines;
@@ -167,6 +171,47 @@ TEST_F(ScriptCommandLineTest, AKeySetMadeForACompileIsToldOnce) {
     const auto second = RunProgram("FQScript", {"--compile", "keys.DSC"}, env, dir.string());
     EXPECT_EQ(second.Exit, 0) << second.Err;
     EXPECT_EQ(second.Err, "");
+}
+
+// A run from the command line writes its outputs and, the first time, the key set: no
+// settings are made, and settings already there keep their bytes and times.
+TEST_F(ScriptCommandLineTest, ACommandLineRunLeavesTheSettingsAlone) {
+    SaveProject("quiet.DSC", "PRINT 1");
+    clitest::Folder settings;
+    QProcessEnvironment env = clitest::NoDisplay();
+    env.remove("M63_SIGNING_KEYS");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.Path));
+    env.insert("SOURCE_DATE_EPOCH", "1000000000");
+    const QStringList runs[] = {
+        {"--compile", "quiet.DSC", "-o", "quiet.PDC"},
+        {"--help"},
+        {"--version"},
+        {"-x"},
+        {"--download", "missing.PDC"},
+    };
+    auto runAll = [&] {
+        for (const QStringList& arguments : runs) {
+            const auto run = RunProgram("FQScript", arguments, env, dir.string());
+            EXPECT_NE(run.Exit, -1) << arguments.join(' ').toStdString();
+        }
+    };
+    runAll();
+    EXPECT_TRUE(fs::is_regular_file(dir / "quiet.PDC"));
+    std::vector<std::string> names;
+    for (const auto& entry : clitest::TreeState(settings.Path))
+        names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"m63", "m63/signing-keys"}));
+    // Settings a window left.
+    const fs::path registry = fs::path(settings.Path) / "m63" / "registry";
+    fs::create_directories(registry);
+    for (const char* root : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"})
+        std::ofstream(registry / root) << "; m63 registry\n"
+                                          "[Software\\FQScript]\n"
+                                          "\"Unused\"=sz:\"1\"\n";
+    const std::map<std::string, std::string> before = clitest::TreeState(settings.Path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    runAll();
+    EXPECT_EQ(clitest::TreeState(settings.Path), before);
 }
 
 TEST_F(ScriptCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {

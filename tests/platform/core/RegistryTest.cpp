@@ -4,6 +4,7 @@
 #include "StringLines.h"
 #include "Registry.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -229,6 +232,77 @@ TEST_F(Registry, LooseFolderModeIsTightened) {
     TRegistry r;
     ASSERT_TRUE(r.OpenKey(kKey, true));
     EXPECT_EQ(fs::status(folder_).permissions() & fs::perms::all, fs::perms(0700));
+}
+
+namespace {
+// A file's identity and times: the same only when the file was not written or replaced.
+std::string Stamp(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return "missing";
+    return std::to_string(st.st_ino) + " " + std::to_string(st.st_mode) + " " +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+} // namespace
+
+TEST_F(Registry, AStoreIsRewrittenOnlyWhenItsContentChanges) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey(kKey, true));
+    r.WriteString("Name", "value");
+    r.WriteInteger("Count", 3);
+    const fs::path file = folder_ / "HKEY_CURRENT_USER";
+    const std::string written = Stamp(file);
+    const std::function<void()> same[] = {
+        [&] { r.WriteString("Name", "value"); },
+        [&] { r.WriteInteger("Count", 3); },
+        [&] { EXPECT_TRUE(r.OpenKey(kKey, true)); },
+        [&] { EXPECT_FALSE(r.DeleteKey("\Software\NoSuchKey")); },
+    };
+    for (size_t i = 0; i < std::size(same); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        same[i]();
+        EXPECT_EQ(Stamp(file), written) << "write " << i;
+    }
+    r.WriteString("Name", "other");
+    EXPECT_NE(Stamp(file), written);
+    EXPECT_EQ(r.ReadString("Name"), "other");
+    // A store others may read is written again owner-only even when its content stays.
+    fs::permissions(file, fs::perms(0644));
+    r.WriteString("Name", "other");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0600));
+}
+
+TEST_F(Registry, AProcessThatKeepsItUnwrittenSeesItsChangesAndWritesNothing) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey(kKey, true));
+    r.WriteString("Name", "value");
+    const std::string stamp = Stamp(folder_ / "HKEY_CURRENT_USER");
+    const std::string bytes = ReadBytes(folder_ / "HKEY_CURRENT_USER");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        vcl::KeepRegistryUnwritten();
+        TRegistry c;
+        bool ok = c.OpenKey(kKey, false) && c.ReadString("Name") == "value";
+        c.WriteString("Name", "changed");
+        ok = ok && c.OpenKey("\Software\New", true);
+        c.WriteInteger("Count", 4);
+        TRegistry machine;
+        machine.SetRootKey(HKEY_LOCAL_MACHINE);
+        ok = ok && machine.OpenKey(kKey, true);
+        machine.WriteString("Name", "machine");
+        TRegistry again;
+        ok = ok && again.OpenKey(kKey, false) && again.ReadString("Name") == "changed" &&
+             again.OpenKey("\Software\New", false) && again.ReadInteger("Count") == 4;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Stamp(folder_ / "HKEY_CURRENT_USER"), stamp);
+    EXPECT_EQ(ReadBytes(folder_ / "HKEY_CURRENT_USER"), bytes);
+    EXPECT_FALSE(fs::exists(folder_ / "HKEY_LOCAL_MACHINE"));
 }
 
 TEST_F(Registry, StoreFileLayout) {

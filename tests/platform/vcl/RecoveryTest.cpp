@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,6 +199,36 @@ TEST(ProcessIdentity, TellsALiveProcessFromAGoneOrReusedOne) {
     EXPECT_FALSE(vcl::ProcessAlive(gone, self));
     EXPECT_EQ(vcl::ProcessStartIdentity(gone), "");
     EXPECT_FALSE(vcl::ProcessAlive(0, self));
+}
+
+TEST(ProcessIdentity, AKilledChildNotYetReapedIsGone) {
+    // A command name that reads as a sleeping process to a parser taking the first bracket.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, "m63) S (x y", 0, 0, 0);
+        for (;;)
+            ::pause();
+    }
+    std::string start;
+    for (int i = 0; i < 2000; ++i) {
+        start = vcl::ProcessStartIdentity(child);
+        if (Read("/proc/" + std::to_string(child) + "/comm").rfind("m63) S (x y", 0) == 0)
+            break;
+        ::usleep(1000);
+    }
+    ASSERT_FALSE(start.empty());
+    EXPECT_TRUE(vcl::ProcessAlive(child, start));
+    EXPECT_FALSE(vcl::ProcessAlive(child, start + "1"));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    // Waits for its end without reaping it: the child stays a zombie.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, child, &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(Read("/proc/" + std::to_string(child) + "/comm"), "m63) S (x y\n");
+    EXPECT_FALSE(vcl::ProcessAlive(child, start));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_FALSE(vcl::ProcessAlive(child, start));
 }
 
 TEST_F(RecoveryTest, WritesTheModifiedWorkOwnerOnlyAndOnlyWhenItChanged) {

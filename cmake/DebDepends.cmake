@@ -1,0 +1,42 @@
+# Read by cpack (CPACK_PROJECT_CONFIG_FILE). The .deb's Depends are the packages of
+# scripts/run-packages in their order; the package of each shared library the programs
+# and the plug-in link gets the version dpkg-shlibdeps computes from them, as Debian's
+# own packages get it. A linked library whose package the list lacks is an error,
+# except the sanitizer run-times of a sanitizer build.
+cmake_policy(SET CMP0057 NEW)
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+include("${CPACK_M63_ELF_LIST}")
+set(work "${CPACK_M63_SHLIBDEPS_DIR}")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}/debian")
+file(WRITE "${work}/debian/control" "")
+execute_process(COMMAND dpkg-shlibdeps -O --ignore-missing-info ${M63_DEB_ELF_FILES}
+                WORKING_DIRECTORY "${work}" OUTPUT_VARIABLE shlibdeps ERROR_VARIABLE errors
+                RESULT_VARIABLE failed)
+if(failed OR NOT shlibdeps MATCHES "^shlibs:Depends=")
+  message(FATAL_ERROR "dpkg-shlibdeps failed: ${errors}")
+endif()
+string(REGEX REPLACE "^shlibs:Depends=|\n$" "" shlibdeps "${shlibdeps}")
+string(REPLACE ", " ";" shlibdeps "${shlibdeps}")
+set(depends)
+foreach(package IN LISTS CPACK_M63_RUN_PACKAGES)
+  set(entry "${package}")
+  foreach(found IN LISTS shlibdeps)
+    if(found MATCHES "^([^ ]+)( |$)" AND CMAKE_MATCH_1 STREQUAL package)
+      set(entry "${found}")
+    endif()
+  endforeach()
+  list(APPEND depends "${entry}")
+endforeach()
+foreach(found IN LISTS shlibdeps)
+  string(REGEX MATCH "^[^ ]+" package "${found}")
+  if(NOT package IN_LIST CPACK_M63_RUN_PACKAGES)
+    if(NOT package MATCHES "^lib(asan|ubsan)[0-9]+$")
+      message(FATAL_ERROR "the programs link a library of ${package}, which scripts/run-packages does not list")
+    endif()
+    list(APPEND depends "${found}")
+  endif()
+endforeach()
+list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

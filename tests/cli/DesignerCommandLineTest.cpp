@@ -255,6 +255,40 @@ TEST_F(DesignerCommandLineTest, AKeySetMadeForACompileIsToldOnce) {
     EXPECT_EQ(second.Err, "");
 }
 
+// A signal while the first compile makes the key set (Ctrl+C, kill, a closed terminal)
+// leaves no half-made key file; the program ends as the signal ends it.
+TEST_F(DesignerCommandLineTest, ASignalWhileTheKeySetIsMadeLeavesNoKeyFile) {
+    SaveProject(15, "keys.MFP");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        clitest::Folder home;
+        QProcessEnvironment env = clitest::NoDisplay();
+        env.remove("M63_SIGNING_KEYS");
+        env.insert("HOME", QString::fromStdString(home.Path));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home / "config"));
+        const std::string keyFolder = home / "config/m63";
+        clitest::StartedProgram program("m63", {"--compile", "keys.MFP"}, env, home / "err",
+                                        folder.Path);
+        ASSERT_GT(program.Pid(), 0);
+        bool making = false;
+        for (int wait = 0; wait < clitest::RunLimitMs && !making; ++wait) {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(keyFolder, ec))
+                making |= entry.path().filename().string().rfind(".signing-keys-", 0) == 0;
+            if (!making)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(making);
+        ASSERT_EQ(::kill(program.Pid(), signal), 0);
+        const int status = program.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        for (const std::string& name : Names(keyFolder))
+            EXPECT_EQ(name.find("signing-keys"), std::string::npos) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "keys.XJP"));
+    }
+}
+
 // The project's own name (the window's default "Project1" in every project, or any
 // text) never names the file.
 TEST_F(DesignerCommandLineTest, TheProjectsOwnNameNeverMakesTheOutputPath) {

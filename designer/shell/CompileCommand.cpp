@@ -31,7 +31,7 @@ bool BuildProjectImageFile(ProjectObjectBaseClassV0100* project, TMemoryStream& 
                            TDateTime when) {
     const SigningKeySet* keys = ProgramSigningKeys();
     if (keys == nullptr) {
-        Application->MessageBox(SigningKeyFileMessage(), "系统警告", MB_OK);
+        Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
         return false;
     }
     return BuildProjectImage(project, &image, *keys, when) != 0;

@@ -233,6 +233,21 @@ ImageCheck LengthCheck(const uint8_t block[HeaderBlockSize], size_t size) {
 }
 } // namespace
 
+bool MayHaveSignedHeader(const uint8_t* file, size_t size) {
+    if (size < ProtectionHeaderSize)
+        return true;
+    // 1024 random bytes use about 251 of the 256 values; fewer than 160 has a chance
+    // far below 2^-100.
+    bool seen[256] = {};
+    unsigned values = 0;
+    for (size_t i = 0; i < ProtectionHeaderSize; ++i)
+        if (!seen[file[i]]) {
+            seen[file[i]] = true;
+            ++values;
+        }
+    return values >= 160;
+}
+
 ImageCheck CheckDesignerImage(const uint8_t* file, size_t size, const SigningKeySet& keys) {
     if (size < ProtectionHeaderSize)
         return ImageCheck::WrongLength;

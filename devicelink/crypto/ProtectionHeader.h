@@ -65,6 +65,11 @@ enum class ImageCheck {
     OtherKind,   // the other program's image, or an image without a body digest
 };
 
+// Whether the file can start with a signed header at all: its blocks read as random
+// bytes, so a start that uses few byte values (text, a project file, zeros) is no
+// download image. Needs no keys; a file shorter than the header is left to the
+// length check.
+bool MayHaveSignedHeader(const uint8_t* file, size_t size);
 // A designer image file: every header block opens with the keys and agrees
 // with the others, the length it carries is the file's and the body's digest
 // is the one it carries.

@@ -1,11 +1,15 @@
 #include "SigningKeys.h"
 
 #include "BigNum.h"
+#include "Gbk.h"
 #include "Registry.h"
 #include "RsaKeyGen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,25 +84,124 @@ std::string ParentDir(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Creates the missing folders of the path, owner-only.
-bool MakeFolders(const std::string& dir) {
+// Creates the missing folders of the path, owner-only; on failure why names the folder.
+bool MakeFolders(const std::string& dir, KeyFileError& why) {
     struct stat st;
-    if (stat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    std::string parent = ParentDir(dir);
-    if (parent != dir && !MakeFolders(parent))
+    if (stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        why = {ENOTDIR, dir};
         return false;
-    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+    }
+    std::string parent = ParentDir(dir);
+    if (parent != dir && !MakeFolders(parent, why))
+        return false;
+    if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST)
+        return true;
+    why = {errno, dir};
+    return false;
 }
 
+// The half-made key file, for the signal handlers to remove.
+char g_keyTemp[PATH_MAX];
+std::atomic<bool> g_keyTempSet{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previous[3];
+
+int SignalIndex(int signal) {
+    for (int i = 0; i < 3; ++i)
+        if (CleanupSignals[i] == signal)
+            return i;
+    return -1;
+}
+
+void RemoveKeyTemp(int signal) {
+    if (g_keyTempSet.load())
+        unlink(g_keyTemp);
+    // The program's own handler, or the default end, takes the signal once this returns.
+    const int i = SignalIndex(signal);
+    if (i >= 0)
+        sigaction(signal, &g_previous[i], nullptr);
+    raise(signal);
+}
+
+sigset_t CleanupSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : CleanupSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// While alive, the cleanup signals remove the temporary key file first. Making the
+// file and noting it happen with the signals held back.
+class KeyTempGuard {
+public:
+    KeyTempGuard() {
+        const sigset_t set = CleanupSet();
+        pthread_sigmask(SIG_BLOCK, &set, &mask_);
+    }
+    // Called with the signals still held, once the file exists.
+    void Note(const std::string& temp) {
+        if (temp.size() >= sizeof g_keyTemp || g_keyTempSet.load())
+            return;
+        std::memcpy(g_keyTemp, temp.c_str(), temp.size() + 1);
+        g_keyTempSet.store(true);
+        noted_ = true;
+        for (int i = 0; i < 3; ++i) {
+            sigaction(CleanupSignals[i], nullptr, &g_previous[i]);
+            // A signal the program ignores stays ignored.
+            installed_[i] = g_previous[i].sa_handler != SIG_IGN;
+            if (!installed_[i])
+                continue;
+            struct sigaction action {};
+            action.sa_handler = RemoveKeyTemp;
+            action.sa_flags = SA_RESETHAND;
+            sigemptyset(&action.sa_mask);
+            sigaction(CleanupSignals[i], &action, nullptr);
+        }
+    }
+    // The file may be delivered to signals again; they are let through.
+    void Release() {
+        pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+        released_ = true;
+    }
+    ~KeyTempGuard() {
+        const sigset_t set = CleanupSet();
+        sigset_t during;
+        pthread_sigmask(SIG_BLOCK, &set, &during);
+        if (noted_) {
+            for (int i = 0; i < 3; ++i)
+                if (installed_[i])
+                    sigaction(CleanupSignals[i], &g_previous[i], nullptr);
+            g_keyTempSet.store(false);
+        }
+        pthread_sigmask(SIG_SETMASK, released_ ? &during : &mask_, nullptr);
+    }
+    KeyTempGuard(const KeyTempGuard&) = delete;
+    KeyTempGuard& operator=(const KeyTempGuard&) = delete;
+
+private:
+    sigset_t mask_;
+    bool noted_ = false;
+    bool released_ = false;
+    bool installed_[3] = {};
+};
+
 // A temporary file beside the target, owner-only; -1 when the folder cannot take it.
-int OpenTemporary(const std::string& path, std::string& temp) {
+int OpenTemporary(const std::string& path, std::string& temp, KeyFileError& why) {
     std::string dir = ParentDir(path);
-    if (!MakeFolders(dir))
+    if (!MakeFolders(dir, why))
         return -1;
     temp = dir + "/.signing-keys-XXXXXX";
     int fd = mkstemp(temp.data());
-    if (fd >= 0 && fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    if (fd < 0) {
+        why = {errno, std::string()};
+        return -1;
+    }
+    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        why = {errno, std::string()};
         close(fd);
         unlink(temp.c_str());
         return -1;
@@ -111,11 +214,15 @@ enum class StoreResult { Stored, Exists, Failed };
 // Completes the temporary file and moves it into place only when no key file
 // has appeared there meanwhile.
 StoreResult StoreOnce(int fd, const std::string& temp, const std::string& path,
-                      const uint8_t* bytes, size_t length) {
-    bool written = WriteAll(fd, bytes, length) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written) {
+                      const uint8_t* bytes, size_t length, KeyFileError& why) {
+    int error = WriteAll(fd, bytes, length) ? 0 : errno;
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
         unlink(temp.c_str());
+        why = {error, std::string()};
         return StoreResult::Failed;
     }
     int rc = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
@@ -128,24 +235,68 @@ StoreResult StoreOnce(int fd, const std::string& temp, const std::string& path,
     int saved = errno;
     if (rc != 0 || linked)
         unlink(temp.c_str());
-    if (rc != 0)
+    if (rc != 0) {
+        why = {saved, std::string()};
         return saved == EEXIST ? StoreResult::Exists : StoreResult::Failed;
+    }
     return StoreResult::Stored;
 }
 
 enum class ReadResult { Read, Missing, Failed };
 
-ReadResult ReadKeyFile(const std::string& path, SigningKeySet& keys) {
+ReadResult ReadKeyFile(const std::string& path, SigningKeySet& keys, KeyFileError& why) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        why = {errno, std::string()};
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    }
     std::vector<uint8_t> bytes;
     bool complete = ReadAll(fd, bytes, SigningKeyFileSize);
+    why = {complete ? 0 : errno, std::string()};
     close(fd);
     bool ok =
         complete && ParseSigningKeys(bytes.data(), bytes.size(), keys) && ValidateSigningKeys(keys);
     ClearBytes(bytes.data(), 0, bytes.size());
     return ok ? ReadResult::Read : ReadResult::Failed;
+}
+
+// Why a read or a write failed, in the user's words.
+const char* ReadReason(int error) {
+    switch (error) {
+    case 0:
+        return "文件已损坏，或者不是签名密钥文件";
+    case ENOENT:
+    case ENOTDIR:
+        return "文件不存在";
+    case EACCES:
+    case EPERM:
+        return "没有读权限";
+    case EISDIR:
+        return "这是文件夹，不是文件";
+    }
+    return nullptr;
+}
+
+const char* WriteReason(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "磁盘已满";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return "文件夹或文件只读，或者没有写权限";
+    case ENOENT:
+        return "文件夹不存在";
+    }
+    return nullptr;
+}
+
+AnsiString SystemReason(const char* words, int error) {
+    if (words != nullptr)
+        return words;
+    const char* system = strerrordesc_np(error);
+    return system != nullptr ? AnsiString(system) : "error " + IntToStr(error);
 }
 } // namespace
 
@@ -279,8 +430,12 @@ bool GenerateSigningKeys(SigningKeySet& keys) {
     return true;
 }
 
-KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys) {
-    switch (ReadKeyFile(path, keys)) {
+KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys, KeyFileError* why) {
+    KeyFileError error;
+    const ReadResult read = ReadKeyFile(path, keys, error);
+    if (why != nullptr)
+        *why = error;
+    switch (read) {
     case ReadResult::Read:
         return KeyFileResult::Loaded;
     case ReadResult::Failed:
@@ -291,36 +446,47 @@ KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys) {
     return KeyFileResult::Missing;
 }
 
-KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& keys) {
-    const KeyFileResult read = LoadSigningKeys(path, keys);
-    if (read != KeyFileResult::Missing)
-        return read;
-    // The place is made ready first, so that nothing is generated in vain.
-    std::string temp;
-    int fd = OpenTemporary(path, temp);
-    if (fd < 0)
+KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& keys,
+                                      KeyFileError* why) {
+    KeyFileError error;
+    const KeyFileResult result = [&] {
+        const KeyFileResult read = LoadSigningKeys(path, keys, &error);
+        if (read != KeyFileResult::Missing)
+            return read;
+        // The place is made ready first, so that nothing is generated in vain.
+        std::string temp;
+        KeyTempGuard guard;
+        int fd = OpenTemporary(path, temp, error);
+        if (fd < 0)
+            return KeyFileResult::WriteFailed;
+        guard.Note(temp);
+        guard.Release();
+        if (!GenerateSigningKeys(keys)) {
+            error = {};
+            close(fd);
+            unlink(temp.c_str());
+            return KeyFileResult::NoRandom;
+        }
+        auto bytes = std::make_unique<uint8_t[]>(SigningKeyFileSize);
+        SerializeSigningKeys(keys, bytes.get());
+        StoreResult stored = StoreOnce(fd, temp, path, bytes.get(), SigningKeyFileSize, error);
+        ClearBytes(bytes.get(), 0, SigningKeyFileSize);
+        switch (stored) {
+        case StoreResult::Stored:
+            return KeyFileResult::Created;
+        case StoreResult::Exists:
+            // Another run created the file first: use its keys.
+            return ReadKeyFile(path, keys, error) == ReadResult::Read ? KeyFileResult::Loaded
+                                                                      : KeyFileResult::Invalid;
+        case StoreResult::Failed:
+            break;
+        }
+        ClearBytes(&keys, 0, sizeof(keys));
         return KeyFileResult::WriteFailed;
-    if (!GenerateSigningKeys(keys)) {
-        close(fd);
-        unlink(temp.c_str());
-        return KeyFileResult::NoRandom;
-    }
-    auto bytes = std::make_unique<uint8_t[]>(SigningKeyFileSize);
-    SerializeSigningKeys(keys, bytes.get());
-    StoreResult stored = StoreOnce(fd, temp, path, bytes.get(), SigningKeyFileSize);
-    ClearBytes(bytes.get(), 0, SigningKeyFileSize);
-    switch (stored) {
-    case StoreResult::Stored:
-        return KeyFileResult::Created;
-    case StoreResult::Exists:
-        // Another run created the file first: use its keys.
-        return ReadKeyFile(path, keys) == ReadResult::Read ? KeyFileResult::Loaded
-                                                           : KeyFileResult::Invalid;
-    case StoreResult::Failed:
-        break;
-    }
-    ClearBytes(&keys, 0, sizeof(keys));
-    return KeyFileResult::WriteFailed;
+    }();
+    if (why != nullptr)
+        *why = error;
+    return result;
 }
 
 namespace {
@@ -346,14 +512,15 @@ void TellCreatedSigningKeysOnStderr(const char* program) {
     });
 }
 
-KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys) {
+KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys, KeyUse use, KeyFileError* why) {
     const std::string path = SigningKeyFilePath();
     if (path.empty())
         return KeyFileResult::Missing;
-    // A named file that is not there is a mistake, not a place for a new set.
-    if (SigningKeyFileNamed())
-        return LoadSigningKeys(path, keys);
-    const KeyFileResult result = LoadOrCreateSigningKeys(path, keys);
+    // A named file that is not there is a mistake, not a place for a new set; a
+    // download only checks with a set that exists.
+    if (SigningKeyFileNamed() || use == KeyUse::Check)
+        return LoadSigningKeys(path, keys, why);
+    const KeyFileResult result = LoadOrCreateSigningKeys(path, keys, why);
     if (result == KeyFileResult::Created) {
         std::function<void(const std::string&)> notice;
         {
@@ -366,21 +533,71 @@ KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys) {
     return result;
 }
 
-const SigningKeySet* ProgramSigningKeys() {
+AnsiString SigningKeysFailureText(KeyFileResult result, const KeyFileError& why,
+                                  const std::string& path, KeyUse use) {
+    const char* const useSetting = "可以用环境变量 M63_SIGNING_KEYS 指定签名密钥文件";
+    if (path.empty())
+        return AnsiString("找不到签名密钥文件：没有用户设置文件夹 (HOME)\r\n") + useSetting;
+    const AnsiString file = vcl::FromNativePath(path);
+    // Where a download looked: the default file, which only a compile makes.
+    if (result == KeyFileResult::Missing && use == KeyUse::Check && !SigningKeyFileNamed())
+        return "找不到签名密钥文件：" + file + "\r\n" + useSetting;
+    AnsiString reason;
+    switch (result) {
+    case KeyFileResult::Loaded:
+    case KeyFileResult::Created:
+        return AnsiString();
+    case KeyFileResult::Missing:
+    case KeyFileResult::Invalid:
+        reason = SystemReason(ReadReason(why.Error), why.Error);
+        break;
+    case KeyFileResult::WriteFailed:
+        reason = why.Folder.empty() || why.Error != ENOTDIR
+                     ? SystemReason(WriteReason(why.Error), why.Error)
+                     : AnsiString("已有同名的文件");
+        if (!why.Folder.empty())
+            reason = "不能建立文件夹 " + vcl::FromNativePath(why.Folder) + "：" + reason;
+        break;
+    case KeyFileResult::NoRandom:
+        reason = AnsiString("系统没有提供随机数");
+        break;
+    }
+    return "签名密钥文件无效：" + file + "\r\n原因：" + reason;
+}
+
+namespace {
+struct ProgramKeyFailure {
+    KeyFileResult Result = KeyFileResult::Missing;
+    KeyFileError Why;
+    std::string Path;
+    KeyUse Use = KeyUse::Sign;
+};
+std::mutex programKeysMutex;
+ProgramKeyFailure g_failure;
+} // namespace
+
+const SigningKeySet* ProgramSigningKeys(KeyUse use) {
     struct Clearing {
         void operator()(SigningKeySet* keys) const {
             ClearBytes(keys, 0, sizeof(*keys));
             delete keys;
         }
     };
-    static std::mutex mutex;
     static std::unique_ptr<SigningKeySet, Clearing> loaded;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(programKeysMutex);
     if (!loaded) {
         std::unique_ptr<SigningKeySet, Clearing> keys(new SigningKeySet);
-        KeyFileResult result = LoadProgramSigningKeys(*keys);
+        KeyFileError why;
+        KeyFileResult result = LoadProgramSigningKeys(*keys, use, &why);
         if (result == KeyFileResult::Loaded || result == KeyFileResult::Created)
             loaded = std::move(keys);
+        else
+            g_failure = {result, why, SigningKeyFilePath(), use};
     }
     return loaded.get();
+}
+
+AnsiString SigningKeysFailureText() {
+    std::lock_guard<std::mutex> lock(programKeysMutex);
+    return SigningKeysFailureText(g_failure.Result, g_failure.Why, g_failure.Path, g_failure.Use);
 }

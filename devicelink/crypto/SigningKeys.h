@@ -1,6 +1,7 @@
 // The signing keys of both programs, kept in a key file of the user's own.
 #pragma once
 
+#include "AnsiString.h"
 #include "Rsa.h"
 
 #include <cstddef>
@@ -25,6 +26,17 @@ constexpr size_t SigningKeyFileSize =
 
 enum class KeyFileResult { Loaded, Created, Invalid, WriteFailed, NoRandom, Missing };
 
+// Why a key file could not be had: the errno of the call that failed (0 for a file
+// whose content is no valid set) and the folder that could not be made, if any.
+struct KeyFileError {
+    int Error = 0;
+    std::string Folder;
+};
+
+// What the program wants its key set for: a compile signs and makes a set when there
+// is none; a download only checks and never makes one.
+enum class KeyUse { Sign, Check };
+
 // $M63_SIGNING_KEYS, else m63/signing-keys in the settings folder
 // (vcl::ConfigHome); empty when the user has no settings folder.
 std::string SigningKeyFilePath();
@@ -33,15 +45,27 @@ bool SigningKeyFileNamed();
 
 // Reads the key file; when there is none, generates a set and stores it
 // owner-only. An existing file that does not hold a valid set is left alone.
-KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& keys);
+// SIGINT, SIGTERM and SIGHUP (unless ignored) remove the half-made file before the
+// handler the program had for them runs.
+KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& keys,
+                                      KeyFileError* why = nullptr);
 // Reads the key file only: Missing when there is none.
-KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys);
+KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys,
+                              KeyFileError* why = nullptr);
 // The program's set from SigningKeyFilePath(): a file that $M63_SIGNING_KEYS
-// names must exist; the default one is created when missing, and the notice
-// then hears its path.
-KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys);
-// The program's key set, loaded once; null when there is no valid set.
-const SigningKeySet* ProgramSigningKeys();
+// names must exist; for signing the default one is created when missing, and the
+// notice then hears its path.
+KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys, KeyUse use = KeyUse::Sign,
+                                     KeyFileError* why = nullptr);
+// The program's key set, loaded once; null when there is no valid set, and
+// SigningKeysFailureText() then says why.
+const SigningKeySet* ProgramSigningKeys(KeyUse use = KeyUse::Sign);
+// The box text of the last null ProgramSigningKeys: no key set found and where it was
+// looked for, or "签名密钥文件无效：" with the file and the reason (GBK).
+AnsiString SigningKeysFailureText();
+// The same for a result and its error, about the file at path.
+AnsiString SigningKeysFailureText(KeyFileResult result, const KeyFileError& why,
+                                  const std::string& path, KeyUse use);
 // Called with the key file's path when the program creates its key set.
 void SetSigningKeysCreatedNotice(std::function<void(const std::string& path)> notice);
 // The command line's notice: one line "program: PATH: ..." on stderr.

@@ -84,16 +84,12 @@ uint32_t BuildProjectImage(ProjectObjectBaseClassV0100* project, TStream* stream
     return length;
 }
 
-AnsiString SigningKeyFileMessage() {
-    return AnsiString("签名密钥文件无效：") + vcl::FromNativePath(SigningKeyFilePath());
-}
-
 uint32_t ProjectObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
     if (stream == nullptr)
         return 0;
     const SigningKeySet* keys = ProgramSigningKeys();
     if (keys == nullptr) {
-        Application->MessageBox(SigningKeyFileMessage(), "系统警告", MB_OK);
+        Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
         return 0;
     }
     return BuildProjectImage(this, stream, *keys, Now());

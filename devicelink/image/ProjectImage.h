@@ -20,6 +20,3 @@ uint32_t BuildProjectImageBody(ProjectObjectBaseClassV0100* project, TMemoryStre
 // (caption "系统警告"), with nothing written.
 uint32_t BuildProjectImage(ProjectObjectBaseClassV0100* project, TStream* stream,
                            const SigningKeySet& keys, TDateTime when);
-
-// The message of a key file that cannot be loaded or created.
-AnsiString SigningKeyFileMessage();

@@ -15,18 +15,24 @@
 #include <vector>
 
 namespace {
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The signal that interrupted the download, 0 while none did.
+std::atomic<int> interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnInterrupt(int) {
-    interrupted = true;
+void OnInterrupt(int signal) {
+    interrupted = signal;
 }
 
-constexpr int ExitInterrupted = 130;
+// The window's last log line of a failed download.
+const char* const FailText = "Download Fail !";
+
+const int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SignalCount = sizeof(InterruptSignals) / sizeof(InterruptSignals[0]);
 
 class ConsoleDownload {
 public:
-    // While it lives, message boxes come out as lines and SIGINT cancels.
+    // While it lives, message boxes come out as lines and SIGINT, SIGTERM and SIGHUP
+    // cancel.
     ConsoleDownload(const char* program, const std::string& file, bool quiet);
     ~ConsoleDownload();
     ConsoleDownload(const ConsoleDownload&) = delete;
@@ -36,13 +42,16 @@ public:
     void Say(const AnsiString& text);
     // From now on the link's boxes and log lines are kept for Report.
     void Collect() { collecting_ = true; }
-    // The kept lines: of a failure one line, of a success each, unless quiet.
+    // The kept lines: of a failure one line ending "Download Fail !", of a success
+    // each, unless quiet; of an interruption the line that says so.
     void Report(DownloadOutcome outcome);
     // Progress, status lines and the cancel for the transfer.
     DownloadCallbacks Callbacks();
     bool Interrupted() const;
-    // 0 when finished, 130 when interrupted, else 1.
+    // 0 when finished, 128 + the signal when interrupted, else 1.
     int ExitStatus(DownloadOutcome outcome) const;
+    // From now on blocks may be on their way to the panel.
+    void Sending() { sending_ = true; }
 
 private:
     void ShowProgress(uint32_t percent);
@@ -53,10 +62,12 @@ private:
     bool quiet_;
     bool terminal_;
     bool collecting_ = false;
+    bool sending_ = false;
     std::vector<AnsiString> log_;
     bool lineOpen_ = false;
     int shown_ = -1;
-    struct sigaction previousAction_ {};
+    struct sigaction previousActions_[SignalCount] {};
+    bool handled_[SignalCount] = {};
     struct sigaction previousPipe_ {};
 };
 
@@ -74,13 +85,19 @@ ConsoleDownload::ConsoleDownload(const char* program, const std::string& file, b
             log_.push_back(text);
         return collecting_;
     };
-    interrupted = false;
+    interrupted = 0;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
-    // A second Ctrl+C ends the program at once, while the first waits for the block.
+    // A second signal ends the program at once, while the first waits for the block.
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousAction_);
+    for (int i = 0; i < SignalCount; ++i) {
+        sigaction(InterruptSignals[i], nullptr, &previousActions_[i]);
+        // A signal the program was started to ignore (nohup) stays ignored.
+        handled_[i] = previousActions_[i].sa_handler != SIG_IGN;
+        if (handled_[i])
+            sigaction(InterruptSignals[i], &action, nullptr);
+    }
     // A reader of stderr that goes away (`2>&1 | head -1`) does not end the transfer.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -90,7 +107,9 @@ ConsoleDownload::ConsoleDownload(const char* program, const std::string& file, b
 
 ConsoleDownload::~ConsoleDownload() {
     EndProgressLine();
-    sigaction(SIGINT, &previousAction_, nullptr);
+    for (int i = 0; i < SignalCount; ++i)
+        if (handled_[i])
+            sigaction(InterruptSignals[i], &previousActions_[i], nullptr);
     sigaction(SIGPIPE, &previousPipe_, nullptr);
 }
 
@@ -105,16 +124,20 @@ void ConsoleDownload::Say(const AnsiString& text) {
 
 void ConsoleDownload::Report(DownloadOutcome outcome) {
     collecting_ = false;
-    if (log_.empty())
-        return;
     if (outcome == DownloadOutcome::Finished) {
         if (!quiet_)
             for (const AnsiString& line : log_)
                 Say(line);
+    } else if (outcome == DownloadOutcome::Cancelled) {
+        EndProgressLine();
+        messages_.PrintUtf8(sending_ ? "download interrupted; the panel holds an incomplete image"
+                                     : "download interrupted before anything was sent");
     } else {
         AnsiString line;
         for (const AnsiString& part : log_)
             line += (line.IsEmpty() ? "" : " ") + part;
+        if (log_.empty() || log_.back() != FailText)
+            line += AnsiString(line.IsEmpty() ? "" : " ") + FailText;
         Say(line);
     }
     log_.clear();
@@ -152,18 +175,19 @@ DownloadCallbacks ConsoleDownload::Callbacks() {
     DownloadCallbacks callbacks;
     callbacks.Progress = [this](uint32_t percent, uint32_t) { ShowProgress(percent); };
     callbacks.Status = [this](const AnsiString& text) { Say(text); };
-    callbacks.Cancelled = [] { return interrupted.load(); };
+    callbacks.Cancelled = [] { return interrupted.load() != 0; };
     return callbacks;
 }
 
 bool ConsoleDownload::Interrupted() const {
-    return interrupted;
+    return interrupted.load() != 0;
 }
 
 int ConsoleDownload::ExitStatus(DownloadOutcome outcome) const {
     if (outcome == DownloadOutcome::Finished)
         return 0;
-    return outcome == DownloadOutcome::Cancelled ? ExitInterrupted : 1;
+    // As a shell shows a program the signal ended.
+    return outcome == DownloadOutcome::Cancelled ? 128 + interrupted.load() : 1;
 }
 
 } // namespace
@@ -173,17 +197,17 @@ int RunConsoleDownload(const char* program, const std::string& imageFile,
                        const ConsoleDownloadSteps& steps) {
     ConsoleDownload console(program, imageFile, quiet);
     const AnsiString fileName = vcl::FromNativePath(imageFile);
-    if (ExtractFileExt(fileName).UpperCase() != steps.Extension) {
-        Application->MessageBox(AnsiString("由于文件类型或者版本不对，不能打开该文件：") + fileName,
-                                "Message Box", MB_OK);
-        return 1;
-    }
+    // The file's content decides what it is, not its name.
+    console.Collect();
     if (const std::optional<AnsiString> refusal = vcl::CommandLineInputError(imageFile)) {
         console.Say(*refusal);
+        console.Report(DownloadOutcome::Failed);
         return 1;
     }
-    if (!steps.Load(fileName))
+    if (!steps.Load(fileName)) {
+        console.Report(DownloadOutcome::Failed);
         return 1;
+    }
     struct Closing {
         const ConsoleDownloadSteps& steps;
         ~Closing() {
@@ -193,7 +217,6 @@ int RunConsoleDownload(const char* program, const std::string& imageFile,
             MyComm.Close();
         }
     } closing{steps};
-    console.Collect();
     OpenDownloadLink([&](const AnsiString& line) { console.Say(line); }, steps.Policy,
                      steps.HelloTimeout, vcl::FromNativePath(deviceFolder));
     if (console.Interrupted()) {
@@ -204,6 +227,7 @@ int RunConsoleDownload(const char* program, const std::string& imageFile,
         console.Report(DownloadOutcome::Failed);
         return 1;
     }
+    console.Sending();
     const DownloadOutcome outcome = steps.Send(console.Callbacks());
     console.Report(outcome);
     return console.ExitStatus(outcome);

@@ -1,7 +1,7 @@
 // A download started from the command line, with the window's own steps: its
 // boxes and log lines become "program: FILE: text" lines on stderr (UTF-8), its
 // progress bar a line rewritten in place on a terminal or a line per tenth
-// otherwise, and Ctrl+C its cancel button.
+// otherwise, and Ctrl+C (SIGINT), SIGTERM and SIGHUP its cancel button.
 #pragma once
 
 #include "AnsiString.h"
@@ -13,8 +13,6 @@
 
 // What differs between the programs' downloads.
 struct ConsoleDownloadSteps {
-    // The only extension the window's open dialog offers (".XJP"), in either case.
-    const char* Extension;
     PipeOpenPolicy Policy;
     // The wait for the hello that opens the link.
     DWORD HelloTimeout;
@@ -27,10 +25,11 @@ struct ConsoleDownloadSteps {
 };
 
 // Checks the file, opens the link (deviceFolder, or when empty the device the window
-// would find) and sends the image. 0 when the device confirmed the whole image, 130
-// when interrupted, else 1. The transfer's log lines of a failure, its reasons and
-// "Download Fail !", make one line; quiet leaves only errors on stderr. A log that
-// cannot be written (a closed pipe) never stops the transfer.
+// would find) and sends the image. 0 when the device confirmed the whole image, 128 +
+// the signal when interrupted (130, 143, 129) after a line that says so, else 1. A
+// failure is one line: the refusal or the transfer's reasons, then "Download Fail !";
+// quiet leaves only errors on stderr. A log that cannot be written (a closed pipe)
+// never stops the transfer.
 int RunConsoleDownload(const char* program, const std::string& imageFile,
                        const std::string& deviceFolder, bool quiet,
                        const ConsoleDownloadSteps& steps);

@@ -7,6 +7,6 @@
 int RunDesignerDownloadCommand(const char* program, const std::string& imageFile,
                                const std::string& deviceFolder, bool quiet) {
     return RunConsoleDownload(program, imageFile, deviceFolder, quiet,
-                              {".XJP", PipeOpenPolicy::Designer, DownloadTimeout, OpenDownloadFile,
+                              {PipeOpenPolicy::Designer, DownloadTimeout, OpenDownloadFile,
                                SendDownloadFile, [] { DownloadFile.reset(); }});
 }

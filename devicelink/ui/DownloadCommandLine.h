@@ -8,7 +8,7 @@
 // program prefixes every stderr line; imageFile is relative to the current
 // folder; an empty deviceFolder takes the device the window would open, else
 // the folder holding its pipes. Returns 0 when the device confirmed the whole
-// image, 1 on a refusal or failure, 130 when interrupted (SIGINT). quiet leaves
-// only the errors on stderr.
+// image, 1 on a refusal or failure, 128 + the signal when interrupted (SIGINT,
+// SIGTERM, SIGHUP). quiet leaves only the errors on stderr.
 int RunDesignerDownloadCommand(const char* program, const std::string& imageFile,
                                const std::string& deviceFolder, bool quiet = false);

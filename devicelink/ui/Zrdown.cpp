@@ -150,11 +150,14 @@ bool OpenDownloadFile(const AnsiString& fileName) {
     const int64_t size = bytes->Size();
     if (!DownloadFileSizeValid(size))
         return Refuse("文件长度无效 !");
-    const SigningKeySet* keys = ProgramSigningKeys();
+    const auto* file = static_cast<const uint8_t*>(bytes->Memory());
+    if (!MayHaveSignedHeader(file, static_cast<size_t>(size)))
+        return Refuse(ImageCheckText(ImageCheck::OtherKind, fileName));
+    // A download checks with the user's keys and never makes a set.
+    const SigningKeySet* keys = ProgramSigningKeys(KeyUse::Check);
     if (keys == nullptr)
-        return Refuse(AnsiString("签名密钥文件无效：") + vcl::FromNativePath(SigningKeyFilePath()));
-    const ImageCheck check = CheckDesignerImage(static_cast<const uint8_t*>(bytes->Memory()),
-                                                static_cast<size_t>(size), *keys);
+        return Refuse(SigningKeysFailureText());
+    const ImageCheck check = CheckDesignerImage(file, static_cast<size_t>(size), *keys);
     if (check != ImageCheck::Good)
         return Refuse(ImageCheckText(check, fileName));
     DownloadSize = static_cast<uint32_t>(size);

@@ -150,13 +150,12 @@ bool LoadDownloadFile(const AnsiString& fileName) {
     file.close();
     if (DownloadSize == 0 || DownloadSize + DownloadLeadSize > DownloadFileLimit)
         return Refuse(BadLengthText);
-    const SigningKeySet* keys = ProgramSigningKeys();
-    if (keys == nullptr) {
-        Application->MessageBox(AnsiString("签名密钥文件无效：") +
-                                    vcl::FromNativePath(SigningKeyFilePath()),
-                                MessageCaption, MB_OK);
-        return false;
-    }
+    if (!MayHaveSignedHeader(body, DownloadSize))
+        return Refuse(ImageCheckText(ImageCheck::OtherKind, fileName));
+    // A download checks with the user's keys and never makes a set.
+    const SigningKeySet* keys = ProgramSigningKeys(KeyUse::Check);
+    if (keys == nullptr)
+        return Refuse(SigningKeysFailureText());
     const ImageCheck check = CheckPdcHeader(body, DownloadSize, *keys);
     if (check != ImageCheck::Good)
         return Refuse(ImageCheckText(check, fileName));

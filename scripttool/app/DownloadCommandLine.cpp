@@ -6,6 +6,6 @@
 int RunScriptDownloadCommand(const char* program, const std::string& imageFile,
                              const std::string& deviceFolder, bool quiet) {
     return RunConsoleDownload(program, imageFile, deviceFolder, quiet,
-                              {".PDC", PipeOpenPolicy::ScriptTool, DownloadHelloTimeout,
-                               LoadDownloadFile, SendDownloadImage, nullptr});
+                              {PipeOpenPolicy::ScriptTool, DownloadHelloTimeout, LoadDownloadFile,
+                               SendDownloadImage, nullptr});
 }

@@ -482,9 +482,7 @@ bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outp
         return false;
     const SigningKeySet* keys = ProgramSigningKeys();
     if (keys == nullptr) {
-        Application->MessageBox(AnsiString("签名密钥文件无效：") +
-                                    vcl::FromNativePath(SigningKeyFilePath()),
-                                PrjCompileWarning, MB_OK);
+        Application->MessageBox(SigningKeysFailureText(), PrjCompileWarning, MB_OK);
         return false;
     }
     protect_download_image(image, *keys, when);

@@ -300,6 +300,99 @@ TEST_F(DesignerCommandLineTest, ACommandLineRunLeavesTheSettingsAlone) {
     EXPECT_EQ(clitest::TreeState(settings.Path), before);
 }
 
+// A signal while the first compile makes the key set (Ctrl+C, kill, a closed terminal)
+// leaves no half-made key file; the program ends as the signal ends it.
+TEST_F(DesignerCommandLineTest, ASignalWhileTheKeySetIsMadeLeavesNoKeyFile) {
+    SaveProject(15, "keys.MFP");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        clitest::Folder home;
+        QProcessEnvironment env = clitest::NoDisplay();
+        env.remove("M63_SIGNING_KEYS");
+        env.insert("HOME", QString::fromStdString(home.Path));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home / "config"));
+        const std::string keyFolder = home / "config/m63";
+        clitest::StartedProgram program("m63", {"--compile", "keys.MFP"}, env, home / "err",
+                                        folder.Path);
+        ASSERT_GT(program.Pid(), 0);
+        bool making = false;
+        for (int wait = 0; wait < clitest::RunLimitMs && !making; ++wait) {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(keyFolder, ec))
+                making |= entry.path().filename().string().rfind(".signing-keys-", 0) == 0;
+            if (!making)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(making);
+        ASSERT_EQ(::kill(program.Pid(), signal), 0);
+        const int status = program.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        for (const std::string& name : Names(keyFolder))
+            EXPECT_EQ(name.find("signing-keys"), std::string::npos) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "keys.XJP"));
+    }
+}
+
+// A key set that cannot be read or made: the line says why, and nothing is written.
+TEST_F(DesignerCommandLineTest, AKeyFileThatCannotBeHadSaysWhy) {
+    SaveProject(15, "keys.MFP");
+    const bool root = geteuid() == 0;
+    const std::string damaged = folder / "damaged-keys";
+    clitest::WriteAll(damaged, clitest::Bytes(100, 0x5A));
+    const std::string unreadable = folder / "unreadable-keys";
+    clitest::WriteAll(unreadable, clitest::Bytes(100, 0x5A));
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    clitest::WriteAll(folder / "taken", {1});
+    std::filesystem::create_directories(folder / "locked/m63");
+    std::filesystem::permissions(folder / "locked/m63", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+    std::filesystem::create_directory(folder / "shut");
+    std::filesystem::permissions(folder / "shut", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_exec);
+    const std::string readOnly = U8(u8"文件夹或文件只读，或者没有写权限");
+    struct Case {
+        const char* What;
+        std::string Named, ConfigHome, Home; // empty: unset
+        std::string Message;
+        bool Skip;
+    } cases[] = {
+        {"named and missing", folder / "typo", "", "", folder / "typo" + U8(u8" 原因：文件不存在"),
+         false},
+        {"damaged", damaged, "", "", damaged + U8(u8" 原因：文件已损坏，或者不是签名密钥文件"),
+         false},
+        {"unreadable", unreadable, "", "", unreadable + U8(u8" 原因：没有读权限"), root},
+        {"a file where the settings folder goes", "", folder / "taken", "",
+         folder / "taken/m63/signing-keys" + U8(u8" 原因：不能建立文件夹 ") + (folder / "taken") +
+             U8(u8"：已有同名的文件"),
+         false},
+        {"a settings folder that takes no file", "", folder / "locked", "",
+         folder / "locked/m63/signing-keys" + U8(u8" 原因：") + readOnly, root},
+        {"a home that cannot be made", "", "", folder / "shut/nonexistent",
+         folder / "shut/nonexistent/.config/m63/signing-keys" + U8(u8" 原因：不能建立文件夹 ") +
+             (folder / "shut/nonexistent") + U8(u8"：") + readOnly,
+         root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Skip)
+            continue;
+        QProcessEnvironment env = clitest::NoDisplay();
+        for (const auto& [name, value] : {std::pair{"M63_SIGNING_KEYS", c.Named},
+                                          {"XDG_CONFIG_HOME", c.ConfigHome},
+                                          {"HOME", c.Home}}) {
+            env.remove(name);
+            if (!value.empty())
+                env.insert(name, QString::fromStdString(value));
+        }
+        const auto run = RunProgram("m63", {"--compile", "keys.MFP"}, env, folder.Path);
+        ExpectRefusal(run, "keys.MFP", U8(u8"签名密钥文件无效：") + c.Message);
+        EXPECT_EQ(Lines(run.Err)[0], "m63: keys.MFP: " + U8(u8"签名密钥文件无效：") + c.Message);
+        EXPECT_FALSE(std::filesystem::exists(folder / "keys.XJP"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "typo"));
+}
+
 // The project's own name (the window's default "Project1" in every project, or any
 // text) never names the file.
 TEST_F(DesignerCommandLineTest, TheProjectsOwnNameNeverMakesTheOutputPath) {

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include <filesystem>
@@ -78,8 +81,8 @@ inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
         process.kill();
         process.waitForFinished(-1);
         ADD_FAILURE() << program << " " << arguments.join(' ').toStdString()
-                      << " did not finish within " << RunLimitMs / 1000 << " s; stderr: "
-                      << process.readAllStandardError().toStdString();
+                      << " did not finish within " << RunLimitMs / 1000
+                      << " s; stderr: " << process.readAllStandardError().toStdString();
         return run;
     }
     if (process.exitStatus() != QProcess::NormalExit)
@@ -89,6 +92,72 @@ inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
     run.Err = process.readAllStandardError().toStdString();
     return run;
 }
+
+// A program started in the background, as a shell starts it: the signals at their
+// defaults, stdin and stdout on /dev/null, stderr into a file.
+class StartedProgram {
+public:
+    StartedProgram(const char* program, const std::vector<std::string>& arguments,
+                   const QProcessEnvironment& env, const std::string& errFile,
+                   const std::string& folder = std::string()) {
+        std::vector<std::string> args = {std::string(M63_BINARY_DIR "/bin/") + program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (const QString& entry : env.toStringList())
+            environment.push_back(entry.toStdString());
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            sigaddset(&defaults, signal);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~StartedProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Its wait status, once it has ended.
+    int Wait() {
+        int status = -1;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
+            pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
 
 // Reads a FIFO from before a writer comes until the test is done with it: a writer that
 // replaced the FIFO instead of writing to it leaves it empty, and never hangs the test.

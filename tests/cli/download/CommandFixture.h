@@ -21,6 +21,29 @@ using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
 inline const char* const NoDeviceText = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
+inline const char* const Fail = " Download Fail !";
+inline const char* const InterruptedText =
+    "download interrupted; the panel holds an incomplete image";
+
+// Bytes that look like a signed header, signed by no key.
+inline Bytes NoiseBytes(size_t count) {
+    Bytes bytes(count);
+    uint32_t x = 2463534242u;
+    for (uint8_t& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return bytes;
+}
+
+// The signals that end a download, and the exit status each gives.
+struct Interruption {
+    int Signal;
+    int Exit;
+};
+inline const Interruption Interruptions[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
 
 class CommandTest : public LinkTest {
 protected:
@@ -94,14 +117,24 @@ protected:
         return a;
     }
 
-    // Raises SIGINT from the device's thread when the data block at the address
-    // comes, before its reply.
-    static void InterruptAtBlock(devicesim::Device& device, uint8_t command, uint32_t address) {
-        device.SetRequestLog([command, address](const Bytes& r) {
+    // Sends the signal (to this process, or to pid) from the device's thread when the
+    // data block at the address comes, before its reply.
+    static void InterruptAtBlock(devicesim::Device& device, uint8_t command, uint32_t address,
+                                 int signal = SIGINT, pid_t pid = 0) {
+        device.SetRequestLog([command, address, signal, pid](const Bytes& r) {
             if (r.size() > 6 && r[1] == command &&
-                (uint32_t(r[3]) << 16 | uint32_t(r[4]) << 8 | r[5]) == address)
-                std::raise(SIGINT);
+                (uint32_t(r[3]) << 16 | uint32_t(r[4]) << 8 | r[5]) == address) {
+                if (pid > 0)
+                    ::kill(pid, signal);
+                else
+                    std::raise(signal);
+            }
         });
+    }
+
+    static std::string ReadText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     std::string err_;

@@ -40,6 +40,15 @@ protected:
         return ProtectDesignerImage(body.data(), BodySize, keys);
     }
 
+    // The script tool's image of the same body, signed with the same keys.
+    static Bytes ScriptImage() {
+        Bytes body(BodySize, 0x3C);
+        for (uint32_t i = 0; i < BodySize; ++i)
+            body[i] = static_cast<uint8_t>(i * 7 + 3);
+        EXPECT_TRUE(protect_download_image(body, *ProgramKeys()));
+        return body;
+    }
+
     int Download(const std::string& file, const std::string& device) {
         return Run(RunDesignerDownloadCommand_, file, device);
     }
@@ -111,17 +120,17 @@ TEST_F(DesignerCommandTest, ADeadOrRefusingPanelExitsOneWithTheReason) {
         Lines tail;
     };
     const std::vector<Case> cases = {
-        {"no device", [] { return std::string(); }, {p + NoDeviceText}},
+        {"no device", [] { return std::string(); }, {p + NoDeviceText + Fail}},
         {"no device at the folder named",
          [this] { return root_ + "/nothing"; },
-         {p + NoDeviceText}},
+         {p + NoDeviceText + Fail}},
         {"silent",
          [this] {
              devicesim::Device& d = StartDevice("silent");
              d.SetSilent(true);
              return d.Folder();
          },
-         {p + "Communication Error !!! " + NoDeviceText}},
+         {p + "Communication Error !!! " + NoDeviceText + Fail}},
         {"refusing",
          [this] {
              devicesim::Device& d = StartDevice("refusing");
@@ -165,8 +174,8 @@ TEST_F(DesignerCommandTest, AFileTheWindowWouldRefuseSendsNothing) {
     };
     const std::vector<Case> cases = {
         {"too small", "Small.XJP", Bytes(DownloadMinFileSize - 1, 0x11), "文件长度无效 !"},
-        {"the script tool's image", "Script.PDC", image_,
-         "由于文件类型或者版本不对，不能打开该文件：" + root_ + "/Script.PDC"},
+        {"the script tool's image", "Script.XJP", ScriptImage(),
+         "由于文件类型或者版本不对，不能打开该文件：" + root_ + "/Script.XJP"},
         {"not there", "Missing.XJP", {}, "文件不存在 !"},
         {"a folder", "Folder.XJP", {}, "这是文件夹，不是文件"},
         // Root reads any file.
@@ -184,7 +193,7 @@ TEST_F(DesignerCommandTest, AFileTheWindowWouldRefuseSendsNothing) {
         if (c.name == "Unreadable.XJP")
             std::filesystem::permissions(path, std::filesystem::perms::none);
         EXPECT_EQ(Download(path, device.Folder()), 1);
-        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(path) + c.message}));
+        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(path) + c.message + Fail}));
     }
     EXPECT_EQ(device.RequestCount(), 0u);
 }
@@ -217,14 +226,16 @@ TEST_F(DesignerCommandTest, ADamagedOrForeignImageSendsNothing) {
         {"a header byte changed", changed(5 * 128 + 7), "下载文件已损坏 !"},
         {"block 0 changed", changed(3), "下载文件已损坏 !"},
         {"other keys", SignedImage(others), "该文件不是用您的签名密钥签名的下载文件 !"},
-        {"a project file", project, "该文件不是用您的签名密钥签名的下载文件 !"},
+        {"a project file", project,
+         "由于文件类型或者版本不对，不能打开该文件：" + root_ + "/Damaged.XJP"},
+        {"noise", NoiseBytes(image_.size()), "该文件不是用您的签名密钥签名的下载文件 !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = root_ + "/Damaged.XJP";
         WriteFile(path, c.bytes);
         EXPECT_EQ(Download(path, device.Folder()), 1);
-        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(path) + c.message}));
+        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(path) + c.message + Fail}));
     }
     EXPECT_EQ(device.RequestCount(), 0u);
 
@@ -235,7 +246,7 @@ TEST_F(DesignerCommandTest, ADamagedOrForeignImageSendsNothing) {
         clitest::RunProgram("m63", {"--download", QString::fromStdString(path), "--device",
                                     QString::fromStdString(device.Folder())});
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Err, Utf8(Lines{Prefix(path) + "下载文件不完整 !"})[0] + "\n");
+    EXPECT_EQ(run.Err, Utf8(Lines{Prefix(path) + "下载文件不完整 !" + Fail})[0] + "\n");
     EXPECT_EQ(device.RequestCount(), 0u);
 }
 
@@ -252,26 +263,97 @@ TEST_F(DesignerCommandTest, ANamedKeyFileThatIsMissingIsAnError) {
                              QString::fromStdString(device.Folder())},
                             env);
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Err, Utf8(Lines{Prefix(file_) + "签名密钥文件无效：" + keys})[0] + "\n");
+    EXPECT_EQ(run.Err, Utf8(Lines{Prefix(file_) + "签名密钥文件无效：" + keys +
+                                  " 原因：文件不存在" + Fail})[0] +
+                           "\n");
     EXPECT_FALSE(std::filesystem::exists(root_ + "/typo"));
     EXPECT_EQ(device.RequestCount(), 0u);
 }
 
+// Ctrl+C, SIGTERM and SIGHUP end the transfer as the cancel button does, with a line
+// that says the panel holds part of the image.
 TEST_F(DesignerCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
+    for (const Interruption& interruption : Interruptions) {
+        SCOPED_TRACE(strsignal(interruption.Signal));
+        devices_.clear();
+        devicesim::Device& device = StartDevice();
+        InterruptAtBlock(device, 0x90, 0x3000, interruption.Signal);
+        EXPECT_EQ(Download(file_, device.Folder()), interruption.Exit);
+        device.SetRequestLog(nullptr);
+        EXPECT_EQ(device.EndCount(), 0);
+        EXPECT_FALSE(device.Written(0x4000, 1));
+        EXPECT_EQ(ErrLines(), Utf8((Lines{Prefix(file_) + "0 %", Prefix(file_) + "10 %",
+                                          Prefix(file_) + InterruptedText})));
+        EXPECT_FALSE(PipesOpen());
+        // The handlers are the caller's again.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            struct sigaction action {};
+            sigaction(signal, nullptr, &action);
+            EXPECT_EQ(action.sa_handler, SIG_DFL) << strsignal(signal);
+        }
+    }
+}
+
+// The program itself, killed by the signal from elsewhere (a terminal, a service manager).
+TEST_F(DesignerCommandTest, TheProgramSaysItWasInterrupted) {
+    for (const Interruption& interruption : Interruptions) {
+        SCOPED_TRACE(strsignal(interruption.Signal));
+        devices_.clear();
+        devicesim::Device& device = StartDevice();
+        const std::string err = root_ + "/err";
+        clitest::StartedProgram program("m63", {"--download", file_, "--device", device.Folder()},
+                                        clitest::NoDisplay(), err);
+        ASSERT_GT(program.Pid(), 0);
+        InterruptAtBlock(device, 0x90, 0x3000, interruption.Signal, program.Pid());
+        const int status = program.Wait();
+        device.SetRequestLog(nullptr);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), interruption.Exit);
+        EXPECT_EQ(device.EndCount(), 0);
+        const std::string text = ReadText(err);
+        EXPECT_NE(text.find("\n" + Prefix(file_) + InterruptedText + "\n"), std::string::npos)
+            << text;
+    }
+}
+
+// Without a key set a download makes none: it says where it looked and what names one.
+TEST_F(DesignerCommandTest, WithoutAKeySetTheProgramMakesNoneAndSaysWhereItLooked) {
     devicesim::Device& device = StartDevice();
-    InterruptAtBlock(device, 0x90, 0x3000);
-    EXPECT_EQ(Download(file_, device.Folder()), 130);
-    device.SetRequestLog(nullptr);
-    EXPECT_EQ(device.EndCount(), 0);
-    EXPECT_FALSE(device.Written(0x4000, 1));
-    EXPECT_EQ(ErrLines(), Utf8((Lines{Prefix(file_) + "0 %", Prefix(file_) + "10 %"})));
-    EXPECT_FALSE(PipesOpen());
-    // The handlers are the caller's again.
-    struct sigaction action {};
-    sigaction(SIGINT, nullptr, &action);
-    EXPECT_EQ(action.sa_handler, SIG_DFL);
-    sigaction(SIGPIPE, nullptr, &action);
-    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    const std::string home = root_ + "/home";
+    std::filesystem::create_directory(home);
+    QProcessEnvironment env = clitest::NoDisplay();
+    env.remove("M63_SIGNING_KEYS");
+    env.remove("XDG_CONFIG_HOME");
+    env.insert("HOME", QString::fromStdString(home));
+    const clitest::ProgramRun run =
+        clitest::RunProgram("m63",
+                            {"--download", QString::fromStdString(file_), "--device",
+                             QString::fromStdString(device.Folder())},
+                            env);
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, Utf8(Lines{Prefix(file_) + "找不到签名密钥文件：" + home +
+                                  "/.config/m63/signing-keys 可以用环境变量 M63_SIGNING_KEYS "
+                                  "指定签名密钥文件" +
+                                  Fail})[0] +
+                           "\n");
+    EXPECT_EQ(clitest::Names(home), std::vector<std::string>{});
+    EXPECT_EQ(device.RequestCount(), 0u);
+}
+
+// What the file holds decides, never its name: a good image under any name is sent.
+TEST_F(DesignerCommandTest, AGoodImageOfAnyNameIsSent) {
+    for (const char* name : {"p.bin", "tmp.Xa81fQ", "image"}) {
+        SCOPED_TRACE(name);
+        devices_.clear();
+        devicesim::Device& device = StartDevice();
+        const std::string path = root_ + "/" + name;
+        WriteFile(path, image_);
+        const clitest::ProgramRun run =
+            clitest::RunProgram("m63", {"--download", QString::fromStdString(path), "--device",
+                                        QString::fromStdString(device.Folder())});
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        ExpectImageOnThePanel(device);
+    }
 }
 
 // The program itself, from a terminal without a display: `m63 --download`.

@@ -70,12 +70,12 @@ TEST_F(CommandTest, AScriptImageWithAKeyFileThatCannotBeLoadedSendsNothing) {
     const std::string keyFile = root_ + "/broken-keys";
     const std::string file = root_ + "/Script.PDC";
     WriteFile(keyFile, Bytes(100, 0x5A));
-    WriteFile(file, Bytes(3000, 0x11));
+    WriteFile(file, NoiseBytes(3000));
     setenv("M63_SIGNING_KEYS", keyFile.c_str(), 1);
     EXPECT_EQ(Run(RunScriptDownloadCommand_, file, device.Folder()), 1);
     unsetenv("M63_SIGNING_KEYS");
-    EXPECT_EQ(ErrLines(),
-              Utf8({std::string(Program) + ": " + file + ": 签名密钥文件无效：" + keyFile}));
+    EXPECT_EQ(ErrLines(), Utf8({std::string(Program) + ": " + file + ": 签名密钥文件无效：" +
+                                keyFile + " 原因：文件已损坏，或者不是签名密钥文件" + Fail}));
     EXPECT_EQ(device.RequestCount(), 0u);
 }
 
@@ -110,7 +110,7 @@ TEST_F(ScriptCommandTest, ADeadOrRefusingPanelExitsOneWithTheReason) {
         Lines tail;
     };
     const std::vector<Case> cases = {
-        {"no device", [] { return std::string(); }, {p + NoDeviceText}},
+        {"no device", [] { return std::string(); }, {p + NoDeviceText + Fail}},
         {"refusing",
          [this] {
              devicesim::Device& d = StartDevice("refusing");
@@ -153,7 +153,9 @@ TEST_F(ScriptCommandTest, AFileTheWindowWouldRefuseSendsNothing) {
     };
     const std::vector<Case> cases = {
         {"empty", "Empty.PDC", {}, "文件长度无效 !"},
-        {"a bad header", "Bad.PDC", Bytes(3000, 0x22), "该文件不是用您的签名密钥签名的下载文件 !"},
+        {"no image", "Bad.PDC", Bytes(3000, 0x22),
+         "由于文件类型或者版本不对，不能打开该文件：" + root_ + "/Bad.PDC"},
+        {"noise", "Noise.PDC", NoiseBytes(3000), "该文件不是用您的签名密钥签名的下载文件 !"},
         {"the designer's image", "Panel.XJP", designerImage,
          "由于文件类型或者版本不对，不能打开该文件：" + root_ + "/Panel.XJP"},
         {"not there", "Missing.PDC", {}, "文件不存在 !"},
@@ -164,20 +166,105 @@ TEST_F(ScriptCommandTest, AFileTheWindowWouldRefuseSendsNothing) {
         if (c.name != "Missing.PDC")
             WriteFile(path, c.bytes);
         EXPECT_EQ(Download(path, device.Folder()), 1);
-        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(path) + c.message}));
+        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(path) + c.message + Fail}));
     }
     EXPECT_EQ(device.RequestCount(), 0u);
 }
 
+// Ctrl+C, SIGTERM and SIGHUP end the transfer as the cancel button does, with a line
+// that says the panel holds part of the image.
 TEST_F(ScriptCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
+    for (const Interruption& interruption : Interruptions) {
+        SCOPED_TRACE(strsignal(interruption.Signal));
+        devices_.clear();
+        devicesim::Device& device = StartDevice();
+        InterruptAtBlock(device, 0x78, 0x200, interruption.Signal);
+        EXPECT_EQ(Download(file_, device.Folder()), interruption.Exit);
+        device.SetRequestLog(nullptr);
+        EXPECT_EQ(device.ScriptEndCount(), 0);
+        EXPECT_FALSE(device.Written(0x300, 1));
+        EXPECT_EQ(ErrLines(),
+                  Utf8((Lines{Prefix(file_) + "0 %", Prefix(file_) + InterruptedText})));
+        EXPECT_FALSE(PipesOpen());
+    }
+}
+
+// The program itself, killed by the signal from elsewhere.
+TEST_F(ScriptCommandTest, TheProgramSaysItWasInterrupted) {
+    for (const Interruption& interruption : Interruptions) {
+        SCOPED_TRACE(strsignal(interruption.Signal));
+        devices_.clear();
+        devicesim::Device& device = StartDevice();
+        const std::string err = root_ + "/err";
+        clitest::StartedProgram program("FQScript",
+                                        {"--download", file_, "--device", device.Folder()},
+                                        clitest::NoDisplay(), err);
+        ASSERT_GT(program.Pid(), 0);
+        InterruptAtBlock(device, 0x78, 0x200, interruption.Signal, program.Pid());
+        const int status = program.Wait();
+        device.SetRequestLog(nullptr);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), interruption.Exit);
+        EXPECT_EQ(device.ScriptEndCount(), 0);
+        const std::string text = ReadText(err);
+        EXPECT_NE(text.find("\n" + Prefix(file_) + InterruptedText + "\n"), std::string::npos)
+            << text;
+    }
+}
+
+// Without a key set a download makes none: it says where it looked and what names one.
+TEST_F(ScriptCommandTest, WithoutAKeySetTheProgramMakesNoneAndSaysWhereItLooked) {
     devicesim::Device& device = StartDevice();
-    InterruptAtBlock(device, 0x78, 0x200);
-    EXPECT_EQ(Download(file_, device.Folder()), 130);
-    device.SetRequestLog(nullptr);
-    EXPECT_EQ(device.ScriptEndCount(), 0);
-    EXPECT_FALSE(device.Written(0x300, 1));
-    EXPECT_EQ(ErrLines(), Utf8((Lines{Prefix(file_) + "0 %"})));
-    EXPECT_FALSE(PipesOpen());
+    const std::string home = root_ + "/home";
+    fs::create_directory(home);
+    QProcessEnvironment env = clitest::NoDisplay();
+    env.remove("M63_SIGNING_KEYS");
+    env.remove("XDG_CONFIG_HOME");
+    env.insert("HOME", QString::fromStdString(home));
+    const clitest::ProgramRun run =
+        clitest::RunProgram("FQScript",
+                            {"--download", QString::fromStdString(file_), "--device",
+                             QString::fromStdString(device.Folder())},
+                            env);
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, Utf8(Lines{Prefix(file_) + "找不到签名密钥文件：" + home +
+                                  "/.config/m63/signing-keys 可以用环境变量 M63_SIGNING_KEYS "
+                                  "指定签名密钥文件" +
+                                  Fail})[0] +
+                           "\n");
+    EXPECT_EQ(clitest::Names(home), std::vector<std::string>{});
+    EXPECT_EQ(device.RequestCount(), 0u);
+}
+
+// What the file holds decides, never its name: a good image under any name is sent; a
+// project renamed as an image is of another kind.
+TEST_F(ScriptCommandTest, TheContentDecidesNotTheName) {
+    const std::string project = root_ + "/Project.PDC";
+    Bytes dsc(4000, 0x20);
+    const std::string head = "FQScript project";
+    std::copy(head.begin(), head.end(), dsc.begin());
+    WriteFile(project, dsc);
+    for (const char* name : {"p.bin", "tmp.Xa81fQ"}) {
+        SCOPED_TRACE(name);
+        devices_.clear();
+        devicesim::Device& device = StartDevice();
+        const std::string path = root_ + "/" + name;
+        fs::copy_file(file_, path, fs::copy_options::overwrite_existing);
+        const clitest::ProgramRun run =
+            clitest::RunProgram("FQScript", {"--download", QString::fromStdString(path), "--device",
+                                             QString::fromStdString(device.Folder())});
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(device.ScriptEndCount(), 1);
+    }
+    devicesim::Device& device = StartDevice("project");
+    const clitest::ProgramRun run =
+        clitest::RunProgram("FQScript", {"--download", QString::fromStdString(project), "--device",
+                                         QString::fromStdString(device.Folder())});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, Utf8(Lines{Prefix(project) + "由于文件类型或者版本不对，不能打开该文件：" +
+                                  project + Fail})[0] +
+                           "\n");
+    EXPECT_EQ(device.RequestCount(), 0u);
 }
 
 TEST_F(ScriptCommandTest, AFolderOrAnUnreadableFileSendsNothing) {
@@ -185,12 +272,13 @@ TEST_F(ScriptCommandTest, AFolderOrAnUnreadableFileSendsNothing) {
     const std::string folder = root_ + "/Folder.PDC";
     std::filesystem::create_directory(folder);
     EXPECT_EQ(Download(folder, device.Folder()), 1);
-    EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(folder) + "这是文件夹，不是文件"}));
+    EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(folder) + "这是文件夹，不是文件" + Fail}));
     // Root reads any file.
     if (geteuid() != 0) {
         fs::permissions(file_, fs::perms::none);
         EXPECT_EQ(Download(file_, device.Folder()), 1);
-        EXPECT_EQ(ErrLines(), Utf8(Lines{Prefix(file_) + "文件读操作错误，原因：没有读权限"}));
+        EXPECT_EQ(ErrLines(),
+                  Utf8(Lines{Prefix(file_) + "文件读操作错误，原因：没有读权限" + Fail}));
     }
     EXPECT_EQ(device.RequestCount(), 0u);
 }
@@ -279,7 +367,8 @@ TEST_F(ScriptCommandTest, TheProgramDownloadsAndSaysWhyItFailed) {
     run = clitest::RunProgram("FQScript", {"--download", QString::fromStdString(file_), "--device",
                                            QString::fromStdString(root_ + "/nothing")});
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_NE(run.Err.find(Utf8({Prefix(file_) + NoDeviceText + "\n"})[0]), std::string::npos)
+    EXPECT_NE(run.Err.find(Utf8({Prefix(file_) + NoDeviceText + Fail + "\n"})[0]),
+              std::string::npos)
         << run.Err;
 }
 

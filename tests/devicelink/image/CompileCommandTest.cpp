@@ -56,7 +56,8 @@ TEST_F(CompileCommandTest, AnInvalidKeyFileStopsTheCompileBeforeAnythingIsWritte
     const std::string target = folder_ + "/out.XJP";
     Compile(target);
     ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
-    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, "签名密钥文件无效：" + AnsiString(keyFile));
+    EXPECT_EQ(dialogs.MessageBoxes()[0].Text, "签名密钥文件无效：" + AnsiString(keyFile) +
+                                                  "\r\n原因：文件已损坏，或者不是签名密钥文件");
     EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, "系统警告");
     EXPECT_FALSE(FileExists(AnsiString(target)));
     EXPECT_EQ(ReadFile(keyFile), garbage);

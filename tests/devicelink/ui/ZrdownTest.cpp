@@ -278,7 +278,7 @@ TEST_F(ZrdownTest, ADamagedOrForeignFileIsRefusedAndNothingIsSent) {
         {"a body byte changed", changed(DownloadHeaderSize + 100), "下载文件已损坏 !"},
         {"a header byte changed", changed(200), "下载文件已损坏 !"},
         {"signed with other keys", foreign, "该文件不是用您的签名密钥签名的下载文件 !"},
-        {"a project file", project, "该文件不是用您的签名密钥签名的下载文件 !"},
+        {"a project file", project, wrongKind},
         {"the script tool's image", pdc, wrongKind},
     };
     for (const Case& c : cases) {

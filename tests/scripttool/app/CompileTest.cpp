@@ -232,7 +232,8 @@ TEST_F(CompileTest, AnInvalidKeyFileStopsTheCompileBeforeAnythingIsWritten) {
     SetRow(Key(1), 0, KindSerialPress, "01");
     dialogs.AnswerFileDialog((dir / "out").string().c_str());
     EXPECT_FALSE(MyPrjData.compile_project());
-    EXPECT_EQ(LastBox(), "签名密钥文件无效：" + AnsiString(keyFile.string()));
+    EXPECT_EQ(LastBox(), "签名密钥文件无效：" + AnsiString(keyFile.string()) +
+                             "\r\n原因：文件已损坏，或者不是签名密钥文件");
     EXPECT_EQ(dialogs.MessageBoxes().back().Caption, "系统警告");
     EXPECT_FALSE(fs::exists(dir / "out.PDC"));
     EXPECT_EQ(ReadAll(keyFile), garbage);

@@ -25,6 +25,19 @@ namespace fs = std::filesystem;
 const char* const NoDevice = "找不到设备,请检查设备是否在下载状态,电缆是否连接好 !";
 const char* const BadLength = "文件长度无效 !";
 
+// Bytes that look like a signed header, signed by no key.
+Bytes NoiseBytes(size_t count) {
+    Bytes bytes(count);
+    uint32_t x = 2463534242u;
+    for (uint8_t& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return bytes;
+}
+
 // A folder for the key file that lives as long as the program.
 const std::string& KeyFolder() {
     static const std::string folder = [] {
@@ -130,21 +143,63 @@ protected:
 
 } // namespace
 
-// Runs first: no key set has been loaded in this program yet.
+// Runs first: no key set has been loaded in this program yet. A key file that cannot be
+// read says why; with none at the default place the download makes none and says where
+// it looked.
 TEST_F(DownloadTest, AKeyFileThatCannotBeLoadedSendsNothing) {
-    const std::string keyFile = root_ + "/broken-keys";
+    const std::string broken = root_ + "/broken-keys";
+    const std::string unreadable = root_ + "/unreadable-keys";
+    const std::string settings = root_ + "/settings";
+    fs::create_directory(settings);
     WriteFile(Bytes(100, 0x5A));
-    fs::rename(file_, keyFile);
-    WriteFile(Bytes(4000, 0x11));
-    setenv("M63_SIGNING_KEYS", keyFile.c_str(), 1);
+    fs::copy_file(file_, broken);
+    fs::rename(file_, unreadable);
+    fs::permissions(unreadable, fs::perms::none);
+    WriteFile(NoiseBytes(4000));
+    const std::string saved = std::getenv("XDG_CONFIG_HOME");
+    struct Case {
+        const char* what;
+        std::string named; // M63_SIGNING_KEYS, empty for none
+        std::string box;
+        bool skip = false;
+    };
+    const std::vector<Case> cases = {
+        {"damaged", broken,
+         "签名密钥文件无效：" + broken + "\r\n原因：文件已损坏，或者不是签名密钥文件"},
+        {"named and missing", root_ + "/typo/keys",
+         "签名密钥文件无效：" + root_ + "/typo/keys\r\n原因：文件不存在"},
+        // Root reads any file.
+        {"unreadable", unreadable, "签名密钥文件无效：" + unreadable + "\r\n原因：没有读权限",
+         geteuid() == 0},
+        {"none made yet", "",
+         "找不到签名密钥文件：" + settings +
+             "/m63/signing-keys\r\n可以用环境变量 M63_SIGNING_KEYS 指定签名密钥文件"},
+    };
     devicesim::Device& device = StartDevice();
-    Open();
-    Download();
-    ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "签名密钥文件无效：" + AnsiString(keyFile));
-    EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "Message Box");
-    EXPECT_EQ(DownloadThread, nullptr);
-    EXPECT_EQ(device.Requests(), std::vector<Bytes>{HelloRequest});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.skip)
+            continue;
+        if (c.named.empty())
+            unsetenv("M63_SIGNING_KEYS");
+        else
+            setenv("M63_SIGNING_KEYS", c.named.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+        dialogs_.Clear();
+        Open();
+        const size_t hellos = device.RequestCount();
+        Download();
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+        ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
+        EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, AnsiString(c.box));
+        EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "Message Box");
+        EXPECT_EQ(DownloadThread, nullptr);
+        EXPECT_EQ(device.RequestCount(), hellos);
+        user::Click(zrDown->Button3);
+    }
+    // A download never makes a key set.
+    EXPECT_FALSE(fs::exists(settings + "/m63"));
+    EXPECT_FALSE(fs::exists(root_ + "/typo"));
     unsetenv("M63_SIGNING_KEYS");
 }
 
@@ -226,7 +281,7 @@ TEST_F(DownloadTest, FilesThatDoNotFitAreRefused) {
     const std::vector<Case> cases = {
         {"empty", Bytes(), false},
         {"one byte past the buffer", Bytes(0x180000 - 2048 + 1, 0x11), false},
-        {"a bad header", Bytes(3000, 0x22), false, "该文件不是用您的签名密钥签名的下载文件 !"},
+        {"no image", Bytes(3000, 0x22), false, nullptr},
         {"too short for the offsets", Bytes(30, 0x33), true},
         {"end past the body", ScriptBody(0x800, 0x7FF, 0x40), true},
         {"start above end", ScriptBody(0x800, 0x100, 0x200), true},
@@ -242,7 +297,11 @@ TEST_F(DownloadTest, FilesThatDoNotFitAreRefused) {
         Open();
         Download();
         ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
-        EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, c.box);
+        // Bytes that cannot be a signed header are of another kind.
+        EXPECT_EQ(dialogs_.MessageBoxes()[0].Text,
+                  c.box != nullptr
+                      ? AnsiString(c.box)
+                      : "由于文件类型或者版本不对，不能打开该文件：" + AnsiString(file_));
         EXPECT_EQ(dialogs_.MessageBoxes()[0].Caption, "Message Box");
         EXPECT_EQ(DownloadThread, nullptr);
         ExpectButtons(false, true, true, false);

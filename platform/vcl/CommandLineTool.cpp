@@ -110,6 +110,15 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
+// Writes to stdout, which fails as closed when it was closed at the start.
+int WriteToStdout(const void* data, size_t size) {
+    return InheritedDescriptor(STDOUT_FILENO) ? WriteAllToFd(STDOUT_FILENO, data, size) : EBADF;
+}
+
+int ErrnoOf(const FileWriteStatus& status) {
+    return status == FileWriteResult::Ok ? 0 : (status.Error != 0 ? status.Error : EIO);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {};
     struct stat sb {};
@@ -419,29 +428,32 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
         messages.PrintUtf8("warnings are errors (--werror); nothing written");
     } else {
         messages.SetFile(toStdout ? std::string("-") : shownImage);
+        // The path is printed once the image is complete, before the file is replaced:
+        // a path that cannot be printed leaves everything as it was.
         int failed = 0;
+        int printFailed = 0;
         if (toStdout) {
-            failed = WriteAllToFd(STDOUT_FILENO, bytes.data(), bytes.size());
+            failed = WriteToStdout(bytes.data(), bytes.size());
         } else {
-            const FileWriteStatus status =
-                WriteFileReplacing(NativePath(image), bytes.data(), bytes.size());
-            failed = status == FileWriteResult::Ok ? 0 : (status.Error != 0 ? status.Error : EIO);
+            FileReplacement output;
+            failed = ErrnoOf(output.Prepare(NativePath(image), bytes.data(), bytes.size()));
+            // A descriptor is a stream, as "-" is: no path.
+            if (failed == 0 && !output.Descriptor()) {
+                const std::string path = NativePath(image) + "\n";
+                printFailed = WriteToStdout(path.data(), path.size());
+            }
+            if (failed == 0 && printFailed == 0)
+                failed = ErrnoOf(output.Commit());
         }
         // Warnings are kept back under --quiet.
         messages.Release(!line.Quiet);
-        if (failed != 0) {
+        if (printFailed != 0) {
+            messages.SetFile("-");
+            messages.Print(FileWriteErrorText("-", printFailed));
+        } else if (failed != 0) {
             messages.Print(FileWriteErrorText(toStdout ? AnsiString("-") : image, failed));
         } else {
             written = true;
-            if (!toStdout) {
-                const std::string path = NativePath(image) + "\n";
-                const int printed = WriteAllToFd(STDOUT_FILENO, path.data(), path.size());
-                if (printed != 0) {
-                    messages.SetFile("-");
-                    messages.Print(FileWriteErrorText("-", printed));
-                    written = false;
-                }
-            }
         }
     }
     // The forms and the application go as after the message loop.

@@ -411,6 +411,13 @@ TEST_F(DesignerCommandLineTest, AFailedWriteToStandardOutputExits1) {
     }
 }
 
+// Removes from folder all but the names given.
+void KeepOnly(const std::string& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : Names(folder))
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            std::filesystem::remove_all(folder + "/" + name);
+}
+
 // What the shell opened (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, a link to
 // one) is written through at its own offset, appended to where opened to append, and
 // never replaced by a new file; as with "-", no path is printed.
@@ -450,7 +457,7 @@ TEST_F(DesignerCommandLineTest, AnOutputThatIsTheShellsDescriptorIsWrittenThroug
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Script);
-        std::filesystem::remove(folder / "out.bin");
+        KeepOnly(folder.Path, {"a.MFP", "b.MFP", "tostdout.XJP"});
         if (c.Append)
             clitest::WriteAll(folder / "out.bin", earlier);
         const auto run = clitest::RunShell(c.Script, CompileEnvironment(), folder.Path);
@@ -489,6 +496,7 @@ TEST_F(DesignerCommandLineTest, AStdoutThatTakesNothingLeavesEverythingAsItWas) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Script);
+        KeepOnly(folder.Path, {"p.MFP", "sync"});
         clitest::WriteAll(folder / "c.XJP", old);
         const auto run = clitest::RunShell(c.Script, CompileEnvironment(), folder.Path);
         EXPECT_EQ(ReadAll(folder / "status"), (clitest::Bytes{'1', '\n'}));
@@ -511,7 +519,8 @@ TEST_F(DesignerCommandLineTest, AnyNameTheFileSystemTakesIsAnOutput) {
     for (size_t length : {233u, 234u, 240u, 254u, 255u}) {
         SCOPED_TRACE(length);
         const std::string stem(length - 4, 'n');
-        const std::string project = SaveProject(15, stem + ".MFP");
+        const std::string project = folder / (stem + ".MFP");
+        std::filesystem::rename(SaveProject(15, "short.MFP"), project);
         const clitest::Bytes expected = ImageInProcess(project);
         // The project's own name with the image's extension.
         auto run = Compile(project, "");
@@ -527,8 +536,7 @@ TEST_F(DesignerCommandLineTest, AnyNameTheFileSystemTakesIsAnOutput) {
             EXPECT_EQ(ReadAll(output), expected);
         }
         EXPECT_EQ(Names(folder.Path).size(), 3u);
-        std::filesystem::remove_all(folder.Path);
-        std::filesystem::create_directory(folder.Path);
+        KeepOnly(folder.Path, {});
     }
 }
 

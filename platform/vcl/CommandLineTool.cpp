@@ -61,9 +61,15 @@ std::string HelpText(const CommandLineProgram& program) {
     option("    --device PATH", "with --download: the device folder to use");
     option("    --quiet", "with --compile or --download: only errors on stderr");
     option("    --werror", "with --compile: a warning is an error (exit 1, nothing written)");
-    text += "\nAn existing image file is replaced only by a complete image; a device or a\n"
-            "pipe is written to; the project itself is never overwritten.\n";
-    text += "\nExit status: 0 done, 1 refused or failed, 2 usage error, 130 interrupted.\n"
+    text += "\nAn existing image file is replaced only by a complete image, and only once its\n"
+            "path is printed; a device or a pipe is written to; /dev/stdout, /dev/stderr and\n"
+            "/dev/fd/N are the streams the program was given, written as - is (appended to\n"
+            "where the shell appends, no path printed); the project itself is never\n"
+            "overwritten.\n";
+    text += "\nExit status: 0 done, the image complete where it was to go; 1 refused or\n"
+            "failed, with the reason on stderr: no file made or changed, though a device,\n"
+            "pipe or stream may hold part of the image (a path printed counts only with\n"
+            "status 0); 2 usage error; 130 interrupted.\n"
             "SOURCE_DATE_EPOCH (seconds since 1970, UTC) is the image time of --compile.\n";
     return text;
 }

@@ -61,9 +61,15 @@ std::string HelpText(const CommandLineProgram& program) {
     option("    --device PATH", "with --download: the device folder to use");
     option("    --quiet", "with --compile or --download: only errors on stderr");
     option("    --werror", "with --compile: a warning is an error (exit 1, nothing written)");
-    text += "\nAn existing image file is replaced only by a complete image; a device or a\n"
-            "pipe is written to; the project itself is never overwritten.\n";
-    text += "\nExit status: 0 done, 1 refused or failed, 2 usage error, 130 interrupted.\n"
+    text += "\nAn existing image file is replaced only by a complete image, and only once its\n"
+            "path is printed; a device or a pipe is written to; /dev/stdout, /dev/stderr and\n"
+            "/dev/fd/N are the streams the program was given, written as - is (appended to\n"
+            "where the shell appends, no path printed); the project itself is never\n"
+            "overwritten.\n";
+    text += "\nExit status: 0 done, the image complete where it was to go; 1 refused or\n"
+            "failed, with the reason on stderr: no file made or changed, though a device,\n"
+            "pipe or stream may hold part of the image (a path printed counts only with\n"
+            "status 0); 2 usage error; 130 interrupted.\n"
             "SOURCE_DATE_EPOCH (seconds since 1970, UTC) is the image time of --compile.\n";
     return text;
 }
@@ -108,6 +114,15 @@ std::string OneLine(const std::string& text) {
         line += byte < 0x20 || byte == 0x7F ? '?' : c;
     }
     return line;
+}
+
+// Writes to stdout, which fails as closed when it was closed at the start.
+int WriteToStdout(const void* data, size_t size) {
+    return InheritedDescriptor(STDOUT_FILENO) ? WriteAllToFd(STDOUT_FILENO, data, size) : EBADF;
+}
+
+int ErrnoOf(const FileWriteStatus& status) {
+    return status == FileWriteResult::Ok ? 0 : (status.Error != 0 ? status.Error : EIO);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -419,29 +434,32 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
         messages.PrintUtf8("warnings are errors (--werror); nothing written");
     } else {
         messages.SetFile(toStdout ? std::string("-") : shownImage);
+        // The path is printed once the image is complete, before the file is replaced:
+        // a path that cannot be printed leaves everything as it was.
         int failed = 0;
+        int printFailed = 0;
         if (toStdout) {
-            failed = WriteAllToFd(STDOUT_FILENO, bytes.data(), bytes.size());
+            failed = WriteToStdout(bytes.data(), bytes.size());
         } else {
-            const FileWriteStatus status =
-                WriteFileReplacing(NativePath(image), bytes.data(), bytes.size());
-            failed = status == FileWriteResult::Ok ? 0 : (status.Error != 0 ? status.Error : EIO);
+            FileReplacement output;
+            failed = ErrnoOf(output.Prepare(NativePath(image), bytes.data(), bytes.size()));
+            // A descriptor is a stream, as "-" is: no path.
+            if (failed == 0 && !output.Descriptor()) {
+                const std::string path = NativePath(image) + "\n";
+                printFailed = WriteToStdout(path.data(), path.size());
+            }
+            if (failed == 0 && printFailed == 0)
+                failed = ErrnoOf(output.Commit());
         }
         // Warnings are kept back under --quiet.
         messages.Release(!line.Quiet);
-        if (failed != 0) {
+        if (printFailed != 0) {
+            messages.SetFile("-");
+            messages.Print(FileWriteErrorText("-", printFailed));
+        } else if (failed != 0) {
             messages.Print(FileWriteErrorText(toStdout ? AnsiString("-") : image, failed));
         } else {
             written = true;
-            if (!toStdout) {
-                const std::string path = NativePath(image) + "\n";
-                const int printed = WriteAllToFd(STDOUT_FILENO, path.data(), path.size());
-                if (printed != 0) {
-                    messages.SetFile("-");
-                    messages.Print(FileWriteErrorText("-", printed));
-                    written = false;
-                }
-            }
         }
     }
     // The forms and the application go as after the message loop.

@@ -125,11 +125,12 @@ using WindowlessCompile = std::function<bool(TDateTime when, const AnsiString& i
                                              CommandLineMessages&, std::vector<uint8_t>& bytes)>;
 
 // The frame of a windowless compile of line.File: boxes as lines, the image time,
-// an exception as a line, the output (a file replaced only by a complete image, a
-// device or pipe written to, "-" standard output, by default the project file's name
-// with the program's extension; never the project itself), warnings under --quiet and
-// --werror, the path printed, and the forms and the application freed at the end.
-// The exit status.
+// an exception as a line, the output (a file replaced only by a complete image once its
+// path is printed, a device or pipe written to, "-" and the descriptors the program was
+// given written through, by default the project file's name with the program's
+// extension; never the project itself), warnings under --quiet and --werror, and the
+// forms and the application freed at the end. The exit status: 1 leaves every file as
+// it was.
 int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& line,
                          const WindowlessCompile& compile);
 

@@ -549,6 +549,135 @@ TEST_F(DesignerCommandLineTest, AFailedWriteToStandardOutputExits1) {
     }
 }
 
+// Removes from folder all but the names given.
+void KeepOnly(const std::string& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : Names(folder))
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            std::filesystem::remove_all(folder + "/" + name);
+}
+
+// What the shell opened (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, a link to
+// one) is written through at its own offset, appended to where opened to append, and
+// never replaced by a new file; as with "-", no path is printed.
+TEST_F(DesignerCommandLineTest, AnOutputThatIsTheShellsDescriptorIsWrittenThrough) {
+    const std::string a = SaveProject(15, "a.MFP");
+    const std::string b = SaveProject(14, "b.MFP");
+    const clitest::Bytes imageA = ImageInProcess(a);
+    const clitest::Bytes imageB = ImageInProcess(b);
+    const clitest::Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'};
+    auto join = [](clitest::Bytes first, const clitest::Bytes& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const std::string count = std::to_string(imageA.size()) + "\n";
+    std::filesystem::create_symlink("/dev/stdout", folder / "tostdout.XJP");
+    const struct {
+        const char* Script;
+        bool Append; // out.bin holds earlier lines before the run
+        clitest::Bytes Expected;
+    } cases[] = {
+        {R"("$M63" --compile a.MFP -o /dev/stdout > out.bin; echo $? > status)", false, imageA},
+        {R"({ "$M63" --compile a.MFP -o /dev/stdout && "$M63" --compile b.MFP -o /dev/stdout;
+              echo $? > status; } > out.bin)",
+         false, join(imageA, imageB)},
+        {R"("$M63" --compile a.MFP -o /dev/stdout >> out.bin; echo $? > status)", true,
+         join(earlier, imageA)},
+        {R"({ "$M63" --compile a.MFP -o /dev/stdout; echo $? > status; } | wc -c |
+              tr -d ' ' > out.bin)",
+         false, clitest::Bytes(count.begin(), count.end())},
+        {R"({ "$M63" --compile a.MFP -o /dev/stdout; echo $? > status; } | cat > out.bin)", false,
+         imageA},
+        {R"("$M63" --compile a.MFP -o /dev/stderr 2> out.bin; echo $? > status)", false, imageA},
+        {R"("$M63" --compile a.MFP -o /dev/fd/3 3> out.bin; echo $? > status)", false, imageA},
+        {R"("$M63" --compile a.MFP -o /proc/self/fd/3 3>> out.bin; echo $? > status)", true,
+         join(earlier, imageA)},
+        {R"("$M63" --compile a.MFP -o tostdout.XJP > out.bin; echo $? > status)", false, imageA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        KeepOnly(folder.Path, {"a.MFP", "b.MFP", "tostdout.XJP"});
+        if (c.Append)
+            clitest::WriteAll(folder / "out.bin", earlier);
+        const auto run = clitest::RunShell(c.Script, CompileEnvironment(), folder.Path);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(ReadAll(folder / "status"), (clitest::Bytes{'0', '\n'}));
+        EXPECT_EQ(ReadAll(folder / "out.bin"), c.Expected);
+        // Nothing was made beside it (no temporary file, no "out.bin (deleted)").
+        EXPECT_EQ(Names(folder.Path), (std::vector<std::string>{"a.MFP", "b.MFP", "out.bin",
+                                                                "status", "tostdout.XJP"}));
+        EXPECT_EQ(std::filesystem::read_symlink(folder / "tostdout.XJP"), "/dev/stdout");
+    }
+}
+
+// Exit status 1 means that nothing changed: a path that cannot be printed leaves the old
+// image and the folder as they were.
+TEST_F(DesignerCommandLineTest, AStdoutThatTakesNothingLeavesEverythingAsItWas) {
+    const std::string project = SaveProject(15, "p.MFP");
+    const clitest::Bytes old = {1, 2, 3};
+    // The pipe's reader is gone before the program starts.
+    ASSERT_EQ(::mkfifo((folder / "sync").c_str(), 0600), 0);
+    const struct {
+        const char* Script;
+        const char* File; // as the line names it
+        std::string Reason;
+    } cases[] = {
+        {R"({ read _ < sync; "$M63" --compile p.MFP -o c.XJP; echo $? > status; } |
+            { head -c0; exec <&-; : > sync; })",
+         "-", "Broken pipe"},
+        {R"("$M63" --compile p.MFP -o c.XJP > /dev/full; echo $? > status)", "-", U8(u8"磁盘已满")},
+        {R"("$M63" --compile p.MFP -o c.XJP >&-; echo $? > status)", "-", "Bad file descriptor"},
+        {R"("$M63" --compile p.MFP >&-; echo $? > status)", "-", "Bad file descriptor"},
+        {R"("$M63" --compile p.MFP -o - >&-; echo $? > status)", "-", "Bad file descriptor"},
+        {R"("$M63" --compile p.MFP -o /dev/stdout >&-; echo $? > status)", "/dev/stdout",
+         "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        KeepOnly(folder.Path, {"p.MFP", "sync"});
+        clitest::WriteAll(folder / "c.XJP", old);
+        const auto run = clitest::RunShell(c.Script, CompileEnvironment(), folder.Path);
+        EXPECT_EQ(ReadAll(folder / "status"), (clitest::Bytes{'1', '\n'}));
+        EXPECT_EQ(ReadAll(folder / "c.XJP"), old);
+        EXPECT_EQ(Names(folder.Path),
+                  (std::vector<std::string>{"c.XJP", "p.MFP", "status", "sync"}));
+        const auto lines = Lines(run.Err);
+        ASSERT_EQ(lines.size(), 1u) << run.Err;
+        EXPECT_EQ(lines[0], "m63: " + std::string(c.File) + ": " +
+                                U8(u8"文件写操作错误，请检查存储介质的正确性 文件：") + c.File +
+                                U8(u8" 原因：") + c.Reason);
+    }
+}
+
+// A name is refused only where the file system refuses it: the temporary file beside
+// the output never needs a longer one.
+TEST_F(DesignerCommandLineTest, AnyNameTheFileSystemTakesIsAnOutput) {
+    const long longest = ::pathconf(folder.Path.c_str(), _PC_NAME_MAX);
+    ASSERT_GE(longest, 255);
+    for (size_t length : {233u, 234u, 240u, 254u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string stem(length - 4, 'n');
+        const std::string project = folder / (stem + ".MFP");
+        std::filesystem::rename(SaveProject(15, "short.MFP"), project);
+        const clitest::Bytes expected = ImageInProcess(project);
+        // The project's own name with the image's extension.
+        auto run = Compile(project, "");
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Out, folder / (stem + ".XJP") + "\n");
+        EXPECT_EQ(ReadAll(folder / (stem + ".XJP")), expected);
+        // A name given, new and then replaced.
+        const std::string output = folder / (std::string(length - 4, 'o') + ".XJP");
+        for (int time = 0; time < 2; ++time) {
+            run = Compile(project, output);
+            EXPECT_EQ(run.Exit, 0) << run.Err;
+            EXPECT_EQ(run.Out, output + "\n");
+            EXPECT_EQ(ReadAll(output), expected);
+        }
+        EXPECT_EQ(Names(folder.Path).size(), 3u);
+        KeepOnly(folder.Path, {});
+    }
+}
+
 // A compile that leaves codes out of the image warns; --werror refuses it, --quiet
 // keeps the warning back.
 TEST_F(DesignerCommandLineTest, WarningsOfTheCompileUnderWerrorAndQuiet) {

@@ -93,6 +93,31 @@ inline ProgramRun RunProgram(const char* program, const QStringList& arguments,
     return run;
 }
 
+// A shell command line run in folder, as a user types it: the programs are "$M63" and
+// "$FQSCRIPT". Out and Err are the shell's own; Exit is the shell's status.
+inline ProgramRun RunShell(const std::string& script, QProcessEnvironment env,
+                           const std::string& folder) {
+    env.insert("M63", QStringLiteral(M63_BINARY_DIR "/bin/m63"));
+    env.insert("FQSCRIPT", QStringLiteral(M63_BINARY_DIR "/bin/FQScript"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QString::fromStdString(folder));
+    process.start("/bin/sh", {"-c", QString::fromStdString(script)});
+    ProgramRun run;
+    if (!process.waitForFinished(RunLimitMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+        ADD_FAILURE() << script << " did not finish within " << RunLimitMs / 1000 << " s";
+        return run;
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.Exit = process.exitCode();
+    run.Out = process.readAllStandardOutput().toStdString();
+    run.Err = process.readAllStandardError().toStdString();
+    return run;
+}
+
 // A program started in the background, as a shell starts it: the signals at their
 // defaults, stdin and stdout on /dev/null, stderr into a file.
 class StartedProgram {

@@ -378,6 +378,34 @@ TEST_F(ScriptCommandLineTest, TheImageGoesToStandardOutput) {
     EXPECT_EQ(clitest::Bytes(run.Out.begin(), run.Out.end()), ReadAll(image));
 }
 
+// The shell's stdout named as the output is written through: two runs into one
+// redirection hold both images. A path that cannot be printed leaves the old image.
+TEST_F(ScriptCommandLineTest, TheShellsStdoutIsWrittenThroughAndAFailedPrintChangesNothing) {
+    const std::string project = SaveProject("keys.DSC", "PRINT 1");
+    ASSERT_TRUE(MyPrjData.LoadProjectFile(project));
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(MyPrjData.BuildDownloadImage(image, Keys(), 25569.0 + Epoch / 86400.0));
+    auto run = clitest::RunShell(R"({ "$FQSCRIPT" --compile keys.DSC -o /dev/stdout &&
+                                      "$FQSCRIPT" --compile keys.DSC -o /dev/stdout;
+                                      echo $? > status; } > both.bin)",
+                                 CompileEnvironment(), dir.string());
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(clitest::ReadAll(dir / "status"), (clitest::Bytes{'0', '\n'}));
+    clitest::Bytes both = image;
+    both.insert(both.end(), image.begin(), image.end());
+    EXPECT_EQ(clitest::ReadAll(dir / "both.bin"), both);
+
+    const clitest::Bytes old = {1, 2, 3};
+    clitest::WriteAll(dir / "old.PDC", old);
+    run = clitest::RunShell(R"("$FQSCRIPT" --compile keys.DSC -o old.PDC > /dev/full;
+                               echo $? > status)",
+                            CompileEnvironment(), dir.string());
+    EXPECT_EQ(clitest::ReadAll(dir / "status"), (clitest::Bytes{'1', '\n'}));
+    EXPECT_EQ(clitest::ReadAll(dir / "old.PDC"), old);
+    EXPECT_EQ(run.Err, U8(u8"FQScript: -: 文件写操作错误，请检查存储介质的正确性 文件：- "
+                          u8"原因：磁盘已满\n"));
+}
+
 TEST_F(ScriptCommandLineTest, AFileNamedForTheWindowOpensInIt) {
     const std::string project = SaveProject("named.DSC", "PRINT 1");
     const fs::path before = fs::current_path();

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,13 +200,12 @@ TEST_F(CodeLibraryFileTest, AFailedSaveKeepsTheOldFileAndLeavesNoStrayFile) {
         std::string folder;
         std::string name;
         bool readOnlyFolder;
+        bool smallFiles; // the temporary file is made but cannot take the whole library
         std::string reason;
     };
-    // A name so long that no temporary file fits beside it.
     const Case cases[] = {
-        {"read-only folder", "ro", "lamp.clb", true, "文件夹或文件只读，或者没有写权限"},
-        {"no room for a temporary name", "long", std::string(251, 'n') + ".clb", false,
-         "File name too long"},
+        {"read-only folder", "ro", "lamp.clb", true, false, "文件夹或文件只读，或者没有写权限"},
+        {"a write that stops halfway", "small", "lamp.clb", false, true, "File too large"},
     };
     for (const Case& c : cases) {
         QDir(dir.path()).mkdir(QString::fromStdString(c.folder));
@@ -222,7 +223,17 @@ TEST_F(CodeLibraryFileTest, AFailedSaveKeepsTheOldFileAndLeavesNoStrayFile) {
             }
         }
         dialogs.Clear();
-        EXPECT_FALSE(LampLibrary().Write(target)) << c.what;
+        // Files of this process may hold no more than a few bytes, for every user.
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit small = {16, limit.rlim_max};
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.smallFiles)
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = LampLibrary().Write(target);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(written) << c.what;
         EXPECT_EQ(Messages(),
                   (std::vector<std::string>{"文件写操作错误，请检查存储介质的正确性\r\n文件：" +
                                             target.str() + "\r\n原因：" + c.reason}))

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <csignal>
 #include <cstdlib>
@@ -151,6 +152,90 @@ TEST(WriteFileReplacing, APipeOrADeviceIsWrittenToNeverReplaced) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
               fs::exists(node) ? 2 : 1);
+    fs::remove_all(dir);
+}
+
+// A path to one of the program's descriptors writes through it at its own offset;
+// whatever it was opened on stays.
+TEST(WriteFileReplacing, ADescriptorsPathIsWrittenThroughNeverReplaced) {
+    const fs::path dir = FreshFolder("atomic-descriptors");
+    fs::create_symlink("/proc/self/fd", dir / "fds");
+    const struct {
+        const char* Form; // %d is the descriptor
+        bool Link;        // named through a link of its own
+    } cases[] = {
+        {"/dev/fd/%d", false}, {"/proc/self/fd/%d", false}, {"/proc/thread-self/fd/%d", false},
+        {"/dev/fd/%d", true},  {"fds/%d", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Form);
+        std::ofstream(dir / "shell") << "old ";
+        struct stat before {};
+        ASSERT_EQ(::stat((dir / "shell").c_str(), &before), 0);
+        const int fd = ::open((dir / "shell").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        char name[64];
+        std::snprintf(name, sizeof name, c.Form, fd);
+        fs::path path = name[0] == '/' ? fs::path(name) : dir / name;
+        if (c.Link) {
+            fs::create_symlink(path, dir / "link");
+            path = dir / "link";
+        }
+        EXPECT_EQ(vcl::WriteFileReplacing(path, "new", 3).Result, vcl::FileWriteResult::Ok);
+        EXPECT_EQ(vcl::WriteFileReplacing(path, "er", 2).Result, vcl::FileWriteResult::Ok);
+        ::close(fd);
+        EXPECT_EQ(Text(dir / "shell"), "old newer");
+        struct stat after {};
+        ASSERT_EQ(::stat((dir / "shell").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        fs::remove(dir / "link");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    }
+    // A descriptor that is not open is no file to make.
+    const int fd = ::open("/dev/null", O_RDONLY);
+    ::close(fd);
+    const std::string closed = "/dev/fd/" + std::to_string(fd);
+    EXPECT_EQ(vcl::WriteFileReplacing(closed, "x", 1).Error, EBADF);
+    fs::remove_all(dir);
+}
+
+// A write prepared and never committed changes nothing; a committed one replaces.
+TEST(FileReplacement, OnlyTheCommitChangesTheTarget) {
+    const fs::path dir = FreshFolder("atomic-commit");
+    std::ofstream(dir / "image") << "old";
+    {
+        vcl::FileReplacement replacement;
+        ASSERT_EQ(replacement.Prepare(dir / "image", "new", 3).Result, vcl::FileWriteResult::Ok);
+        EXPECT_FALSE(replacement.Descriptor());
+        EXPECT_EQ(Text(dir / "image"), "old");
+    }
+    EXPECT_EQ(Text(dir / "image"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    vcl::FileReplacement replacement;
+    ASSERT_EQ(replacement.Prepare(dir / "image", "new", 3).Result, vcl::FileWriteResult::Ok);
+    ASSERT_EQ(replacement.Commit().Result, vcl::FileWriteResult::Ok);
+    EXPECT_EQ(Text(dir / "image"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
+// Any name the folder takes, up to its longest, is written and replaced.
+TEST(WriteFileReplacing, ANameOfAnyLengthTheFolderTakes) {
+    const fs::path dir = FreshFolder("atomic-long");
+    const long longest = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 40);
+    for (long length : {longest - 40, longest - 21, longest - 1, longest}) {
+        SCOPED_TRACE(length);
+        const fs::path path = dir / std::string(static_cast<size_t>(length), 'n');
+        for (const char* text : {"first", "second"}) {
+            const vcl::FileWriteStatus status =
+                vcl::WriteFileReplacing(path, text, std::strlen(text));
+            EXPECT_EQ(status.Result, vcl::FileWriteResult::Ok) << status.Error;
+            EXPECT_EQ(Text(path), text);
+        }
+        fs::remove(path);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
+    }
     fs::remove_all(dir);
 }
 

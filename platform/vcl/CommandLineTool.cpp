@@ -81,9 +81,9 @@ struct OptionName {
 };
 
 constexpr OptionName OptionNames[] = {
-    {"h", Help},         {"help", Help},     {"v", Version},     {"version", Version},
-    {"compile", Compile}, {"o", Output},      {"output", Output}, {"download", Download},
-    {"device", Device},  {"quiet", Quiet},   {"werror", Werror},
+    {"h", Help},          {"help", Help},   {"v", Version},     {"version", Version},
+    {"compile", Compile}, {"o", Output},    {"output", Output}, {"download", Download},
+    {"device", Device},   {"quiet", Quiet}, {"werror", Werror},
 };
 
 constexpr bool TakesValue(Option option) {
@@ -211,9 +211,9 @@ std::string Readable(const std::string& text) {
         const size_t length = Utf8CharLength(text, i);
         const auto byte = static_cast<unsigned char>(text[i]);
         // C1 controls (U+0080-U+009F) steer a terminal as much as C0 ones.
-        const bool control = byte < 0x20 || byte == 0x7F ||
-                             (length == 2 && byte == 0xC2 &&
-                              static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        const bool control =
+            byte < 0x20 || byte == 0x7F ||
+            (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
         if (length == 0) {
             char escaped[5];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);

@@ -218,7 +218,7 @@ QString vcl::ToQString(const AnsiString& s) {
         s.view(),
         [&](std::string_view run) {
             out += QString::fromStdString(IsAscii(run) ? std::string(run)
-                                                        : Convert("UTF-8", "GBK", run, true));
+                                                       : Convert("UTF-8", "GBK", run, true));
         },
         [&](unsigned char byte) { out += QChar(kPathByteBase + byte); });
     return out;

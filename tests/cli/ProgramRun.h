@@ -126,7 +126,8 @@ inline ProgramRun RunProgramBytes(const char* program, const std::vector<std::st
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -270,8 +271,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
 inline std::string Gb18030Locales() {
     static const Folder folder;
     static const bool made = [] {
-        const std::string command = "localedef -c -i zh_CN -f GB18030 " + folder.Path +
-                                    "/zh_CN.GB18030 >/dev/null 2>&1";
+        const std::string command =
+            "localedef -c -i zh_CN -f GB18030 " + folder.Path + "/zh_CN.GB18030 >/dev/null 2>&1";
         // Its warnings give a status of 1 for a locale made all the same.
         const int status = std::system(command.c_str());
         return status != -1 && std::filesystem::exists(folder / "zh_CN.GB18030/LC_CTYPE");

@@ -6,11 +6,10 @@
 #include "Hooks.h"
 #include "WinTypes.h"
 
-#include <QCommandLineParser>
 #include <QtGlobal>
-#include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -32,10 +31,6 @@ namespace {
 constexpr double UnixEpochDays = 25569.0;
 // The last second of 9999-12-31: the image's date has four digits of year.
 constexpr long long LastImageSecond = 253402300799LL;
-
-std::string Utf8(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 
 std::string UsageLine(const CommandLineProgram& program) {
     return std::string("Usage: ") + program.Name + " [OPTIONS] [" + program.Project + "]";
@@ -81,20 +76,164 @@ CommandLine Usage(std::string text) {
     return line;
 }
 
-// The single value of an option given at most once; false when given twice.
-bool Single(const QCommandLineParser& parser, const QCommandLineOption& option,
-            std::string& value) {
-    const QStringList values = parser.values(option);
-    if (values.size() > 1)
-        return false;
-    if (!values.isEmpty())
-        value = Utf8(values.first());
-    return true;
+// The options of both programs; each one is found by any of its names, after "--" or
+// "-" alike, and "-hv" is -h -v. A value follows its option as the next argument,
+// after '=', or joined to a short name ("-ox.XJP").
+enum Option { Help, Version, Compile, Output, Download, Device, Quiet, Werror, Options };
+
+struct OptionName {
+    const char* Name;
+    Option Of;
+};
+
+constexpr OptionName OptionNames[] = {
+    {"h", Help},          {"help", Help},   {"v", Version},     {"version", Version},
+    {"compile", Compile}, {"o", Output},    {"output", Output}, {"download", Download},
+    {"device", Device},   {"quiet", Quiet}, {"werror", Werror},
+};
+
+constexpr bool TakesValue(Option option) {
+    return option == Compile || option == Output || option == Download || option == Device;
+}
+
+int FindOption(const std::string& name) {
+    for (const OptionName& o : OptionNames)
+        if (name == o.Name)
+            return o.Of;
+    return -1;
+}
+
+// The arguments parsed: the options given, their values, the files, and the first
+// error.
+struct ParsedArguments {
+    bool Set[Options] = {};
+    std::vector<std::string> Values[Options];
+    std::vector<std::string> Files;
+    std::vector<std::string> Unknown;
+    std::string ValueError;
+
+    // The error of the whole line; empty when there is none.
+    std::string Error() const {
+        if (!ValueError.empty() || Unknown.empty())
+            return ValueError;
+        if (Unknown.size() == 1)
+            return "Unknown option '" + Unknown.front() + "'.";
+        std::string names;
+        for (const std::string& name : Unknown)
+            names += (names.empty() ? "" : ", ") + name;
+        return "Unknown options: " + names + ".";
+    }
+};
+
+// After "--" every argument is a file; an option that needs a value and stands just
+// before "--" takes the first argument after it.
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    bool filesOnly = false;
+    size_t i = 0;
+    // The value of option named in argument (up to any '='), from after its '=' or
+    // from the next argument; false when none is there.
+    auto value = [&](int option, const std::string& argument) {
+        if (option < 0)
+            return true;
+        parsed.Set[option] = true;
+        const size_t assign = argument.find('=');
+        if (!TakesValue(static_cast<Option>(option))) {
+            if (assign != std::string::npos)
+                parsed.ValueError = "Unexpected value after '" + argument.substr(0, assign) + "'.";
+            return true;
+        }
+        if (assign != std::string::npos) {
+            parsed.Values[option].push_back(argument.substr(assign + 1));
+            return true;
+        }
+        ++i;
+        if (i < arguments.size() && arguments[i] == "--") {
+            filesOnly = true;
+            ++i;
+        }
+        if (i >= arguments.size()) {
+            parsed.ValueError = "Missing value after '" + argument + "'.";
+            return false;
+        }
+        parsed.Values[option].push_back(arguments[i]);
+        return true;
+    };
+    for (; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (filesOnly || argument.size() < 2 || argument[0] != '-') {
+            parsed.Files.push_back(argument);
+        } else if (argument == "--") {
+            filesOnly = true;
+        } else if (argument[1] == '-') {
+            const std::string name = argument.substr(2, argument.find('=') - 2);
+            const int option = FindOption(name);
+            if (option < 0)
+                parsed.Unknown.push_back(name);
+            if (!value(option, argument))
+                break;
+        } else {
+            // Short names run together; a name that takes a value takes the rest.
+            int option = -1;
+            bool valueFound = false;
+            for (size_t at = 1; at < argument.size();) {
+                const size_t length = std::max<size_t>(1, Utf8CharLength(argument, at));
+                const std::string name = argument.substr(at, length);
+                at += length;
+                option = FindOption(name);
+                if (option < 0) {
+                    parsed.Unknown.push_back(name);
+                    continue;
+                }
+                parsed.Set[option] = true;
+                const bool assigned = at < argument.size() && argument[at] == '=';
+                if (TakesValue(static_cast<Option>(option))) {
+                    if (at < argument.size()) {
+                        parsed.Values[option].push_back(argument.substr(assigned ? at + 1 : at));
+                        valueFound = true;
+                    }
+                    break;
+                }
+                if (assigned)
+                    break;
+            }
+            if (!valueFound && !value(option, argument))
+                break;
+        }
+    }
+    return parsed;
 }
 
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
+}
+
+// Text as a terminal shows it on one line: UTF-8 as it is, a byte that is no UTF-8
+// as \xFF, a control character as '?'.
+std::string Readable(const std::string& text) {
+    std::string shown;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = Utf8CharLength(text, i);
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // C1 controls (U+0080-U+009F) steer a terminal as much as C0 ones.
+        const bool control =
+            byte < 0x20 || byte == 0x7F ||
+            (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        if (length == 0) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+            ++i;
+        } else if (control) {
+            shown += '?';
+            i += length;
+        } else {
+            shown.append(text, i, length);
+            i += length;
+        }
+    }
+    return shown;
 }
 
 // A box's text on one line; other control characters (a file's bytes in a message)
@@ -110,10 +249,9 @@ std::string OneLine(const std::string& text) {
         if (gap)
             line += ' ';
         gap = false;
-        const auto byte = static_cast<unsigned char>(c);
-        line += byte < 0x20 || byte == 0x7F ? '?' : c;
+        line += c;
     }
-    return line;
+    return Readable(line);
 }
 
 // Writes to stdout, which fails as closed when it was closed at the start.
@@ -150,76 +288,72 @@ const char* ProgramVersion() {
 }
 
 CommandLine ParseCommandLine(const CommandLineProgram& program, int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (arguments.isEmpty())
-        arguments << QString::fromLatin1(program.Name);
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
-    const QCommandLineOption compile("compile", QString(), "PROJECT");
-    const QCommandLineOption output(QStringList{"o", "output"}, QString(), "IMAGE");
-    const QCommandLineOption download("download", QString(), "IMAGE");
-    const QCommandLineOption device("device", QString(), "PATH");
-    const QCommandLineOption quiet("quiet");
-    const QCommandLineOption werror("werror");
-    QCommandLineParser parser;
-    parser.addOptions({help, version, compile, output, download, device, quiet, werror});
-    if (!parser.parse(arguments))
-        return Usage(Utf8(parser.errorText()));
+    // A file name is bytes: the arguments are taken as given, whatever the locale.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    const ParsedArguments parsed = ParseArguments(arguments);
+    const std::string error = parsed.Error();
+    if (!error.empty())
+        return Usage(error);
+    const auto isSet = [&](Option option) { return parsed.Set[option]; };
     CommandLine line;
-    if (parser.isSet(help)) {
+    if (isSet(Help)) {
         line.Run = CommandLine::Mode::Help;
         line.Text = HelpText(program);
         return line;
     }
-    if (parser.isSet(version)) {
+    if (isSet(Version)) {
         line.Run = CommandLine::Mode::Version;
         line.Text = std::string(program.Name) + " " + ProgramVersion() + "\n";
         return line;
     }
-    std::string compiled, downloaded;
-    if (!Single(parser, compile, compiled) || !Single(parser, output, line.Output) ||
-        !Single(parser, download, downloaded) || !Single(parser, device, line.Device))
-        return Usage("an option is given twice");
-    const QStringList files = parser.positionalArguments();
+    for (Option option : {Compile, Output, Download, Device})
+        if (parsed.Values[option].size() > 1)
+            return Usage("an option is given twice");
+    const auto single = [&](Option option) {
+        return parsed.Values[option].empty() ? std::string() : parsed.Values[option].front();
+    };
+    const std::string compiled = single(Compile);
+    const std::string downloaded = single(Download);
+    line.Output = single(Output);
+    line.Device = single(Device);
+    const std::vector<std::string>& files = parsed.Files;
     if (files.size() > 1)
-        return Usage("one file at most: " + Utf8(files.at(1)));
-    const bool hasFile = !files.isEmpty();
-    if (parser.isSet(compile) && parser.isSet(download))
+        return Usage("one file at most: " + files.at(1));
+    const bool hasFile = !files.empty();
+    if (isSet(Compile) && isSet(Download))
         return Usage("--compile and --download cannot be given together");
-    if ((parser.isSet(compile) || parser.isSet(download)) && hasFile)
-        return Usage("a file is named besides --compile or --download: " + Utf8(files.first()));
-    if (parser.isSet(output) && !parser.isSet(compile))
+    if ((isSet(Compile) || isSet(Download)) && hasFile)
+        return Usage("a file is named besides --compile or --download: " + files.front());
+    if (isSet(Output) && !isSet(Compile))
         return Usage("--output needs --compile");
-    if (parser.isSet(device) && !parser.isSet(download))
+    if (isSet(Device) && !isSet(Download))
         return Usage("--device needs --download");
-    if (parser.isSet(quiet) && !parser.isSet(compile) && !parser.isSet(download))
+    if (isSet(Quiet) && !isSet(Compile) && !isSet(Download))
         return Usage("--quiet needs --compile or --download");
-    if (parser.isSet(werror) && !parser.isSet(compile))
+    if (isSet(Werror) && !isSet(Compile))
         return Usage("--werror needs --compile");
-    line.Quiet = parser.isSet(quiet);
-    line.Werror = parser.isSet(werror);
-    if ((parser.isSet(compile) && compiled.empty()) ||
-        (parser.isSet(download) && downloaded.empty()) ||
-        (parser.isSet(output) && line.Output.empty()) ||
-        (parser.isSet(device) && line.Device.empty()))
+    line.Quiet = isSet(Quiet);
+    line.Werror = isSet(Werror);
+    if ((isSet(Compile) && compiled.empty()) || (isSet(Download) && downloaded.empty()) ||
+        (isSet(Output) && line.Output.empty()) || (isSet(Device) && line.Device.empty()))
         return Usage("an option is given an empty value");
-    if (parser.isSet(compile)) {
+    if (isSet(Compile)) {
         line.Run = CommandLine::Mode::Compile;
         line.File = compiled;
-    } else if (parser.isSet(download)) {
+    } else if (isSet(Download)) {
         line.Run = CommandLine::Mode::Download;
         line.File = downloaded;
     } else if (hasFile) {
-        line.File = Utf8(files.first());
+        line.File = files.front();
     }
     return line;
 }
 
 int AnswerCommandLine(const CommandLineProgram& program, const CommandLine& line) {
     if (line.Run == CommandLine::Mode::UsageError) {
-        std::fprintf(stderr, "%s: %s\n%s\n", program.Name, line.Text.c_str(),
+        std::fprintf(stderr, "%s: %s\n%s\n", program.Name, Readable(line.Text).c_str(),
                      UsageLine(program).c_str());
         return 2;
     }
@@ -350,13 +484,13 @@ CommandLineMessages::~CommandLineMessages() {
 }
 
 void CommandLineMessages::Print(const AnsiString& text) {
-    PrintUtf8(GbkToUtf8(std::string_view(text.c_str(), static_cast<size_t>(text.Length()))));
+    PrintUtf8(NativeText(text));
 }
 
 void CommandLineMessages::PrintUtf8(const std::string& text) {
     std::string line = std::string(program_) + ": ";
     if (!file_.empty())
-        line += file_ + ": ";
+        line += Readable(file_) + ": ";
     line += OneLine(text) + "\n";
     if (held_) {
         lines_.push_back(std::move(line));

@@ -28,7 +28,7 @@ struct CommandLine {
     enum class Mode { Window, Help, Version, Compile, Download, UsageError };
     Mode Run = Mode::Window;
     // The file named: the project to open or compile, or the image to download
-    // (UTF-8, as given).
+    // (bytes, as given).
     std::string File;
     std::string Output;
     std::string Device;
@@ -92,7 +92,7 @@ public:
     CommandLineMessages(const CommandLineMessages&) = delete;
     CommandLineMessages& operator=(const CommandLineMessages&) = delete;
 
-    // The file the next lines are about (UTF-8).
+    // The file the next lines are about (its bytes, shown readably).
     void SetFile(const std::string& file) { file_ = file; }
     // Rewrites a box's text (GBK) before it is printed; the text as it is when unset.
     std::function<AnsiString(const AnsiString&)> Rewrite;

@@ -6,6 +6,7 @@
 #include "Classes.h"
 #include "CommandLine.h"
 #include "CompileCommand.h"
+#include "Gbk.h"
 #include "BatchCode.h"
 #include "ProjectFile.h"
 #include "ProjectImage.h"
@@ -31,6 +32,7 @@ using clitest::Lines;
 using clitest::Names;
 using clitest::ReadAll;
 using clitest::RunProgram;
+using clitest::RunProgramBytes;
 using clitest::U8;
 
 constexpr long long Epoch = 1700000000;
@@ -71,7 +73,7 @@ protected:
     }
     // The image the compile command builds in this process for that project file.
     clitest::Bytes ImageInProcess(const std::string& path) {
-        MainForm->OpenProjectFile(AnsiString(path));
+        MainForm->OpenProjectFile(vcl::FromNativePath(path));
         EXPECT_NE(Project(), nullptr);
         TMemoryStream image;
         const TDateTime when = 25569.0 + static_cast<double>(Epoch) / 86400.0;
@@ -152,6 +154,71 @@ TEST(DesignerCommandLine, UsageErrorsExitWith2AndOpenNoWindow) {
         EXPECT_EQ(lines[1], "Usage: m63 [OPTIONS] [PROJECT.MFP]");
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path));
+}
+
+// After "--" every argument is a file; the usage errors keep their texts.
+TEST(DesignerCommandLine, OptionsEndAtDoubleDashAndFilesAreBytes) {
+    using Mode = vcl::CommandLine::Mode;
+    const struct {
+        std::vector<std::string> Arguments;
+        Mode Run;
+        std::string File, Output, Text;
+    } cases[] = {
+        {{"--compile", "--", "-p.MFP"}, Mode::Compile, "-p.MFP", "", ""},
+        {{"--", "-p.MFP"}, Mode::Window, "-p.MFP", "", ""},
+        {{"--", "--help"}, Mode::Window, "--help", "", ""},
+        {{"-"}, Mode::Window, "-", "", ""},
+        {{"--compile=-p.MFP", "-o", "-x.XJP"}, Mode::Compile, "-p.MFP", "-x.XJP", ""},
+        {{"--compile", "-p.MFP", "-o-x.XJP"}, Mode::Compile, "-p.MFP", "-x.XJP", ""},
+        {{"--compile", "a.MFP", "--output=--"}, Mode::Compile, "a.MFP", "--", ""},
+        {{"--compile", "a.MFP", "-o", "--", "--quiet"}, Mode::Compile, "a.MFP", "--quiet", ""},
+        {{"a\xFF\xFE.MFP"}, Mode::Window, "a\xFF\xFE.MFP", "", ""},
+        {{"--compile", "\xF0\x9F\x98\x80.MFP", "-o", "o\xFF.XJP"},
+         Mode::Compile,
+         "\xF0\x9F\x98\x80.MFP",
+         "o\xFF.XJP",
+         ""},
+        {{"-hv"}, Mode::Help, "", "", ""},
+        {{"--quiet", "--compile", "a.MFP", "--", "-o"},
+         Mode::UsageError,
+         "",
+         "",
+         "a file is named besides --compile or --download: -o"},
+        {{"a.MFP", "--", "b.MFP"}, Mode::UsageError, "", "", "one file at most: b.MFP"},
+        {{"--compile", "--"}, Mode::UsageError, "", "", "Missing value after '--compile'."},
+        {{"-ho"}, Mode::UsageError, "", "", "Missing value after '-ho'."},
+        {{"--bogus"}, Mode::UsageError, "", "", "Unknown option 'bogus'."},
+        {{"-xyz"}, Mode::UsageError, "", "", "Unknown options: x, y, z."},
+        {{"-compile", "a.MFP"}, Mode::UsageError, "", "", "Unknown option 'c'."},
+        {{"-h=3"}, Mode::UsageError, "", "", "Unexpected value after '-h'."},
+        {{"--quiet=3", "--bogus"}, Mode::UsageError, "", "", "Unexpected value after '--quiet'."},
+        {{"--compile", "a.MFP", "--compile=b.MFP"},
+         Mode::UsageError,
+         "",
+         "",
+         "an option is given twice"},
+        {{"--compile="}, Mode::UsageError, "", "", "an option is given an empty value"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"m63"};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const vcl::CommandLine line = vcl::ParseCommandLine(
+            DesignerProgram(), static_cast<int>(arguments.size()), argv.data());
+        std::string shown;
+        for (const std::string& argument : c.Arguments)
+            shown += argument + " ";
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(line.Run, c.Run);
+        EXPECT_EQ(line.File, c.File);
+        EXPECT_EQ(line.Output, c.Output);
+        if (c.Run == Mode::UsageError) {
+            EXPECT_EQ(line.Text, c.Text);
+        }
+    }
 }
 
 TEST(DesignerCommandLine, ThePlatformIsXcbWhereWaylandAndX11AreBothFound) {
@@ -835,5 +902,107 @@ TEST_F(DesignerCommandLineTest, AMissingFileLeavesTheWindowEmptyAfterItsBox) {
     EXPECT_EQ(dialogs.MessageBoxes()[0].Text, "文件不存在 !");
     EXPECT_EQ(Project(), nullptr);
     EXPECT_EQ(MainForm->Caption(), TMainForm::GetTitle());
+}
+// A project named with a dash is a file after "--" or as an option's value.
+TEST_F(DesignerCommandLineTest, ADashedNameIsAFileAfterDoubleDash) {
+    const clitest::Bytes expected = ImageInProcess(SaveProject(15, "-p.MFP"));
+    const struct {
+        QStringList Arguments;
+        const char* Image;
+    } cases[] = {
+        {{"--compile", "--", "-p.MFP"}, "-p.XJP"},
+        {{"--compile=-p.MFP", "-o", "-x.XJP"}, "-x.XJP"},
+        {{"--compile", "-p.MFP", "-o", "--", "--quiet"}, "--quiet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const auto run = RunProgram("m63", c.Arguments, CompileEnvironment(), folder.Path);
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Out, folder / c.Image + "\n");
+        EXPECT_EQ(ReadAll(folder / c.Image), expected);
+    }
+}
+
+// A file name is bytes: invalid UTF-8, a character GBK lacks, a backslash, in and out.
+TEST_F(DesignerCommandLineTest, FileNamesAreBytesInAndOut) {
+    const struct {
+        std::string Project, Output, Image;
+    } cases[] = {
+        {"bad\xFF\xFE.MFP", "o\xFF.XJP", "o\xFF.XJP"},
+        {"bad\xFF\xFE.MFP", "", "bad\xFF\xFE.XJP"},
+        {"\xF0\x9F\x98\x80.MFP", "", "\xF0\x9F\x98\x80.XJP"},
+        {"\xF0\x9F\x98\x80.MFP", "\xE5\xB7\xA5\xF0\x9F\x98\x80\x81\x30.XJP",
+         "\xE5\xB7\xA5\xF0\x9F\x98\x80\x81\x30.XJP"},
+        {"a\\b.MFP", "", "a\\b.XJP"},
+        {"\xE5\xB7\xA5\xE7\xA8\x8B.MFP", "", "\xE5\xB7\xA5\xE7\xA8\x8B.XJP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Project + " -o " + c.Output);
+        const std::string project = folder / c.Project;
+        std::filesystem::rename(SaveProject(15, "p.MFP"), project);
+        const clitest::Bytes expected = ImageInProcess(project);
+        std::vector<std::string> arguments{"--compile", c.Project};
+        if (!c.Output.empty())
+            arguments.insert(arguments.end(), {"-o", c.Output});
+        const auto run = RunProgramBytes("m63", arguments, CompileEnvironment(), folder.Path);
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Out, folder / c.Image + "\n");
+        EXPECT_EQ(ReadAll(folder / c.Image), expected);
+        std::vector<std::string> names{c.Image, c.Project};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(Names(folder.Path), names);
+        std::filesystem::remove(folder / c.Image);
+        std::filesystem::remove(project);
+    }
+}
+
+// A name's bytes that are no UTF-8 are shown as \xFF, in the line and in its message.
+TEST_F(DesignerCommandLineTest, AMessageShowsANamesBytesReadably) {
+    clitest::WriteAll(folder / "g\xFF\x01.MFP", clitest::Bytes(200, 0x1B));
+    const struct {
+        std::vector<std::string> Arguments;
+        int Exit;
+        std::string Err;
+    } cases[] = {
+        {{"--compile", "none\xFF\xF0\x9F\x98\x80.MFP"},
+         1,
+         "m63: none\\xFF\xF0\x9F\x98\x80.MFP: " + U8(u8"文件不存在 !") + "\n"},
+        {{"--compile", "g\xFF\x01.MFP"},
+         1,
+         "m63: g\\xFF?.MFP: " + U8(u8"由于文件类型或者版本不对，不能打开该文件：") + folder.Path +
+             "/g\\xFF?.MFP\n"},
+        {{"a.MFP", "b\xFE\n.MFP"}, 2, "m63: one file at most: b\\xFE?.MFP\n"},
+        {{"-\xFF"}, 2, "m63: Unknown option '\\xFF'.\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunProgramBytes("m63", c.Arguments, CompileEnvironment(), folder.Path);
+        EXPECT_EQ(run.Exit, c.Exit);
+        EXPECT_EQ(Lines(run.Err).at(0) + "\n", c.Err);
+    }
+}
+
+// Under a GB18030 locale a GB18030 name is the same bytes, not the locale's reading of them.
+TEST_F(DesignerCommandLineTest, AGb18030NameUnderAGb18030Locale) {
+    const std::string locales = clitest::Gb18030Locales();
+    if (locales.empty())
+        GTEST_SKIP() << "the zh_CN.GB18030 locale cannot be made here";
+    // 工程 and U+0080, a four-byte character of GB18030.
+    const std::string name = "\xB9\xA4\xB3\xCC\x81\x30\x81\x30";
+    const std::string project = folder / (name + ".MFP");
+    std::filesystem::rename(SaveProject(15, "p.MFP"), project);
+    QProcessEnvironment env = CompileEnvironment();
+    env.insert("LOCPATH", QString::fromStdString(locales));
+    env.insert("LC_ALL", "zh_CN.GB18030");
+    auto run = RunProgramBytes("m63", {"--compile", name + ".MFP"}, env, folder.Path);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, folder / (name + ".XJP") + "\n");
+    EXPECT_EQ(ReadAll(folder / (name + ".XJP")), ImageInProcess(project));
+    run = RunProgramBytes("m63", {"--compile", "x" + name + ".MFP"}, env, folder.Path);
+    EXPECT_EQ(run.Exit, 1);
+    // CC 81 reads as UTF-8 (U+0301): only the bytes that do not are escaped.
+    EXPECT_EQ(run.Err, "m63: x\\xB9\\xA4\\xB3\xCC\x81"
+                       "0\\x810.MFP: " +
+                           U8(u8"文件不存在 !") + "\n");
 }
 } // namespace

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -184,6 +188,90 @@ private:
     pid_t pid_ = -1;
 };
 
+// The same with each argument as bytes, as a shell passes them whatever the locale
+// (QProcess takes arguments as text).
+inline ProgramRun RunProgramBytes(const char* program, const std::vector<std::string>& arguments,
+                                  const QProcessEnvironment& env = NoDisplay(),
+                                  const std::string& folder = std::string()) {
+    const std::string path = std::string(M63_BINARY_DIR "/bin/") + program;
+    std::vector<std::string> environment;
+    for (const QString& variable : env.toStringList())
+        environment.push_back(variable.toStdString());
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    int out[2], err[2];
+    ProgramRun run;
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        ADD_FAILURE() << path << " did not start";
+        return run;
+    }
+    // A program that hangs fails its test, named, instead of stopping the whole run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RunLimitMs);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.Out, &run.Err};
+    bool hung = false;
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            hung = true;
+            break;
+        }
+        if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            break;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || fds[k].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[k]->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[k].fd);
+                fds[k].fd = -1;
+            }
+        }
+    }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0)
+            ::close(fd.fd);
+    if (hung) {
+        ::kill(pid, SIGKILL);
+        ADD_FAILURE() << program << " did not finish within " << RunLimitMs / 1000
+                      << " s; stderr: " << run.Err;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.Exit = !hung && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 // Reads a FIFO from before a writer comes until the test is done with it: a writer that
 // replaced the FIFO instead of writing to it leaves it empty, and never hangs the test.
 class FifoReader {
@@ -293,5 +381,19 @@ inline std::map<std::string, std::string> TreeState(const std::string& folder) {
         state[std::filesystem::relative(entry.path(), folder).string()] = what;
     }
     return state;
+}
+
+// A folder for LOCPATH holding the zh_CN.GB18030 locale, made once; empty where the
+// locale cannot be made here.
+inline std::string Gb18030Locales() {
+    static const Folder folder;
+    static const bool made = [] {
+        const std::string command =
+            "localedef -c -i zh_CN -f GB18030 " + folder.Path + "/zh_CN.GB18030 >/dev/null 2>&1";
+        // Its warnings give a status of 1 for a locale made all the same.
+        const int status = std::system(command.c_str());
+        return status != -1 && std::filesystem::exists(folder / "zh_CN.GB18030/LC_CTYPE");
+    }();
+    return made ? folder.Path : std::string();
 }
 } // namespace clitest

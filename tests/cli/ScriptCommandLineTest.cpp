@@ -10,6 +10,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 namespace {
 using clitest::Lines;
 using clitest::RunProgram;
+using clitest::RunProgramBytes;
 using clitest::U8;
 
 constexpr long long Epoch = 1700000000;
@@ -419,5 +421,81 @@ TEST_F(ScriptCommandLineTest, AFileNamedForTheWindowOpensInIt) {
         shown = shown || NodeText(i) == "电源";
     EXPECT_TRUE(shown);
     EXPECT_EQ(Boxes(), 0);
+}
+// A project named with a dash is a file after "--" or as an option's value.
+TEST_F(ScriptCommandLineTest, ADashedNameIsAFileAfterDoubleDash) {
+    SaveProject("-p.DSC", "PRINT 1");
+    const struct {
+        QStringList Arguments;
+        const char* Image;
+    } cases[] = {
+        {{"--compile", "--", "-p.DSC"}, "-p.PDC"},
+        {{"--compile=-p.DSC", "-o", "-x.PDC"}, "-x.PDC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const auto run = RunProgram("FQScript", c.Arguments, CompileEnvironment(), dir.string());
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Out, (dir / c.Image).string() + "\n");
+        EXPECT_TRUE(fs::is_regular_file(dir / c.Image));
+    }
+}
+
+// A file name is bytes: invalid UTF-8, a character GBK lacks, a backslash, in and out.
+TEST_F(ScriptCommandLineTest, FileNamesAreBytesInAndOut) {
+    const std::string plain = SaveProject("p.DSC", "PRINT 1");
+    ASSERT_EQ(Compile(plain, (dir / "p.PDC").string()).Exit, 0);
+    const clitest::Bytes expected = ReadAll(dir / "p.PDC");
+    fs::remove(dir / "p.PDC");
+    const struct {
+        std::string Project, Output, Image;
+    } cases[] = {
+        {"bad\xFF\xFE.DSC", "o\xFF.PDC", "o\xFF.PDC"},
+        {"bad\xFF\xFE.DSC", "", "bad\xFF\xFE.PDC"},
+        {"\xF0\x9F\x98\x80.DSC", "", "\xF0\x9F\x98\x80.PDC"},
+        {"a\\b.DSC", "\xE5\xB7\xA5\xF0\x9F\x98\x80.PDC", "\xE5\xB7\xA5\xF0\x9F\x98\x80.PDC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Project + " -o " + c.Output);
+        fs::rename(plain, dir / c.Project);
+        std::vector<std::string> arguments{"--compile", c.Project};
+        if (!c.Output.empty())
+            arguments.insert(arguments.end(), {"-o", c.Output});
+        const auto run = RunProgramBytes("FQScript", arguments, CompileEnvironment(), dir.string());
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Out, (dir / c.Image).string() + "\n");
+        EXPECT_EQ(ReadAll(dir / c.Image), expected);
+        std::vector<std::string> names{c.Image, c.Project};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(clitest::Names(dir.string()), names);
+        fs::remove(dir / c.Image);
+        fs::rename(dir / c.Project, plain);
+    }
+}
+
+// A name's bytes that are no UTF-8 are shown as \xFF, never raw.
+TEST_F(ScriptCommandLineTest, AMessageShowsANamesBytesReadably) {
+    const auto run = RunProgramBytes("FQScript", {"--compile", "none\xFF\x1B.DSC"},
+                                     CompileEnvironment(), dir.string());
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "FQScript: none\\xFF?.DSC: " + U8(u8"文件不存在 !") + "\n");
+}
+
+// Under a GB18030 locale a GB18030 name is the same bytes, not the locale's reading of them.
+TEST_F(ScriptCommandLineTest, AGb18030NameUnderAGb18030Locale) {
+    const std::string locales = clitest::Gb18030Locales();
+    if (locales.empty())
+        GTEST_SKIP() << "the zh_CN.GB18030 locale cannot be made here";
+    // 工程 and U+0080, a four-byte character of GB18030.
+    const std::string name = "\xB9\xA4\xB3\xCC\x81\x30\x81\x30";
+    fs::rename(SaveProject("p.DSC", "PRINT 1"), dir / (name + ".DSC"));
+    QProcessEnvironment env = CompileEnvironment();
+    env.insert("LOCPATH", QString::fromStdString(locales));
+    env.insert("LC_ALL", "zh_CN.GB18030");
+    const auto run = RunProgramBytes("FQScript", {"--compile", name + ".DSC"}, env, dir.string());
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, (dir / (name + ".PDC")).string() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(dir / (name + ".PDC")));
 }
 } // namespace

@@ -153,3 +153,52 @@ TEST(Application, MessageBoxAnsweredByHookFromAnyThread) {
     EXPECT_EQ(dialogs.MessageBoxes()[0].Caption, "系统提示");
     EXPECT_EQ(dialogs.MessageBoxes()[1].Text, "Communication Error !!!");
 }
+
+// A path is bytes: whatever a name holds comes back from the system's form as itself.
+TEST(SysUtils, NativePathsComeBackByteForByte) {
+    std::string everyByte;
+    for (int c = 1; c < 256; ++c)
+        everyByte += static_cast<char>(c);
+    const std::string paths[] = {
+        "/tmp/o\xFF.XJP",
+        "bad\xFF\xFE.MFP",
+        "\x80\xFD\xA1\xFE\xFE",                 // bytes that read as the codes themselves
+        "\xF0\x9F\x98\x80.MFP",                 // an emoji, which GBK lacks
+        "\x81\x30\x81\x30\xB9\xA4.MFP",         // GB18030 bytes
+        "\xE5\xB7\xA5\xE7\xA8\x8B\xFF.MFP",     // 工程 and a stray byte
+        "\xE4\xB8",                             // a character cut short
+        "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80", // overlong, a surrogate, past U+10FFFF
+        "\xEE\x80\x80\xF3\xA0\x80\x81",         // private use, a tag character
+        "a\\b/c\\",                             // a backslash is no separator here
+        "\xC2\x80\xE2\x82\xAC",                 // U+0080 and the euro sign
+        everyByte,
+    };
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const AnsiString name = vcl::FromNativePath(path);
+        EXPECT_EQ(vcl::NativePath(name), path);
+        // Through the Qt edge and back, as an edit or a caption takes it.
+        EXPECT_EQ(vcl::FromQString(vcl::ToQString(name)), name);
+        // The name's extension stays what the path's is.
+        const size_t dot = path.rfind('.');
+        if (dot != std::string::npos && path.find('/', dot) == std::string::npos &&
+            path.find('\\', dot) == std::string::npos)
+            EXPECT_EQ(vcl::NativePath(ChangeFileExt(name, ".XJP")), path.substr(0, dot) + ".XJP");
+    }
+}
+
+// Ordinary text and names GBK holds keep the form they had.
+TEST(SysUtils, GbkTextIsUnchangedByThePathBytes) {
+    EXPECT_EQ(vcl::FromNativePath("/tmp/\xE5\xB7\xA5\xE7\xA8\x8B.MFP"),
+              AnsiString("/tmp/工程.MFP"));
+    EXPECT_EQ(vcl::NativePath("工程\\a.MFP"), "\xE5\xB7\xA5\xE7\xA8\x8B/a.MFP");
+    EXPECT_EQ(vcl::GbkToUtf8("系统\xFF"), "\xE7\xB3\xBB\xE7\xBB\x9F?");
+    EXPECT_EQ(vcl::ToQString("名称\xFF"),
+              QString::fromUtf8("\xE5\x90\x8D\xE7\xA7\xB0") + QChar(0xF7FF));
+    EXPECT_EQ(vcl::FromQString(QString(QChar(0xF7FF))), AnsiString("\xFF"));
+    // A byte of a name reads as one unknown character, never as two.
+    const AnsiString name = vcl::FromNativePath("o\xFF.XJP");
+    EXPECT_EQ(vcl::GbkToUtf8(name.view()), "o\xEF\xBF\xBD.XJP");
+    EXPECT_EQ(vcl::ToQString(name).size(), 6);
+    EXPECT_EQ(vcl::NativeText(AnsiString("系统\\") + name), "\xE7\xB3\xBB\xE7\xBB\x9F\\o\xFF.XJP");
+}

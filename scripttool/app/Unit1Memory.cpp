@@ -90,8 +90,8 @@ bool TMainForm::MemoryHitTest(int X, int Y, int w, int h, int topIndex, int& col
     if (c < Unit1MemoryFirstByteColumn || c > LastByteColumn)
         return false;
     const int b = (c - Unit1MemoryFirstByteColumn) / 4;
-    cell =
-        TRect((Unit1MemoryFirstByteColumn + 4 * b) * w, v * h, (Unit1MemoryFirstByteColumn + 4 * b + 4) * w, v * h + h);
+    cell = TRect((Unit1MemoryFirstByteColumn + 4 * b) * w, v * h,
+                 (Unit1MemoryFirstByteColumn + 4 * b + 4) * w, v * h + h);
     column = b;
     row = r;
     return true;

@@ -30,6 +30,8 @@
 #include "MdiClient.h"
 #include "Option.h"
 #include "ProjectObjectBaseClassV0100.h"
+#include "Registry.h"
+#include "Screen.h"
 #include "Subwin.h"
 #include "gdiplus/GdiPlusStartup.h"
 
@@ -290,7 +292,16 @@ void TMainForm::SavePlacement() {
 }
 
 void TMainForm::RestorePlacement() {
-    vcl::RestoreFormPlacement(this, HKEY_LOCAL_MACHINE, PlacementKey, {Panel1});
+    if (vcl::RestoreFormPlacement(this, HKEY_LOCAL_MACHINE, PlacementKey, {Panel1}))
+        return;
+    // A window maximised since its first start has stored no bounds of its own, but
+    // the side panel keeps its width all the same.
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    int width = 0;
+    if (reg.OpenKey(PlacementKey, false) &&
+        TryStrToInt(reg.ReadString(Panel1->Name()).Trim(), width) && width >= 0)
+        Panel1->SetWidth(std::min(width, std::max(Screen->Width() - 50, 0)));
 }
 
 void TMainForm::ShowModifiedMark() {
@@ -589,7 +600,8 @@ void TMainForm::ShowSidePanel(bool show) {
     if (show) {
         Panel1->SetVisible(true);
         Splitter1->SetVisible(true);
-        Panel1->SetWidth(208);
+        // The panel keeps its width: 208 as built, else what the last run's settings
+        // or the splitter gave it.
         PageControl1->SetActivePage(TabSheet1);
         // The splitter stays right of the panel.
         Splitter1->SetLeft(Panel1->Left() + Panel1->Width());

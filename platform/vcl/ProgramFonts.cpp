@@ -1,4 +1,5 @@
 #include "ProgramFonts.h"
+#include "EditingKeys.h"
 
 #include <QApplication>
 #include <QFont>
@@ -73,6 +74,7 @@ bool PinProgramFonts() {
 std::unique_ptr<QApplication> NewApplication(int& argc, char** argv) {
     const bool pinned = PinProgramFonts();
     auto app = std::make_unique<QApplication>(argc, argv);
+    KeepEditingKeysInTextEditors(app.get());
     // Qt takes the machine's locale for the C library; numbers are read and written as
     // the program's files and images have them, with a decimal point.
     std::setlocale(LC_NUMERIC, "C");

@@ -29,7 +29,8 @@ extern const char* const kSongFace;
 bool PinProgramFonts();
 
 // The QApplication of a program or test: fonts pinned first, the program's face as
-// the default font of its widgets, numbers in the C library with a decimal point.
+// the default font of its widgets, numbers in the C library with a decimal point, the
+// undo and redo keys kept by a focused text editor (EditingKeys.h).
 std::unique_ptr<QApplication> NewApplication(int& argc, char** argv);
 
 // Whether a family is one of the program's faces.

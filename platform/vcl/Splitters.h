@@ -3,9 +3,14 @@
 
 #include "Controls.h"
 
+#include <QPointer>
+
+class QWidget;
+
 class TSplitter : public TControl {
 public:
     explicit TSplitter(TComponent* AOwner);
+    ~TSplitter() override;
     const char* ClassName() const override { return "TSplitter"; }
 
     // The smallest size the resized control keeps.
@@ -21,8 +26,12 @@ protected:
     bool WidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
+    class Grip;
     // The control aligned on the same side that touches the splitter.
     TControl* FindControl() const;
+    // Keeps the grip over the splitter and the pixels beside it.
+    void PlaceGrip();
+    QPointer<QWidget> grip_;
     int minSize_ = 30;
     bool dragging_ = false;
     int dragStart_ = 0;

@@ -52,8 +52,10 @@ void ResetProject(PrjTree& tree) {
     }
     tree.Modified = 0;
     tree.ViewMode = ViewProject;
-    if (MainForm != nullptr)
+    if (MainForm != nullptr) {
         MainForm->ResetCodeGrid();
+        MainForm->ForgetMemoryEdit();
+    }
     tree.SlotNameCounter = 1;
     tree.WriteFileName = "";
     MyPrjData.CloseConfirmed = 0;

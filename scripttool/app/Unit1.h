@@ -231,6 +231,9 @@ public:
     void FillMemoryView();
     void RefreshMemoryView();
     void RefreshMemoryRow(int r);
+    // The project goes: no byte of it stays marked as edited last, and an entry
+    // still open over one of its bytes is dropped.
+    void ForgetMemoryEdit();
     static AnsiString MemoryHeaderLine();
     static AnsiString MemoryRowLine(const uint8_t* bytes, int r);
     // Byte column and memory row of a point of the list (character width w,

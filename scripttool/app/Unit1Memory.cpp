@@ -69,6 +69,15 @@ void TMainForm::RefreshMemoryRow(int r) {
         MemoryList->Items()->SetStrings(r + 1, MemoryRowLine(MyTree.MemoryImage + r * 16, r));
 }
 
+void TMainForm::ForgetMemoryEdit() {
+    MemoryChanged = 0;
+    MemoryEditColumn = 1000;
+    // Hidden first, so that its exit takes nothing into the next project.
+    if (MemoryEdit->Visible())
+        MemoryEdit->Hide();
+    MemoryList->Invalidate();
+}
+
 bool TMainForm::MemoryHitTest(int X, int Y, int w, int h, int topIndex, int& column, int& row,
                               TRect& cell) {
     if (w <= 0 || h <= 0 || X < 0 || Y < 0)
@@ -81,8 +90,8 @@ bool TMainForm::MemoryHitTest(int X, int Y, int w, int h, int topIndex, int& col
     if (c < Unit1MemoryFirstByteColumn || c > LastByteColumn)
         return false;
     const int b = (c - Unit1MemoryFirstByteColumn) / 4;
-    cell =
-        TRect((Unit1MemoryFirstByteColumn + 4 * b) * w, v * h, (Unit1MemoryFirstByteColumn + 4 * b + 4) * w, v * h + h);
+    cell = TRect((Unit1MemoryFirstByteColumn + 4 * b) * w, v * h,
+                 (Unit1MemoryFirstByteColumn + 4 * b + 4) * w, v * h + h);
     column = b;
     row = r;
     return true;

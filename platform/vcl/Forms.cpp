@@ -867,12 +867,20 @@ void TForm::PlaceOnShow() {
     left = std::max(screen.left(), std::min(left, screen.x() + screen.width() - width));
     top = std::max(screen.top(), std::min(top, screen.y() + screen.height() - height));
     SetBounds(left, top, width, height);
-    // A window made before it was first framed has no frame known yet, and Qt would
-    // take the place for the client area's: the place is the frame's.
+    // A window not framed yet has no frame known, and Qt would take the place for
+    // the client area's: the place is the frame's. The window is made for that.
     QWidget* window = Widget();
-    if (!window->isVisible() && window->testAttribute(Qt::WA_WState_Created) &&
-        window->windowHandle() != nullptr && window->frameGeometry() == window->geometry())
-        window->windowHandle()->setFramePosition(QPoint(left, top));
+    if (window->isVisible() || window->frameGeometry() != window->geometry())
+        return;
+    if (!window->testAttribute(Qt::WA_WState_Created) &&
+        QGuiApplication::platformName() == QLatin1String("xcb"))
+        window->winId();
+    if (QWindow* handle = window->windowHandle()) {
+        // The window's size first: showing it sets a geometry that differs anew,
+        // which would take the place for the client area's again.
+        handle->resize(window->size());
+        handle->setFramePosition(QPoint(left, top));
+    }
 }
 
 bool TForm::WidgetEvent(QObject* watched, QEvent* event) {

@@ -101,7 +101,10 @@ bool TOpenDialog::Execute() {
     request.Title = title_;
     request.Filter = filter_;
     request.FilterIndex = filterIndex_;
+    // A folder that is gone gives the home folder.
     request.InitialDir = initialDir_;
+    if (!initialDir_.IsEmpty() && !DirectoryExists(initialDir_))
+        request.InitialDir = vcl::FromNativePath(QDir::homePath().toStdString());
     request.DefaultExt = defaultExt_;
     request.FileName = fileName_;
     request.AllowMultiSelect = options_.Contains(ofAllowMultiSelect);

@@ -101,10 +101,7 @@ bool TOpenDialog::Execute() {
     request.Title = title_;
     request.Filter = filter_;
     request.FilterIndex = filterIndex_;
-    // A folder that is gone gives the home folder.
     request.InitialDir = initialDir_;
-    if (!initialDir_.IsEmpty() && !DirectoryExists(initialDir_))
-        request.InitialDir = vcl::FromNativePath(QDir::homePath().toStdString());
     request.DefaultExt = defaultExt_;
     request.FileName = fileName_;
     request.AllowMultiSelect = options_.Contains(ofAllowMultiSelect);
@@ -302,8 +299,11 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
                         : 0;
         dialog.selectNameFilter(nameFilters.at(index));
     }
+    // A folder that is gone gives the home folder.
     if (!request.InitialDir.IsEmpty())
-        dialog.setDirectory(QString::fromStdString(vcl::NativePath(request.InitialDir)));
+        dialog.setDirectory(DirectoryExists(request.InitialDir)
+                                ? QString::fromStdString(vcl::NativePath(request.InitialDir))
+                                : QDir::homePath());
     if (!request.DefaultExt.IsEmpty())
         dialog.setDefaultSuffix(vcl::ToQString(request.DefaultExt));
     if (request.Save) {

@@ -21,14 +21,15 @@ function(m63_use_unity target)
 endfunction()
 
 # m63_add_test(NAME <target> LABEL <labels...> SOURCES <files...> LIBS <targets...> [SHARDS <n>]
-#              [XSERVER [WM]])
+#              [XSERVER [WM] [SCREEN WxHxD]])
 # One GoogleTest program, registered with CTest as one test per shard (a process
 # per test case costs more than the cases themselves under the sanitizers). Every
 # test carries the LABEL labels and runs offscreen with a private configuration folder;
 # with XSERVER it runs on a fresh X server of its own (tests/support/with-xserver, no
-# clipboard owner), with WM also under a window manager.
+# clipboard owner), with WM also under a window manager, with SCREEN on a screen of
+# that size.
 function(m63_add_test)
-  cmake_parse_arguments(T "XSERVER;WM" "NAME;SHARDS" "LABEL;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XSERVER;WM" "NAME;SHARDS;SCREEN" "LABEL;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest)
   target_compile_definitions(${T_NAME} PRIVATE M63_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -46,6 +47,9 @@ function(m63_add_test)
   if(T_WM)
     list(APPEND options WM)
   endif()
+  if(T_SCREEN)
+    list(APPEND options SCREEN ${T_SCREEN})
+  endif()
   math(EXPR last "${T_SHARDS} - 1")
   foreach(shard RANGE ${last})
     if(T_SHARDS EQUAL 1)
@@ -58,11 +62,11 @@ function(m63_add_test)
 endfunction()
 
 # m63_add_test_run(NAME <test> PROGRAM <target> LABEL <labels...> [XSERVER [WM]]
-#                  [ENV <VAR=value...>])
+#                  [SCREEN WxHxD] [ENV <VAR=value...>])
 # One CTest run of a test program of m63_add_test, in the tests' environment and
 # the one given (a monkey's seeds, a shard), offscreen or on an X server of its own.
 function(m63_add_test_run)
-  cmake_parse_arguments(R "XSERVER;WM" "NAME;PROGRAM" "LABEL;ENV" ${ARGN})
+  cmake_parse_arguments(R "XSERVER;WM" "NAME;PROGRAM;SCREEN" "LABEL;ENV" ${ARGN})
   set(env "QT_QPA_PLATFORM=offscreen"
           "ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0"
           "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
@@ -72,6 +76,9 @@ function(m63_add_test_run)
     set(wm)
     if(R_WM)
       set(wm --wm)
+    endif()
+    if(R_SCREEN)
+      list(APPEND wm --screen ${R_SCREEN})
     endif()
     add_test(NAME ${R_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-xserver ${wm}
                                     $<TARGET_FILE:${R_PROGRAM}> --gtest_brief=1)

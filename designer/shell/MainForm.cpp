@@ -145,6 +145,8 @@ void TMainForm::FormCreate(TObject*) {
     ComboBox1Change(ComboBox1);
     Closing = 0;
     ProgramDir = ExtractProgramDir();
+    // The open dialog starts where the last run left off.
+    LastProjectFile = NewestRecentFile(ProjectHistory);
     N5->SetChecked(false);
     N6->SetChecked(true);
     ShowSidePanel(false);

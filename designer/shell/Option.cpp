@@ -268,6 +268,14 @@ void TOptionForm::ReadRecentFiles(const AnsiString& name, AnsiString& value) {
     value = text.Trim();
 }
 
+AnsiString NewestRecentFile(const AnsiString& name) {
+    const History* h = FindHistory(name);
+    if (h == nullptr)
+        return "";
+    const std::vector<AnsiString> files = RecentList(*h).Files();
+    return files.empty() ? AnsiString() : files.front();
+}
+
 void TOptionForm::AddRecentFileToList(const AnsiString& name, const AnsiString& file) {
     if (const History* h = FindHistory(name))
         RecentList(*h).Add(file);

@@ -43,6 +43,8 @@ extern const char* const IconHistory;
 extern const char* const MacroHistory;
 // Largest list size the dialog takes.
 constexpr int MaxRecentFiles = vcl::RecentFileList::Largest;
+// The newest path of a recent-file list (ProjectHistory ...), empty when it has none.
+AnsiString NewestRecentFile(const AnsiString& name);
 
 class TOptionForm : public TForm {
 public:

@@ -30,6 +30,7 @@
 #include "Cursorwin.h"
 #include "Delayinput.h"
 #include "Forms.h"
+#include "ProgramWindows.h"
 #include "Icondraw.h"
 #include "Iconmaskcolor.h"
 #include "Iconmatch.h"
@@ -150,8 +151,11 @@ int RunDesigner(int argc, char** argv) {
         Application->Title = "m63";
         LoadQtTranslations();
         CreateStartupForms();
-        if (MainForm != nullptr)
+        if (MainForm != nullptr) {
             MainForm->RestorePlacement();
+            // Not exactly over the window of an instance already running.
+            vcl::CascadeFromOtherInstances(MainForm);
+        }
     } catch (const std::exception& e) {
         Application->ShowException(e);
         return 1;

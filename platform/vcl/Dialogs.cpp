@@ -299,8 +299,11 @@ bool TOpenDialog::RealExecute(vcl::FileDialogRequest& request) {
                         : 0;
         dialog.selectNameFilter(nameFilters.at(index));
     }
+    // A folder that is gone gives the home folder.
     if (!request.InitialDir.IsEmpty())
-        dialog.setDirectory(QString::fromStdString(vcl::NativePath(request.InitialDir)));
+        dialog.setDirectory(DirectoryExists(request.InitialDir)
+                                ? QString::fromStdString(vcl::NativePath(request.InitialDir))
+                                : QDir::homePath());
     if (!request.DefaultExt.IsEmpty())
         dialog.setDefaultSuffix(vcl::ToQString(request.DefaultExt));
     if (request.Save) {

@@ -59,6 +59,7 @@ public:
     void SetDefaultExt(const AnsiString& v) { defaultExt_ = v; }
     AnsiString FileName() const { return fileName_; }
     void SetFileName(const AnsiString& v) { fileName_ = v; }
+    // The folder the dialog starts in; one that is gone gives the home folder.
     AnsiString InitialDir() const { return initialDir_; }
     void SetInitialDir(const AnsiString& v) { initialDir_ = v; }
     AnsiString Title() const { return title_; }

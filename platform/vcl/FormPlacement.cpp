@@ -54,9 +54,13 @@ bool RestoreFormPlacement(TForm* form, HKEY root, const AnsiString& key,
         !ReadNumber(reg, "Width", width) || !ReadNumber(reg, "Height", height) || width <= 0 ||
         height <= 0)
         return false;
+    // The screen that holds the place, brought into it when shown (Forms).
     QRect available(0, 0, 1024, 768);
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        available = s->availableGeometry();
+    QScreen* screen = QGuiApplication::screenAt(QRect(left, top, width, height).center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        available = screen->availableGeometry();
     width = std::min(width, available.width());
     height = std::min(height, available.height());
     bool onScreen = false;

@@ -804,12 +804,33 @@ bool TForm::AwaitWithdrawal() {
     return true;
 }
 
+// The screen of the window a form opens over (the one it stays above, else the
+// main form), else the one at the form's own place, else the primary one.
+QScreen* TForm::PlacementScreen() const {
+    QWidget* owner = TransientOwner();
+    if (owner == nullptr)
+        if (TForm* main = Application->MainForm();
+            main != nullptr && main != this && main->Visible())
+            owner = main->WindowWidget();
+    QScreen* screen = nullptr;
+    if (owner != nullptr && owner->isVisible())
+        screen = QGuiApplication::screenAt(owner->frameGeometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::screenAt(QPoint(Left() + Width() / 2, Top() + Height() / 2));
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
 void TForm::PlaceOnShow() {
     if (mdiWindow_ != nullptr)
         return;
     QRect screen(0, 0, 1024, 768);
-    if (QScreen* s = QGuiApplication::primaryScreen())
+    if (QScreen* s = PlacementScreen())
         screen = s->availableGeometry();
+    // A window larger than the screen is shrunk into it when it may be resized.
+    const bool resizable = !FixedBorder() && borderStyle_ != bsNone;
+    const int width = resizable ? std::min(Width(), screen.width()) : Width();
+    const int height = resizable ? std::min(Height(), screen.height()) : Height();
+    const bool fits = Width() <= screen.width() && Height() <= screen.height();
     QRect area = screen;
     TForm* over = nullptr;
     int left = Left(), top = Top();
@@ -827,26 +848,39 @@ void TForm::PlaceOnShow() {
             area = QRect(over->Left(), over->Top(), over->Width(), over->Height());
         break;
     default:
-        // A window placed by the window manager stays where it puts it.
-        if (!Widget()->testAttribute(Qt::WA_Moved))
-            return;
+        // A window placed by the window manager stays where it puts it, as long
+        // as the screen holds it.
+        if (!Widget()->testAttribute(Qt::WA_Moved)) {
+            if (fits)
+                return;
+            left = screen.left();
+            top = screen.top();
+        }
         area = QRect();
         break;
     }
     if (!area.isNull()) {
-        left = area.x() + (area.width() - Width()) / 2;
-        top = area.y() + (area.height() - Height()) / 2;
+        left = area.x() + (area.width() - width) / 2;
+        top = area.y() + (area.height() - height) / 2;
     }
-    // A shown window lies within the screen, as far as its size allows.
-    left = std::max(screen.left(), std::min(left, screen.x() + screen.width() - Width()));
-    top = std::max(screen.top(), std::min(top, screen.y() + screen.height() - Height()));
-    SetBounds(left, top, Width(), Height());
-    // A window made before it was first framed has no frame known yet, and Qt would
-    // take the place for the client area's: the place is the frame's.
+    // A shown window lies within the screen; one larger than it at its top-left.
+    left = std::max(screen.left(), std::min(left, screen.x() + screen.width() - width));
+    top = std::max(screen.top(), std::min(top, screen.y() + screen.height() - height));
+    SetBounds(left, top, width, height);
+    // A window not framed yet has no frame known, and Qt would take the place for
+    // the client area's: the place is the frame's. The window is made for that.
     QWidget* window = Widget();
-    if (!window->isVisible() && window->testAttribute(Qt::WA_WState_Created) &&
-        window->windowHandle() != nullptr && window->frameGeometry() == window->geometry())
-        window->windowHandle()->setFramePosition(QPoint(left, top));
+    if (window->isVisible() || window->frameGeometry() != window->geometry())
+        return;
+    if (!window->testAttribute(Qt::WA_WState_Created) &&
+        QGuiApplication::platformName() == QLatin1String("xcb"))
+        window->winId();
+    if (QWindow* handle = window->windowHandle()) {
+        // The window's size first: showing it sets a geometry that differs anew,
+        // which would take the place for the client area's again.
+        handle->resize(window->size());
+        handle->setFramePosition(QPoint(left, top));
+    }
 }
 
 bool TForm::WidgetEvent(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@
 
 class QApplication;
 class QMdiSubWindow;
+class QScreen;
 class QWidget;
 class TMainMenu;
 class TMDIClient;
@@ -222,6 +223,8 @@ private:
     QWidget* TransientOwner() const;
     void SetModalOwner(QWidget* owner);
     void ApplyPopupParent();
+    QScreen* PlacementScreen() const;
+    // Places the form wholly on the screen of its owner as its Position says.
     void PlaceOnShow();
     // Waits until the window manager has taken a window hidden while framed out
     // of its frame; false when the form went meanwhile.

@@ -1,5 +1,6 @@
 #include "Debug.h"
 
+#include "FormPlacement.h"
 #include "MainThread.h"
 #include "ParseNumber.h"
 #include "PrjTree.h"
@@ -35,6 +36,8 @@ constexpr int PaneGap = 5;
 // The least client size the debugger is shrunk to when it opens.
 constexpr int LeastWidth = 400;
 constexpr int LeastHeight = 300;
+// Where the debugger was left, beside the main window's place.
+const char* const DebugPlacementKey = "\\Software\\FQScript\\DebugWindow";
 
 // The run thread of this thread, if any: its log lines go through Synchronize.
 thread_local zrDebugThread* currentRun = nullptr;
@@ -303,6 +306,7 @@ TDebugForm::TDebugForm(TComponent* AOwner) : TForm(AOwner) {
     Log->Clear();
 
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    OnHide = [this](TObject*) { SavePlacement(); };
     OnResize = [this](TObject* s) { FormResize(s); };
     // Narrower than their lines, the lists scroll sideways.
     MemoryList->SetScrollWidth(
@@ -363,6 +367,12 @@ void TDebugForm::FormResize(TObject*) {
 }
 
 void TDebugForm::PlaceBeside(TMainForm* main) {
+    // Placed once a run: later showings keep where it was left.
+    if (placed_)
+        return;
+    placed_ = true;
+    if (vcl::RestoreFormPlacement(this, HKEY_CURRENT_USER, DebugPlacementKey, {}))
+        return;
     QWidget* own = Widget()->window();
     QWidget* other = main->Widget()->window();
     QScreen* screen =
@@ -378,26 +388,22 @@ void TDebugForm::PlaceBeside(TMainForm* main) {
     const int barBottom = bar->mapToGlobal(QPoint(0, bar->height())).y();
     const TRect strip(mainFrame.Left, mainFrame.Top, mainFrame.Right,
                       std::max(barBottom, other->geometry().top()));
-    const TRect now = rect(own->frameGeometry());
-    if (placed_ && Overlap(now, area) && !Overlap(now, strip))
-        return;
-    // The frame's edges: as the window system draws them (the main window's
-    // until this one has been shown), at least as wide as the form counts them.
-    const QWidget* framed = placed_ ? own : other;
+    // The frame's edges: as the window system draws the main window's, at least
+    // as wide as the form counts them.
     const int ownW = Width() - ClientWidth(), ownH = Height() - ClientHeight();
-    const int edgeW = std::max(ownW, framed->frameGeometry().width() - framed->width());
-    const int edgeH = std::max(ownH, framed->frameGeometry().height() - framed->height());
+    const int edgeW = std::max(ownW, other->frameGeometry().width() - other->width());
+    const int edgeH = std::max(ownH, other->frameGeometry().height() - other->height());
     const TRect place =
         DebuggerPlace(area, mainFrame, strip, TPoint(ClientWidth() + edgeW, ClientHeight() + edgeH),
                       TPoint(LeastWidth + edgeW, LeastHeight + edgeH));
     SetBounds(place.Left, place.Top, place.Width() - edgeW + ownW, place.Height() - edgeH + ownH);
-    // Placed by the program, not by the window manager. Under X a window shown
-    // before reappears with its frame where its client area was asked to be.
-    QPoint at(place.Left, place.Top);
-    if (placed_ && QGuiApplication::platformName() == QLatin1String("xcb"))
-        at -= own->geometry().topLeft() - own->frameGeometry().topLeft();
-    own->move(at);
-    placed_ = true;
+    // Placed by the program, not by the window manager.
+    own->move(place.Left, place.Top);
+}
+
+void TDebugForm::SavePlacement() {
+    if (placed_)
+        vcl::SaveFormPlacement(this, HKEY_CURRENT_USER, DebugPlacementKey, {});
 }
 
 AnsiString TDebugForm::MemoryLine(int line) {

@@ -88,9 +88,12 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormResize(TObject* Sender);
 
-    // Before a showing: where the debugger was last put, unless that covers
-    // the main window's menus or tool bars; then beside the main window.
+    // Before a showing: the first of a run puts the debugger where it was left
+    // last, else beside the main window clear of its menus and tool bars; later
+    // ones keep where it is.
     void PlaceBeside(TMainForm* main);
+    // Keeps the place and size in the settings (when it is hidden, and at exit).
+    void SavePlacement();
 
     // The box of a failed step: the error's line and text.
     void ShowRunTimeError();
@@ -150,7 +153,7 @@ private:
     void ToggleLine(int line);
     // False, after saying so, when the editor's text is no number.
     bool AcceptEditorText(TEdit* edit);
-    // Shown once: later showings keep where it was put.
+    // Placed once: later showings keep where it was left.
     bool placed_ = false;
     void ShowEditor(TEdit* edit, TListBox* list, const AnsiString& text);
 };

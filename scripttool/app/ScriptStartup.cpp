@@ -7,6 +7,7 @@
 #include "Debug.h"
 #include "Down.h"
 #include "Forms.h"
+#include "ProgramWindows.h"
 #include "IRMacro.h"
 #include "IrSerialLearn.h"
 #include "Recovery.h"
@@ -84,8 +85,11 @@ int RunScriptTool(int argc, char** argv) {
         return CompileCommandLineProject(args, argv, line);
     try {
         StartScriptTool(args, argv);
-        if (MainForm != nullptr)
+        if (MainForm != nullptr) {
             MainForm->RestorePlacement();
+            // Not exactly over the window of an instance already running.
+            vcl::CascadeFromOtherInstances(MainForm);
+        }
     } catch (const std::exception& e) {
         Application->ShowException(e);
         return 1;

@@ -203,6 +203,8 @@ public:
     void RefreshRecentProjects();
     // Puts the project's file at the head of the recent-project list.
     void RememberProject();
+    // The head of the recent-project list, empty when it has none.
+    static AnsiString NewestRecentProject();
     void OpenRecentProject(TObject* Sender);
     void ShowModifiedMark();
     void SavePlacement();

@@ -2,6 +2,7 @@
 // "*" of unsaved changes in the title, and the window's place between runs.
 #include "Unit1.h"
 
+#include "Debug.h"
 #include "FormPlacement.h"
 #include "Gbk.h"
 #include "RecentFiles.h"
@@ -36,6 +37,11 @@ void TMainForm::RefreshRecentProjects() {
     N1->Add(line);
     vcl::AddRecentFilesMenu(N1, this, RecentProjectsCaption, files,
                             [this](TObject* s) { OpenRecentProject(s); });
+}
+
+AnsiString TMainForm::NewestRecentProject() {
+    const std::vector<AnsiString> files = RecentProjects().Files();
+    return files.empty() ? AnsiString() : files.front();
 }
 
 void TMainForm::RememberProject() {
@@ -76,4 +82,6 @@ void TMainForm::RestorePlacement() {
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
     SavePlacement();
+    if (DebugForm != nullptr && DebugForm->Visible())
+        DebugForm->SavePlacement();
 }

@@ -171,6 +171,8 @@ void TMainForm::FormCreate(TObject*) {
     MyPrjMacro.PaintMacroGrid();
     MyPrjMacro.UpdateMacroCommands();
     RefreshRecentProjects();
+    // The open dialog starts where the last run left off.
+    MyPrjData.LastProjectFile = NewestRecentProject();
 }
 
 void TMainForm::Panel2Resize(TObject*) {

@@ -432,15 +432,18 @@ TEST(Form, AShownWindowLiesWithinTheScreen) {
     struct {
         TPosition position;
         int left, top, width, height;
+        TFormBorderStyle border = bsSizeable;
     } cases[] = {
         // Placed partly off the screen's right and bottom edges.
         {poDesigned, screen.right() - 100, screen.bottom() - 50, 300, 200},
-        // Larger than the screen: its top-left corner stays on the screen.
+        // Larger than the screen: at its top-left, shrunk into it when resizable.
         {poDesigned, 40, 30, screen.width() + 100, screen.height() + 60},
         {poScreenCenter, 0, 0, screen.width() + 100, screen.height() + 60},
+        {poDesigned, 40, 30, screen.width() + 100, screen.height() + 60, bsSingle},
     };
     for (const auto& c : cases) {
         TForm form(nullptr);
+        form.SetBorderStyle(c.border);
         form.SetPosition(c.position);
         form.SetBounds(c.left, c.top, c.width, c.height);
         form.Show();
@@ -449,8 +452,9 @@ TEST(Form, AShownWindowLiesWithinTheScreen) {
         EXPECT_GE(form.Top(), screen.top());
         EXPECT_TRUE(right <= screen.right() || form.Left() == screen.left());
         EXPECT_TRUE(bottom <= screen.bottom() || form.Top() == screen.top());
-        EXPECT_EQ(form.Width(), c.width);
-        EXPECT_EQ(form.Height(), c.height);
+        const bool resizable = c.border == bsSizeable;
+        EXPECT_EQ(form.Width(), resizable ? std::min(c.width, screen.width()) : c.width);
+        EXPECT_EQ(form.Height(), resizable ? std::min(c.height, screen.height()) : c.height);
     }
 }
 

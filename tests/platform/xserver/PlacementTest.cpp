@@ -248,3 +248,90 @@ TEST(Placement, AModalFormLandsWhereItsPositionSaysEveryTime) {
         }
     }
 }
+
+// A window shown where part of it would be off the screen is moved onto it; one
+// larger than the screen opens at its top-left, shrunk when it may be resized.
+TEST(Placement, AWindowOpensWhollyOnTheScreen) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    real::Watchdog watchdog(60000);
+    const QRect screen = ScreenArea();
+    struct Case {
+        const char* name;
+        TFormBorderStyle border;
+        TPosition position;
+        QRect bounds;
+        bool moved;
+        QSize size;
+    };
+    const QSize larger(screen.width() + 200, screen.height() + 150);
+    const Case cases[] = {
+        {"past the bottom right", bsSizeable, poDesigned,
+         QRect(screen.right() - 200, screen.bottom() - 150, 500, 400), true, QSize(500, 400)},
+        {"above and left", bsDialog, poDesigned,
+         QRect(screen.x() - 300, screen.y() - 100, 400, 300), true, QSize(400, 300)},
+        {"larger, resizable", bsSizeable, poDesigned,
+         QRect(screen.topLeft() + QPoint(40, 40), larger), true, screen.size()},
+        {"larger, centred", bsSizeable, poScreenCenter, QRect(QPoint(0, 0), larger), true,
+         screen.size()},
+        {"larger, fixed", bsSingle, poDesigned, QRect(screen.topLeft() + QPoint(40, 40), larger),
+         true, larger},
+        {"larger, placed by the window manager", bsSizeable, poDesigned,
+         QRect(QPoint(0, 0), larger), false, screen.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm form(nullptr);
+        form.SetCaption(c.name);
+        form.SetBorderStyle(c.border);
+        form.SetPosition(c.position);
+        if (c.moved)
+            form.SetBounds(c.bounds.x(), c.bounds.y(), c.bounds.width(), c.bounds.height());
+        else
+            form.Widget()->resize(c.bounds.width() - 8, c.bounds.height() - 27);
+        form.Show();
+        ASSERT_TRUE(real::WaitUntil([&form] { return Framed(form.Widget()); }));
+        real::Process(100);
+        EXPECT_EQ(QSize(form.Width(), form.Height()), c.size);
+        const QRect frame = Frame(form.Widget());
+        EXPECT_GE(frame.left(), screen.left());
+        EXPECT_GE(frame.top(), screen.top());
+        if (c.size.width() <= screen.width()) {
+            EXPECT_LE(frame.right(), screen.right());
+            EXPECT_LE(frame.bottom(), screen.bottom());
+        } else {
+            EXPECT_EQ(frame.topLeft(), screen.topLeft());
+        }
+        form.Hide();
+    }
+}
+
+// A dialog opens on the screen of the window it opens over, wholly.
+TEST(Placement, ADialogOverAWindowAtTheScreensEdgeStaysOnTheScreen) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    real::Watchdog watchdog(60000);
+    const QRect screen = ScreenArea();
+    Owner owner(QRect(screen.right() - 300, screen.bottom() - 200, 600, 400));
+    TForm box(&owner.form);
+    box.SetCaption("Box");
+    box.SetBorderStyle(bsDialog);
+    box.SetPosition(poOwnerFormCenter);
+    box.SetClientWidth(500);
+    box.SetClientHeight(300);
+    auto* cancel = new TBitBtn(&box);
+    cancel->SetParent(&box);
+    cancel->SetBounds(210, 260, 75, 25);
+    cancel->SetCaption("Cancel");
+    cancel->SetModalResult(mrCancel);
+    real::Later answer([&] { return Framed(box.Widget()); },
+                       [&] {
+                           real::Process(100);
+                           const QRect frame = Frame(box.Widget());
+                           EXPECT_TRUE(screen.contains(frame))
+                               << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                               << frame.height();
+                           real::Click(cancel);
+                       },
+                       20000);
+    EXPECT_EQ(box.ShowModal(), mrCancel);
+    ASSERT_TRUE(answer.Done());
+}

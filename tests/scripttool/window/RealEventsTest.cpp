@@ -6,6 +6,7 @@
 #include "Gbk.h"
 #include "PrjData.h"
 #include "RealEvents.h"
+#include "Registry.h"
 #include "ScriptStartup.h"
 #include "Unit1.h"
 #include "sbrun.h"
@@ -89,6 +90,10 @@ protected:
         MyPrjData.HistoryCount = 0;
         for (AnsiString& text : MyPrjData.CodeHistory)
             text = "";
+        // No place of the debugger kept by an earlier test.
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        reg.DeleteKey("\\Software\\FQScript\\DebugWindow");
         CreateScriptForms();
         ASSERT_NE(MainForm, nullptr);
         MainForm->SetBounds(0, 0, 780, 560);
@@ -1412,6 +1417,13 @@ TEST_F(RealEventsTest, TheDebuggerOpensClearOfTheMainMenusAndStaysWhereItWasPut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A run of its own without a place kept: the debugger's first opening.
+        TearDown();
+        SetUp();
+        real::Click(MainForm->ToolButtonAddScript);
+        real::Click(MainForm->SynEdit);
+        real::Type(DebugScript);
+        main = MainForm->Widget()->window();
         if (c.maximised) {
             main->showMaximized();
         } else {
@@ -1445,12 +1457,12 @@ TEST_F(RealEventsTest, TheDebuggerOpensClearOfTheMainMenusAndStaysWhereItWasPut)
     debug();
     EXPECT_EQ(DebuggerFrame().topLeft(), put);
     EXPECT_EQ(DebuggerFrame().size(), size);
-    // Left over the main menus and opened again: clear of them.
+    // Left over the main menus and opened again: where it was left.
     DebuggerWindow()->setFramePosition(QPoint(0, 0));
     ASSERT_TRUE(real::WaitUntil([&] { return DebuggerFrame().topLeft() == QPoint(0, 0); }));
     CloseDebugger();
     debug();
-    clear();
+    EXPECT_EQ(DebuggerFrame().topLeft(), QPoint(0, 0));
     DebugForm->Hide();
 }
 

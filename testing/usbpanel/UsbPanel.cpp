@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -19,8 +21,12 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +34,101 @@
 namespace usbpanel {
 
 namespace {
+
+// Where the emulated bus lives. umockdev makes a testbed (its sysfs, its /dev and the
+// Unix sockets that carry the ioctls, <root>/ioctl/dev/bus/usb/BBB/DDD) in a fresh
+// umockdev.XXXXXX under GLib's temporary folder, TMPDIR, and a socket's path holds at
+// most 107 bytes: under a build folder the bus broke with the length of the checkout's
+// path. So every testbed of a process, and the simulated devices' pipes, live in one
+// short folder made for the process (mode 0700, in $XDG_RUNTIME_DIR when that is short
+// enough, else in /tmp), which goes, whole, when the process ends: at exit, and after
+// any other end (a crash, an abort, _Exit, SIGKILL) by a watcher process.
+constexpr char BusFolderName[] = "/m63-usbbus-XXXXXX";
+// The longest socket path below the bus folder's parent.
+constexpr size_t SocketTail =
+    sizeof BusFolderName - 1 + sizeof "/umockdev.XXXXXX/ioctl//dev/bus/usb/255/255" - 1;
+constexpr size_t LongestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+constexpr size_t LongestParent = LongestSocketPath - SocketTail;
+
+struct BusFolder {
+    std::string path; // empty when it could not be made (error says why)
+    std::string error;
+    pid_t owner = 0;
+};
+
+BusFolder& TheBusFolder();
+
+// At exit of the process that made it, not of a child forked from it.
+void RemoveBusFolder() {
+    const BusFolder& bus = TheBusFolder();
+    if (bus.path.empty() || ::getpid() != bus.owner)
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(bus.path, ec);
+}
+
+// The watcher: a shell, a grandchild in a session of its own (no signal to this
+// process's group and no end of its parent takes it), that reads a pipe whose write end
+// only this process and the children it forks hold (close-on-exec) and, when the last
+// of them has ended, removes the folder. Only async-signal-safe calls after fork, and
+// the copy of this process is left at once for the shell.
+void WatchForEnd(const std::string& folder) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    std::string path = folder;
+    char sh[] = "sh", c[] = "-c", script[] = "cat >/dev/null; exec rm -rf -- \"$0\"";
+    char* argv[] = {sh, c, script, path.data(), nullptr};
+    char pathVariable[] = "PATH=/usr/bin:/bin";
+    char* envp[] = {pathVariable, nullptr};
+    sigset_t none;
+    sigemptyset(&none);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::fork() != 0)
+            ::_exit(0);
+        ::setsid();
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(ends[0], 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::syscall(SYS_close_range, 3u, ~0u, 0u);
+        ::execve("/bin/sh", argv, envp);
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+    if (child > 0)
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    // The write end stays open for the life of the process.
+}
+
+BusFolder MakeBusFolder() {
+    BusFolder bus;
+    bus.owner = ::getpid();
+    std::string parent = "/tmp";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && std::strlen(runtime) <= LongestParent &&
+        ::access(runtime, W_OK | X_OK) == 0)
+        parent = runtime;
+    std::string name = parent + BusFolderName;
+    if (::mkdtemp(name.data()) == nullptr) {
+        bus.error =
+            "cannot make the emulated bus's folder in " + parent + ": " + std::strerror(errno);
+        return bus;
+    }
+    bus.path = name;
+    std::atexit(RemoveBusFolder);
+    WatchForEnd(bus.path);
+    return bus;
+}
+
+// Made by the first bench of the process; never destroyed (the exit handler reads it).
+BusFolder& TheBusFolder() {
+    static BusFolder* const bus = new BusFolder(MakeBusFolder());
+    return *bus;
+}
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
     std::string text;
@@ -384,11 +485,29 @@ static gboolean FromDeviceReadable(gint fd, GIOCondition, gpointer p) {
 Panel::~Panel() = default;
 
 Bench::Bench() : impl_(std::make_unique<Impl>()) {
+    // The testbed in the bus folder: GLib takes TMPDIR at its first use (the first
+    // bench's testbed) and keeps it; the process's own TMPDIR is given back.
+    const BusFolder& bus = TheBusFolder();
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::optional<std::string> ownTmpdir =
+        tmpdir != nullptr ? std::optional<std::string>(tmpdir) : std::nullopt;
+    if (!bus.path.empty())
+        setenv("TMPDIR", bus.path.c_str(), 1);
     impl_->testbed = umockdev_testbed_new();
+    if (ownTmpdir)
+        setenv("TMPDIR", ownTmpdir->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     usable_ = umockdev_in_mock_environment();
-    char tmpl[] = "/tmp/m63-usbpanel-XXXXXX";
-    const char* dir = ::mkdtemp(tmpl);
-    impl_->folder = dir != nullptr ? dir : "";
+    error_ = bus.error;
+    if (!bus.path.empty()) {
+        std::string tmpl = bus.path + "/devices-XXXXXX";
+        if (::mkdtemp(tmpl.data()) != nullptr)
+            impl_->folder = tmpl;
+        else
+            error_ = "cannot make the simulated devices' folder in " + bus.path + ": " +
+                     std::strerror(errno);
+    }
     impl_->context = g_main_context_new();
     impl_->loop = g_main_loop_new(impl_->context, FALSE);
     impl_->thread = std::thread([this] {
@@ -425,6 +544,8 @@ Bench::~Bench() {
 }
 
 Panel* Bench::Plug(const PanelSpec& spec) {
+    if (impl_->folder.empty())
+        return nullptr; // error_ says why
     auto* panel = new Panel;
     panel->spec_ = spec;
     panel->impl_ = std::make_unique<Panel::Impl>();
@@ -472,7 +593,15 @@ Panel* Bench::Plug(const PanelSpec& spec) {
         // The node as a FIFO: libusb waits for it to be writable.
         gchar* root = umockdev_testbed_get_root_dir(impl_->testbed);
         const std::string path = std::string(root) + panel->node_;
+        const std::string socket = std::string(root) + "/ioctl/" + panel->node_;
         g_free(root);
+        if (socket.size() > LongestSocketPath) {
+            // The preload library could not reach it (GLib took another TMPDIR first).
+            error_ = "the emulated bus's socket path is longer than " +
+                     std::to_string(LongestSocketPath) + " bytes: " + socket;
+            ok = false;
+            return;
+        }
         ::unlink(path.c_str());
         ::mkfifo(path.c_str(), 0666);
         s.node = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

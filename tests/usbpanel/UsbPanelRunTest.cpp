@@ -85,6 +85,52 @@ TEST_F(UsbPanelRunTest, SigusrOneUnplugsThePanelMidDownload) {
     EXPECT_NE(run.Out.find("0 ends (designer)"), std::string::npos) << run.Out;
 }
 
+// The emulated bus's sockets live in a short folder of the run's own, whatever the
+// length of TMPDIR (here 150 bytes, as under a deep checkout's build folder; a Unix
+// socket's path holds 107), made in $XDG_RUNTIME_DIR and gone, whole, after the run.
+TEST_F(UsbPanelRunTest, ItsBusIsInAShortFolderOfItsOwnWhateverTheTemporaryFolder) {
+    const std::string tmp = folder_.Path + "/" + std::string(149 - folder_.Path.size(), 't');
+    const std::string runtime = folder_.Path + "/run";
+    for (const std::string& f : {tmp, runtime}) {
+        std::filesystem::create_directories(f);
+        std::filesystem::permissions(f, std::filesystem::perms::owner_all);
+    }
+    ASSERT_EQ(tmp.size(), 150u);
+    env_.insert("TMPDIR", QString::fromStdString(tmp));
+    env_.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    const QString where = QString::fromStdString(folder_.Path + "/where");
+    const clitest::ProgramRun run =
+        Run({"--", "sh", "-c",
+             "echo \"$UMOCKDEV_DIR\" > " + where + "; exec " + M63() + " --download " +
+                 QString::fromStdString(image_) + " --device usb:1A2B:3C4D"});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Err.find("Down Load Finish !"), std::string::npos) << run.Err;
+    const Bytes bus = clitest::ReadAll(where.toStdString());
+    EXPECT_EQ(std::string(bus.begin(), bus.end()).rfind(runtime + "/m63-usbbus-", 0), 0u)
+        << std::string(bus.begin(), bus.end());
+    EXPECT_EQ(clitest::Names(runtime), std::vector<std::string>());
+    EXPECT_EQ(clitest::Names(tmp), std::vector<std::string>());
+}
+
+// Killed (SIGKILL: no exit handler runs), the bus's folder still goes: its watcher
+// removes it.
+TEST_F(UsbPanelRunTest, ItsBusFolderGoesWhenItIsKilled) {
+    const std::string runtime = folder_.Path + "/run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    env_.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    const QString where = QString::fromStdString(folder_.Path + "/where");
+    const clitest::ProgramRun run =
+        Run({"--", "sh", "-c", "echo \"$UMOCKDEV_DIR\" > " + where + "; kill -KILL $PPID"});
+    EXPECT_EQ(run.Exit, -1); // killed
+    const Bytes bus = clitest::ReadAll(where.toStdString());
+    EXPECT_EQ(std::string(bus.begin(), bus.end()).rfind(runtime + "/m63-usbbus-", 0), 0u)
+        << std::string(bus.begin(), bus.end());
+    for (int i = 0; i < 100 && !clitest::Names(runtime).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(clitest::Names(runtime), std::vector<std::string>());
+}
+
 TEST_F(UsbPanelRunTest, APanelLeftOffTheIdListIsNamedByTheNoDeviceMessage) {
     const clitest::ProgramRun run = Run({"--id", "0483:5740", "--ids", "", "--", M63(),
                                          "--download", QString::fromStdString(image_)});

@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,8 +69,19 @@ struct Owner {
 
 // A window is over an area when the middles of its frame and the area are no
 // further apart than a title bar: the window manager's frame and Qt's allowance for it.
+// Where centring would leave part of it off the screen, it is moved in by what sticks out.
 void ExpectCentredOn(QWidget* window, QRect area, int opening) {
-    const QPoint off = Frame(window).center() - area.center();
+    const QRect frame = Frame(window);
+    const QRect screen = ScreenArea();
+    QRect centred(QPoint(), frame.size());
+    centred.moveCenter(area.center());
+    if (frame.width() <= screen.width())
+        centred.moveLeft(
+            std::clamp(centred.left(), screen.left(), screen.right() - frame.width() + 1));
+    if (frame.height() <= screen.height())
+        centred.moveTop(
+            std::clamp(centred.top(), screen.top(), screen.bottom() - frame.height() + 1));
+    const QPoint off = frame.center() - centred.center();
     EXPECT_LE(std::abs(off.x()), 32)
         << "opening " << opening << " at " << window->x() << "," << window->y();
     EXPECT_LE(std::abs(off.y()), 32)

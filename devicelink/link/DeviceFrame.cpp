@@ -88,16 +88,17 @@ int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
     }
 }
 
-// Replies carry nothing that names their request, but the device answers requests in
-// the order they came. So once a try has gone wrong, a hello sent at once marks where
-// the old replies end: its reply (55 03 00 07, which no other request gets) comes after
+// Replies carry nothing that names their request. Once a try has gone wrong, a hello
+// sent at once marks where the old replies end on a device that answers requests in the
+// order they came: its reply (55 03 00 07, which no other request gets) comes after
 // every reply still owed, and what comes after it answers the next request.
-// A device whose replies pass each other would break that: a reply written off at a
-// marker could come later and be read as the next request's, that one's as the one
-// after it, and so on, the last one's coming after the download. Each such misplaced
-// reply comes late in its try, at least every other one later than half a window; so
-// when one did while a reply is written off, a barrier waits until the last request's
-// reply is sure to have come (OvertakeWindows windows after it went out).
+// A device that goes on reading while a reply waits may send a reply written off at the
+// marker after it: read as the next request's, that one's would be read as the one after
+// it, and so on, the last one's coming after the download. So while a reply written off
+// may still come, no request but a hello goes out: the link waits for those replies, or
+// until OvertakeWindows windows after the last request went out, by when a device that
+// answers every request within SilentWindows windows has sent them all. A reply then
+// read for a request is its own, or one of an earlier try of the same request.
 // What the link knows of all that, for one opening of the read pipe (one exchange at a
 // time).
 constexpr int OvertakeWindows = 4;
@@ -108,7 +109,6 @@ struct Line {
     int owed = 0;               // tries since the last marker that heard nothing
     int writtenOff = 0;         // their replies, not come before the marker's
     int hellosOut = 0;          // hellos sent whose reply has not been read
-    bool slowSince = false;     // a reply came later than half a window since then
     size_t heard = 0;           // bytes read since the pipes were opened
     std::vector<uint8_t> loose; // bytes read outside a reply, not yet a whole frame
     Clock::time_point lastSend = Clock::time_point::min(); // a request other than a hello
@@ -128,13 +128,12 @@ struct Line {
         const int frames = TakeReplyFrames(loose, bytes, count, hellos);
         hellosOut = std::max(0, hellosOut - hellos);
         for (int i = hellos; i < frames; ++i) {
-            if (owed > 0) {
+            if (owed > 0)
                 --owed;
-            } else {
-                // Repeated, unasked, or a reply written off after all.
-                doubt = true;
-                writtenOff = std::max(0, writtenOff - 1);
-            }
+            else if (writtenOff > 0)
+                --writtenOff; // one written off after all
+            else
+                doubt = true; // repeated or unasked
         }
         return hellos;
     }
@@ -208,6 +207,24 @@ Resync Resynchronise(DWORD window, Clock::time_point silentAt) {
     line.hellosOut = 0;
     line.doubt = false;
     line.loose.clear();
+    return Resync::Done;
+}
+
+// Waits for the replies written off at a marker: until they have all come, or until
+// OvertakeWindows windows after the last request other than a hello went out. A frame
+// more than those puts the line in doubt.
+Resync Settle(DWORD window) {
+    const Deadline until(line.lastSend +
+                         std::chrono::milliseconds(Windows(window, OvertakeWindows)));
+    uint8_t chunk[512];
+    for (DWORD left; line.writtenOff > 0 && (left = until.Left()) > 0;) {
+        const int got = ReadSome(chunk, sizeof chunk, left);
+        if (got < 0)
+            return Resync::Gone;
+        line.Take(chunk, static_cast<size_t>(got));
+    }
+    // Those that have not come were lost.
+    line.writtenOff = 0;
     return Resync::Done;
 }
 
@@ -398,6 +415,14 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
                 continue;
             since = Clock::now();
         }
+        // Hello replies are told apart from all others: a hello need not wait.
+        if (!hello && line.writtenOff > 0) {
+            wait.Begin();
+            gone = Settle(window) == Resync::Gone || deviceGone;
+            since = Clock::now();
+            if (gone || line.doubt)
+                continue;
+        }
         const Clock::time_point sent = Clock::now();
         ++sends;
         if (!hello)
@@ -413,9 +438,6 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
         // A reply of another length than the request expects fails the try.
         if (got == replyLength && MyComm.CheckFrame(MyComm.ReplyBuffer, replyLength) &&
             (matches == nullptr || matches(MyComm.ReplyBuffer))) {
-            if (!hello && line.writtenOff > 0 &&
-                Clock::now() - sent > std::chrono::milliseconds(window / 2))
-                line.slowSince = true;
             lastFault = LinkFault::None;
             return true;
         }
@@ -452,35 +474,7 @@ LineCheck ConfirmLine(DWORD timeout) {
     const unsigned before = doubts.load();
     if (!Transact(HelloBytes, 7, timeout, IsHelloReply))
         return LineCheck::Failed;
-    if (doubts.load() != before)
-        return LineCheck::Doubtful;
-    // Where a reply was written off and a later one came late, replies may have
-    // passed each other, the last request's still to come: wait until it must have.
-    if (line.writtenOff > 0 && line.slowSince && timeout != INFINITE) {
-        WaitReport wait;
-        wait.Begin();
-        const size_t heard = line.heard;
-        const Deadline until(line.lastSend +
-                             std::chrono::milliseconds(Windows(Scaled(timeout), OvertakeWindows)));
-        uint8_t chunk[512];
-        for (DWORD left; (left = until.Left()) > 0;) {
-            const int got = ReadSome(chunk, sizeof chunk, left);
-            if (got < 0) {
-                lastFault = LinkFault::Gone;
-                Application->MessageBox("Communication Error !!!", "Message Box", MB_OK);
-                return LineCheck::Failed;
-            }
-            line.Take(chunk, static_cast<size_t>(got));
-        }
-        if (line.heard != heard) {
-            line.doubt = true;
-            ++doubts;
-            return LineCheck::Doubtful;
-        }
-        line.writtenOff = 0;
-        line.slowSince = false;
-    }
-    return LineCheck::Clean;
+    return doubts.load() == before ? LineCheck::Clean : LineCheck::Doubtful;
 }
 
 LinkWaitHook SetLinkWaitHook(LinkWaitHook hook) {

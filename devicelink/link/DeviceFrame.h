@@ -25,8 +25,12 @@ using ReplyMatch = bool (*)(const uint8_t* reply);
 // "Communication Error !!!" is shown on the GUI thread and false returned.
 // A reply is never taken for another request's: once a try has timed out or gone
 // wrong, or bytes came unasked, the line is in doubt and before the next try a hello
-// goes out and a hello's reply is read (the device answers in order, so every older
+// goes out and a hello's reply is read (on a device that answers in order every older
 // reply has come before it); one unanswered within a window is followed by another.
+// Replies still owed then may come after it from a device that goes on reading while
+// a reply waits: no request but a hello goes out until they have come, or until four
+// windows after the last such request, by when a device that answers within three
+// windows has sent them.
 // Pipes opened anew start trusted. No try follows once the device has gone (its pipes vanished:
 // noticed within 100 ms) or stopped answering (three windows in a row brought not a byte,
 // counted from its last byte). LastLinkFault says which.
@@ -51,11 +55,8 @@ unsigned LinkDoubts();
 enum class LineCheck { Clean, Doubtful, Failed };
 // A hello sent as a barrier: Clean when its reply came first and alone on a line in
 // no doubt, so every reply read before it answered its own request; Doubtful when the
-// line had to be re-synchronised first. Where a reply was written off at a marker and
-// a later one came later than half a window (replies may have passed each other), it
-// then waits until four windows after the last request and is Doubtful when anything
-// came. Failed (with the link's error box) when the hello went unanswered or the
-// device went.
+// line had to be re-synchronised first. Failed (with the link's error box) when the
+// hello went unanswered or the device went.
 LineCheck ConfirmLine(DWORD timeout);
 // Told on its own thread when an exchange of that thread starts waiting past its first
 // reply window (true) and when that wait is over (false). Returns the hook it replaces.

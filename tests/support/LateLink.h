@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <initializer_list>
 #include <random>
@@ -17,26 +18,33 @@
 namespace latelink {
 
 // Replies late, or an acknowledgement that comes twice (the copy a gap after it) or
-// behind one nobody asked for.
-enum class Late { EveryBlock, ChosenBlocks, None, RepeatedAck, UnaskedAck };
+// behind one nobody asked for; or the first block's first reply late and every block
+// reply after a part of a window, so that on a device that goes on reading while a
+// reply waits the replies after a late one pass each other.
+enum class Late { EveryBlock, ChosenBlocks, None, RepeatedAck, UnaskedAck, FirstBlock };
 
 struct Case {
     Late late;
-    double windows; // how late, in reply windows; the gap before a repeated reply's copy
-    int refused;    // the block refused every time it comes, -1 for none
-    unsigned seed;  // jitter of the delay and the chosen blocks; an even seed makes the
-                    // device answer each request its delay after it came (pipelined)
-    int at = -1;    // the block whose acknowledgement comes twice or behind another
+    double windows;  // how late, in reply windows; the gap before a repeated reply's copy
+    int refused;     // the block refused every time it comes, -1 for none
+    unsigned seed;   // jitter of the delay and the chosen blocks; an even seed makes the
+                     // device answer each request its delay after it came (pipelined)
+    int at = -1;     // the block whose acknowledgement comes twice or behind another
+    double each = 0; // FirstBlock: every block reply after this part of a window
 };
 
 inline std::string Name(const ::testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
-    const char* late[] = {"EveryBlock", "ChosenBlocks", "None", "RepeatedAck", "UnaskedAck"};
+    const char* late[] = {"EveryBlock",  "ChosenBlocks", "None",
+                          "RepeatedAck", "UnaskedAck",   "FirstBlock"};
     std::string name = late[static_cast<int>(c.late)];
+    auto tenths = [](double windows) { return std::to_string(int(windows * 10 + 0.5)) + "Tenths"; };
     if (c.at >= 0)
         name += "AtBlock" + std::to_string(c.at);
     else
-        name += "Late" + std::to_string(static_cast<int>(c.windows * 10)) + "Tenths";
+        name += "Late" + tenths(c.windows);
+    if (c.late == Late::FirstBlock)
+        name += "Then" + tenths(c.each);
     name += c.refused < 0 ? "NoneRefused" : "Refused" + std::to_string(c.refused);
     return name + "Seed" + std::to_string(c.seed);
 }
@@ -62,6 +70,15 @@ inline std::vector<Case> Cases(int blocks, std::initializer_list<unsigned> every
                 for (unsigned seed : {1u, 2u})
                     if (refused < blocks)
                         cases.push_back({extra, 0, refused, seed, at});
+    // The first reply L windows late, every block reply after d windows: pairs that
+    // once made replies pass each other unnoticed, the last block refused or none.
+    const std::pair<double, double> passing[] = {{1.1, 0.3}, {1.1, 0.5}, {1.2, 0.5},
+                                                 {1.5, 0.1}, {1.5, 0.3}, {2.0, 0.1},
+                                                 {2.5, 0.1}, {2.5, 0.3}, {2.9, 0.3}};
+    for (auto [first, each] : passing)
+        for (int refused : {blocks - 1, -1})
+            for (unsigned seed : {1u, 2u})
+                cases.push_back({Late::FirstBlock, first, refused, seed, -1, each});
     return cases;
 }
 
@@ -124,6 +141,16 @@ inline ::testing::AssertionResult EndsWell(const std::vector<std::string>& lines
     return ::testing::AssertionSuccess();
 }
 
+// The reason a run must give for its failure, or "" for any: a device whose replies
+// pass each other but come within their windows refuses the last block by name.
+inline std::string Reason(const Case& c, const BlockLink& link) {
+    if (c.late != Late::FirstBlock || c.refused < 0)
+        return "";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(c.refused) * link.blockSize);
+    return std::string("设备拒绝了数据块 ") + hex;
+}
+
 // The delay of a late reply, in unscaled milliseconds, jittered by a fifth of a
 // window either way.
 inline unsigned DelayOf(double windows, unsigned window, std::mt19937& random) {
@@ -145,6 +172,10 @@ inline void SetUp(devicesim::Device& device, const Case& c, const BlockLink& lin
     }
     if (c.late == Late::RepeatedAck)
         device.RepeatReply(static_cast<size_t>(1 + c.at), RepeatGap(link.window, random));
+    if (c.late == Late::FirstBlock) {
+        device.SetCommandDelay(link.command, static_cast<unsigned>(c.each * link.window));
+        device.DelayReply(1, static_cast<unsigned>(c.windows * link.window));
+    }
     if (c.late == Late::UnaskedAck)
         device.UnaskedBeforeReply(static_cast<size_t>(1 + c.at),
                                   {Acknowledgement(link.command), 0x00});
@@ -163,10 +194,11 @@ template <typename LinkTest>
 class Fixture : public LinkTest, public ::testing::WithParamInterface<Case> {
 protected:
     // Sets up the case's faults and returns whether the run must fail. Runs that must
-    // finish get the wider scale, so that a busy machine does not fail them.
+    // finish get the wider scale, so that a busy machine does not fail them; so do the
+    // runs whose replies pass each other, which must name the block refused.
     bool Arrange(const Case& c, const BlockLink& link, double wider) {
         const bool mustFail = MustFail(c);
-        if (!mustFail) {
+        if (!mustFail || c.late == Late::FirstBlock) {
             scale_ = wider;
             device_->SetTimeScale(wider);
         }

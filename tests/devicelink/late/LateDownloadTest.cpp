@@ -75,7 +75,7 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
         EXPECT_TRUE(Stored()) << "a finish with a block missing";
     else
         EXPECT_EQ(outcome, DownloadOutcome::Failed);
-    EXPECT_TRUE(EndsWell(status_, finished, ""));
+    EXPECT_TRUE(EndsWell(status_, finished, Reason(c, Link)));
     if (Expected(c) != Expect::Either)
         EXPECT_EQ(outcome, mustFail ? DownloadOutcome::Failed : DownloadOutcome::Finished);
 }

@@ -148,13 +148,12 @@ TEST_F(BlockTransferTest, ADoubtSendsOnlyTheLastBlocksAgain) {
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
-// A lost reply on a device that answers in order costs its window and a hello; the
-// barrier at the end does not wait. Where a reply was written off and the replies
-// after it come late in their tries, they may have passed each other (the device
-// goes on reading while a reply waits), each block taking the one before it's: the
-// barrier waits for the last block's own reply, so a refusal of the last block is
-// never missed.
-TEST_F(BlockTransferTest, OnlyRepliesThatMayHavePassedEachOtherAreWaitedForAtTheEnd) {
+// A lost reply is waited for until four windows after its request before its block
+// goes again, since a device whose replies pass each other may still send it; that
+// wait is reported once, with the re-synchronisation's. Where every block
+// reply is later than its window and the device reads on meanwhile, so that replies
+// pass each other, a refusal of the last block is never missed.
+TEST_F(BlockTransferTest, ALostReplyIsWaitedForBeforeItsBlockGoesAgain) {
     int waits = 0;
     const LinkWaitHook before = SetLinkWaitHook([&waits](bool waiting) { waits += waiting; });
     {
@@ -176,7 +175,7 @@ TEST_F(BlockTransferTest, OnlyRepliesThatMayHavePassedEachOtherAreWaitedForAtThe
         device_->SetRequestLog(nullptr);
         EXPECT_TRUE(lost);
         EXPECT_TRUE(Stored());
-        EXPECT_EQ(waits, 1) << "only the re-synchronisation after the lost reply waits";
+        EXPECT_EQ(waits, 1) << "only the exchange whose reply was lost waits";
     }
     for (int refused : {int(Blocks) - 1, -1}) {
         SCOPED_TRACE(refused);

@@ -1,7 +1,9 @@
 // The seeded-fates sweep of a program's download over a panel on an emulated USB bus
 // (testing/linksoak, testing/usbpanel), with the recovery bounds in reply windows: no
 // false finish; one fault costs a download that finishes at most two windows over a
-// clean one, beyond what the device itself held its reply back; a dead device is
+// clean one, beyond what the device itself held its reply back, and a lost reply at
+// most four and a half: it is waited for until four windows after its request, since
+// a device whose replies pass each other may still send it; a dead device is
 // reported within 3.5 windows of the request it left unanswered; a panel that drops off
 // the bus is reported as gone. The program skips (77) outside umockdev's preload
 // library.
@@ -43,6 +45,7 @@ using linksoak::Settings;
 // Wide enough that a loaded machine under the sanitizers keeps to the bounds.
 inline constexpr unsigned WindowMs = 1000;
 inline constexpr double FaultWindows = 2;
+inline constexpr double LostWindows = 4.5;
 inline constexpr double DeadWindows = 3.5;
 // The link notices pipes gone within 100 ms.
 inline constexpr double GoneWindows = 0.5;
@@ -113,7 +116,8 @@ template <typename ProgramSoak> void SweepIsolatedFaults(ProgramSoak soak) {
             EXPECT_LE(r.deadWindows, DeadWindows);
         } else {
             EXPECT_EQ(r.verdict, "finished");
-            EXPECT_LE(r.windows - cleanWindows - r.heldWindows, FaultWindows)
+            EXPECT_LE(r.windows - cleanWindows - r.heldWindows,
+                      fate == Fate::Drop ? LostWindows : FaultWindows)
                 << "clean " << cleanWindows << ", held back " << r.heldWindows;
         }
     }

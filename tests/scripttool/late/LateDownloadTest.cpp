@@ -119,7 +119,7 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
     const bool finished = !lines.empty() && lines.back() == "Down Load Finish !";
     if (finished)
         EXPECT_TRUE(Stored()) << "a finish with a block missing";
-    EXPECT_TRUE(EndsWell(lines, finished, ""));
+    EXPECT_TRUE(EndsWell(lines, finished, Reason(c, Link)));
     if (Expected(c) != Expect::Either)
         EXPECT_EQ(finished, !mustFail);
     EXPECT_FALSE(PipesOpen());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DeviceSim.h"
+#include "Gbk.h"
 #include "ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,14 @@ inline std::string Reason(const Case& c, const BlockLink& link) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(c.refused) * link.blockSize);
     return std::string("设备拒绝了数据块 ") + hex;
+}
+
+// A run's status lines, as the window shows them.
+inline std::string Said(const std::vector<std::string>& lines) {
+    std::string said;
+    for (const std::string& line : lines)
+        said += vcl::GbkToUtf8(line) + "\n";
+    return said;
 }
 
 // The delay of a late reply, in unscaled milliseconds, jittered by a fifth of a

@@ -77,7 +77,8 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
         EXPECT_EQ(outcome, DownloadOutcome::Failed);
     EXPECT_TRUE(EndsWell(status_, finished, Reason(c, Link)));
     if (Expected(c) != Expect::Either)
-        EXPECT_EQ(outcome, mustFail ? DownloadOutcome::Failed : DownloadOutcome::Finished);
+        EXPECT_EQ(outcome, mustFail ? DownloadOutcome::Failed : DownloadOutcome::Finished)
+            << Said(status_);
 }
 
 INSTANTIATE_TEST_SUITE_P(LateLink, LateDownloadTest,

@@ -121,7 +121,7 @@ TEST_P(LateDownloadTest, FinishesOnlyWithEveryBlockStored) {
         EXPECT_TRUE(Stored()) << "a finish with a block missing";
     EXPECT_TRUE(EndsWell(lines, finished, Reason(c, Link)));
     if (Expected(c) != Expect::Either)
-        EXPECT_EQ(finished, !mustFail);
+        EXPECT_EQ(finished, !mustFail) << Said(lines);
     EXPECT_FALSE(PipesOpen());
 }
 

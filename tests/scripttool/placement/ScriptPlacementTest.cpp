@@ -271,3 +271,43 @@ TEST_F(ScriptPlacement, ASecondInstanceOpensOffTheFirst) {
     EXPECT_EQ(second.size(), first.size());
     EXPECT_TRUE(ScreenArea().contains(second));
 }
+
+// Maximised and left by 文件 → 退出 with no place kept before, the window comes back
+// maximised, and un-maximised it has the size and place it had before. 退出 ends the
+// application's loop for good: this is the program's last test.
+TEST_F(ScriptPlacement, AMaximisedWindowComesBackMaximised) {
+    // The program's start: the forms, the place kept, the window shown.
+    auto start = [] {
+        CreateScriptForms();
+        ASSERT_NE(MainForm, nullptr);
+        MainForm->RestorePlacement();
+        MainForm->Show();
+        ASSERT_TRUE(real::WaitUntil([] { return Framed(MainForm->Widget()->window()); }));
+        ASSERT_TRUE(real::Activate(MainForm->Widget()));
+        real::Process(200);
+    };
+    start();
+    QWidget* window = MainForm->Widget()->window();
+    const QRect normal = Frame(window);
+    // What the frame's maximise button asks of the window manager.
+    window->setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(real::WaitUntil([&] { return window->isMaximized() && Frame(window) != normal; }));
+    real::Process(200);
+    real::Key(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(real::WaitUntil([] { return MainForm->N1->SubMenu()->isVisible(); }));
+    real::Key(Qt::Key_X);
+    ASSERT_TRUE(real::WaitUntil([] { return !MainForm->Visible(); }));
+    End();
+
+    start();
+    window = MainForm->Widget()->window();
+    EXPECT_TRUE(window->isMaximized());
+    window->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(real::WaitUntil([&] { return !window->isMaximized() && Framed(window); }));
+    real::Process(200);
+    const QRect again = Frame(window);
+    EXPECT_EQ(again.size(), normal.size());
+    // A maximised frame has no border of its own to keep.
+    EXPECT_LE((again.topLeft() - normal.topLeft()).manhattanLength(), 4)
+        << again.x() << "," << again.y() << " was " << normal.x() << "," << normal.y();
+}

@@ -522,7 +522,7 @@ void OpenWhenRunning(std::function<void()> open) {
 }
 
 int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& line,
-                         const WindowlessCompile& compile) {
+                         const WindowlessCompile& compile, const std::function<bool()>& ready) {
     // A closed pipe is a failed write, reported as such.
     std::signal(SIGPIPE, SIG_IGN);
     RemoveTemporaryFileOnSignals();
@@ -567,33 +567,43 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
         messages.SetFile(line.File);
         messages.PrintUtf8("warnings are errors (--werror); nothing written");
     } else {
-        messages.SetFile(toStdout ? std::string("-") : shownImage);
+        // What the image needs is made only once nothing refuses it and it can go where
+        // it is to go; warnings are said first (kept back under --quiet).
+        auto isReady = [&] {
+            messages.Release(!line.Quiet);
+            messages.SetFile(line.File);
+            return ready();
+        };
         // The path is printed once the image is complete, before the file is replaced:
         // a path that cannot be printed leaves everything as it was.
         int failed = 0;
         int printFailed = 0;
+        bool refused = false;
         if (toStdout) {
-            failed = WriteToStdout(bytes.data(), bytes.size());
+            refused = !isReady();
+            if (!refused)
+                failed = WriteToStdout(bytes.data(), bytes.size());
         } else {
             FileReplacement output;
             failed = ErrnoOf(output.Prepare(NativePath(image), bytes.data(), bytes.size()));
+            refused = failed == 0 && !isReady();
             // A descriptor is a stream, as "-" is: no path.
-            if (failed == 0 && !output.Descriptor()) {
+            if (failed == 0 && !refused && !output.Descriptor()) {
                 const std::string path = NativePath(image) + "\n";
                 printFailed = WriteToStdout(path.data(), path.size());
             }
-            if (failed == 0 && printFailed == 0)
+            if (failed == 0 && !refused && printFailed == 0)
                 failed = ErrnoOf(output.Commit());
         }
-        // Warnings are kept back under --quiet.
         messages.Release(!line.Quiet);
+        messages.SetFile(toStdout ? std::string("-") : shownImage);
         if (printFailed != 0) {
             messages.SetFile("-");
             messages.Print(FileWriteErrorText("-", printFailed));
         } else if (failed != 0) {
             messages.Print(FileWriteErrorText(toStdout ? AnsiString("-") : image, failed));
         } else {
-            written = true;
+            written = !refused;
         }
     }
     // The forms and the application go as after the message loop.

@@ -31,6 +31,7 @@ protected:
     static const SigningKeySet* ProgramKeys() {
         const SigningKeySet* keys = ProgramSigningKeys();
         EXPECT_NE(keys, nullptr);
+        EXPECT_TRUE(KeepProgramSigningKeys());
         return keys;
     }
     static Bytes SignedImage(const SigningKeySet& keys) {

@@ -53,7 +53,8 @@ std::string HelpText(const CommandLineProgram& program) {
     option("", std::string("by default the project file's name with .") + program.Extension +
                    " in its folder");
     option("    --download " + image, "send the image to the device without a window");
-    option("    --device PATH", "with --download: the device folder to use");
+    option("    --device PATH", "with --download: the device folder to use, or a USB panel");
+    option("", "usb:VVVV:PPPP (its id, hex) or usb:BUS:ADDRESS (decimal)");
     option("    --quiet", "with --compile or --download: only errors on stderr");
     option("    --werror", "with --compile: a warning is an error (exit 1, nothing written)");
     text += "\nAn existing image file is replaced only by a complete image, and only once its\n"
@@ -64,7 +65,8 @@ std::string HelpText(const CommandLineProgram& program) {
     text += "\nExit status: 0 done, the image complete where it was to go; 1 refused or\n"
             "failed, with the reason on stderr: no file made or changed, though a device,\n"
             "pipe or stream may hold part of the image (a path printed counts only with\n"
-            "status 0); 2 usage error; 130 interrupted.\n"
+            "status 0); 2 usage error; 130, 143, 129 a download interrupted by SIGINT,\n"
+            "SIGTERM, SIGHUP.\n"
             "SOURCE_DATE_EPOCH (seconds since 1970, UTC) is the image time of --compile.\n";
     return text;
 }

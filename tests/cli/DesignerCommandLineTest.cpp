@@ -130,9 +130,10 @@ TEST(DesignerCommandLine, HelpAndVersionNeedNoDisplay) {
         const auto run = RunProgram("m63", {option});
         EXPECT_EQ(run.Exit, 0) << option;
         EXPECT_EQ(run.Out.rfind("Usage: m63 [OPTIONS] [PROJECT.MFP]\n", 0), 0u) << run.Out;
-        for (const char* named : {"--compile", "--output", "--download", "--device", "--quiet",
-                                  "--werror", "- for standard output",
-                                  "by default the project file's name with .XJP in its folder"})
+        for (const char* named :
+             {"--compile", "--output", "--download", "--device", "--quiet", "--werror",
+              "- for standard output", "by default the project file's name with .XJP in its folder",
+              "usb:VVVV:PPPP", "usb:BUS:ADDRESS", "130, 143, 129"})
             EXPECT_NE(run.Out.find(named), std::string::npos) << named;
         EXPECT_EQ(run.Err, "");
     }

@@ -9,6 +9,7 @@
 #include "FileHead.h"
 #include "Forms.h"
 #include "Gbk.h"
+#include "SigningKeys.h"
 #include "SysUtils.h"
 
 #include <fstream>
@@ -59,30 +60,29 @@ void OpenCommandLineProject(const std::string& file) {
 }
 
 int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& line) {
-    return vcl::RunWindowlessCompile(DesignerProgram(), line,
-                                     [&](TDateTime when, const AnsiString&,
-                                         vcl::CommandLineMessages&, std::vector<uint8_t>& bytes) {
-                                         Application->Initialize(argc, argv);
-                                         Application->Title = "m63";
-                                         CreateStartupForms();
-                                         const AnsiString name =
-                                             vcl::CommandLineFileName(line.File);
-                                         if (!IsProjectFile(name))
-                                             return false;
-                                         // A batch compile leaves the user's list of recent
-                                         // projects alone.
-                                         TOptionForm* options = OptionForm;
-                                         OptionForm = nullptr;
-                                         const bool opened = OpenNamedProject(name);
-                                         OptionForm = options;
-                                         if (!opened)
-                                             return false;
-                                         TMemoryStream image;
-                                         if (!BuildProjectImageFile(MainForm->Project, image, when))
-                                             return false;
-                                         const auto* p =
-                                             static_cast<const uint8_t*>(image.Memory());
-                                         bytes.assign(p, p + image.Size());
-                                         return true;
-                                     });
+    return vcl::RunWindowlessCompile(
+        DesignerProgram(), line,
+        [&](TDateTime when, const AnsiString&, vcl::CommandLineMessages&,
+            std::vector<uint8_t>& bytes) {
+            Application->Initialize(argc, argv);
+            Application->Title = "m63";
+            CreateStartupForms();
+            const AnsiString name = vcl::CommandLineFileName(line.File);
+            if (!IsProjectFile(name))
+                return false;
+            // A batch compile leaves the user's list of recent projects alone.
+            TOptionForm* options = OptionForm;
+            OptionForm = nullptr;
+            const bool opened = OpenNamedProject(name);
+            OptionForm = options;
+            if (!opened)
+                return false;
+            TMemoryStream image;
+            if (!BuildProjectImageFile(MainForm->Project, image, when))
+                return false;
+            const auto* p = static_cast<const uint8_t*>(image.Memory());
+            bytes.assign(p, p + image.Size());
+            return true;
+        },
+        KeepSigningKeysOfImage);
 }

@@ -3,7 +3,6 @@
 
 #include "MainForm.h"
 
-#include "AtomicFile.h"
 #include "Classes.h"
 #include "Dialogs.h"
 #include "Gbk.h"
@@ -38,12 +37,7 @@ bool BuildProjectImageFile(ProjectObjectBaseClassV0100* project, TMemoryStream& 
 }
 
 bool WriteProjectImageFile(const AnsiString& name, TMemoryStream& image) {
-    const vcl::FileWriteStatus written = vcl::WriteFileReplacing(
-        vcl::NativePath(name), image.Memory(), static_cast<size_t>(image.Size()));
-    if (written == vcl::FileWriteResult::Ok)
-        return true;
-    Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), "系统警告", MB_OK);
-    return false;
+    return WriteSignedImageFile(name, image.Memory(), static_cast<size_t>(image.Size()));
 }
 
 void TMainForm::N7Click(TObject*) {

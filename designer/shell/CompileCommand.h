@@ -14,5 +14,6 @@ AnsiString ProposedImageFile(ProjectObjectBaseClassV0100* project);
 // after the box of a refusal.
 bool BuildProjectImageFile(ProjectObjectBaseClassV0100* project, TMemoryStream& image,
                            TDateTime when);
-// The image replaces the file only once complete; false after the box of a failed write.
+// The image replaces the file only once complete, the key set that signed it kept
+// first (WriteSignedImageFile); false after the box of what failed.
 bool WriteProjectImageFile(const AnsiString& name, TMemoryStream& image);

@@ -4,6 +4,9 @@
 #include "Zrdown.h"
 
 void TMainForm::N8Click(TObject*) {
-    if (zrDown != nullptr)
-        zrDown->ShowModal();
+    if (zrDown == nullptr)
+        return;
+    // The image to send is where the compile puts it: in the project's folder.
+    zrDown->OpenDialog1->SetInitialDir(ProjectFolder());
+    zrDown->ShowModal();
 }

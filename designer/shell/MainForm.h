@@ -317,6 +317,9 @@ public:
     void MMCloseProjectClick(TObject* Sender);
     void N7Click(TObject* Sender);
     void N8Click(TObject* Sender);
+    // Where the project's file dialogs start: the open project's folder, else that of
+    // the project closed last; empty when there is neither.
+    AnsiString ProjectFolder() const;
     void OpenProjectFile(const AnsiString& fileName);
     // Reads source as the project named fileName (empty: never saved); false, after
     // the reader's message, when refused.

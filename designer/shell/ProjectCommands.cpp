@@ -114,9 +114,10 @@ void TMainForm::MMOpenProjectClick(TObject*) {
         }
     }
     // Without a project file of its own the dialog starts in the last one's folder.
-    if (!named && !LastProjectFile.IsEmpty()) {
+    const AnsiString folder = ProjectFolder();
+    if (!named && !folder.IsEmpty()) {
         OpenDialog->SetFileName("");
-        OpenDialog->SetInitialDir(ExtractFileDir(LastProjectFile));
+        OpenDialog->SetInitialDir(folder);
     }
     OpenDialog->SetFilter(kProjectFilter);
     if (OpenDialog->Execute()) {
@@ -128,6 +129,12 @@ void TMainForm::MMOpenProjectClick(TObject*) {
     }
     if (Project == nullptr)
         SetCaption(GetTitle());
+}
+
+AnsiString TMainForm::ProjectFolder() const {
+    if (Project != nullptr && !Project->FileName.IsEmpty())
+        return ExtractFileDir(Project->FileName);
+    return LastProjectFile.IsEmpty() ? AnsiString() : ExtractFileDir(LastProjectFile);
 }
 
 void TMainForm::OpenProjectFile(const AnsiString& fileName) {

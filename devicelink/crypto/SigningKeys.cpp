@@ -1,6 +1,8 @@
 #include "SigningKeys.h"
 
+#include "AtomicFile.h"
 #include "BigNum.h"
+#include "Forms.h"
 #include "Gbk.h"
 #include "Registry.h"
 #include "RsaKeyGen.h"
@@ -288,6 +290,8 @@ const char* WriteReason(int error) {
         return "文件夹或文件只读，或者没有写权限";
     case ENOENT:
         return "文件夹不存在";
+    case EEXIST:
+        return "已有同名的文件";
     }
     return nullptr;
 }
@@ -446,44 +450,50 @@ KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys, KeyF
     return KeyFileResult::Missing;
 }
 
+namespace {
+// Stores the set at path, generated first when asked (once the place is made ready, so
+// that nothing is generated in vain), unless a key file appears there meanwhile:
+// Created; Loaded or Invalid with that file read into keys; else keys are cleared.
+KeyFileResult StoreNewSigningKeys(const std::string& path, SigningKeySet& keys, bool generate,
+                                  KeyFileError& error) {
+    std::string temp;
+    KeyTempGuard guard;
+    int fd = OpenTemporary(path, temp, error);
+    if (fd < 0)
+        return KeyFileResult::WriteFailed;
+    guard.Note(temp);
+    guard.Release();
+    if (generate && !GenerateSigningKeys(keys)) {
+        error = {};
+        close(fd);
+        unlink(temp.c_str());
+        return KeyFileResult::NoRandom;
+    }
+    auto bytes = std::make_unique<uint8_t[]>(SigningKeyFileSize);
+    SerializeSigningKeys(keys, bytes.get());
+    StoreResult stored = StoreOnce(fd, temp, path, bytes.get(), SigningKeyFileSize, error);
+    ClearBytes(bytes.get(), 0, SigningKeyFileSize);
+    switch (stored) {
+    case StoreResult::Stored:
+        return KeyFileResult::Created;
+    case StoreResult::Exists:
+        // Another run created the file first: use its keys.
+        return ReadKeyFile(path, keys, error) == ReadResult::Read ? KeyFileResult::Loaded
+                                                                  : KeyFileResult::Invalid;
+    case StoreResult::Failed:
+        break;
+    }
+    ClearBytes(&keys, 0, sizeof(keys));
+    return KeyFileResult::WriteFailed;
+}
+} // namespace
+
 KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& keys,
                                       KeyFileError* why) {
     KeyFileError error;
-    const KeyFileResult result = [&] {
-        const KeyFileResult read = LoadSigningKeys(path, keys, &error);
-        if (read != KeyFileResult::Missing)
-            return read;
-        // The place is made ready first, so that nothing is generated in vain.
-        std::string temp;
-        KeyTempGuard guard;
-        int fd = OpenTemporary(path, temp, error);
-        if (fd < 0)
-            return KeyFileResult::WriteFailed;
-        guard.Note(temp);
-        guard.Release();
-        if (!GenerateSigningKeys(keys)) {
-            error = {};
-            close(fd);
-            unlink(temp.c_str());
-            return KeyFileResult::NoRandom;
-        }
-        auto bytes = std::make_unique<uint8_t[]>(SigningKeyFileSize);
-        SerializeSigningKeys(keys, bytes.get());
-        StoreResult stored = StoreOnce(fd, temp, path, bytes.get(), SigningKeyFileSize, error);
-        ClearBytes(bytes.get(), 0, SigningKeyFileSize);
-        switch (stored) {
-        case StoreResult::Stored:
-            return KeyFileResult::Created;
-        case StoreResult::Exists:
-            // Another run created the file first: use its keys.
-            return ReadKeyFile(path, keys, error) == ReadResult::Read ? KeyFileResult::Loaded
-                                                                      : KeyFileResult::Invalid;
-        case StoreResult::Failed:
-            break;
-        }
-        ClearBytes(&keys, 0, sizeof(keys));
-        return KeyFileResult::WriteFailed;
-    }();
+    KeyFileResult result = LoadSigningKeys(path, keys, &error);
+    if (result == KeyFileResult::Missing)
+        result = StoreNewSigningKeys(path, keys, true, error);
     if (why != nullptr)
         *why = error;
     return result;
@@ -516,11 +526,27 @@ KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys, KeyUse use, KeyFileErr
     const std::string path = SigningKeyFilePath();
     if (path.empty())
         return KeyFileResult::Missing;
+    const KeyFileResult read = LoadSigningKeys(path, keys, why);
     // A named file that is not there is a mistake, not a place for a new set; a
     // download only checks with a set that exists.
-    if (SigningKeyFileNamed() || use == KeyUse::Check)
-        return LoadSigningKeys(path, keys, why);
-    const KeyFileResult result = LoadOrCreateSigningKeys(path, keys, why);
+    if (read != KeyFileResult::Missing || SigningKeyFileNamed() || use == KeyUse::Check)
+        return read;
+    if (!GenerateSigningKeys(keys)) {
+        if (why != nullptr)
+            *why = {};
+        return KeyFileResult::NoRandom;
+    }
+    return KeyFileResult::Generated;
+}
+
+KeyFileResult StoreProgramSigningKeys(SigningKeySet& keys, KeyFileError* why) {
+    const std::string path = SigningKeyFilePath();
+    if (path.empty())
+        return KeyFileResult::Missing;
+    KeyFileError error;
+    const KeyFileResult result = StoreNewSigningKeys(path, keys, false, error);
+    if (why != nullptr)
+        *why = error;
     if (result == KeyFileResult::Created) {
         std::function<void(const std::string&)> notice;
         {
@@ -546,6 +572,7 @@ AnsiString SigningKeysFailureText(KeyFileResult result, const KeyFileError& why,
     switch (result) {
     case KeyFileResult::Loaded:
     case KeyFileResult::Created:
+    case KeyFileResult::Generated:
         return AnsiString();
     case KeyFileResult::Missing:
     case KeyFileResult::Invalid:
@@ -576,28 +603,79 @@ std::mutex programKeysMutex;
 ProgramKeyFailure g_failure;
 } // namespace
 
-const SigningKeySet* ProgramSigningKeys(KeyUse use) {
-    struct Clearing {
-        void operator()(SigningKeySet* keys) const {
-            ClearBytes(keys, 0, sizeof(*keys));
-            delete keys;
-        }
-    };
-    static std::unique_ptr<SigningKeySet, Clearing> loaded;
-    std::lock_guard<std::mutex> lock(programKeysMutex);
-    if (!loaded) {
-        std::unique_ptr<SigningKeySet, Clearing> keys(new SigningKeySet);
-        KeyFileError why;
-        KeyFileResult result = LoadProgramSigningKeys(*keys, use, &why);
-        if (result == KeyFileResult::Loaded || result == KeyFileResult::Created)
-            loaded = std::move(keys);
-        else
-            g_failure = {result, why, SigningKeyFilePath(), use};
+namespace {
+struct ClearingKeys {
+    void operator()(SigningKeySet* keys) const {
+        ClearBytes(keys, 0, sizeof(*keys));
+        delete keys;
     }
-    return loaded.get();
+};
+std::unique_ptr<SigningKeySet, ClearingKeys> g_loaded;
+// The loaded set was generated by this run and no file holds it yet.
+bool g_unsaved = false;
+} // namespace
+
+const SigningKeySet* ProgramSigningKeys(KeyUse use) {
+    std::lock_guard<std::mutex> lock(programKeysMutex);
+    // Only a stored set checks an image: one made since may have been stored meanwhile.
+    if (g_loaded && !(g_unsaved && use == KeyUse::Check))
+        return g_loaded.get();
+    std::unique_ptr<SigningKeySet, ClearingKeys> keys(new SigningKeySet);
+    KeyFileError why;
+    const KeyFileResult result = LoadProgramSigningKeys(*keys, use, &why);
+    if (result == KeyFileResult::Loaded || result == KeyFileResult::Generated) {
+        g_loaded = std::move(keys);
+        g_unsaved = result == KeyFileResult::Generated;
+        return g_loaded.get();
+    }
+    g_failure = {result, why, SigningKeyFilePath(), use};
+    return nullptr;
+}
+
+bool KeepProgramSigningKeys() {
+    std::lock_guard<std::mutex> lock(programKeysMutex);
+    if (!g_loaded || !g_unsaved)
+        return true;
+    KeyFileError why;
+    KeyFileResult result = StoreProgramSigningKeys(*g_loaded, &why);
+    if (result == KeyFileResult::Created) {
+        g_unsaved = false;
+        return true;
+    }
+    if (result == KeyFileResult::Loaded) {
+        // The stored set signs from now on; what the generated one signed is refused.
+        g_unsaved = false;
+        why = {EEXIST, std::string()};
+        result = KeyFileResult::WriteFailed;
+    } else {
+        g_loaded.reset();
+        g_unsaved = false;
+    }
+    g_failure = {result, why, SigningKeyFilePath(), KeyUse::Sign};
+    return false;
 }
 
 AnsiString SigningKeysFailureText() {
     std::lock_guard<std::mutex> lock(programKeysMutex);
     return SigningKeysFailureText(g_failure.Result, g_failure.Why, g_failure.Path, g_failure.Use);
+}
+
+bool KeepSigningKeysOfImage() {
+    if (KeepProgramSigningKeys())
+        return true;
+    Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
+    return false;
+}
+
+bool WriteSignedImageFile(const AnsiString& name, const void* image, size_t size) {
+    vcl::FileReplacement output;
+    vcl::FileWriteStatus written = output.Prepare(vcl::NativePath(name), image, size);
+    if (written == vcl::FileWriteResult::Ok && !KeepSigningKeysOfImage())
+        return false;
+    if (written == vcl::FileWriteResult::Ok)
+        written = output.Commit();
+    if (written == vcl::FileWriteResult::Ok)
+        return true;
+    Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), "系统警告", MB_OK);
+    return false;
 }

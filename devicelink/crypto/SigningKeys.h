@@ -24,7 +24,8 @@ struct SigningKeySet {
 constexpr size_t SigningKeyFileSize =
     8 + 1 + 16 + 16 * sizeof(RsaPrivateKeyRecord) + 5 * sizeof(RsaPublicKeyRecord);
 
-enum class KeyFileResult { Loaded, Created, Invalid, WriteFailed, NoRandom, Missing };
+// Generated: a new set that no file holds yet.
+enum class KeyFileResult { Loaded, Created, Generated, Invalid, WriteFailed, NoRandom, Missing };
 
 // Why a key file could not be had: the errno of the call that failed (0 for a file
 // whose content is no valid set) and the folder that could not be made, if any.
@@ -33,8 +34,8 @@ struct KeyFileError {
     std::string Folder;
 };
 
-// What the program wants its key set for: a compile signs and makes a set when there
-// is none; a download only checks and never makes one.
+// What the program wants its key set for: a compile signs, with a new set when there is
+// none; a download only checks and never makes one.
 enum class KeyUse { Sign, Check };
 
 // $M63_SIGNING_KEYS, else m63/signing-keys in the settings folder
@@ -53,13 +54,27 @@ KeyFileResult LoadOrCreateSigningKeys(const std::string& path, SigningKeySet& ke
 KeyFileResult LoadSigningKeys(const std::string& path, SigningKeySet& keys,
                               KeyFileError* why = nullptr);
 // The program's set from SigningKeyFilePath(): a file that $M63_SIGNING_KEYS
-// names must exist; for signing the default one is created when missing, and the
-// notice then hears its path.
+// names must exist; for signing, a missing default one gives a Generated set.
 KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys, KeyUse use = KeyUse::Sign,
                                      KeyFileError* why = nullptr);
+// Stores a Generated set as the default key file, owner-only: Created, and the notice
+// hears its path; Loaded, with the stored set in keys, when another run stored one
+// first; or why it could not.
+KeyFileResult StoreProgramSigningKeys(SigningKeySet& keys, KeyFileError* why = nullptr);
 // The program's key set, loaded once; null when there is no valid set, and
-// SigningKeysFailureText() then says why.
+// SigningKeysFailureText() then says why. A set generated for signing is kept in no
+// file until KeepProgramSigningKeys; a download does not check with it.
 const SigningKeySet* ProgramSigningKeys(KeyUse use = KeyUse::Sign);
+// Stores the set ProgramSigningKeys generated, once an image it signed is about to be
+// written; true when there is none to store. False when it cannot be stored, or when
+// another run stored a set first (the image would not download): SigningKeysFailureText()
+// says why, and the next signing uses the stored set.
+bool KeepProgramSigningKeys();
+// KeepProgramSigningKeys, or false after the box (系统警告) that says why.
+bool KeepSigningKeysOfImage();
+// A compile's signed image written from the window: the key set that signed it kept
+// first, then the file replaced once complete; false after the box of what failed.
+bool WriteSignedImageFile(const AnsiString& name, const void* image, size_t size);
 // The box text of the last null ProgramSigningKeys: no key set found and where it was
 // looked for, or "签名密钥文件无效：" with the file and the reason (GBK).
 AnsiString SigningKeysFailureText();

@@ -92,5 +92,7 @@ uint32_t ProjectObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
         Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
         return 0;
     }
-    return BuildProjectImage(this, stream, *keys, Now());
+    const uint32_t length = BuildProjectImage(this, stream, *keys, Now());
+    // A key set made for it is kept with the image it signed.
+    return length != 0 && KeepSigningKeysOfImage() ? length : 0;
 }

@@ -3,8 +3,10 @@
 #include "Gbk.h"
 #include "UsbBus.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 const GUID DeviceInterfaceGuid = {
@@ -24,6 +26,18 @@ AnsiString pipeDevice;
 DWORD openError = ERROR_SUCCESS;
 AnsiString openDevice;
 std::string openProblem;
+
+// Why a path named as the device is none, or "" for a device folder.
+std::string DeviceFolderProblem(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "no such folder" : strerrordesc_np(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "a file, not a device folder";
+    if (!win32::IsUsbDeviceFolder(folder))
+        return "a folder without the device pipes PIPE00 and PIPE01";
+    return std::string();
+}
 
 HANDLE OpenForReadWrite(const AnsiString& path) {
     return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -192,4 +206,7 @@ void OpenDevicePipes(PipeOpenPolicy policy, const AnsiString& device) {
     OpenDevicePipesWith(
         policy, [&] { return OpenUsbPipeAt(path, win32::UsbWritePipeName); },
         [&] { return OpenUsbPipeAt(path, win32::UsbReadPipeName); });
+    const std::string native = vcl::NativePath(path);
+    if (!DevicePipesOpen() && !win32::IsUsbDevicePath(native))
+        openProblem = DeviceFolderProblem(native);
 }

@@ -41,7 +41,7 @@ void CloseDevicePipes();
 // device path it failed on (empty when no device was found).
 DWORD DevicePipesOpenError();
 AnsiString DevicePipesOpenDevice();
-// Why a device chosen as "usb:..." was not found (ASCII), or "".
+// Why the device given (as "usb:..." or as a folder) was not found (ASCII), or "".
 std::string DevicePipesOpenProblem();
 
 // How often each program tries a pipe: the designer up to 4 and then 8 more times,

@@ -53,7 +53,8 @@ std::string HelpText(const CommandLineProgram& program) {
     option("", std::string("by default the project file's name with .") + program.Extension +
                    " in its folder");
     option("    --download " + image, "send the image to the device without a window");
-    option("    --device PATH", "with --download: the device folder to use");
+    option("    --device PATH", "with --download: the device folder to use, or a USB panel");
+    option("", "usb:VVVV:PPPP (its id, hex) or usb:BUS:ADDRESS (decimal)");
     option("    --quiet", "with --compile or --download: only errors on stderr");
     option("    --werror", "with --compile: a warning is an error (exit 1, nothing written)");
     text += "\nAn existing image file is replaced only by a complete image, and only once its\n"
@@ -64,7 +65,8 @@ std::string HelpText(const CommandLineProgram& program) {
     text += "\nExit status: 0 done, the image complete where it was to go; 1 refused or\n"
             "failed, with the reason on stderr: no file made or changed, though a device,\n"
             "pipe or stream may hold part of the image (a path printed counts only with\n"
-            "status 0); 2 usage error; 130 interrupted.\n"
+            "status 0); 2 usage error; 130, 143, 129 a download interrupted by SIGINT,\n"
+            "SIGTERM, SIGHUP.\n"
             "SOURCE_DATE_EPOCH (seconds since 1970, UTC) is the image time of --compile.\n";
     return text;
 }
@@ -522,7 +524,7 @@ void OpenWhenRunning(std::function<void()> open) {
 }
 
 int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& line,
-                         const WindowlessCompile& compile) {
+                         const WindowlessCompile& compile, const std::function<bool()>& ready) {
     // A closed pipe is a failed write, reported as such.
     std::signal(SIGPIPE, SIG_IGN);
     RemoveTemporaryFileOnSignals();
@@ -567,33 +569,43 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
         messages.SetFile(line.File);
         messages.PrintUtf8("warnings are errors (--werror); nothing written");
     } else {
-        messages.SetFile(toStdout ? std::string("-") : shownImage);
+        // What the image needs is made only once nothing refuses it and it can go where
+        // it is to go; warnings are said first (kept back under --quiet).
+        auto isReady = [&] {
+            messages.Release(!line.Quiet);
+            messages.SetFile(line.File);
+            return ready();
+        };
         // The path is printed once the image is complete, before the file is replaced:
         // a path that cannot be printed leaves everything as it was.
         int failed = 0;
         int printFailed = 0;
+        bool refused = false;
         if (toStdout) {
-            failed = WriteToStdout(bytes.data(), bytes.size());
+            refused = !isReady();
+            if (!refused)
+                failed = WriteToStdout(bytes.data(), bytes.size());
         } else {
             FileReplacement output;
             failed = ErrnoOf(output.Prepare(NativePath(image), bytes.data(), bytes.size()));
+            refused = failed == 0 && !isReady();
             // A descriptor is a stream, as "-" is: no path.
-            if (failed == 0 && !output.Descriptor()) {
+            if (failed == 0 && !refused && !output.Descriptor()) {
                 const std::string path = NativePath(image) + "\n";
                 printFailed = WriteToStdout(path.data(), path.size());
             }
-            if (failed == 0 && printFailed == 0)
+            if (failed == 0 && !refused && printFailed == 0)
                 failed = ErrnoOf(output.Commit());
         }
-        // Warnings are kept back under --quiet.
         messages.Release(!line.Quiet);
+        messages.SetFile(toStdout ? std::string("-") : shownImage);
         if (printFailed != 0) {
             messages.SetFile("-");
             messages.Print(FileWriteErrorText("-", printFailed));
         } else if (failed != 0) {
             messages.Print(FileWriteErrorText(toStdout ? AnsiString("-") : image, failed));
         } else {
-            written = true;
+            written = !refused;
         }
     }
     // The forms and the application go as after the message loop.

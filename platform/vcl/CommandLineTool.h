@@ -130,8 +130,9 @@ using WindowlessCompile = std::function<bool(TDateTime when, const AnsiString& i
 // given written through, by default the project file's name with the program's
 // extension; never the project itself), warnings under --quiet and --werror, and the
 // forms and the application freed at the end. The exit status: 1 leaves every file as
-// it was.
+// it was. ready runs once nothing refuses the image any more, before anything of it
+// is written; false, after its box, refuses it.
 int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& line,
-                         const WindowlessCompile& compile);
+                         const WindowlessCompile& compile, const std::function<bool()>& ready);
 
 } // namespace vcl

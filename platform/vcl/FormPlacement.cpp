@@ -26,9 +26,18 @@ void SaveFormPlacement(TForm* form, HKEY root, const AnsiString& key,
     reg.SetRootKey(root);
     if (!reg.OpenKey(key, true))
         return;
-    const Qt::WindowStates state = form->Widget()->windowState();
+    QWidget* window = form->Widget();
+    const Qt::WindowStates state = window->windowState();
     const bool maximized = (state & Qt::WindowMaximized) != 0;
-    if (!maximized && (state & (Qt::WindowMinimized | Qt::WindowFullScreen)) == 0) {
+    if (maximized) {
+        // The place it goes back to: its frame as far from the normal area as now.
+        const QRect normal = window->normalGeometry();
+        const QPoint frame = window->geometry().topLeft() - window->pos();
+        reg.WriteString("Left", IntToStr(normal.x() - frame.x()));
+        reg.WriteString("Top", IntToStr(normal.y() - frame.y()));
+        reg.WriteString("Width", IntToStr(normal.width() + form->Width() - window->width()));
+        reg.WriteString("Height", IntToStr(normal.height() + form->Height() - window->height()));
+    } else if ((state & (Qt::WindowMinimized | Qt::WindowFullScreen)) == 0) {
         reg.WriteString("Left", IntToStr(form->Left()));
         reg.WriteString("Top", IntToStr(form->Top()));
         reg.WriteString("Width", IntToStr(form->Width()));
@@ -49,11 +58,17 @@ bool RestoreFormPlacement(TForm* form, HKEY root, const AnsiString& key,
     reg.SetRootKey(root);
     if (!reg.OpenKey(key, false))
         return false;
+    int maximized = 0;
+    ReadNumber(reg, "Maximized", maximized);
     int left = 0, top = 0, width = 0, height = 0;
     if (!ReadNumber(reg, "Left", left) || !ReadNumber(reg, "Top", top) ||
         !ReadNumber(reg, "Width", width) || !ReadNumber(reg, "Height", height) || width <= 0 ||
-        height <= 0)
+        height <= 0) {
+        // Kept maximised before its bounds were kept.
+        if (maximized == 1)
+            form->SetWindowState(wsMaximized);
         return false;
+    }
     // The screen that holds the place, brought into it when shown (Forms).
     QRect available(0, 0, 1024, 768);
     QScreen* screen = QGuiApplication::screenAt(QRect(left, top, width, height).center());
@@ -68,8 +83,6 @@ bool RestoreFormPlacement(TForm* form, HKEY root, const AnsiString& key,
         onScreen = onScreen || s->availableGeometry().intersects(QRect(left, top, width, height));
     form->SetPosition(onScreen ? poDesigned : poScreenCenter);
     form->SetBounds(left, top, width, height);
-    int maximized = 0;
-    ReadNumber(reg, "Maximized", maximized);
     form->SetWindowState(maximized == 1 ? wsMaximized : wsNormal);
     for (TControl* pane : panes) {
         int size = 0;

@@ -8,6 +8,7 @@
 
 #include "Forms.h"
 #include "Gbk.h"
+#include "SigningKeys.h"
 #include "StdCtrls.h"
 
 #include <vector>
@@ -71,5 +72,6 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
                  CompileWarningTexts(MyPrjData.CompileWarnings, MyPrjData.EmptyCodeKeys))
                 messages.Print(warning);
             return true;
-        });
+        },
+        KeepSigningKeysOfImage);
 }

@@ -114,8 +114,7 @@ bool TzrDown::StartDownload() {
     OpenDialog1->SetFilter("工程文件 (*.PDC)|*.PDC");
     OpenDialog1->SetFileName("");
     // The images are where the compile proposes them: in the project's folder.
-    if (!MyTree.WriteFileName.IsEmpty())
-        OpenDialog1->SetInitialDir(ExtractFileDir(MyTree.WriteFileName));
+    OpenDialog1->SetInitialDir(MyPrjData.ProjectFolder());
     // A cancelled dialog just returns.
     if (!OpenDialog1->Execute() || OpenDialog1->FileName().IsEmpty())
         return false;

@@ -2,7 +2,6 @@
 #include "PrjCompile.h"
 #include "PrjData.h"
 
-#include "AtomicFile.h"
 #include "CodeText.h"
 #include "DeviceData.h"
 #include "Gbk.h"
@@ -490,12 +489,7 @@ bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outp
 }
 
 bool WriteCompiledImage(const AnsiString& name, const std::vector<uint8_t>& image) {
-    const vcl::FileWriteStatus written =
-        vcl::WriteFileReplacing(vcl::NativePath(name), image.data(), image.size());
-    if (written == vcl::FileWriteResult::Ok)
-        return true;
-    Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), PrjCompileWarning, MB_OK);
-    return false;
+    return WriteSignedImageFile(name, image.data(), image.size());
 }
 
 bool PrjData::compile_project() {

@@ -12,7 +12,8 @@
 // image without keys.
 bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outputName,
                              TDateTime when);
-// The image replaces the file only once complete; false after the box of a failed write.
+// The image replaces the file only once complete, the key set that signed it kept
+// first (WriteSignedImageFile); false after the box of what failed.
 bool WriteCompiledImage(const AnsiString& name, const std::vector<uint8_t>& image);
 // The texts of the warnings a compile collected; the empty-code warning names
 // the keys given.

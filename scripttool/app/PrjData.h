@@ -174,6 +174,9 @@ public:
     bool ReadProjectFile(const AnsiString& name);
     void NewProject();
     bool OpenProjectFile();
+    // Where the project's file dialogs start: the open project's folder, else that of
+    // the project closed last; empty when there is neither.
+    AnsiString ProjectFolder() const;
     void SaveProject();
     void SaveProjectAs();
     void CloseProject();

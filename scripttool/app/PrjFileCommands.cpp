@@ -163,6 +163,12 @@ void PrjData::NewProject() {
     UpdateKeyAddCommand();
 }
 
+AnsiString PrjData::ProjectFolder() const {
+    if (!MyTree.WriteFileName.IsEmpty())
+        return ExtractFileDir(MyTree.WriteFileName);
+    return LastProjectFile.IsEmpty() ? AnsiString() : ExtractFileDir(LastProjectFile);
+}
+
 bool PrjData::OpenProjectFile() {
     // The dialog offers the open project's file, taken before the close forgets it;
     // without one it starts in the folder of the project closed last.
@@ -171,8 +177,8 @@ bool PrjData::OpenProjectFile() {
     if (NewCancelled)
         return false;
     MainForm->OpenFile->SetFileName(current);
-    if (current.IsEmpty() && !LastProjectFile.IsEmpty())
-        MainForm->OpenFile->SetInitialDir(ExtractFileDir(LastProjectFile));
+    if (current.IsEmpty() && !ProjectFolder().IsEmpty())
+        MainForm->OpenFile->SetInitialDir(ProjectFolder());
     if (!AskProjectOpenName())
         return false;
     while (!PrjFileCommandsExists(MainForm->OpenFile->FileName())) {

@@ -22,6 +22,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -50,6 +52,20 @@ protected:
     // A project as the new-project command makes it, saved under that name.
     std::string SaveProject(uint16_t model, const std::string& name) {
         NewProject(model);
+        const std::string path = folder / name;
+        EXPECT_TRUE(SaveProjectFile(Project(), AnsiString(path)));
+        CloseProject();
+        return path;
+    }
+    // A project whose image leaves a code out: its compile warns.
+    std::string SaveProjectThatWarns(const std::string& name) {
+        NewProject(14);
+        AllProjectObjectBaseClassV0100* key = Child(Child(Project(), 0), 4);
+        EXPECT_NE(key->BatchCode, nullptr);
+        key->BatchCode->Count = 1;
+        key->BatchCode->Entries[0].Kind = bcControlCode;
+        key->BatchCode->Entries[0].Text = "31 32";
+        key->BatchCode->Entries[0].Length = 5;
         const std::string path = folder / name;
         EXPECT_TRUE(SaveProjectFile(Project(), AnsiString(path)));
         CloseProject();
@@ -114,9 +130,10 @@ TEST(DesignerCommandLine, HelpAndVersionNeedNoDisplay) {
         const auto run = RunProgram("m63", {option});
         EXPECT_EQ(run.Exit, 0) << option;
         EXPECT_EQ(run.Out.rfind("Usage: m63 [OPTIONS] [PROJECT.MFP]\n", 0), 0u) << run.Out;
-        for (const char* named : {"--compile", "--output", "--download", "--device", "--quiet",
-                                  "--werror", "- for standard output",
-                                  "by default the project file's name with .XJP in its folder"})
+        for (const char* named :
+             {"--compile", "--output", "--download", "--device", "--quiet", "--werror",
+              "- for standard output", "by default the project file's name with .XJP in its folder",
+              "usb:VVVV:PPPP", "usb:BUS:ADDRESS", "130, 143, 129"})
             EXPECT_NE(run.Out.find(named), std::string::npos) << named;
         EXPECT_EQ(run.Err, "");
     }
@@ -325,6 +342,23 @@ TEST_F(DesignerCommandLineTest, AKeySetMadeForACompileIsToldOnce) {
     EXPECT_EQ(second.Err, "");
 }
 
+// A refused compile makes no key set and tells of none: only an image written makes one.
+TEST_F(DesignerCommandLineTest, ARefusedCompileMakesNoKeySet) {
+    SaveProject(15, "p.MFP");
+    SaveProjectThatWarns("codes.MFP");
+    for (const char* script : {
+             "\"$M63\" --compile p.MFP -o p.MFP",
+             "\"$M63\" --compile codes.MFP --werror",
+             "\"$M63\" --compile p.MFP -o /dev/fd/9 9>&-",
+             "\"$M63\" --compile p.MFP -o /proc/p.XJP",
+             "\"$M63\" --compile p.MFP -o gone/p.XJP",
+         }) {
+        SCOPED_TRACE(script);
+        clitest::ExpectRefusedWithoutKeySet(script, folder.Path);
+    }
+    EXPECT_EQ(Names(folder.Path), (std::vector<std::string>{"codes.MFP", "p.MFP"}));
+}
+
 // A run from the command line writes its outputs and, the first time, the key set: no
 // settings are made, and settings already there keep their bytes and times.
 TEST_F(DesignerCommandLineTest, ACommandLineRunLeavesTheSettingsAlone) {
@@ -367,10 +401,39 @@ TEST_F(DesignerCommandLineTest, ACommandLineRunLeavesTheSettingsAlone) {
     EXPECT_EQ(clitest::TreeState(settings.Path), before);
 }
 
-// A signal while the first compile makes the key set (Ctrl+C, kill, a closed terminal)
-// leaves no half-made key file; the program ends as the signal ends it.
+// A signal while the first compile makes its key set (Ctrl+C, kill, a closed terminal)
+// leaves no key file; the program ends as the signal ends it.
 TEST_F(DesignerCommandLineTest, ASignalWhileTheKeySetIsMadeLeavesNoKeyFile) {
     SaveProject(15, "keys.MFP");
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    // The processor time of a whole compile with a key set. A compile without one that
+    // has taken half as much again and runs on is making its set.
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    {
+        clitest::StartedProgram keyed("m63", {"--compile", "keys.MFP", "-o", "keyed.XJP"},
+                                      CompileEnvironment(), folder / "err", folder.Path);
+        ASSERT_EQ(keyed.Wait(), 0);
+    }
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const double whole = seconds(after.ru_utime) + seconds(after.ru_stime) -
+                         seconds(before.ru_utime) - seconds(before.ru_stime);
+    std::filesystem::remove(folder / "keyed.XJP");
+    // Its processor time so far; negative once it has ended.
+    auto used = [](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string state;
+        unsigned long long skip = 0, user = 0, system = 0;
+        fields >> state;
+        for (int i = 0; i < 10; ++i)
+            fields >> skip;
+        fields >> user >> system;
+        return !fields || state == "Z" ? -1.0
+                                       : double(user + system) / double(sysconf(_SC_CLK_TCK));
+    };
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         clitest::Folder home;
@@ -378,25 +441,19 @@ TEST_F(DesignerCommandLineTest, ASignalWhileTheKeySetIsMadeLeavesNoKeyFile) {
         env.remove("M63_SIGNING_KEYS");
         env.insert("HOME", QString::fromStdString(home.Path));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(home / "config"));
-        const std::string keyFolder = home / "config/m63";
         clitest::StartedProgram program("m63", {"--compile", "keys.MFP"}, env, home / "err",
                                         folder.Path);
         ASSERT_GT(program.Pid(), 0);
-        bool making = false;
-        for (int wait = 0; wait < clitest::RunLimitMs && !making; ++wait) {
-            std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator(keyFolder, ec))
-                making |= entry.path().filename().string().rfind(".signing-keys-", 0) == 0;
-            if (!making)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(making);
+        double time = 0;
+        while ((time = used(program.Pid())) >= 0 && time <= 1.5 * whole)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GT(time, 1.5 * whole) << "the compile ended before it was signalled";
         ASSERT_EQ(::kill(program.Pid(), signal), 0);
         const int status = program.Wait();
         EXPECT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), signal);
-        for (const std::string& name : Names(keyFolder))
-            EXPECT_EQ(name.find("signing-keys"), std::string::npos) << name;
+        for (const auto& entry : clitest::TreeState(home / "config"))
+            EXPECT_EQ(entry.first.find("signing-keys"), std::string::npos) << entry.first;
         EXPECT_FALSE(std::filesystem::exists(folder / "keys.XJP"));
     }
 }
@@ -748,16 +805,7 @@ TEST_F(DesignerCommandLineTest, AnyNameTheFileSystemTakesIsAnOutput) {
 // A compile that leaves codes out of the image warns; --werror refuses it, --quiet
 // keeps the warning back.
 TEST_F(DesignerCommandLineTest, WarningsOfTheCompileUnderWerrorAndQuiet) {
-    NewProject(14);
-    AllProjectObjectBaseClassV0100* key = Child(Child(Project(), 0), 4);
-    ASSERT_NE(key->BatchCode, nullptr);
-    key->BatchCode->Count = 1;
-    key->BatchCode->Entries[0].Kind = bcControlCode;
-    key->BatchCode->Entries[0].Text = "31 32";
-    key->BatchCode->Entries[0].Length = 5;
-    const std::string project = folder / "codes.MFP";
-    ASSERT_TRUE(SaveProjectFile(Project(), AnsiString(project)));
-    CloseProject();
+    const std::string project = SaveProjectThatWarns("codes.MFP");
     const std::string image = folder / "codes.XJP";
 
     auto run = Compile(project, image);

@@ -383,6 +383,20 @@ inline std::map<std::string, std::string> TreeState(const std::string& folder) {
     return state;
 }
 
+// A compile refused as a shell runs it in folder, the settings folder a new one of its
+// own: status 1, nothing on stdout, and no key set made nor told of.
+inline void ExpectRefusedWithoutKeySet(const std::string& script, const std::string& folder) {
+    const Folder settings;
+    QProcessEnvironment env = NoDisplay();
+    env.remove("M63_SIGNING_KEYS");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.Path));
+    const ProgramRun run = RunShell(script, env, folder);
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.find("signing key set"), std::string::npos) << run.Err;
+    EXPECT_EQ(TreeState(settings.Path), (std::map<std::string, std::string>{}));
+}
+
 // A folder for LOCPATH holding the zh_CN.GB18030 locale, made once; empty where the
 // locale cannot be made here.
 inline std::string Gb18030Locales() {

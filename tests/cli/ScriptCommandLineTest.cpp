@@ -175,6 +175,24 @@ TEST_F(ScriptCommandLineTest, AKeySetMadeForACompileIsToldOnce) {
     EXPECT_EQ(second.Err, "");
 }
 
+// A refused compile makes no key set and tells of none: only an image written makes one.
+TEST_F(ScriptCommandLineTest, ARefusedCompileMakesNoKeySet) {
+    SaveProject("p.DSC", "PRINT 1");
+    SaveProject("warn.DSC", "PRINT 1", [this] { AddKey(); });
+    for (const char* script : {
+             "\"$FQSCRIPT\" --compile p.DSC -o p.DSC",
+             "\"$FQSCRIPT\" --compile warn.DSC --werror",
+             "\"$FQSCRIPT\" --compile p.DSC -o /dev/fd/9 9>&-",
+             "\"$FQSCRIPT\" --compile p.DSC -o /proc/p.PDC",
+             "\"$FQSCRIPT\" --compile p.DSC -o gone/p.PDC",
+         }) {
+        SCOPED_TRACE(script);
+        clitest::ExpectRefusedWithoutKeySet(script, dir.string());
+    }
+    EXPECT_FALSE(fs::exists(dir / "p.PDC"));
+    EXPECT_FALSE(fs::exists(dir / "warn.PDC"));
+}
+
 // A run from the command line writes its outputs and, the first time, the key set: no
 // settings are made, and settings already there keep their bytes and times.
 TEST_F(ScriptCommandLineTest, ACommandLineRunLeavesTheSettingsAlone) {

@@ -1,6 +1,7 @@
 // A download command run in-process against the simulated device, its stderr taken.
 #pragma once
 
+#include "../ProgramRun.h"
 #include "Gbk.h"
 #include "LinkFixture.h"
 
@@ -13,6 +14,7 @@
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -130,6 +132,31 @@ protected:
                     std::raise(signal);
             }
         });
+    }
+
+    // The program's download to a device path that is no device: missing, a folder
+    // without the pipes, a file. Each fails in one line that names the path and why.
+    void ExpectPathsThatAreNoDeviceNamed(const char* program, const std::string& file) {
+        const std::string folder = root_ + "/folder", plain = root_ + "/plain";
+        ::mkdir(folder.c_str(), 0700);
+        WriteFile(plain, {0});
+        const struct {
+            std::string path, why;
+        } cases[] = {
+            {root_ + "/nothing", "no such folder"},
+            {folder, "a folder without the device pipes PIPE00 and PIPE01"},
+            {plain, "a file, not a device folder"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            const clitest::ProgramRun run =
+                clitest::RunProgram(program, {"--download", QString::fromStdString(file),
+                                              "--device", QString::fromStdString(c.path)});
+            EXPECT_EQ(run.Exit, 1);
+            EXPECT_EQ(run.Err, Utf8({std::string(program) + ": " + file + ": " + NoDeviceText +
+                                     " " + c.path + ": " + c.why + Fail})[0] +
+                                   "\n");
+        }
     }
 
     static std::string ReadText(const std::string& path) {

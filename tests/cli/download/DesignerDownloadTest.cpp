@@ -31,6 +31,7 @@ protected:
     static const SigningKeySet* ProgramKeys() {
         const SigningKeySet* keys = ProgramSigningKeys();
         EXPECT_NE(keys, nullptr);
+        EXPECT_TRUE(KeepProgramSigningKeys());
         return keys;
     }
     static Bytes SignedImage(const SigningKeySet& keys) {
@@ -123,7 +124,7 @@ TEST_F(DesignerCommandTest, ADeadOrRefusingPanelExitsOneWithTheReason) {
         {"no device", [] { return std::string(); }, {p + NoDeviceText + Fail}},
         {"no device at the folder named",
          [this] { return root_ + "/nothing"; },
-         {p + NoDeviceText + Fail}},
+         {p + NoDeviceText + " " + root_ + "/nothing: no such folder" + Fail}},
         {"silent",
          [this] {
              devicesim::Device& d = StartDevice("silent");
@@ -161,6 +162,11 @@ TEST_F(DesignerCommandTest, ADeadOrRefusingPanelExitsOneWithTheReason) {
         EXPECT_EQ(ErrLines(), Utf8(c.tail));
         EXPECT_FALSE(PipesOpen());
     }
+}
+
+// The program itself, given a device path that is no device, names it and says why.
+TEST_F(DesignerCommandTest, ADevicePathThatIsNoDeviceIsNamedWithTheReason) {
+    ExpectPathsThatAreNoDeviceNamed(Program, file_);
 }
 
 // Refused with the window's words before the link is opened.

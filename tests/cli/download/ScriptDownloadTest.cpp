@@ -364,12 +364,8 @@ TEST_F(ScriptCommandTest, TheProgramDownloadsAndSaysWhyItFailed) {
     EXPECT_EQ(good.ScriptEndCount(), 1);
     EXPECT_NE(run.Err.find(Prefix(file_) + "Down Load Finish !\n"), std::string::npos) << run.Err;
 
-    run = clitest::RunProgram("FQScript", {"--download", QString::fromStdString(file_), "--device",
-                                           QString::fromStdString(root_ + "/nothing")});
-    EXPECT_EQ(run.Exit, 1);
-    EXPECT_NE(run.Err.find(Utf8({Prefix(file_) + NoDeviceText + Fail + "\n"})[0]),
-              std::string::npos)
-        << run.Err;
+    // A device path that is no device is named with the reason.
+    ExpectPathsThatAreNoDeviceNamed(Program, file_);
 }
 
 } // namespace

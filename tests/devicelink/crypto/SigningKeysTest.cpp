@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -220,8 +221,8 @@ TEST(KeyFile, PathWithoutHomeIsInThePasswordDatabasesHome) {
     EXPECT_EQ(SigningKeyFilePath(), "/h/.config/m63/signing-keys");
 }
 
-// A named key file that is not there is an error; the default one is made once and
-// the program is told where.
+// A named key file that is not there is an error; for the default one a set is
+// generated, stored only when asked, once, and the program is told where.
 TEST(KeyFile, ANamedMissingFileIsAnErrorTheDefaultOneIsMadeAndTold) {
     const fs::path dir = TempFolder("keys-program");
     fs::create_directories(dir);
@@ -237,9 +238,19 @@ TEST(KeyFile, ANamedMissingFileIsAnErrorTheDefaultOneIsMadeAndTold) {
     {
         const ScopedEnv env{{"M63_SIGNING_KEYS", nullptr}, {"XDG_CONFIG_HOME", dir.c_str()}};
         const std::string path = (dir / "m63" / "signing-keys").string();
-        EXPECT_EQ(LoadProgramSigningKeys(keys), KeyFileResult::Created);
+        EXPECT_EQ(LoadProgramSigningKeys(keys), KeyFileResult::Generated);
+        EXPECT_FALSE(fs::exists(dir / "m63"));
+        EXPECT_TRUE(told.empty());
+        EXPECT_EQ(StoreProgramSigningKeys(keys), KeyFileResult::Created);
         EXPECT_EQ(told, std::vector<std::string>{path});
-        EXPECT_EQ(LoadProgramSigningKeys(keys), KeyFileResult::Loaded);
+        SigningKeySet stored;
+        EXPECT_EQ(LoadProgramSigningKeys(stored), KeyFileResult::Loaded);
+        EXPECT_EQ(std::memcmp(&stored, &keys, sizeof keys), 0);
+        // A set generated meanwhile by another run gives way to the stored one.
+        SigningKeySet other;
+        ASSERT_TRUE(GenerateSigningKeys(other));
+        EXPECT_EQ(StoreProgramSigningKeys(other), KeyFileResult::Loaded);
+        EXPECT_EQ(std::memcmp(&other, &keys, sizeof keys), 0);
         EXPECT_EQ(told.size(), 1u);
         // Named, an existing file is read as it is.
         const ScopedEnv named{{"M63_SIGNING_KEYS", path.c_str()}};

@@ -60,20 +60,37 @@ TEST(FormPlacement, BoundsStateAndPanesComeBack) {
     EXPECT_EQ(w.pane->Width(), 160);
 }
 
+// Maximised, a window keeps the bounds it goes back to, whether or not any were kept
+// before; a key that holds only the maximised state still maximises it.
 TEST(FormPlacement, AMaximisedWindowKeepsItsNormalBounds) {
+    for (bool keptBefore : {true, false}) {
+        SCOPED_TRACE(keptBefore ? "bounds kept before" : "no bounds kept before");
+        ClearPlacementKey();
+        PlacedWindow w;
+        w.form->SetBounds(20, 30, 420, 320);
+        if (keptBefore)
+            vcl::SaveFormPlacement(w.form.get(), HKEY_CURRENT_USER, kPlacementKey, {});
+        w.form->Show();
+        w.form->Widget()->showMaximized();
+        QCoreApplication::processEvents();
+        vcl::SaveFormPlacement(w.form.get(), HKEY_CURRENT_USER, kPlacementKey, {});
+        PlacedWindow next;
+        ASSERT_TRUE(
+            vcl::RestoreFormPlacement(next.form.get(), HKEY_CURRENT_USER, kPlacementKey, {}));
+        EXPECT_EQ(next.form->WindowState(), wsMaximized);
+        EXPECT_EQ(next.form->Left(), 20);
+        EXPECT_EQ(next.form->Top(), 30);
+        EXPECT_EQ(next.form->Width(), 420);
+        EXPECT_EQ(next.form->Height(), 320);
+    }
     ClearPlacementKey();
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kPlacementKey, true));
+    reg.WriteString("Maximized", "1");
     PlacedWindow w;
-    w.form->SetBounds(20, 20, 420, 320);
-    vcl::SaveFormPlacement(w.form.get(), HKEY_CURRENT_USER, kPlacementKey, {});
-    w.form->Show();
-    w.form->Widget()->showMaximized();
-    QCoreApplication::processEvents();
-    vcl::SaveFormPlacement(w.form.get(), HKEY_CURRENT_USER, kPlacementKey, {});
-    PlacedWindow next;
-    ASSERT_TRUE(vcl::RestoreFormPlacement(next.form.get(), HKEY_CURRENT_USER, kPlacementKey, {}));
-    EXPECT_EQ(next.form->WindowState(), wsMaximized);
-    EXPECT_EQ(next.form->Width(), 420);
-    EXPECT_EQ(next.form->Height(), 320);
+    EXPECT_FALSE(vcl::RestoreFormPlacement(w.form.get(), HKEY_CURRENT_USER, kPlacementKey, {}));
+    EXPECT_EQ(w.form->WindowState(), wsMaximized);
 }
 
 TEST(FormPlacement, APlaceOnNoScreenIsCentredAndASizeFitsTheScreen) {

@@ -1,9 +1,10 @@
 // Where the script tool's windows open under a real window manager, by real events:
-// the debugger where it was left, a second instance off the first, the open dialog
-// in the folder of the project used last.
+// the debugger where it was left, a second instance off the first, a maximised window
+// maximised again, the open and download dialogs in the folder of the project.
 #include "Debug.h"
 #include "InstanceWindows.h"
 #include "PrjData.h"
+#include "ProjectFolders.h"
 #include "RealEvents.h"
 #include "RecentFiles.h"
 #include "Registry.h"
@@ -15,10 +16,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 const char* const SettingsKey = "\\Software\\FQScript";
@@ -46,6 +50,24 @@ void WritePlace(const char* window, QRect bounds) {
     reg.WriteString("Height", IntToStr(bounds.height()));
     reg.WriteString("Maximized", "0");
 }
+
+// Arranges that the next file dialog, once framed, has the folder it shows read into
+// shown and is cancelled.
+class DialogFolder : public real::Later {
+public:
+    explicit DialogFolder(QString& shown)
+        : real::Later(
+              [] {
+                  auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                  return d != nullptr && Framed(d);
+              },
+              [&shown] {
+                  auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                  shown = d->directory().absolutePath();
+                  real::Key(Qt::Key_Escape);
+              },
+              20000) {}
+};
 
 void ForgetPlaces() {
     TRegistry reg;
@@ -167,22 +189,69 @@ TEST_F(ScriptPlacement, TheFirstOpenDialogStartsInTheFolderOfTheProjectUsedLast)
             .Add(AnsiString(c.project.toStdString()));
         Start();
         QString shown;
-        real::Later look(
-            [] {
-                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                return d != nullptr && Framed(d);
-            },
-            [&] {
-                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                shown = d->directory().absolutePath();
-                real::Key(Qt::Key_Escape);
-            },
-            20000);
+        DialogFolder look(shown);
         real::Key(Qt::Key_O, Qt::ControlModifier);
         ASSERT_TRUE(real::WaitUntil([&] { return look.Done(); }, 20000));
         EXPECT_EQ(shown, QDir(c.shown).absolutePath());
         End();
     }
+}
+
+// The download window's file picker starts in the open project's folder, else in that
+// of the project used last, never where the program was started.
+TEST_F(ScriptPlacement, TheDownloadPickerStartsInTheProjectsFolder) {
+    ProjectFolders folders;
+    ASSERT_TRUE(folders.Ready());
+    vcl::RecentFileList(HKEY_CURRENT_USER, AnsiString(SettingsKey) + "\\ProjectFile")
+        .Add(AnsiString((folders.Last + QStringLiteral("/a.DSC")).toStdString()));
+    Start();
+    // 编译工程 → 下载, 打开USB, 下载数据: the folder the picker shows, cancelled.
+    auto pickerFolder = [] {
+        QString shown;
+        real::Later inWindow(
+            [] {
+                return zrDown->Visible() && real::FocusWindow() == zrDown->Widget()->windowHandle();
+            },
+            [&] {
+                real::Click(zrDown->Button1);
+                ASSERT_TRUE(real::WaitUntil([] { return zrDown->Button2->Enabled(); }));
+                DialogFolder look(shown);
+                real::Click(zrDown->Button2);
+                ASSERT_TRUE(real::WaitUntil([&] { return look.Done(); }, 20000));
+                real::Key(Qt::Key_Escape);
+            },
+            20000);
+        real::Key(Qt::Key_B, Qt::AltModifier);
+        EXPECT_TRUE(real::WaitUntil([] { return MainForm->B1->SubMenu()->isVisible(); }));
+        real::Key(Qt::Key_L);
+        EXPECT_TRUE(real::WaitUntil([&] { return inWindow.Done() && !zrDown->Visible(); }, 30000));
+        return shown;
+    };
+    const QString project = folders.Open + QStringLiteral("/b.DSC");
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        QString shown;
+    } cases[] = {
+        {"no project file, the last one's folder", [] {}, folders.Last},
+        {"the project's file",
+         [&] { ASSERT_TRUE(MyPrjData.SaveProjectFile(AnsiString(project.toStdString()))); },
+         folders.Open},
+        {"the project closed",
+         [] {
+             real::Key(Qt::Key_F, Qt::AltModifier);
+             ASSERT_TRUE(real::WaitUntil([] { return MainForm->N1->SubMenu()->isVisible(); }));
+             real::Key(Qt::Key_C);
+         },
+         folders.Open},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        ASSERT_TRUE(real::Activate(MainForm->Widget()));
+        EXPECT_EQ(pickerFolder(), c.shown);
+    }
+    End();
 }
 
 // A second instance opens off the first one's window, at the remembered size.
@@ -201,4 +270,44 @@ TEST_F(ScriptPlacement, ASecondInstanceOpensOffTheFirst) {
     EXPECT_GE(std::abs(second.y() - first.y()), 20) << second.x() << "," << second.y();
     EXPECT_EQ(second.size(), first.size());
     EXPECT_TRUE(ScreenArea().contains(second));
+}
+
+// Maximised and left by 文件 → 退出 with no place kept before, the window comes back
+// maximised, and un-maximised it has the size and place it had before. 退出 ends the
+// application's loop for good: this is the program's last test.
+TEST_F(ScriptPlacement, AMaximisedWindowComesBackMaximised) {
+    // The program's start: the forms, the place kept, the window shown.
+    auto start = [] {
+        CreateScriptForms();
+        ASSERT_NE(MainForm, nullptr);
+        MainForm->RestorePlacement();
+        MainForm->Show();
+        ASSERT_TRUE(real::WaitUntil([] { return Framed(MainForm->Widget()->window()); }));
+        ASSERT_TRUE(real::Activate(MainForm->Widget()));
+        real::Process(200);
+    };
+    start();
+    QWidget* window = MainForm->Widget()->window();
+    const QRect normal = Frame(window);
+    // What the frame's maximise button asks of the window manager.
+    window->setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(real::WaitUntil([&] { return window->isMaximized() && Frame(window) != normal; }));
+    real::Process(200);
+    real::Key(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(real::WaitUntil([] { return MainForm->N1->SubMenu()->isVisible(); }));
+    real::Key(Qt::Key_X);
+    ASSERT_TRUE(real::WaitUntil([] { return !MainForm->Visible(); }));
+    End();
+
+    start();
+    window = MainForm->Widget()->window();
+    EXPECT_TRUE(window->isMaximized());
+    window->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(real::WaitUntil([&] { return !window->isMaximized() && Framed(window); }));
+    real::Process(200);
+    const QRect again = Frame(window);
+    EXPECT_EQ(again.size(), normal.size());
+    // A maximised frame has no border of its own to keep.
+    EXPECT_LE((again.topLeft() - normal.topLeft()).manhattanLength(), 4)
+        << again.x() << "," << again.y() << " was " << normal.x() << "," << normal.y();
 }

@@ -39,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
 
 #include "Btnren.h"
@@ -638,6 +640,30 @@ TEST_F(RealEventsTest, OpenStartsAtTheOpenOrTheClosedProject) {
     EXPECT_EQ(QString::fromStdString(MyTree.WriteFileName.str()), Path("project.DSC"));
     EXPECT_EQ(MyTree.PrjHeader.KeyCount, 1);
     EXPECT_EQ(boxes.Texts().size(), 1u);
+}
+
+// The key set a compile makes is kept only with the image it signed: a compile whose
+// overwrite question is answered No leaves none behind. Also run in a process of its
+// own, which has loaded no key set before.
+TEST_F(RealEventsTest, ACompileNotWrittenMakesNoKeySet) {
+    const std::filesystem::path keys =
+        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "m63" / "signing-keys";
+    const bool before = std::filesystem::exists(keys);
+    real::BoxAnswers boxes;
+    real::Click(MainForm->ToolButton6);
+    Touch("kept.PDC");
+    boxes.Answer(QStringLiteral("No"));
+    boxes.Answer(QStringLiteral("OK"));
+    {
+        DialogAnswer answer(Path("kept"));
+        ChooseMenu(MainForm->B1, MainForm->Compile);
+        ASSERT_TRUE(answer.Done());
+    }
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_TRUE(boxes.Texts()[0].contains(QString::fromUtf16(u"文件已存在")));
+    EXPECT_EQ(boxes.Texts()[1], QString::fromUtf16(u"编译未完成"));
+    EXPECT_EQ(QFileInfo(Path("kept.PDC")).size(), 0);
+    EXPECT_EQ(std::filesystem::exists(keys), before);
 }
 
 // Once the project is closed the title names no file: after 关闭, and after an

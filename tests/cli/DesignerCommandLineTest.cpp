@@ -521,6 +521,8 @@ TEST_F(DesignerCommandLineTest, AKeyFileThatCannotBeHadSaysWhy) {
 // text) never names the file.
 TEST_F(DesignerCommandLineTest, TheProjectsOwnNameNeverMakesTheOutputPath) {
     std::filesystem::create_directories(folder / "a/b");
+    // An absolute name beside the test's folder.
+    const std::string escaped = folder.Path + "-escaped";
     const struct {
         std::string File;
         AnsiString ItemName;
@@ -529,7 +531,7 @@ TEST_F(DesignerCommandLineTest, TheProjectsOwnNameNeverMakesTheOutputPath) {
         {"one.MFP", "Project1", "one.XJP"},
         {"two.MFP", "Project1", "two.XJP"},
         {"a/b/deep.MFP", "../../escaped", "a/b/deep.XJP"},
-        {"a/b/abs.MFP", "/tmp/m63-escaped", "a/b/abs.XJP"},
+        {"a/b/abs.MFP", AnsiString(escaped.c_str()), "a/b/abs.XJP"},
         {"empty.MFP", "", "empty.XJP"},
     };
     for (const auto& c : cases) {
@@ -544,7 +546,7 @@ TEST_F(DesignerCommandLineTest, TheProjectsOwnNameNeverMakesTheOutputPath) {
               (std::vector<std::string>{"a", "empty.MFP", "empty.XJP", "one.MFP", "one.XJP",
                                         "two.MFP", "two.XJP"}));
     EXPECT_EQ(Names(folder / "a"), std::vector<std::string>{"b"});
-    EXPECT_FALSE(std::filesystem::exists("/tmp/m63-escaped.XJP"));
+    EXPECT_FALSE(std::filesystem::exists(escaped + ".XJP"));
 }
 
 // The window's proposal is named after the project's own name, in the project's folder.

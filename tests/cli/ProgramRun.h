@@ -327,11 +327,12 @@ inline void WriteAll(const std::filesystem::path& path, const Bytes& data) {
               static_cast<std::streamsize>(data.size()));
 }
 
-// A folder of its own for each test, removed afterwards.
+// A folder of its own for each test (in TMPDIR unless another parent is given),
+// removed afterwards.
 struct Folder {
-    Folder() {
-        char name[] = "/tmp/m63-cli-XXXXXX";
-        if (mkdtemp(name) != nullptr)
+    explicit Folder(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string name = (parent / "m63-cli-XXXXXX").string();
+        if (mkdtemp(name.data()) != nullptr)
             Path = name;
     }
     ~Folder() {

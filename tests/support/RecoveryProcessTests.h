@@ -129,8 +129,8 @@ private:
 class RecoveryProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/m63-recovery-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = (fs::temp_directory_path() / "m63-recovery-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         root_ = name;
         fs::create_directories(root_ / "signals");
         fs::create_directories(root_ / "config");

@@ -5,6 +5,7 @@
 
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -86,16 +87,17 @@ TEST_F(UsbPanelRunTest, SigusrOneUnplugsThePanelMidDownload) {
 }
 
 // The emulated bus's sockets live in a short folder of the run's own, whatever the
-// length of TMPDIR (here 150 bytes, as under a deep checkout's build folder; a Unix
-// socket's path holds 107), made in $XDG_RUNTIME_DIR and gone, whole, after the run.
+// length of TMPDIR (here at least 150 bytes, as under a deep checkout's build folder; a
+// Unix socket's path holds 107), made in $XDG_RUNTIME_DIR and gone, whole, after the run.
+// The runtime folders of these tests are short whatever TMPDIR is: in /tmp, where the
+// bus itself goes when $XDG_RUNTIME_DIR is long.
 TEST_F(UsbPanelRunTest, ItsBusIsInAShortFolderOfItsOwnWhateverTheTemporaryFolder) {
-    const std::string tmp = folder_.Path + "/" + std::string(149 - folder_.Path.size(), 't');
-    const std::string runtime = folder_.Path + "/run";
-    for (const std::string& f : {tmp, runtime}) {
-        std::filesystem::create_directories(f);
-        std::filesystem::permissions(f, std::filesystem::perms::owner_all);
-    }
-    ASSERT_EQ(tmp.size(), 150u);
+    std::string tmp = folder_.Path + "/t";
+    tmp.resize(std::max<size_t>(tmp.size(), 150), 't');
+    const clitest::Folder shortFolder("/tmp");
+    const std::string& runtime = shortFolder.Path;
+    std::filesystem::create_directories(tmp);
+    std::filesystem::permissions(tmp, std::filesystem::perms::owner_all);
     env_.insert("TMPDIR", QString::fromStdString(tmp));
     env_.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     const QString where = QString::fromStdString(folder_.Path + "/where");
@@ -115,9 +117,8 @@ TEST_F(UsbPanelRunTest, ItsBusIsInAShortFolderOfItsOwnWhateverTheTemporaryFolder
 // Killed (SIGKILL: no exit handler runs), the bus's folder still goes: its watcher
 // removes it.
 TEST_F(UsbPanelRunTest, ItsBusFolderGoesWhenItIsKilled) {
-    const std::string runtime = folder_.Path + "/run";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const clitest::Folder shortFolder("/tmp");
+    const std::string& runtime = shortFolder.Path;
     env_.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     const QString where = QString::fromStdString(folder_.Path + "/where");
     const clitest::ProgramRun run =

@@ -1,6 +1,8 @@
 // A folder of the test's own, removed afterwards.
 #pragma once
 
+#include "TestFolder.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -9,24 +11,9 @@
 #include <string>
 #include <vector>
 
-class TempFolder {
+class TempFolder : public TestFolder {
 public:
-    TempFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "codes2-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-        EXPECT_FALSE(path_.empty());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempFolder() : TestFolder("codes2") { EXPECT_FALSE(Path().empty()); }
 };
 
 // The names directly in a folder, sorted.

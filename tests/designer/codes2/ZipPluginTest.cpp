@@ -9,7 +9,7 @@
 TEST(ZipExtract, HostileEntriesWriteNothingOutside) {
     TempFolder root;
     std::string dest = root / "dest";
-    std::string outside = "/tmp/codes2-abs-" + std::to_string(getpid());
+    std::string outside = root / "abs";
     ASSERT_EQ(mkdir(dest.c_str(), 0700), 0);
     ASSERT_TRUE(MakeZip(root / "a.zip", {
                                             {"good.ir", "GOOD"},

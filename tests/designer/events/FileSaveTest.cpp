@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
@@ -83,7 +84,8 @@ protected:
     QString InFolder(const QString& name) { return QDir(folder.path()).filePath(name); }
     QString Folder() { return QDir(folder.path()).canonicalPath(); }
 
-    QTemporaryDir folder;
+    // Short names: the project's folder path is shown whole where TMPDIR is short.
+    QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/XXXXXX")};
     QTemporaryDir working;
     QString previous;
     QString startFolder;
@@ -176,8 +178,8 @@ TEST_F(FileSave, OpeningAfterACloseStartsInTheClosedProjectsFolder) {
 }
 
 TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
-    // A folder whose path is longer than the folder box Qt gives the dialog (and
-    // shorter than the screen is wide).
+    // A folder whose path is longer than the folder box Qt gives the dialog; shorter
+    // than the screen is wide unless TMPDIR is long.
     const QString deep = QStringLiteral("a folder with a long name");
     ASSERT_TRUE(QDir(folder.path()).mkpath(deep));
     const QString inDeep = InFolder(deep);
@@ -209,9 +211,12 @@ TEST_F(FileSave, TheFileListsSizesAndDatesAndTheFolderAreWhole) {
         option.frame = true;
         const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                          QStyle::SC_ComboBoxEditField, box);
+        // The path whole, or as much of it as the dialog shows at the screen's width.
         const QString path = QDir::toNativeSeparators(d->directory().absolutePath());
-        if (box->fontMetrics().horizontalAdvance(path) >
-            field.width() - box->iconSize().width() - 4)
+        const bool screenWide =
+            d->frameGeometry().width() >= d->screen()->availableGeometry().width();
+        if (!screenWide && box->fontMetrics().horizontalAdvance(path) >
+                               field.width() - box->iconSize().width() - 4)
             cut << path;
         return cut;
     };

@@ -3,6 +3,7 @@
 #include "FileHead.h"
 #include "ObjectFiles.h"
 #include "ObjectRecords.h"
+#include "TestFolder.h"
 
 #include <cstring>
 #include <functional>
@@ -457,7 +458,9 @@ TEST_F(ObjectFilesTest, WriteObjectFileReplacesOnlyOnSuccess) {
     AddIcon(4, 4, 1);
     TMemoryStream image;
     ASSERT_TRUE(BuildIconLibFileImage(icons, image));
-    const std::string dir = ::testing::TempDir();
+    const TestFolder folder("objectfiles");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string dir = folder.Path();
     const AnsiString name = AnsiString((dir + "/icons_test.ILF").c_str());
     ASSERT_TRUE(WriteObjectFile(image, name));
     TMemoryStream onDisk;

@@ -30,8 +30,8 @@ std::string ReadFile(const fs::path& path) {
 class DesignerRecoveryCopy : public ModelTest {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/m63-recovery-copy-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = (fs::temp_directory_path() / "m63-recovery-copy-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         root_ = name;
         setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
         ModelTest::SetUp();

@@ -5,6 +5,7 @@
 #include "ProjectImage.h"
 #include "ProtectionHeader.h"
 #include "SysUtils.h"
+#include "TestFolder.h"
 
 #include <csignal>
 #include <filesystem>
@@ -26,22 +27,18 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string TempFolder() {
-    char folder[] = "/tmp/m63-compileXXXXXX";
-    return mkdtemp(folder) != nullptr ? std::string(folder) : std::string("/tmp");
-}
-
 class CompileCommandTest : public ImageTest {
 protected:
     void Compile(const std::string& path) {
         dialogs.AnswerFileDialog(AnsiString(path));
         MainForm->N7Click(MainForm);
     }
-    void TearDown() override {
-        ImageTest::TearDown();
-        std::filesystem::remove_all(folder_);
+    void SetUp() override {
+        ImageTest::SetUp();
+        ASSERT_FALSE(folder_.empty());
     }
-    std::string folder_ = TempFolder();
+    const TestFolder own_{"m63-compile"};
+    const std::string folder_ = own_.Path();
 };
 
 } // namespace

@@ -19,8 +19,9 @@ namespace {
 // A private folder that is removed when the test program ends.
 struct KeyFolder {
     KeyFolder() {
-        char name[] = "/tmp/m63-image-keysXXXXXX";
-        if (mkdtemp(name) != nullptr)
+        std::string name =
+            (std::filesystem::temp_directory_path() / "m63-image-keysXXXXXX").string();
+        if (mkdtemp(name.data()) != nullptr)
             Path = name;
     }
     ~KeyFolder() {

@@ -97,8 +97,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 class UsbLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/m63-usbroot-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "m63-usbroot-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root_ = tmpl;
         setenv(win32::UsbRootVariable, root_.c_str(), 1);
         setenv(win32::UsbIdsVariable, "1A2B:3C4D", 1);

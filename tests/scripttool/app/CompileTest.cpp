@@ -5,6 +5,7 @@
 #include "SigningKeys.h"
 #include "StringLines.h"
 #include "SysUtils.h"
+#include "TestFolder.h"
 #include "bcompile.h"
 
 #include <cstdlib>
@@ -105,10 +106,11 @@ std::string ProjectText() {
 
 // The key file of this program's tests, set before the first compile loads it.
 std::string TestKeyFile() {
+    static const TestFolder folder("pdc-keys");
     static const std::string path = [] {
-        char folder[] = "/tmp/pdc-keysXXXXXX";
-        const char* made = mkdtemp(folder);
-        const std::string file = std::string(made != nullptr ? made : "/tmp") + "/signing-keys";
+        if (folder.Path().empty())
+            return std::string();
+        const std::string file = folder / "signing-keys";
         SigningKeySet keys;
         LoadOrCreateSigningKeys(file, keys);
         return file;

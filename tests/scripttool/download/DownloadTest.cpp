@@ -8,6 +8,7 @@
 #include "ProtectionHeader.h"
 #include "ScriptImage.h"
 #include "SigningKeys.h"
+#include "TestFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,15 +41,14 @@ Bytes NoiseBytes(size_t count) {
 
 // A folder for the key file that lives as long as the program.
 const std::string& KeyFolder() {
-    static const std::string folder = [] {
-        std::string tmpl = (fs::temp_directory_path() / "m63-down-keys-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr)
-            return std::string();
+    static const TestFolder folder("m63-down-keys");
+    static const std::string path = [] {
         SigningKeySet keys;
-        LoadOrCreateSigningKeys(tmpl + "/keys", keys);
-        return tmpl;
+        if (!folder.Path().empty())
+            LoadOrCreateSigningKeys(folder / "keys", keys);
+        return folder.Path();
     }();
-    return folder;
+    return path;
 }
 
 const SigningKeySet& TestKeys() {

@@ -12,6 +12,7 @@
 #include "ProtectionHeader.h"
 #include "ScriptImage.h"
 #include "SigningKeys.h"
+#include "TestFolder.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -36,13 +37,13 @@ constexpr int Blocks = 32;      // the middle one, 16, is the first after the 20
 
 // The key file of the tests' own keys, in a folder that lives as long as the program.
 const std::string& KeyFile() {
+    static const TestFolder folder("m63-late-keys");
     static const std::string file = [] {
-        std::string tmpl = (fs::temp_directory_path() / "m63-late-keys-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr)
+        if (folder.Path().empty())
             return std::string();
         uint8_t bytes[SigningKeyFileSize];
         SerializeSigningKeys(TestKeySet(), bytes);
-        const std::string path = tmpl + "/keys";
+        const std::string path = folder / "keys";
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);

@@ -162,8 +162,8 @@ inline Bytes IconFile(const Bytes& image, uint32_t offsetShift = 0) {
 class MacroFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/macrotestXXXXXX";
-        dir = fs::path(mkdtemp(pattern));
+        std::string pattern = (fs::temp_directory_path() / "macrotestXXXXXX").string();
+        dir = fs::path(mkdtemp(pattern.data()));
         MyPrjData.EditText = "";
         MyPrjData.CurrentCodeRow = nullptr;
         MyPrjData.CurrentSlot = nullptr;

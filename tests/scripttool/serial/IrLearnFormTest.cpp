@@ -52,8 +52,8 @@ protected:
         ASSERT_FALSE(learner.PortPath().empty()) << learner.Error();
         setenv("M63_COM1", learner.PortPath().c_str(), 1);
         // A machine without serial ports of its own: COM2 to COM8 name none.
-        char tmpl[] = "/tmp/m63-noports-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "m63-noports-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         noPorts = tmpl;
         win32::SetSerialPortRoots(noPorts, noPorts);
         learner.SetCode(LearnerCode());

@@ -49,8 +49,8 @@ std::vector<std::string> Describe(const std::vector<seriallearner::Event>& event
 class FakeMachine {
 public:
     FakeMachine() {
-        char tmpl[] = "/tmp/m63-machine-XXXXXX";
-        if (mkdtemp(tmpl) != nullptr)
+        std::string tmpl = (std::filesystem::temp_directory_path() / "m63-machine-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) != nullptr)
             root_ = tmpl;
         std::filesystem::create_directories(Dev() + "/serial/by-id");
         win32::SetSerialPortRoots(Dev(), Sys());

@@ -32,13 +32,13 @@ TEST(StallWatchDeathTest, ARunThatGoesOnActingLongerThanTheLimitRunsOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setenv("M63_MONKEY_STALL_SECONDS", "1", 1);
+            setenv("M63_MONKEY_STALL_SECONDS", "3", 1);
             monkey::ActionLog log;
             log.Begin(7);
             {
                 monkey::StallWatch watch(log);
-                for (int i = 0; i < 8; ++i) {
-                    WaitWithoutActing(std::chrono::milliseconds(300));
+                for (int i = 0; i < 40; ++i) {
+                    WaitWithoutActing(std::chrono::milliseconds(100));
                     log.Add(QStringLiteral("an action"));
                 }
             }

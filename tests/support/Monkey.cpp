@@ -30,13 +30,19 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <spawn.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -116,6 +122,8 @@ void Commands(const QList<QAction*>& actions, std::vector<QAction*>& out) {
 }
 
 const monkey::ActionLog* g_crashLog = nullptr;
+// The log is printed once, by whatever reports first.
+std::atomic<bool> g_printed = false;
 
 // The menus ChooseMenu is opening: the answerer leaves those alone.
 std::vector<QPointer<QMenu>> g_choosing;
@@ -127,14 +135,48 @@ bool BeingChosen(QWidget* popup) {
     return false;
 }
 
-void PrintCrashLog() {
-    static bool printed = false;
-    if (g_crashLog == nullptr || printed)
+void PrintReport(const monkey::ActionLog& log) {
+    if (g_printed.exchange(true))
         return;
-    printed = true;
-    const std::string report = g_crashLog->Report();
+    const std::string report = log.Report();
     std::fprintf(stderr, "\n%s\n", report.c_str());
     std::fflush(stderr);
+}
+
+void PrintCrashLog() {
+    if (g_crashLog != nullptr)
+        PrintReport(*g_crashLog);
+}
+
+// The main thread's stack on stderr, from gdb attached to this process.
+void PrintMainThreadStack() {
+    // Where Yama lets a process be traced by its ancestors only.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    const std::string pid = std::to_string(getpid());
+    const char* const argv[] = {
+        "gdb",  "-p",  pid.c_str(),          "-batch", "-nx",
+        "-q",   "-ex", "set pagination off", "-ex",    "thread apply 1 backtrace",
+        nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, STDERR_FILENO, STDOUT_FILENO);
+    pid_t child = 0;
+    const int error =
+        posix_spawnp(&child, "gdb", &files, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (error != 0) {
+        std::fprintf(stderr, "(no stack: gdb: %s)\n", std::strerror(error));
+        return;
+    }
+    // A gdb that does not come back within a minute is given up.
+    for (int i = 0; i < 600; ++i) {
+        if (waitpid(child, nullptr, WNOHANG) == child)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -219,6 +261,7 @@ QString monkey::Random::Text(int maxLength) {
 // ---------------------------------------------------------------------------
 
 void monkey::ActionLog::Begin(uint64_t seed) {
+    std::lock_guard<std::mutex> lock(mutex_);
     seed_ = seed;
     count_ = 0;
     last_.clear();
@@ -226,8 +269,9 @@ void monkey::ActionLog::Begin(uint64_t seed) {
 }
 
 void monkey::ActionLog::Add(const QString& what) {
-    ++count_;
-    std::string line = std::to_string(count_) + " (" + std::to_string(clock_.elapsed()) +
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int count = ++count_;
+    std::string line = std::to_string(count) + " (" + std::to_string(clock_.elapsed()) +
                        " ms): " + what.toStdString();
     static const bool verbose = EnvNumber("M63_MONKEY_VERBOSE", 0) != 0;
     if (verbose)
@@ -238,6 +282,7 @@ void monkey::ActionLog::Add(const QString& what) {
 }
 
 std::string monkey::ActionLog::Report() const {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::ostringstream out;
     out << "monkey seed " << seed_ << ", " << count_ << " steps; the last ones:\n";
     for (const std::string& s : last_)
@@ -258,6 +303,42 @@ void monkey::PrintOnCrash(const ActionLog* log) {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(sig, OnFatalSignal);
 #endif
+}
+
+// ---------------------------------------------------------------------------
+
+monkey::StallWatch::StallWatch(const ActionLog& log) {
+    const int seconds = static_cast<int>(EnvNumber("M63_MONKEY_STALL_SECONDS", 60));
+    thread_ = std::thread([this, &log, seconds] { Watch(log, seconds); });
+}
+
+monkey::StallWatch::~StallWatch() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void monkey::StallWatch::Watch(const ActionLog& log, int seconds) {
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock<std::mutex> lock(mutex_);
+    int count = log.Count();
+    Clock::time_point last = Clock::now();
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) {
+        if (log.Count() != count) {
+            count = log.Count();
+            last = Clock::now();
+        } else if (Clock::now() - last >= std::chrono::seconds(seconds)) {
+            std::fprintf(stderr, "\nmonkey: no action for %d s; the main thread's stack:\n",
+                         seconds);
+            std::fflush(stderr);
+            PrintMainThreadStack();
+            PrintReport(log);
+            std::abort();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -510,7 +591,8 @@ private:
 
 monkey::Answerer::Answerer(Random& random, ActionLog& log, QString folder)
     : random_(random), log_(log), folder_(std::move(folder)), timer_(new QTimer()),
-      shown_(std::make_unique<ShowWatch>([this](QWidget* w) { attempts_.erase(w); })) {
+      shown_(std::make_unique<ShowWatch>([this](QWidget* w) { attempts_.erase(w); })),
+      drags_(std::make_unique<real::DragEnder>([this](const QString& what) { log_.Add(what); })) {
     timer_->setInterval(30);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Tick(); });
     timer_->start();

@@ -4,9 +4,9 @@
 //
 // A program's monkey test builds on these parts: it takes its Plan from the
 // environment, runs each seed with a Random of that seed, logs every action
-// it does in an ActionLog, keeps an Answerer alive while it acts, and prints
-// the log's Report when the test has failed. PrintOnCrash prints it on a fatal
-// signal or a sanitizer report too.
+// it does in an ActionLog, keeps an Answerer alive while it acts and a
+// StallWatch for the whole seed, and prints the log's Report when the test has
+// failed. PrintOnCrash prints it on a fatal signal or a sanitizer report too.
 #pragma once
 
 #include <QElapsedTimer>
@@ -15,13 +15,17 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -31,6 +35,10 @@ class QMenuBar;
 class QObject;
 class QTimer;
 class QWidget;
+
+namespace real {
+class DragEnder;
+}
 
 namespace monkey {
 
@@ -71,7 +79,8 @@ private:
 };
 
 // The last actions of a run, each with the time since the run began.
-// M63_MONKEY_VERBOSE=1 prints every action as it is done.
+// M63_MONKEY_VERBOSE=1 prints every action as it is done. Count and Report
+// may be called from another thread.
 class ActionLog {
 public:
     explicit ActionLog(size_t keep = 60) : keep_(keep) {}
@@ -86,13 +95,34 @@ private:
     size_t keep_;
     QElapsedTimer clock_;
     uint64_t seed_ = 0;
-    int count_ = 0;
+    std::atomic<int> count_ = 0;
+    mutable std::mutex mutex_;
     std::deque<std::string> last_;
 };
 
 // The log printed to stderr when the process dies of a fatal signal or a
 // sanitizer report (null: none).
 void PrintOnCrash(const ActionLog* log);
+
+// Fails a run that stops while it lives: when the log gets no action for a
+// minute (M63_MONKEY_STALL_SECONDS sets another limit), the main thread's stack
+// (by gdb) and the log are printed to stderr and the process aborts, instead of
+// the seed hanging in some loop until the run's time-out.
+class StallWatch {
+public:
+    explicit StallWatch(const ActionLog& log);
+    ~StallWatch();
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+
+private:
+    void Watch(const ActionLog& log, int seconds);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 // A point for the log: "x,y".
 QString At(QPoint point);
@@ -132,7 +162,8 @@ void ActOn(QWidget* window, Random& random, ActionLog& log);
 // menu by a click on one of its items or Escape, any other modal window by a
 // few random actions inside it and then a click on one of its buttons (later
 // the closing ones only, then Escape, then the close box). A window that stays
-// open through all of that fails the test.
+// open through all of that fails the test. A drag that a widget starts by
+// itself is ended (real::DragEnder) and logged.
 class Answerer {
 public:
     Answerer(Random& random, ActionLog& log, QString folder);
@@ -171,6 +202,7 @@ private:
     std::unique_ptr<QObject> shown_;
     QPointer<QWidget> last_;
     QPointer<QWidget> acting_;
+    std::unique_ptr<real::DragEnder> drags_;
 };
 
 } // namespace monkey

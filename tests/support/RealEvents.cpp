@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -359,6 +360,9 @@ bool Dragging() {
             return true;
     return false;
 }
+
+// Gestures of Drag whose release is still to come: a drag that starts meanwhile is theirs.
+int g_gesturesHolding = 0;
 } // namespace
 
 void real::Drag(QWidget* widget, QPoint from, QPoint to) {
@@ -376,8 +380,20 @@ void real::Drag(QWidget* widget, QPoint from, QPoint to) {
     // the release ends the drag (a drop where it is let go).
     const int steps = 4;
     int next = 0;
+    struct Holding {
+        bool held = true;
+        Holding() { ++g_gesturesHolding; }
+        ~Holding() { Let(); }
+        void Let() {
+            if (held)
+                --g_gesturesHolding;
+            held = false;
+        }
+    } holding;
     const auto step = [&] {
         const int i = next++;
+        if (i > steps)
+            holding.Let();
         if (alive.isNull())
             return;
         if (i == 0)
@@ -564,6 +580,80 @@ real::PaintCounter::PaintCounter(QWidget* widget) : filter_(std::make_unique<Fil
 }
 
 real::PaintCounter::~PaintCounter() = default;
+
+// ---------------------------------------------------------------------------
+
+namespace {
+// Whether a drag's loop runs: Qt's drag takes every shortcut override while it does
+// (so that no shortcut fires), also one sent to an object nobody else knows.
+bool DragLoopRuns(QObject* probe) {
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+    override.ignore();
+    return QCoreApplication::sendEvent(probe, &override) && override.isAccepted();
+}
+
+// The shown widget a drag started from, or null.
+QWidget* DragSource() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QDrag* drag : top->findChildren<QDrag*>())
+            if (auto* source = qobject_cast<QWidget*>(drag->source());
+                source != nullptr && source->isVisible())
+                return source;
+    return nullptr;
+}
+} // namespace
+
+real::DragEnder::DragEnder(std::function<void(const QString&)> ended)
+    : ended_(std::move(ended)), timer_(new QTimer()), probe_(std::make_unique<QObject>()) {
+    timer_->setInterval(50);
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
+        if (pending_ || g_gesturesHolding > 0)
+            return;
+        if (!DragLoopRuns(probe_.get())) {
+            tries_ = 0;
+            return;
+        }
+        // From a call of its own, so that a drag that starts from what it sends
+        // (a drop that opens a window) is seen by this timer too.
+        pending_ = true;
+        QTimer::singleShot(0, timer_, [this] {
+            pending_ = false;
+            End();
+        });
+    });
+    timer_->start();
+}
+
+real::DragEnder::~DragEnder() {
+    delete timer_;
+}
+
+void real::DragEnder::End() {
+    if (g_gesturesHolding > 0 || !DragLoopRuns(probe_.get()))
+        return;
+    const int attempt = ++tries_;
+    QWidget* source = DragSource();
+    if (attempt == 1 && source != nullptr) {
+        if (ended_)
+            ended_(QStringLiteral("a drag no gesture holds: release on %1")
+                       .arg(QLatin1String(source->metaObject()->className())));
+        Release(source, source->rect().center());
+        if (!DragLoopRuns(probe_.get()))
+            tries_ = 0;
+        return;
+    }
+    // Told once: a drag that Escape does not end either adds nothing more to the
+    // log, so that a watch on it sees the run stall.
+    if (attempt <= 2 && ended_)
+        ended_(QStringLiteral("a drag no gesture holds: Escape"));
+    QWindow* window = KeyWindow();
+    if (window == nullptr && source != nullptr)
+        window = source->window()->windowHandle();
+    if (window == nullptr)
+        return;
+    QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Escape, QString(QChar(27)), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Escape, QString(QChar(27)), Qt::NoModifier);
+}
 
 // ---------------------------------------------------------------------------
 

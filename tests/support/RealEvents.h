@@ -95,7 +95,8 @@ void DoubleClick(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Q
 // the modal window's loop, the action runs.
 void DoubleClickOpening(QWidget* widget, QPoint at, const std::function<void()>& then);
 // Press at one point, move there in steps, release. A drag that a widget starts
-// on the way (Qt's own, with its own loop) ends with that release.
+// on the way (Qt's own, with its own loop) ends with that release; one it starts
+// after the release is left to a DragEnder.
 void Drag(QWidget* widget, QPoint from, QPoint to);
 // The pointer's single steps, for gestures that the helpers above do not
 // cover: it moves to a point (with the buttons it holds), a button goes down or
@@ -161,6 +162,31 @@ private:
 // Ends a modal window that will not close by its buttons: a dialog is
 // rejected, a form loses its close query and gets mrCancel, anything else is closed.
 void ForceClose(QWidget* modal);
+
+// Ends, while it lives, every drag of Qt's (a loop of its own that waits for the
+// button's release or Escape) that starts outside the steps of Drag, from whatever
+// loop runs then. A widget's timer that takes the button as still down (a text
+// editor scrolling its selection) can start one after the gesture's release was
+// sent, and its loop would wait for a release nobody sends. The drag gets that
+// release on the widget it started from, the screen's pointer moved there as the
+// window system does (the editor stops scrolling once the pointer is back on it),
+// and Escape when the release does not end it; `ended` is told what was sent.
+class DragEnder {
+public:
+    explicit DragEnder(std::function<void(const QString&)> ended = nullptr);
+    ~DragEnder();
+    DragEnder(const DragEnder&) = delete;
+    DragEnder& operator=(const DragEnder&) = delete;
+
+private:
+    void End();
+
+    std::function<void(const QString&)> ended_;
+    QTimer* timer_;
+    std::unique_ptr<QObject> probe_;
+    bool pending_ = false;
+    int tries_ = 0;
+};
 
 // Ends modal loops a test left open: a message box or modal form that stays open
 // for a whole period of the time given is closed, with every one shown after it, and

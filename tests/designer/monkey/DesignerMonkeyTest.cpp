@@ -37,6 +37,7 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         log_.Begin(GetParam());
         monkey::PrintOnCrash(&log_);
+        stall_ = std::make_unique<monkey::StallWatch>(log_);
         StartDesigner();
     }
     void TearDown() override {
@@ -45,6 +46,7 @@ protected:
             std::cerr << log_.Report() << std::endl;
         monkey::PrintOnCrash(nullptr);
         EndDesigner();
+        stall_.reset();
     }
 
     void Run(int actions);
@@ -62,6 +64,7 @@ private:
     QTemporaryDir folder_;
     monkey::Random random_{GetParam()};
     monkey::ActionLog log_;
+    std::unique_ptr<monkey::StallWatch> stall_;
     std::unique_ptr<monkey::Answerer> answerer_;
 };
 

@@ -397,6 +397,7 @@ void RunSeed(uint64_t seed, int actions) {
     monkey::ActionLog log;
     log.Begin(seed);
     monkey::PrintOnCrash(&log);
+    monkey::StallWatch stall(log);
     MyPrjData.HistoryCount = 0;
     for (AnsiString& text : MyPrjData.CodeHistory)
         text = "";

@@ -55,11 +55,20 @@ void MakeProgramFolder() {
     setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 0);
 }
+
+// A death test's child started anew keeps its parent's folders.
+bool DeathTestChild(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    MakeProgramFolder();
+    if (!DeathTestChild(argc, argv))
+        MakeProgramFolder();
     ::testing::InitGoogleTest(&argc, argv);
     auto app = vcl::NewApplication(argc, argv);
     return RUN_ALL_TESTS();

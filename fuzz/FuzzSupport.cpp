@@ -51,6 +51,8 @@ void Init() {
     Folder() = tmpl;
     std::atexit(RemoveFolder);
     setenv("XDG_CONFIG_HOME", tmpl.c_str(), 1);
+    // Without one Qt makes runtime-<user> in TMPDIR and leaves it there.
+    setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 0);
     // The program's keys are made in the scratch settings folder on first use.
     unsetenv("M63_SIGNING_KEYS");
     static int argc = 1;

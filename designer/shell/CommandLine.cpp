@@ -60,6 +60,7 @@ void OpenCommandLineProject(const std::string& file) {
 }
 
 int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& line) {
+    SignedImage image;
     return vcl::RunWindowlessCompile(
         DesignerProgram(), line,
         [&](TDateTime when, const AnsiString&, vcl::CommandLineMessages&,
@@ -77,12 +78,10 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
             OptionForm = options;
             if (!opened)
                 return false;
-            TMemoryStream image;
             if (!BuildProjectImageFile(MainForm->Project, image, when))
                 return false;
-            const auto* p = static_cast<const uint8_t*>(image.Memory());
-            bytes.assign(p, p + image.Size());
+            bytes = image.Bytes;
             return true;
         },
-        KeepSigningKeysOfImage);
+        [&](std::vector<uint8_t>& bytes) { return KeepKeysOfCompiledImage(image, bytes); });
 }

@@ -26,18 +26,13 @@ AnsiString ProposedImageFile(ProjectObjectBaseClassV0100* project) {
     return dir.IsEmpty() ? name : IncludeTrailingPathDelimiter(dir) + name;
 }
 
-bool BuildProjectImageFile(ProjectObjectBaseClassV0100* project, TMemoryStream& image,
+bool BuildProjectImageFile(ProjectObjectBaseClassV0100* project, SignedImage& image,
                            TDateTime when) {
-    const SigningKeySet* keys = ProgramSigningKeys();
-    if (keys == nullptr) {
-        Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
-        return false;
-    }
-    return BuildProjectImage(project, &image, *keys, when) != 0;
+    return BuildProjectImage(project, image, when);
 }
 
-bool WriteProjectImageFile(const AnsiString& name, TMemoryStream& image) {
-    return WriteSignedImageFile(name, image.Memory(), static_cast<size_t>(image.Size()));
+bool WriteProjectImageFile(const AnsiString& name, SignedImage& image) {
+    return WriteSignedImageFile(name, image);
 }
 
 void TMainForm::N7Click(TObject*) {
@@ -56,7 +51,7 @@ void TMainForm::N7Click(TObject*) {
     if (FileExists(name) &&
         Application->MessageBox("文件已存在,按'Y'覆盖,按'N'取消 !", "系统警告", MB_YESNO) != IDYES)
         return;
-    TMemoryStream image;
+    SignedImage image;
     if (BuildProjectImageFile(Project, image, Now()))
         WriteProjectImageFile(name, image);
 }

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "BigNum.h"
+#include "CommandLineTool.h"
 #include "Forms.h"
 #include "Gbk.h"
 #include "Registry.h"
@@ -617,9 +618,26 @@ bool g_unsaved = false;
 
 const SigningKeySet* ProgramSigningKeys(KeyUse use) {
     std::lock_guard<std::mutex> lock(programKeysMutex);
-    // Only a stored set checks an image: one made since may have been stored meanwhile.
-    if (g_loaded && !(g_unsaved && use == KeyUse::Check))
+    if (g_loaded && !g_unsaved)
         return g_loaded.get();
+    if (g_loaded) {
+        // The set generated here signs only while no run has stored one: a stored set is
+        // what images are checked with.
+        const std::string path = SigningKeyFilePath();
+        std::unique_ptr<SigningKeySet, ClearingKeys> stored(new SigningKeySet);
+        KeyFileError why;
+        const KeyFileResult read =
+            path.empty() ? KeyFileResult::Missing : LoadSigningKeys(path, *stored, &why);
+        if (read == KeyFileResult::Loaded) {
+            g_loaded = std::move(stored);
+            g_unsaved = false;
+            return g_loaded.get();
+        }
+        if (read == KeyFileResult::Missing && use == KeyUse::Sign)
+            return g_loaded.get();
+        g_failure = {read, why, path, use};
+        return nullptr;
+    }
     std::unique_ptr<SigningKeySet, ClearingKeys> keys(new SigningKeySet);
     KeyFileError why;
     const KeyFileResult result = LoadProgramSigningKeys(*keys, use, &why);
@@ -632,27 +650,21 @@ const SigningKeySet* ProgramSigningKeys(KeyUse use) {
     return nullptr;
 }
 
-bool KeepProgramSigningKeys() {
+KeyKeeping KeepProgramSigningKeys() {
     std::lock_guard<std::mutex> lock(programKeysMutex);
     if (!g_loaded || !g_unsaved)
-        return true;
+        return KeyKeeping::Kept;
     KeyFileError why;
-    KeyFileResult result = StoreProgramSigningKeys(*g_loaded, &why);
-    if (result == KeyFileResult::Created) {
-        g_unsaved = false;
-        return true;
-    }
-    if (result == KeyFileResult::Loaded) {
-        // The stored set signs from now on; what the generated one signed is refused.
-        g_unsaved = false;
-        why = {EEXIST, std::string()};
-        result = KeyFileResult::WriteFailed;
-    } else {
-        g_loaded.reset();
-        g_unsaved = false;
-    }
+    const KeyFileResult result = StoreProgramSigningKeys(*g_loaded, &why);
+    // Loaded: another run stored a set first, now in g_loaded.
+    g_unsaved = false;
+    if (result == KeyFileResult::Created)
+        return KeyKeeping::Kept;
+    if (result == KeyFileResult::Loaded)
+        return KeyKeeping::Replaced;
+    g_loaded.reset();
     g_failure = {result, why, SigningKeyFilePath(), KeyUse::Sign};
-    return false;
+    return KeyKeeping::Failed;
 }
 
 AnsiString SigningKeysFailureText() {
@@ -660,20 +672,55 @@ AnsiString SigningKeysFailureText() {
     return SigningKeysFailureText(g_failure.Result, g_failure.Why, g_failure.Path, g_failure.Use);
 }
 
-bool KeepSigningKeysOfImage() {
-    if (KeepProgramSigningKeys())
-        return true;
-    Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
-    return false;
+bool SignWithProgramKeys(SignedImage& image) {
+    const SigningKeySet* keys = ProgramSigningKeys();
+    if (keys == nullptr) {
+        Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
+        return false;
+    }
+    image.Bytes = image.Sign(*keys);
+    return true;
 }
 
-bool WriteSignedImageFile(const AnsiString& name, const void* image, size_t size) {
-    vcl::FileReplacement output;
-    vcl::FileWriteStatus written = output.Prepare(vcl::NativePath(name), image, size);
-    if (written == vcl::FileWriteResult::Ok && !KeepSigningKeysOfImage())
-        return false;
-    if (written == vcl::FileWriteResult::Ok)
-        written = output.Commit();
+KeyKeeping KeepSigningKeysOfImage(SignedImage& image) {
+    const KeyKeeping kept = KeepProgramSigningKeys();
+    if (kept == KeyKeeping::Failed) {
+        Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
+    } else if (kept == KeyKeeping::Replaced) {
+        image.Bytes = image.Sign(*ProgramSigningKeys());
+    }
+    return kept;
+}
+
+vcl::ImageReadiness KeepKeysOfCompiledImage(SignedImage& image, std::vector<uint8_t>& bytes) {
+    switch (KeepSigningKeysOfImage(image)) {
+    case KeyKeeping::Kept:
+        return vcl::ImageReadiness::Ready;
+    case KeyKeeping::Replaced:
+        bytes = image.Bytes;
+        return vcl::ImageReadiness::Changed;
+    case KeyKeeping::Failed:
+        break;
+    }
+    return vcl::ImageReadiness::Refused;
+}
+
+bool WriteSignedImageFile(const AnsiString& name, SignedImage& image) {
+    vcl::FileWriteStatus written;
+    // Twice at most: an image signed again with the stored set is prepared anew.
+    for (bool again = true; again;) {
+        again = false;
+        vcl::FileReplacement output;
+        written = output.Prepare(vcl::NativePath(name), image.Bytes.data(), image.Bytes.size());
+        if (written == vcl::FileWriteResult::Ok) {
+            const KeyKeeping kept = KeepSigningKeysOfImage(image);
+            if (kept == KeyKeeping::Failed)
+                return false;
+            again = kept == KeyKeeping::Replaced;
+            if (!again)
+                written = output.Commit();
+        }
+    }
     if (written == vcl::FileWriteResult::Ok)
         return true;
     Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), "系统警告", MB_OK);

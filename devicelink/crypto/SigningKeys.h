@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+namespace vcl {
+enum class ImageReadiness;
+}
 
 struct SigningKeySet {
     uint8_t PaddingMarker;
@@ -63,18 +68,36 @@ KeyFileResult LoadProgramSigningKeys(SigningKeySet& keys, KeyUse use = KeyUse::S
 KeyFileResult StoreProgramSigningKeys(SigningKeySet& keys, KeyFileError* why = nullptr);
 // The program's key set, loaded once; null when there is no valid set, and
 // SigningKeysFailureText() then says why. A set generated for signing is kept in no
-// file until KeepProgramSigningKeys; a download does not check with it.
+// file until KeepProgramSigningKeys, and signs only while no other run has stored one:
+// once a set is stored, that one is used. A download does not check with a generated set.
 const SigningKeySet* ProgramSigningKeys(KeyUse use = KeyUse::Sign);
+// How the key set that signed an image was kept.
+enum class KeyKeeping {
+    Kept,     // stored now, or there was none to store
+    Replaced, // another run stored a set first; ProgramSigningKeys() now gives that one
+    Failed,   // it cannot be stored; SigningKeysFailureText() says why
+};
 // Stores the set ProgramSigningKeys generated, once an image it signed is about to be
-// written; true when there is none to store. False when it cannot be stored, or when
-// another run stored a set first (the image would not download): SigningKeysFailureText()
-// says why, and the next signing uses the stored set.
-bool KeepProgramSigningKeys();
-// KeepProgramSigningKeys, or false after the box (系统警告) that says why.
-bool KeepSigningKeysOfImage();
+// written.
+KeyKeeping KeepProgramSigningKeys();
+// A compile's image: its bytes signed with a key set, and how to sign it with another.
+struct SignedImage {
+    std::function<std::vector<uint8_t>(const SigningKeySet& keys)> Sign;
+    std::vector<uint8_t> Bytes;
+};
+// Bytes signed by Sign with the program's key set; false after the box (系统警告) that
+// says why there is none.
+bool SignWithProgramKeys(SignedImage& image);
+// KeepProgramSigningKeys for the image: Replaced with it signed again with the stored
+// set, so that it downloads; Failed after the box (系统警告) that says why.
+KeyKeeping KeepSigningKeysOfImage(SignedImage& image);
+// The command line's last step before the image replaces its output: KeepSigningKeysOfImage,
+// with bytes the image as it is to be written.
+vcl::ImageReadiness KeepKeysOfCompiledImage(SignedImage& image, std::vector<uint8_t>& bytes);
 // A compile's signed image written from the window: the key set that signed it kept
-// first, then the file replaced once complete; false after the box of what failed.
-bool WriteSignedImageFile(const AnsiString& name, const void* image, size_t size);
+// first (signed again when another run stored a set meanwhile), then the file replaced
+// once complete; false after the box of what failed.
+bool WriteSignedImageFile(const AnsiString& name, SignedImage& image);
 // The box text of the last null ProgramSigningKeys: no key set found and where it was
 // looked for, or "签名密钥文件无效：" with the file and the reason (GBK).
 AnsiString SigningKeysFailureText();

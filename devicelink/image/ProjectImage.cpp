@@ -12,6 +12,7 @@
 #include "SigningKeys.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,11 +63,7 @@ uint32_t BuildProjectImageBody(ProjectObjectBaseClassV0100* project, TMemoryStre
     return length;
 }
 
-uint32_t BuildProjectImage(ProjectObjectBaseClassV0100* project, TStream* stream,
-                           const SigningKeySet& keys, TDateTime when) {
-    if (project == nullptr || stream == nullptr)
-        return 0;
-    TMemoryStream body;
+uint32_t BuildCheckedProjectImageBody(ProjectObjectBaseClassV0100* project, TMemoryStream& body) {
     uint32_t length = 0;
     try {
         length = BuildProjectImageBody(project, &body);
@@ -78,21 +75,51 @@ uint32_t BuildProjectImage(ProjectObjectBaseClassV0100* project, TStream* stream
     const AnsiString refused = CodeRefusalReport();
     if (!refused.IsEmpty())
         Application->MessageBox(refused, "系统提示", MB_OK);
+    return length;
+}
+
+uint32_t BuildProjectImage(ProjectObjectBaseClassV0100* project, TStream* stream,
+                           const SigningKeySet& keys, TDateTime when) {
+    if (project == nullptr || stream == nullptr)
+        return 0;
+    TMemoryStream body;
+    const uint32_t length = BuildCheckedProjectImageBody(project, body);
+    if (length == 0)
+        return 0;
     std::vector<uint8_t> image =
         ProtectDesignerImage(static_cast<const uint8_t*>(body.Memory()), length, keys, when);
     stream->WriteBuffer(image.data(), static_cast<int>(image.size()));
     return length;
 }
 
+bool BuildProjectImage(ProjectObjectBaseClassV0100* project, SignedImage& image, TDateTime when) {
+    if (project == nullptr)
+        return false;
+    // Without a key set there is nothing to build for.
+    if (ProgramSigningKeys() == nullptr) {
+        Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
+        return false;
+    }
+    TMemoryStream stream;
+    const uint32_t length = BuildCheckedProjectImageBody(project, stream);
+    if (length == 0)
+        return false;
+    const auto* p = static_cast<const uint8_t*>(stream.Memory());
+    auto body = std::make_shared<const std::vector<uint8_t>>(p, p + length);
+    image.Sign = [body, when](const SigningKeySet& keys) {
+        return ProtectDesignerImage(body->data(), static_cast<uint32_t>(body->size()), keys, when);
+    };
+    return SignWithProgramKeys(image);
+}
+
 uint32_t ProjectObjectBaseClassV0100::BuildDeviceData(TStream* stream) {
     if (stream == nullptr)
         return 0;
-    const SigningKeySet* keys = ProgramSigningKeys();
-    if (keys == nullptr) {
-        Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
-        return 0;
-    }
-    const uint32_t length = BuildProjectImage(this, stream, *keys, Now());
+    SignedImage image;
     // A key set made for it is kept with the image it signed.
-    return length != 0 && KeepSigningKeysOfImage() ? length : 0;
+    if (!BuildProjectImage(this, image, Now()) ||
+        KeepSigningKeysOfImage(image) == KeyKeeping::Failed)
+        return 0;
+    stream->WriteBuffer(image.Bytes.data(), static_cast<int>(image.Bytes.size()));
+    return static_cast<uint32_t>(image.Bytes.size() - ProtectionHeaderSize);
 }

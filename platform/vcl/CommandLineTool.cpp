@@ -524,7 +524,8 @@ void OpenWhenRunning(std::function<void()> open) {
 }
 
 int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& line,
-                         const WindowlessCompile& compile, const std::function<bool()>& ready) {
+                         const WindowlessCompile& compile,
+                         const std::function<ImageReadiness(std::vector<uint8_t>& bytes)>& ready) {
     // A closed pipe is a failed write, reported as such.
     std::signal(SIGPIPE, SIG_IGN);
     RemoveTemporaryFileOnSignals();
@@ -574,7 +575,7 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
         auto isReady = [&] {
             messages.Release(!line.Quiet);
             messages.SetFile(line.File);
-            return ready();
+            return ready(bytes);
         };
         // The path is printed once the image is complete, before the file is replaced:
         // a path that cannot be printed leaves everything as it was.
@@ -582,20 +583,26 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
         int printFailed = 0;
         bool refused = false;
         if (toStdout) {
-            refused = !isReady();
+            refused = isReady() == ImageReadiness::Refused;
             if (!refused)
                 failed = WriteToStdout(bytes.data(), bytes.size());
         } else {
-            FileReplacement output;
-            failed = ErrnoOf(output.Prepare(NativePath(image), bytes.data(), bytes.size()));
-            refused = failed == 0 && !isReady();
+            std::optional<FileReplacement> output;
+            ImageReadiness readiness = ImageReadiness::Changed;
+            // Bytes made anew once they were prepared are prepared again, once.
+            for (int round = 0; round < 2 && readiness == ImageReadiness::Changed; ++round) {
+                output.emplace();
+                failed = ErrnoOf(output->Prepare(NativePath(image), bytes.data(), bytes.size()));
+                readiness = failed == 0 && round == 0 ? isReady() : ImageReadiness::Ready;
+            }
+            refused = readiness == ImageReadiness::Refused;
             // A descriptor is a stream, as "-" is: no path.
-            if (failed == 0 && !refused && !output.Descriptor()) {
+            if (failed == 0 && !refused && !output->Descriptor()) {
                 const std::string path = NativePath(image) + "\n";
                 printFailed = WriteToStdout(path.data(), path.size());
             }
             if (failed == 0 && !refused && printFailed == 0)
-                failed = ErrnoOf(output.Commit());
+                failed = ErrnoOf(output->Commit());
         }
         messages.Release(!line.Quiet);
         messages.SetFile(toStdout ? std::string("-") : shownImage);

@@ -131,8 +131,10 @@ using WindowlessCompile = std::function<bool(TDateTime when, const AnsiString& i
 // extension; never the project itself), warnings under --quiet and --werror, and the
 // forms and the application freed at the end. The exit status: 1 leaves every file as
 // it was. ready runs once nothing refuses the image any more, before anything of it
-// is written; false, after its box, refuses it.
+// is written: Refused after its box, or Changed when it made the bytes anew.
+enum class ImageReadiness { Ready, Changed, Refused };
 int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& line,
-                         const WindowlessCompile& compile, const std::function<bool()>& ready);
+                         const WindowlessCompile& compile,
+                         const std::function<ImageReadiness(std::vector<uint8_t>& bytes)>& ready);
 
 } // namespace vcl

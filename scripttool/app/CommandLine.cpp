@@ -58,6 +58,7 @@ void OpenCommandLineProject(const std::string& file) {
 }
 
 int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& line) {
+    SignedImage signedImage;
     return vcl::RunWindowlessCompile(
         ScriptToolProgram(), line,
         [&](TDateTime when, const AnsiString& image, vcl::CommandLineMessages& messages,
@@ -66,12 +67,13 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
             StartScriptTool(argc, argv);
             if (!MyPrjData.LoadProjectFile(vcl::CommandLineFileName(line.File)))
                 return false;
-            if (!BuildSignedProjectImage(bytes, image, when))
+            if (!BuildSignedProjectImage(signedImage, image, when))
                 return false;
+            bytes = signedImage.Bytes;
             for (const AnsiString& warning :
                  CompileWarningTexts(MyPrjData.CompileWarnings, MyPrjData.EmptyCodeKeys))
                 messages.Print(warning);
             return true;
         },
-        KeepSigningKeysOfImage);
+        [&](std::vector<uint8_t>& bytes) { return KeepKeysOfCompiledImage(signedImage, bytes); });
 }

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace {
 const char* const PrjCompileWarning = "系统警告";
@@ -475,21 +476,20 @@ bool PrjData::BuildDownloadImage(std::vector<uint8_t>& image, const SigningKeySe
     return protect_download_image(image, keys, when);
 }
 
-bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outputName,
-                             TDateTime when) {
-    if (!MyPrjData.BuildDownloadBody(image, outputName))
+bool BuildSignedProjectImage(SignedImage& image, const AnsiString& outputName, TDateTime when) {
+    auto body = std::make_shared<std::vector<uint8_t>>();
+    if (!MyPrjData.BuildDownloadBody(*body, outputName))
         return false;
-    const SigningKeySet* keys = ProgramSigningKeys();
-    if (keys == nullptr) {
-        Application->MessageBox(SigningKeysFailureText(), PrjCompileWarning, MB_OK);
-        return false;
-    }
-    protect_download_image(image, *keys, when);
-    return true;
+    image.Sign = [body, when](const SigningKeySet& keys) {
+        std::vector<uint8_t> bytes = *body;
+        protect_download_image(bytes, keys, when);
+        return bytes;
+    };
+    return SignWithProgramKeys(image);
 }
 
-bool WriteCompiledImage(const AnsiString& name, const std::vector<uint8_t>& image) {
-    return WriteSignedImageFile(name, image.data(), image.size());
+bool WriteCompiledImage(const AnsiString& name, SignedImage& image) {
+    return WriteSignedImageFile(name, image);
 }
 
 bool PrjData::compile_project() {
@@ -510,7 +510,7 @@ bool PrjData::compile_project() {
         return false;
     const AnsiString name = ChangeFileExtension(dialog->FileName(), "PDC");
     dialog->SetFileName(name);
-    std::vector<uint8_t> image;
+    SignedImage image;
     if (!BuildSignedProjectImage(image, name, Now()))
         return false;
     if (PrjCompileExists(name) && Application->MessageBox("文件已存在，覆盖这个文件吗 ?",

@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-// The signed image of the open project at that time, with the user's keys;
-// false after the box of a refusal. outputName is named by the box of an
+struct SignedImage;
+
+// The signed image of the open project at that time, with the user's keys, and how to
+// sign it again; false after the box of a refusal. outputName is named by the box of an
 // image without keys.
-bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outputName,
-                             TDateTime when);
+bool BuildSignedProjectImage(SignedImage& image, const AnsiString& outputName, TDateTime when);
 // The image replaces the file only once complete, the key set that signed it kept
 // first (WriteSignedImageFile); false after the box of what failed.
-bool WriteCompiledImage(const AnsiString& name, const std::vector<uint8_t>& image);
+bool WriteCompiledImage(const AnsiString& name, SignedImage& image);
 // The texts of the warnings a compile collected; the empty-code warning names
 // the keys given.
 std::vector<AnsiString> CompileWarningTexts(uint8_t warnings,

@@ -1,5 +1,6 @@
 // m63 at the command line: help, version and usage without a display, the
 // windowless compile, and a project named for the window.
+#include "CompilesTogether.h"
 #include "ImageFixture.h"
 #include "ProgramRun.h"
 
@@ -340,6 +341,35 @@ TEST_F(DesignerCommandLineTest, AKeySetMadeForACompileIsToldOnce) {
     const auto second = RunProgram("m63", {"--compile", "keys.MFP"}, env, folder.Path);
     EXPECT_EQ(second.Exit, 0) << second.Err;
     EXPECT_EQ(second.Err, "");
+}
+
+// Compiles started together with no key set yet: each writes its image, all signed with
+// the one set stored.
+TEST_F(DesignerCommandLineTest, CompilesStartedTogetherAllWriteImagesThatDownload) {
+    std::vector<std::string> projects;
+    for (int i = 0; i < 8; ++i) {
+        projects.push_back("p" + std::to_string(i) + ".MFP");
+        if (i == 0)
+            SaveProject(15, projects[0]);
+        else
+            std::filesystem::copy_file(folder / projects[0], folder / projects.back());
+    }
+    clitest::ExpectCompilesStartedTogetherAllDownload(projects, folder.Path);
+}
+
+// The same with the script tool's compiles among them.
+TEST_F(DesignerCommandLineTest, CompilesOfBothProgramsStartedTogetherAllWriteImages) {
+    const std::string script = M63_SOURCE_DIR "/tests/fixtures/cli/Remote.DSC";
+    std::vector<std::string> projects;
+    for (int i = 0; i < 8; ++i) {
+        projects.push_back("p" + std::to_string(i) + (i % 2 == 0 ? ".MFP" : ".DSC"));
+        if (i == 0)
+            SaveProject(15, projects[0]);
+        else
+            std::filesystem::copy_file(i % 2 == 0 ? folder / projects[0] : script,
+                                       folder / projects.back());
+    }
+    clitest::ExpectCompilesStartedTogetherAllDownload(projects, folder.Path);
 }
 
 // A refused compile makes no key set and tells of none: only an image written makes one.

@@ -1,5 +1,6 @@
 // FQScript at the command line: help, version and usage without a display, the
 // windowless compile, and a project named for the window.
+#include "CompilesTogether.h"
 #include "FileFixture.h"
 #include "ProgramRun.h"
 
@@ -173,6 +174,19 @@ TEST_F(ScriptCommandLineTest, AKeySetMadeForACompileIsToldOnce) {
     const auto second = RunProgram("FQScript", {"--compile", "keys.DSC"}, env, dir.string());
     EXPECT_EQ(second.Exit, 0) << second.Err;
     EXPECT_EQ(second.Err, "");
+}
+
+// Compiles started together with no key set yet: each writes its image, all signed with
+// the one set stored.
+TEST_F(ScriptCommandLineTest, CompilesStartedTogetherAllWriteImagesThatDownload) {
+    SaveProject("p0.DSC", "PRINT 1");
+    std::vector<std::string> projects;
+    for (int i = 0; i < 8; ++i) {
+        projects.push_back("p" + std::to_string(i) + ".DSC");
+        if (i > 0)
+            fs::copy_file(dir / "p0.DSC", dir / projects.back());
+    }
+    clitest::ExpectCompilesStartedTogetherAllDownload(projects, dir.string());
 }
 
 // A refused compile makes no key set and tells of none: only an image written makes one.

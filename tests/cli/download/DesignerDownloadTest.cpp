@@ -31,7 +31,7 @@ protected:
     static const SigningKeySet* ProgramKeys() {
         const SigningKeySet* keys = ProgramSigningKeys();
         EXPECT_NE(keys, nullptr);
-        EXPECT_TRUE(KeepProgramSigningKeys());
+        EXPECT_EQ(KeepProgramSigningKeys(), KeyKeeping::Kept);
         return keys;
     }
     static Bytes SignedImage(const SigningKeySet& keys) {

@@ -61,7 +61,7 @@ protected:
             bytes.push_back(static_cast<uint8_t>(i * 5 + 1));
         const SigningKeySet* keys = ProgramSigningKeys();
         ASSERT_NE(keys, nullptr);
-        ASSERT_TRUE(KeepProgramSigningKeys());
+        ASSERT_EQ(KeepProgramSigningKeys(), KeyKeeping::Kept);
         if (size >= DownloadHeaderSize)
             bytes = ProtectDesignerImage(bytes.data() + DownloadHeaderSize,
                                          size - DownloadHeaderSize, *keys);

@@ -468,7 +468,7 @@ protected:
         // Signed with the keys this program and the programs it starts use.
         const SigningKeySet* keys = ProgramSigningKeys();
         ASSERT_NE(keys, nullptr);
-        ASSERT_TRUE(KeepProgramSigningKeys());
+        ASSERT_EQ(KeepProgramSigningKeys(), KeyKeeping::Kept);
         Bytes body;
         for (uint32_t i = 0; i < 0x5000 + 100; ++i)
             body.push_back(static_cast<uint8_t>(i * 5 + 1));

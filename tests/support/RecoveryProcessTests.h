@@ -159,15 +159,16 @@ protected:
                 names.push_back(e.path().filename().string());
         return names;
     }
-    // Waits for the run's copy and returns it with its record.
+    // Waits for the run's copy and returns it with its record (written before the copy).
     bool CopyWritten(const ProgramRun& run, std::string& copy, vcl::RecoveryRecord& record,
                      const std::string& kind = "project",
                      const std::string& ext = kRecoveryProgram.Ext) {
-        if (!WaitFor([&] { return fs::exists(RecordOf(run.Pid(), kind)); }))
-            return false;
-        copy = Read(CopyOf(run.Pid(), kind, ext));
-        return vcl::ParseRecoveryRecord(Read(RecordOf(run.Pid(), kind)), record) &&
-               record.Size == copy.size();
+        return WaitFor([&] {
+            copy = Read(CopyOf(run.Pid(), kind, ext));
+            return vcl::ParseRecoveryRecord(Read(RecordOf(run.Pid(), kind)), record) &&
+                   record.Size == copy.size() &&
+                   record.Hash == vcl::RecoveryHash(copy.data(), copy.size());
+        });
     }
     // A saved project: the new work of a run, dumped.
     fs::path SavedProject() {

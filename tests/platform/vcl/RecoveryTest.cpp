@@ -230,6 +230,8 @@ protected:
     // A process whose work of the kind has a copy of "one" and, unless first, then
     // changed to "two": it dies while it writes the copy of that.
     pid_t DieWhileCopying(const DocKind& kind, const Moment& moment, bool first) {
+        // No writer thread runs here when the child is made: it starts its own.
+        vcl::Recovery::Instance().Reset();
         const pid_t child = ::fork();
         if (child != 0)
             return child;
@@ -794,16 +796,19 @@ TEST_F(RecoveryKilledWriter, ADeathAtAnyStepOfACopysWriteLeavesAWholeCopyThatIsO
 }
 
 TEST_F(RecoveryKilledWriter, ADeathWhileARestoredCopyBecomesThisProcesssOwnLosesNothing) {
-    const vcl::RecoveryStep steps[] = {vcl::RecoveryStep::RestoreRecordWritten,
-                                       vcl::RecoveryStep::RestoreCopyMoved};
+    const Moment moments[] = {
+        {"its new record written", 0, vcl::RecoveryStep::RestoreRecordWritten, false},
+        {"the copy moved to its name", 0, vcl::RecoveryStep::RestoreCopyMoved, false},
+    };
     const Moment whole = kMoments[std::size(kMoments) - 1];
     for (const DocKind& kind : kKinds)
-        for (const vcl::RecoveryStep step : steps) {
-            SCOPED_TRACE(std::string(kind.Kind) + ", step " + std::to_string(int(step)));
+        for (const Moment& moment : moments) {
+            SCOPED_TRACE(std::string(kind.Kind) + ", " + moment.What);
             ASSERT_TRUE(Died(DieWhileCopying(kind, whole, true)));
+            vcl::Recovery::Instance().Reset();
             const pid_t restoring = ::fork();
             if (restoring == 0) {
-                DieAt({"restoring", 0, step, false});
+                DieAt(moment);
                 Boxes yes;
                 NextStart(kind, yes);
                 ::_exit(kLived);

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
@@ -187,6 +188,9 @@ std::string vcl::FormatRecoveryRecord(const RecoveryRecord& r) {
         << "hash=" << RcvHex(r.Hash) << "\n"
         << "original=" << (r.Original.Exists ? 1 : 0) << ":" << r.Original.Size << ":"
         << r.Original.MtimeNs << "\n";
+    if (r.HasPrevious)
+        out << "previous=" << r.PreviousSize << ":" << RcvHex(r.PreviousHash) << ":"
+            << r.PreviousTime << "\n";
     return out.str();
 }
 
@@ -225,6 +229,16 @@ bool vcl::ParseRecoveryRecord(const std::string& text, RecoveryRecord& r) {
                 if (std::sscanf(value.c_str(), "%d:%lld:%lld", &exists, &size, &mtime) != 3)
                     return false;
                 r.Original = {exists != 0, size, mtime};
+            } else if (key == "previous") {
+                unsigned long long size = 0, hash = 0;
+                long long time = 0;
+                if (std::sscanf(value.c_str(), "%llu:%llx:%lld", &size, &hash, &time) != 3)
+                    return false;
+                r.HasPrevious = true;
+                r.PreviousSize = size;
+                r.PreviousHash = hash;
+                r.PreviousTime = time;
+                continue;
             } else
                 continue;
             ++seen;
@@ -233,6 +247,33 @@ bool vcl::ParseRecoveryRecord(const std::string& text, RecoveryRecord& r) {
         return false;
     }
     return seen == 9 && !r.Program.empty() && !r.Kind.empty() && r.Pid > 0;
+}
+
+namespace {
+std::function<void(vcl::RecoveryStep)> g_stepHook;
+
+void RcvStep(vcl::RecoveryStep step) {
+    if (g_stepHook)
+        g_stepHook(step);
+}
+
+// A whole-file write with its two steps reported.
+vcl::FileWriteStatus RcvWriteStepped(const std::string& path, const void* data, size_t size,
+                                     vcl::RecoveryStep prepared, vcl::RecoveryStep replaced) {
+    vcl::FileReplacement replacement;
+    vcl::FileWriteStatus s = replacement.Prepare(path, data, size, 0600);
+    if (s != vcl::FileWriteResult::Ok)
+        return s;
+    RcvStep(prepared);
+    s = replacement.Commit();
+    if (s == vcl::FileWriteResult::Ok)
+        RcvStep(replaced);
+    return s;
+}
+} // namespace
+
+void vcl::SetRecoveryStepHook(std::function<void(RecoveryStep)> hook) {
+    g_stepHook = std::move(hook);
 }
 
 // ---------------------------------------------------------------------------
@@ -263,6 +304,13 @@ struct vcl::Recovery::Impl {
     std::thread Worker;
     bool Warned = false; // guarded by Lock
     bool WriteFailed = false;
+    // The copy in place per kind, as its record names it; guarded by Lock.
+    struct OnDisk {
+        uint64_t Size = 0;
+        uint64_t Hash = 0;
+        int64_t Time = 0;
+    };
+    std::map<std::string, OnDisk> Disk;
 
     ~Impl() { StopWorker(); }
 
@@ -498,20 +546,38 @@ void vcl::Recovery::CopyNow() {
         slot.CopiedFile = file;
         const std::string stem = RcvCopyStem(folder_, impl_->Program, ::getpid(), slot.Doc.Kind);
         const std::string copy = stem + "." + slot.Doc.Extension;
-        const std::string text = FormatRecoveryRecord(record);
         const std::string folder = folder_;
         Impl* impl = impl_.get();
-        // The copy first, then its record: a record always names a whole copy. The
+        // The record first, naming the new copy and the one still in place; then the
+        // copy. A death between the two leaves the copy before, whole and named. The
         // stream goes to the writer thread as it is; the job holds the only reference.
-        impl_->Post([impl, image = std::move(image), size, copy, stem, text, folder] {
-            FileWriteStatus s = WriteFileReplacing(copy, image->Memory(), size, 0600);
+        impl_->Post([impl, image = std::move(image), record, copy, stem, folder]() mutable {
+            {
+                std::lock_guard<std::mutex> g(impl->Lock);
+                const auto it = impl->Disk.find(record.Kind);
+                if (it != impl->Disk.end() &&
+                    (it->second.Size != record.Size || it->second.Hash != record.Hash)) {
+                    record.HasPrevious = true;
+                    record.PreviousSize = it->second.Size;
+                    record.PreviousHash = it->second.Hash;
+                    record.PreviousTime = it->second.Time;
+                }
+            }
+            const std::string text = FormatRecoveryRecord(record);
+            FileWriteStatus s =
+                RcvWriteStepped(stem + ".rec", text.data(), text.size(),
+                                RecoveryStep::RecordPrepared, RecoveryStep::RecordReplaced);
             if (s == FileWriteResult::Ok)
-                s = WriteFileReplacing(stem + ".rec", text.data(), text.size(), 0600);
+                s = RcvWriteStepped(copy, image->Memory(), static_cast<size_t>(record.Size),
+                                    RecoveryStep::CopyPrepared, RecoveryStep::CopyReplaced);
             if (s != FileWriteResult::Ok) {
                 impl->Warn(folder, s.Error);
                 std::lock_guard<std::mutex> g(impl->Lock);
                 impl->WriteFailed = true;
+                return;
             }
+            std::lock_guard<std::mutex> g(impl->Lock);
+            impl->Disk[record.Kind] = {record.Size, record.Hash, record.Time};
         });
     }
 }
@@ -525,10 +591,13 @@ void RcvRemoveCopy(vcl::Recovery::Impl* impl, const std::string& folder, const s
                    const vcl::RecoveryDocument& doc) {
     const std::string stem = RcvCopyStem(folder, program, ::getpid(), doc.Kind);
     const std::string ext = doc.Extension;
+    const std::string kind = doc.Kind;
     // The record goes first: a copy without its record is never offered.
-    impl->Post([stem, ext] {
+    impl->Post([impl, stem, ext, kind] {
         ::unlink((stem + ".rec").c_str());
         ::unlink((stem + "." + ext).c_str());
+        std::lock_guard<std::mutex> g(impl->Lock);
+        impl->Disk.erase(kind);
     });
 }
 } // namespace
@@ -663,6 +732,78 @@ std::string RcvTakeHandover(const std::string& folder, const std::string& prefix
     return name;
 }
 
+// Seconds since 1970 at which the system started, or 0.
+int64_t RcvBootTime() {
+    bool ok = false;
+    const std::string stat = RcvReadWhole("/proc/stat", ok);
+    const size_t at = stat.find("\nbtime ");
+    return ok && at != std::string::npos ? std::strtoll(stat.c_str() + at + 7, nullptr, 10) : 0;
+}
+
+// Whether the process that last wrote a file at mtime (seconds) is gone: no process has
+// its pid now, or the one that has it started after the write.
+bool RcvWriterGone(long pid, int64_t mtime) {
+    char state = 0;
+    std::string start;
+    if (pid <= 0 || !RcvProcessStat(pid, state, start))
+        return true;
+    if (state == 'Z' || state == 'X' || state == 'x')
+        return true;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    const int64_t boot = RcvBootTime();
+    if (ticks <= 0 || boot <= 0)
+        return false;
+    const int64_t started =
+        boot + std::strtoll(start.c_str() + start.rfind(':') + 1, nullptr, 10) / ticks;
+    return started > mtime + 1;
+}
+
+// The digits of name from at up to the next character that is none; 0 when there are none.
+long RcvPidAt(const std::string& name, size_t at) {
+    const size_t end = name.find_first_not_of("0123456789", at);
+    if (at >= name.size() || end == at)
+        return 0;
+    return std::strtol(name.substr(at, end - at).c_str(), nullptr, 10);
+}
+
+// What killed writes of processes that are gone left: temporary files
+// (".<name>.<pid>.<n>.<random>.tmp") and copies of the program without their record.
+void RcvRemoveLeftovers(const std::string& folder, const std::string& prefix) {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        long pid = 0;
+        if (name[0] == '.' && name.ends_with(".tmp")) {
+            const size_t random = name.rfind('.', name.size() - 5);
+            const size_t counter = random == std::string::npos || random == 0
+                                       ? std::string::npos
+                                       : name.rfind('.', random - 1);
+            const size_t at = counter == std::string::npos || counter == 0
+                                  ? std::string::npos
+                                  : name.rfind('.', counter - 1);
+            if (at == std::string::npos || at == 0 ||
+                name.find_first_not_of("0123456789", at + 1) != counter)
+                continue;
+            pid = RcvPidAt(name, at + 1);
+            if (pid == 0)
+                continue;
+        } else if (name.rfind(prefix, 0) == 0 && !name.ends_with(".rec")) {
+            const size_t dot = name.rfind('.');
+            if (dot == std::string::npos ||
+                ::access((folder + "/" + name.substr(0, dot) + ".rec").c_str(), F_OK) == 0)
+                continue;
+            pid = RcvPidAt(name, prefix.size());
+            if (pid == 0 || name[prefix.size() + std::to_string(pid).size()] != '-')
+                continue;
+        } else
+            continue;
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            RcvWriterGone(pid, st.st_mtim.tv_sec))
+            ::unlink(entry.path().c_str());
+    }
+}
+
 // A new instance of the running program that restores the copy of that stem.
 bool RcvStartInstance(const std::string& stemName) {
     QProcess child;
@@ -693,6 +834,8 @@ void vcl::Recovery::OfferCopies() {
     const std::string handed = handover ? RcvTakeHandover(folder_, prefix) : std::string();
     if (handover && handed.empty())
         return;
+    if (!handover)
+        RcvRemoveLeftovers(folder_, prefix);
     std::error_code ec;
     // The names first: damaged files move while the list is looked at.
     std::vector<fs::path> records, locks;
@@ -741,16 +884,32 @@ void vcl::Recovery::OfferCopies() {
                      [](const Found& a, const Found& b) { return a.Record.Time < b.Record.Time; });
 
     std::vector<std::string> filled;
-    for (const Found& f : found) {
+    for (Found& f : found) {
         Impl::Slot* slot = impl_->Find(f.Record.Kind);
         if (slot == nullptr)
             continue;
         const std::string copy = f.Stem + "." + slot->Doc.Extension;
         bool ok = false;
         const std::string bytes = RcvReadWhole(copy, ok);
-        const bool whole = ok && bytes.size() == f.Record.Size &&
-                           RecoveryHash(bytes.data(), bytes.size()) == f.Record.Hash &&
-                           bytes.compare(0, slot->Doc.Head.size(), slot->Doc.Head) == 0;
+        const uint64_t hash = RecoveryHash(bytes.data(), bytes.size());
+        const bool made = ok && bytes.compare(0, slot->Doc.Head.size(), slot->Doc.Head) == 0;
+        bool whole = made && bytes.size() == f.Record.Size && hash == f.Record.Hash;
+        if (!whole && made && f.Record.HasPrevious && bytes.size() == f.Record.PreviousSize &&
+            hash == f.Record.PreviousHash) {
+            // The writer died before the new copy was in place: the one before it.
+            f.Record.Size = f.Record.PreviousSize;
+            f.Record.Hash = f.Record.PreviousHash;
+            f.Record.Time = f.Record.PreviousTime;
+            whole = true;
+        }
+        f.Record.HasPrevious = false;
+        struct stat st {};
+        if (!ok && ::lstat(copy.c_str(), &st) != 0 && errno == ENOENT) {
+            // The writer died before its first copy was in place, or while a restored
+            // copy moved to a record of its own: nothing is lost.
+            ::unlink((f.Stem + ".rec").c_str());
+            continue;
+        }
         if (!whole) {
             if (ok)
                 damaged.push_back(RcvMoveAside(folder_, copy));
@@ -795,7 +954,8 @@ void vcl::Recovery::OfferCopies() {
             continue;
         }
         if (answer == IDYES) {
-            // The copy becomes this process's own before it opens.
+            // The copy becomes this process's own before it opens: its new record first,
+            // so that a death at any step leaves the copy under a record that names it.
             const std::string stem =
                 RcvCopyStem(folder_, impl_->Program, ::getpid(), target->Doc.Kind);
             const std::string mine = stem + "." + target->Doc.Extension;
@@ -804,13 +964,25 @@ void vcl::Recovery::OfferCopies() {
             record.Pid = ::getpid();
             record.Start = impl_->Self;
             const std::string recText = FormatRecoveryRecord(record);
-            if (::rename(copy.c_str(), mine.c_str()) != 0 ||
-                WriteFileReplacing(stem + ".rec", recText.data(), recText.size(), 0600) !=
-                    FileWriteResult::Ok) {
-                impl_->Warn(folder_, errno);
+            const FileWriteStatus written =
+                WriteFileReplacing(stem + ".rec", recText.data(), recText.size(), 0600);
+            if (written != FileWriteResult::Ok) {
+                impl_->Warn(folder_, written.Error);
                 continue;
             }
+            RcvStep(RecoveryStep::RestoreRecordWritten);
+            if (::rename(copy.c_str(), mine.c_str()) != 0) {
+                const int error = errno;
+                ::unlink((stem + ".rec").c_str());
+                impl_->Warn(folder_, error);
+                continue;
+            }
+            RcvStep(RecoveryStep::RestoreCopyMoved);
             ::unlink((f.Stem + ".rec").c_str());
+            {
+                std::lock_guard<std::mutex> g(impl_->Lock);
+                impl_->Disk[target->Doc.Kind] = {record.Size, record.Hash, record.Time};
+            }
             bool restored = false;
             try {
                 restored =
@@ -821,6 +993,10 @@ void vcl::Recovery::OfferCopies() {
             if (!restored) {
                 // The program's reader refused it: aside, as a damaged copy.
                 ::unlink((stem + ".rec").c_str());
+                {
+                    std::lock_guard<std::mutex> g(impl_->Lock);
+                    impl_->Disk.erase(target->Doc.Kind);
+                }
                 damaged.push_back(RcvMoveAside(folder_, mine));
                 continue;
             }

@@ -5,6 +5,9 @@
 // folder 0700, files 0600): "<program>-<pid>-<kind>.<ext>" in the project's own format
 // and beside it "<program>-<pid>-<kind>.rec", a text record of the file the copy belongs
 // to, its time, the writing process (pid and start identity), the copy's size and hash.
+// The record is replaced before the copy and also names the copy it replaces, so that a
+// death at any step leaves a copy its record names. Temporary files and copies without
+// a record left by processes that are gone are removed at the next start.
 // A lock "lock-<hash of the path>.lock" names the instance that has a project open.
 // Nothing is read or written before Start, so tests and the command-line modes leave
 // no trace. The interval between copies is 60 s, or M63_RECOVERY_INTERVAL_MS.
@@ -69,10 +72,27 @@ struct RecoveryRecord {
     uint64_t Size = 0;
     uint64_t Hash = 0;
     FileIdentity Original; // the original file when the copy was made
+    // The copy still in place while the new one is written.
+    bool HasPrevious = false;
+    uint64_t PreviousSize = 0;
+    uint64_t PreviousHash = 0;
+    int64_t PreviousTime = 0;
 };
 std::string FormatRecoveryRecord(const RecoveryRecord& record);
 bool ParseRecoveryRecord(const std::string& text, RecoveryRecord& record);
 uint64_t RecoveryHash(const void* data, size_t size);
+
+// The steps of a copy's write (on the writer thread) and of a restored copy's hand-over
+// to this process; a test's hook may end the process there as a death would.
+enum class RecoveryStep {
+    RecordPrepared,
+    RecordReplaced,
+    CopyPrepared,
+    CopyReplaced,
+    RestoreRecordWritten,
+    RestoreCopyMoved,
+};
+void SetRecoveryStepHook(std::function<void(RecoveryStep)> hook);
 
 class Recovery {
 public:

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -159,36 +160,48 @@ protected:
                 names.push_back(e.path().filename().string());
         return names;
     }
-    // Waits for the run's copy and returns it with its record.
+    // Waits for the run's copy and returns it with its record (written before the copy).
     bool CopyWritten(const ProgramRun& run, std::string& copy, vcl::RecoveryRecord& record,
                      const std::string& kind = "project",
                      const std::string& ext = kRecoveryProgram.Ext) {
-        if (!WaitFor([&] { return fs::exists(RecordOf(run.Pid(), kind)); }))
-            return false;
-        copy = Read(CopyOf(run.Pid(), kind, ext));
-        return vcl::ParseRecoveryRecord(Read(RecordOf(run.Pid(), kind)), record) &&
-               record.Size == copy.size();
+        return WaitFor([&] {
+            copy = Read(CopyOf(run.Pid(), kind, ext));
+            return vcl::ParseRecoveryRecord(Read(RecordOf(run.Pid(), kind)), record) &&
+                   record.Size == copy.size() &&
+                   record.Hash == vcl::RecoveryHash(copy.data(), copy.size());
+        });
     }
-    // A saved project: the new work of a run, dumped.
+    // A saved project: the new work of a run, dumped; made by the first test that asks.
     fs::path SavedProject() {
+        static std::string made;
+        if (made.empty()) {
+            ProgramRun make(root_, "make", std::string(kRecoveryProgram.NewWork) + ",dump", "");
+            EXPECT_TRUE(make.Done(1));
+            make.Kill();
+            made = make.Model();
+            fs::remove_all(folder_);
+        }
         const fs::path file = root_ / (std::string("saved.") + kRecoveryProgram.Ext);
-        ProgramRun make(root_, "make", std::string(kRecoveryProgram.NewWork) + ",dump", "");
-        EXPECT_TRUE(make.Done(1));
-        make.Kill();
-        std::ofstream(file, std::ios::binary) << make.Model();
-        fs::remove_all(folder_);
+        std::ofstream(file, std::ios::binary) << made;
         return file;
     }
     // The model a save of these bytes opened as a file gives (the open lays out
-    // what the view needs, so it is compared after an open, not with the bytes).
+    // what the view needs, so it is compared after an open, not with the bytes);
+    // opened once per bytes for all tests.
     std::string OpenedModel(const std::string& bytes) {
+        static std::map<std::string, std::string> opened;
+        if (const auto it = opened.find(bytes); it != opened.end())
+            return it->second;
         const fs::path oracle = root_ / "oracle";
         fs::create_directories(oracle / "config");
         const std::string n = std::to_string(++oracles_);
         const fs::path file = oracle / ("copy" + n + "." + kRecoveryProgram.Ext);
         std::ofstream(file, std::ios::binary) << bytes;
         ProgramRun open(oracle, "open" + n, "dump", "", {QString::fromStdString(file.string())});
-        EXPECT_TRUE(open.Done(0));
+        const bool done = open.Done(0);
+        EXPECT_TRUE(done);
+        if (done)
+            opened.emplace(bytes, open.Model());
         return open.Model();
     }
     // A copy left by a run killed while its work was unsaved.

@@ -1,5 +1,6 @@
 #include "Recovery.h"
 
+#include "AtomicFile.h"
 #include "Classes.h"
 #include "Forms.h"
 #include "Gbk.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <csignal>
 #include <sys/prctl.h>
@@ -79,7 +81,16 @@ struct Boxes {
     ~Boxes() { vcl::SetMessageBoxHook(Previous); }
 };
 
-// A document of kind "project" whose state the test sets.
+// A kind of document as a program watches it.
+struct DocKind {
+    const char* Kind;
+    const char* Extension;
+    const char* Family;
+};
+const DocKind kProject = {"project", "MFP", ""};
+const DocKind kKinds[] = {kProject, {"macro-0", "PRT", "macro"}};
+
+// A document whose state the test sets.
 struct Work {
     bool Modified = true;
     AnsiString File;
@@ -105,11 +116,15 @@ protected:
     }
 
     vcl::Recovery& Start(Work& work, const char* program = "test") {
+        return Start(work, kProject, program);
+    }
+    vcl::Recovery& Start(Work& work, const DocKind& kind, const char* program = "test") {
         vcl::Recovery& r = vcl::Recovery::Instance();
         r.Start(program);
         vcl::RecoveryDocument d;
-        d.Kind = "project";
-        d.Extension = "MFP";
+        d.Kind = kind.Kind;
+        d.Extension = kind.Extension;
+        d.Family = kind.Family;
         d.Head = kHead;
         d.Modified = [&work] { return work.Modified; };
         d.FileName = [&work] { return work.File; };
@@ -152,7 +167,97 @@ protected:
         Write(Record(pid), vcl::FormatRecoveryRecord(r));
     }
 
+    // The names in the recovery folder but damaged/, sorted.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder_, ec))
+            if (e.path().filename() != "damaged")
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> OwnFiles(const DocKind& kind) const {
+        const std::string stem = "test-" + std::to_string(::getpid()) + "-" + kind.Kind;
+        std::vector<std::string> names = {stem + "." + kind.Extension, stem + ".rec"};
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     fs::path root_, folder_;
+};
+
+// Where a process dies while it writes a copy: at the nth temporary file it opens (the
+// record's, then the copy's), or after a step.
+struct Moment {
+    const char* What;
+    int Temporary;
+    std::optional<vcl::RecoveryStep> Step;
+    bool NewCopyInPlace;
+};
+const Moment kMoments[] = {
+    {"record's temporary file opened", 1, {}, false},
+    {"new record whole beside the old", 0, vcl::RecoveryStep::RecordPrepared, false},
+    {"new record in place, copy not yet", 0, vcl::RecoveryStep::RecordReplaced, false},
+    {"copy's temporary file opened", 2, {}, false},
+    {"new copy whole beside the old", 0, vcl::RecoveryStep::CopyPrepared, false},
+    {"new copy in place", 0, vcl::RecoveryStep::CopyReplaced, true},
+};
+const int kDied = 42;
+const int kLived = 43;
+
+// Ends this (child) process at the moment, as a kill would.
+void DieAt(const Moment& moment) {
+    auto temporaries = std::make_shared<int>(0);
+    vcl::SetTemporaryFileHook([temporaries, moment](const std::string&) {
+        if (++*temporaries == moment.Temporary)
+            ::_exit(kDied);
+    });
+    vcl::SetRecoveryStepHook([moment](vcl::RecoveryStep step) {
+        if (moment.Step == step)
+            ::_exit(kDied);
+    });
+}
+
+bool Died(pid_t child) {
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == kDied;
+}
+
+class RecoveryKilledWriter : public RecoveryTest {
+protected:
+    // A process whose work of the kind has a copy of "one" and, unless first, then
+    // changed to "two": it dies while it writes the copy of that.
+    pid_t DieWhileCopying(const DocKind& kind, const Moment& moment, bool first) {
+        // No writer thread runs here when the child is made: it starts its own.
+        vcl::Recovery::Instance().Reset();
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        Work work;
+        vcl::Recovery& r = Start(work, kind);
+        if (!first) {
+            r.CopyNow();
+            r.WaitForWrites();
+            work.Bytes = kHead + " two";
+        }
+        DieAt(moment);
+        r.CopyNow();
+        r.WaitForWrites();
+        ::_exit(kLived);
+    }
+    // The next start: what it offers (restored, as 是 was answered), what it shows.
+    std::vector<std::string> NextStart(const DocKind& kind, Boxes& boxes) {
+        Work work;
+        boxes.Answers = {IDYES};
+        Start(work, kind).OfferCopies();
+        vcl::Recovery::Instance().WaitForWrites();
+        std::vector<std::string> restored;
+        for (const auto& [bytes, original] : work.Restored)
+            restored.push_back(bytes);
+        return restored;
+    }
 };
 
 TEST(RecoveryRecord, IsTextOfFixedKeysAndReadsBack) {
@@ -173,6 +278,17 @@ TEST(RecoveryRecord, IsTextOfFixedKeysAndReadsBack) {
     vcl::RecoveryRecord back;
     ASSERT_TRUE(vcl::ParseRecoveryRecord(text, back));
     EXPECT_EQ(vcl::FormatRecoveryRecord(back), text);
+    EXPECT_FALSE(back.HasPrevious);
+    // The copy still in place while a new one is written.
+    vcl::RecoveryRecord replacing = r;
+    replacing.HasPrevious = true;
+    replacing.PreviousSize = 90;
+    replacing.PreviousHash = 0xfedcba9876543210ULL;
+    replacing.PreviousTime = 1700000000;
+    const std::string two = vcl::FormatRecoveryRecord(replacing);
+    EXPECT_EQ(two, text + "previous=90:fedcba9876543210:1700000000\n");
+    ASSERT_TRUE(vcl::ParseRecoveryRecord(two, back));
+    EXPECT_EQ(vcl::FormatRecoveryRecord(back), two);
 
     const std::string bad[] = {
         "",
@@ -181,6 +297,7 @@ TEST(RecoveryRecord, IsTextOfFixedKeysAndReadsBack) {
         std::string(text).replace(text.find("4242"), 4, "x"), // no number
         "m63 recovery 1\nprogram=m63\n",
         std::string(text).replace(text.find("pid=4242"), 8, "pid4242"),
+        text + "previous=90:x\n",
     };
     for (const std::string& b : bad) {
         vcl::RecoveryRecord out;
@@ -443,21 +560,28 @@ TEST_F(RecoveryTest, DamagedCopiesAreMovedAsideAndNamedOnce) {
         std::string recorded; // the copy its record describes
         std::string copy;     // the copy as found
         bool recordBroken;
-        bool copyMissing;
+        bool namesTheCopyBefore; // the record also names a copy before it
     } cases[] = {
         {"cut short", good, good.substr(0, 6), false, false},
         {"damaged", good, kHead + " gooX", false, false},
         {"wrong kind", "XXXX good", "XXXX good", false, false},
         {"record broken", good, good, true, false},
-        {"copy missing", good, good, false, true},
+        {"neither the copy nor the one before", good, kHead + " gooX", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const long gone = GonePid();
         Leave(gone, "boot:1", c.recorded);
         Write(Copy(gone), c.copy);
-        if (c.copyMissing)
-            fs::remove(Copy(gone));
+        if (c.namesTheCopyBefore) {
+            vcl::RecoveryRecord r;
+            ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(Record(gone)), r));
+            const std::string before = kHead + " before";
+            r.HasPrevious = true;
+            r.PreviousSize = before.size();
+            r.PreviousHash = vcl::RecoveryHash(before.data(), before.size());
+            Write(Record(gone), vcl::FormatRecoveryRecord(r));
+        }
         if (c.recordBroken)
             Write(Record(gone), "m63 recovery 1\nprogram=test\n");
         Work work;
@@ -638,6 +762,101 @@ TEST_F(RecoveryTest, NothingIsReadOrWrittenBeforeStart) {
     r.Finish();
     EXPECT_FALSE(fs::exists(root_ / "m63"));
     EXPECT_TRUE(boxes.Shown.empty());
+}
+
+TEST_F(RecoveryKilledWriter, ADeathAtAnyStepOfACopysWriteLeavesAWholeCopyThatIsOffered) {
+    for (const DocKind& kind : kKinds)
+        for (const bool first : {false, true})
+            for (const Moment& moment : kMoments) {
+                SCOPED_TRACE(std::string(kind.Kind) + (first ? ", first copy, " : ", ") +
+                             moment.What);
+                ASSERT_TRUE(Died(DieWhileCopying(kind, moment, first)));
+                Boxes boxes;
+                const std::vector<std::string> restored = NextStart(kind, boxes);
+                // The new copy once it is in place, else the one before it; none before
+                // the first is in place.
+                if (first && !moment.NewCopyInPlace) {
+                    EXPECT_TRUE(boxes.Shown.empty());
+                    EXPECT_TRUE(restored.empty());
+                    EXPECT_TRUE(Files().empty()) << Files().front();
+                } else {
+                    ASSERT_EQ(boxes.Shown.size(), 1u);
+                    EXPECT_EQ(boxes.Shown[0].Flags, MB_YESNOCANCEL);
+                    const std::string expected =
+                        kHead + (moment.NewCopyInPlace && !first ? " two" : " one");
+                    EXPECT_EQ(restored, std::vector<std::string>{expected});
+                    // Nothing of the dead process is left, no temporary file either.
+                    EXPECT_EQ(Files(), OwnFiles(kind));
+                }
+                EXPECT_FALSE(fs::exists(folder_ / "damaged"));
+                vcl::Recovery::Instance().Reset();
+                vcl::SetRecoveryStepHook(nullptr);
+                fs::remove_all(folder_);
+            }
+}
+
+TEST_F(RecoveryKilledWriter, ADeathWhileARestoredCopyBecomesThisProcesssOwnLosesNothing) {
+    const Moment moments[] = {
+        {"its new record written", 0, vcl::RecoveryStep::RestoreRecordWritten, false},
+        {"the copy moved to its name", 0, vcl::RecoveryStep::RestoreCopyMoved, false},
+    };
+    const Moment whole = kMoments[std::size(kMoments) - 1];
+    for (const DocKind& kind : kKinds)
+        for (const Moment& moment : moments) {
+            SCOPED_TRACE(std::string(kind.Kind) + ", " + moment.What);
+            ASSERT_TRUE(Died(DieWhileCopying(kind, whole, true)));
+            vcl::Recovery::Instance().Reset();
+            const pid_t restoring = ::fork();
+            if (restoring == 0) {
+                DieAt(moment);
+                Boxes yes;
+                NextStart(kind, yes);
+                ::_exit(kLived);
+            }
+            ASSERT_TRUE(Died(restoring));
+            Boxes boxes;
+            EXPECT_EQ(NextStart(kind, boxes), std::vector<std::string>{kHead + " one"});
+            EXPECT_EQ(boxes.Shown.size(), 1u);
+            EXPECT_EQ(Files(), OwnFiles(kind));
+            EXPECT_FALSE(fs::exists(folder_ / "damaged"));
+            vcl::Recovery::Instance().Reset();
+            fs::remove_all(folder_);
+        }
+}
+
+TEST_F(RecoveryTest, TheStartRemovesWhatKilledWritesOfGoneProcessesLeftAndNothingElse) {
+    fs::create_directories(folder_);
+    const std::string gone = std::to_string(GonePid());
+    const std::string live = std::to_string(::getppid());
+    // A file the pid's process last wrote before it started is a former process's.
+    const auto before = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
+    const struct {
+        std::string Name;
+        bool Old;
+        bool Removed;
+    } files[] = {
+        {".test-" + gone + "-project.rec." + gone + ".3.0badf00d.tmp", false, true},
+        {".test-" + gone + "-macro-0.PRT." + gone + ".0.00000001.tmp", false, true},
+        {".lock-0123456789abcdef.lock." + gone + ".1.12345678.tmp", false, true},
+        {"test-" + gone + "-project.MFP", false, true}, // no record
+        {".test-" + live + "-project.MFP." + live + ".7.0badf00d.tmp", false, false},
+        {".test-" + live + "-project.MFP." + live + ".8.0badf00d.tmp", true, true},
+        {"test-" + live + "-project.MFP", false, false},
+        {"other-" + gone + "-project.MFP", false, false},
+        {".notes.tmp", false, false},
+        {".x." + gone + ".tmp", false, false},
+    };
+    for (const auto& f : files) {
+        Write(folder_ / f.Name, kHead);
+        if (f.Old)
+            fs::last_write_time(folder_ / f.Name, before);
+    }
+    Work work;
+    Boxes boxes;
+    Start(work).OfferCopies();
+    EXPECT_TRUE(boxes.Shown.empty());
+    for (const auto& f : files)
+        EXPECT_EQ(fs::exists(folder_ / f.Name), !f.Removed) << f.Name;
 }
 
 } // namespace

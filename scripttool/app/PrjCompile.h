@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class TStrings;
+
 // The signed image of the open project at that time, with the user's keys;
 // false after the box of a refusal. outputName is named by the box of an
 // image without keys.
@@ -15,6 +17,12 @@ bool BuildSignedProjectImage(std::vector<uint8_t>& image, const AnsiString& outp
 // The image replaces the file only once complete, the key set that signed it kept
 // first (WriteSignedImageFile); false after the box of what failed.
 bool WriteCompiledImage(const AnsiString& name, const std::vector<uint8_t>& image);
+// Where a compile says why a script failed: the main window's log, else the lines set
+// by SetCompileLog (a compile without a window), else nowhere.
+TStrings* CompileLog();
+void SetCompileLog(TStrings* log);
+// The script compiler's last error as the log shows it: "Error At:", then the line.
+void AddCompileErrorLines(TStrings* log);
 // The texts of the warnings a compile collected; the empty-code warning names
 // the keys given.
 std::vector<AnsiString> CompileWarningTexts(uint8_t warnings,

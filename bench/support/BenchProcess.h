@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -52,17 +53,30 @@ inline int RunToEnd(const std::string& program, const std::vector<std::string>& 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The processor time, user and system, of the ended children of this process.
+inline double ChildrenCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // One benchmark per run of the program with these arguments, which must exit 0: real
-// time per process, nine repetitions, their median among the figures.
+// time per process, nine repetitions, their median among the figures; process_cpu_ms is
+// the program's processor time, less swayed by other work on the machine.
 inline void RegisterRun(const std::string& name, const std::string& program,
                         const std::vector<std::string>& arguments) {
     benchmark::RegisterBenchmark(name.c_str(),
                                  [program, arguments](benchmark::State& state) {
+                                     const double before = ChildrenCpuSeconds();
                                      for (auto _ : state)
                                          if (RunToEnd(program, arguments) != 0) {
                                              state.SkipWithError("the program failed");
                                              break;
                                          }
+                                     state.counters["process_cpu_ms"] =
+                                         benchmark::Counter((ChildrenCpuSeconds() - before) * 1000,
+                                                            benchmark::Counter::kAvgIterations);
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

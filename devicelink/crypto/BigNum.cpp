@@ -278,6 +278,53 @@ void MontgomeryMul(BigDigit* a, const BigDigit* b, const BigDigit* c, const BigD
     ClearBytes(t, 0, sizeof(t));
 }
 
+// a = b^2 / 2^(32n) mod d, as MontgomeryMul(a, b, b, ...) but with each cross product
+// taken once.
+void MontgomerySquare(BigDigit* a, const BigDigit* b, const BigDigit* d, BigDigit dInverse,
+                      unsigned n) {
+    BigDigit t[BigProductDigits + 1] = {};
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        uint64_t carry = 0;
+        for (unsigned j = i + 1; j < n; ++j) {
+            const uint64_t s = static_cast<uint64_t>(b[i]) * b[j] + t[i + j] + carry;
+            t[i + j] = Low(s);
+            carry = High(s);
+        }
+        t[i + n] = static_cast<BigDigit>(carry);
+    }
+    t[2 * n] = BigShiftLeft(t, t, 1, 2 * n);
+    uint64_t carry = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        uint64_t s = static_cast<uint64_t>(b[i]) * b[i] + t[2 * i] + carry;
+        t[2 * i] = Low(s);
+        s = static_cast<uint64_t>(t[2 * i + 1]) + High(s);
+        t[2 * i + 1] = Low(s);
+        carry = High(s);
+    }
+    t[2 * n] += static_cast<BigDigit>(carry);
+    // Adds m x d x 2^(32i) so that digit i becomes 0, for each of the n low digits.
+    for (unsigned i = 0; i < n; ++i) {
+        const BigDigit m = t[i] * dInverse;
+        uint64_t c = 0;
+        for (unsigned j = 0; j < n; ++j) {
+            const uint64_t s = static_cast<uint64_t>(m) * d[j] + t[i + j] + c;
+            t[i + j] = Low(s);
+            c = High(s);
+        }
+        for (unsigned k = i + n; c != 0 && k <= 2 * n; ++k) {
+            const uint64_t s = static_cast<uint64_t>(t[k]) + c;
+            t[k] = Low(s);
+            c = High(s);
+        }
+    }
+    // t / 2^(32n) is below 2d.
+    BigDigit* r = t + n;
+    if (r[n] != 0 || BigCompare(r, d, n) >= 0)
+        BigSub(r, r, d, n);
+    BigCopy(a, r, n);
+    ClearBytes(t, 0, sizeof(t));
+}
+
 // BigModPow for an odd modulus d of n digits (2 to BigMaxDigits - 1) and a non-zero
 // exponent: the same steps in Montgomery's form.
 void MontgomeryPow(BigDigit* a, const BigDigit* b, unsigned bDigits, const BigDigit* c,
@@ -306,8 +353,8 @@ void MontgomeryPow(BigDigit* a, const BigDigit* b, unsigned bDigits, const BigDi
             }
         }
         for (unsigned j = 0; j < bits; j += 2, ci <<= 2) {
-            MontgomeryMul(t, t, t, d, inverse, n);
-            MontgomeryMul(t, t, t, d, inverse, n);
+            MontgomerySquare(t, t, d, inverse, n);
+            MontgomerySquare(t, t, d, inverse, n);
             unsigned s = ci >> 30;
             if (s != 0)
                 MontgomeryMul(t, t, table[s - 1], d, inverse, n);

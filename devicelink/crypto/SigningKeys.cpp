@@ -27,7 +27,6 @@ const uint8_t KeyFileMagic[8] = {'M', '6', '3', 'K', 'E', 'Y', 'S', '1'};
 const uint8_t DefaultHeaderText[16] = {'M', '6', '3', ' ', 'D', 'o', 'w', 'n',
                                        'l', 'o', 'a', 'd', 'F', 'i', 'l', 'e'};
 constexpr uint32_t KeyBits = 1024;
-constexpr unsigned KeyBytes = KeyBits / 8;
 constexpr unsigned KeyDigits = KeyBits / 32;
 constexpr unsigned HalfDigits = KeyDigits / 2;
 

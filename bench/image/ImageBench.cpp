@@ -2,6 +2,7 @@
 // objects of every kind a page takes, in each screen form: seconds per page; and
 // of a project whose one key has a caption of 1,200 to 38,400 characters.
 #include "BenchFolder.h"
+#include "BenchPages.h"
 #include "Classes.h"
 #include "FixedKeyContainers.h"
 #include "FormObjectBaseClassV0100.h"
@@ -34,71 +35,11 @@ int g_messages = 0;
 constexpr int Pages = 250;
 constexpr int ObjectsPerPage = 60;
 
-template <class T> T* Add(AllProjectObjectBaseClassV0100* container) {
-    auto* object = new T();
-    return container->AddItem(object) ? object : nullptr;
-}
+using benchpages::Add;
+using benchpages::CloseProject;
 
-AllProjectObjectBaseClassV0100* AddObject(AllProjectObjectBaseClassV0100* page, int kind) {
-    switch (kind % 8) {
-    case 0:
-        return Add<LabelObjectBaseClassV0100>(page);
-    case 1:
-        return Add<KeystokeObjectBaseClassV0100>(page);
-    case 2:
-        return Add<TimeObjectBaseClassV0100>(page);
-    case 3:
-        return Add<TimingObjectBaseClassV0100>(page);
-    case 4:
-        return Add<LockObjectBaseClassV0100>(page);
-    case 5:
-        return Add<DataObjectBaseClassV0100>(page);
-    case 6:
-        return Add<VolumeBarObjectClassV0100>(page);
-    default:
-        return Add<SystemItemObjectBaseClassV0100>(page);
-    }
-}
-
-// A project as the new-project command builds it, then the pages.
 ProjectObjectBaseClassV0100* BuildProject(uint16_t model) {
-    ScreenWidth = ScreenSizeTable[model].Width;
-    ScreenHeight = ScreenSizeTable[model].Height;
-    ProjectType = ProjectObjectBaseClassV0100::GetProjectType(model);
-    MainForm->CreateProject();
-    ProjectObjectBaseClassV0100* project = MainForm->Project;
-    project->ModelNumber = model;
-    auto* system = Add<SysDeviceObjectBaseClassV0100>(project);
-    for (int i = 0; i < 4; ++i)
-        Add<SysButtonObjectBaseClassV0100>(system);
-    for (int i = 0; i < 9; ++i)
-        Add<ButtonObjectBaseClassV0100>(system);
-    MainForm->IconLibrary = Add<IconLibObjectBaseClassV0100>(project);
-    MainForm->MacroDevice = Add<MacroDeviceObjectBaseClassV0100>(project);
-    for (int p = 0; p < Pages; ++p) {
-        auto* page = Add<FormObjectBaseClassV0100>(project);
-        for (int i = 0; i < ObjectsPerPage; ++i) {
-            AllProjectObjectBaseClassV0100* object = AddObject(page, i);
-            if (object == nullptr)
-                continue;
-            object->Left = static_cast<int16_t>(4 + (i % 6) * 50);
-            object->Top = static_cast<int16_t>(4 + (i / 6) * 22);
-            object->Width = 46;
-            object->Height = 20;
-            object->Content = "Text";
-            // The picture the designer draws the object into has the object's size.
-            if (object->WorkBitmap != nullptr)
-                object->WorkBitmap->SetSize(46, 20);
-        }
-    }
-    return project;
-}
-
-void CloseProject() {
-    if (MainForm->Project == nullptr)
-        return;
-    MainForm->Project->Modified = 0;
-    MainForm->MMCloseProjectClick(MainForm);
+    return benchpages::BuildProject(model, Pages, ObjectsPerPage);
 }
 
 void CompileProject(benchmark::State& state) {

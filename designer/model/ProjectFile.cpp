@@ -6,6 +6,7 @@
 #include "Classes.h"
 #include "ColorDialogSlots.h"
 #include "FileHead.h"
+#include "FormObjectBaseClassV0100.h"
 #include "Forms.h"
 #include "Gbk.h"
 #include "ObjectRecords.h"
@@ -292,6 +293,23 @@ bool ReadProjectRecords(ProjectObjectBaseClassV0100* project, TStream* stream,
         if (AllProjectObjectBaseClassV0100::GetPanelObjectKind(object) != 0)
             project->LinkObjectIcons(object, links.IconLibrary);
     return true;
+}
+
+const char* const SystemPageName = "System Page";
+
+void PrepareOpenedProject(ProjectObjectBaseClassV0100* project) {
+    project->CurrentItem = project;
+    project->ActiveItem = project;
+    project->ClearFileHandles();
+    for (AllProjectObjectBaseClassV0100* c = project->FirstItem; c != nullptr; c = c->NextItem)
+        if (c->ItemType == otForm)
+            return;
+    auto* page = new FormObjectBaseClassV0100();
+    if (project->AddItem(page)) {
+        page->ItemName = SystemPageName;
+        project->CurrentItem = page;
+        project->ActiveItem = page;
+    }
 }
 
 bool SaveProjectFile(ProjectObjectBaseClassV0100* project, const AnsiString& fileName, int* error) {

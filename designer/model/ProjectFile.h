@@ -28,6 +28,14 @@ struct ProjectFileLinks {
 bool ReadProjectRecords(ProjectObjectBaseClassV0100* project, TStream* stream,
                         ProjectFileLinks& links);
 
+// The page a project read from a file gets when it has none.
+extern const char* const SystemPageName;
+
+// Readies a project whose records were read as the designer opens it: the project its
+// own current and active item, the handles the file gave cleared, and a page named
+// SystemPageName added, then current and active, when it has none.
+void PrepareOpenedProject(ProjectObjectBaseClassV0100* project);
+
 // Writes the whole project file to fileName through a temporary file beside it. On
 // success Modified is cleared; on failure the old file is left as it was, Modified is
 // kept and false is returned (the caller shows the write-error message); error, when

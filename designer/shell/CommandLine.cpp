@@ -2,8 +2,10 @@
 
 #include "CompileCommand.h"
 #include "MainForm.h"
-#include "Option.h"
-#include "Startup.h"
+
+#include "KQBitmap.h"
+#include "ProjectFile.h"
+#include "ProjectObjectBaseClassV0100.h"
 
 #include "Classes.h"
 #include "FileHead.h"
@@ -14,6 +16,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,6 +29,35 @@ bool OpenNamedProject(const AnsiString& name) {
     else
         MainForm->OpenProjectFile(name);
     return MainForm->Project != nullptr;
+}
+
+// The project of the file as the window opens it (OpenNamedProject), without the
+// window: null after the box of a refusal.
+std::unique_ptr<ProjectObjectBaseClassV0100> ReadProject(const AnsiString& name) {
+    if (!FileExists(name)) {
+        Application->MessageBox("文件不存在 !", Warning, MB_OK);
+        return nullptr;
+    }
+    TMemoryStream stream;
+    {
+        TFileStream file(name, fmOpenRead | fmShareDenyNone);
+        stream.LoadFromStream(&file);
+    }
+    auto project = std::make_unique<ProjectObjectBaseClassV0100>();
+    // The image builder draws into the project's bitmaps; it owns them.
+    project->CompositionBitmap = new KQBitmap();
+    project->WorkBitmap = new KQBitmap();
+    project->Modified = 0;
+    project->FileName = name;
+    if (project->ReadForBinaryFile(&stream) == 0)
+        return nullptr;
+    ProjectFileLinks links;
+    if (!ReadProjectRecords(project.get(), &stream, links)) {
+        Application->MessageBox("工程文件无效", Warning, MB_OK);
+        return nullptr;
+    }
+    PrepareOpenedProject(project.get());
+    return project;
 }
 
 // False, after the box, for a file whose head is no project's (an image, a script
@@ -67,18 +99,16 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
             std::vector<uint8_t>& bytes) {
             Application->Initialize(argc, argv);
             Application->Title = "m63";
-            CreateStartupForms();
+            // No window: the compile needs the model, the project reader and the image
+            // builder only.
+            SetDesignerObjectSize();
             const AnsiString name = vcl::CommandLineFileName(line.File);
             if (!IsProjectFile(name))
                 return false;
-            // A batch compile leaves the user's list of recent projects alone.
-            TOptionForm* options = OptionForm;
-            OptionForm = nullptr;
-            const bool opened = OpenNamedProject(name);
-            OptionForm = options;
-            if (!opened)
+            const std::unique_ptr<ProjectObjectBaseClassV0100> project = ReadProject(name);
+            if (project == nullptr)
                 return false;
-            if (!BuildProjectImageFile(MainForm->Project, image, when))
+            if (!BuildProjectImageFile(project.get(), image, when))
                 return false;
             bytes = image.Bytes;
             return true;

@@ -54,6 +54,11 @@ namespace {
 constexpr TColor kButtonFace = clBtnFace;
 } // namespace
 
+void SetDesignerObjectSize() {
+    NewObjectWidth = 120;
+    NewObjectHeight = 32;
+}
+
 TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
     SetName("MainForm");
     SetFormStyle(fsMDIForm);
@@ -74,8 +79,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
     OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 
-    NewObjectWidth = 120;
-    NewObjectHeight = 32;
+    SetDesignerObjectSize();
     SetCaption(GetTitle());
     DeviceRefusals = 0;
     PageRefusals = 0;

@@ -36,6 +36,8 @@ class TSubForm;
 extern int32_t NewObjectWidth;
 extern int32_t NewObjectHeight;
 extern int32_t MinObjectTop;
+// The size the designer's window gives a new object (or a record without one).
+void SetDesignerObjectSize();
 
 // Counters of the hidden version screen's key sequence.
 extern uint8_t DeviceRefusals;

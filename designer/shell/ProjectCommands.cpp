@@ -21,7 +21,6 @@ namespace {
 
 const char* const kProjectCommandsWarningCaption = "系统警告";
 const char* const kProjectFilter = "Project file (*.MFP)|*.MFP";
-const char* const kSystemPageName = "System Page";
 // The screen model of a new project: 320 x 240, 65536 colours.
 constexpr uint16_t kNewProjectModel = 15;
 const char* const kRecoveryKind = "project";
@@ -83,7 +82,7 @@ void TMainForm::NewPrjClick(TObject*) {
     }
     auto* page = new FormObjectBaseClassV0100();
     if (Project->AddItem(page)) {
-        page->ItemName = kSystemPageName;
+        page->ItemName = SystemPageName;
         Project->CurrentItem = page;
         Project->ActiveItem = page;
     }
@@ -179,21 +178,7 @@ bool TMainForm::LoadProject(const AnsiString& source, const AnsiString& fileName
         Application->MessageBox("工程文件无效", kProjectCommandsWarningCaption, MB_OK);
     } else {
         ShowSidePanel(true);
-        Project->CurrentItem = Project;
-        Project->ActiveItem = Project;
-        Project->ClearFileHandles();
-        bool hasPage = false;
-        for (AllProjectObjectBaseClassV0100* c = Project->FirstItem; c != nullptr; c = c->NextItem)
-            if (c->ItemType == otForm)
-                hasPage = true;
-        if (!hasPage) {
-            auto* page = new FormObjectBaseClassV0100();
-            if (Project->AddItem(page)) {
-                page->ItemName = kSystemPageName;
-                Project->CurrentItem = page;
-                Project->ActiveItem = page;
-            }
-        }
+        PrepareOpenedProject(Project);
         Project->RefreshView();
     }
     stream.reset();

@@ -234,8 +234,150 @@ void BigModMul(BigDigit* a, const BigDigit* b, const BigDigit* c, const BigDigit
     ClearBytes(t, 0, sizeof(t));
 }
 
+namespace {
+// -1 / d0 mod 2^32 for an odd d0, by Newton's iteration (each step doubles the bits).
+BigDigit NegativeInverse(BigDigit d0) {
+    BigDigit x = d0;
+    for (int i = 0; i < 5; ++i)
+        x *= 2 - d0 * x;
+    return 0 - x;
+}
+
+// a = b x c / 2^(32n) mod d, d odd of n digits, b below 2^(32n) and c below d (Montgomery's
+// product: no division). a may be b or c.
+void MontgomeryMul(BigDigit* a, const BigDigit* b, const BigDigit* c, const BigDigit* d,
+                   BigDigit dInverse, unsigned n) {
+    BigDigit t[BigMaxDigits + 2] = {};
+    for (unsigned i = 0; i < n; ++i) {
+        uint64_t carry = 0;
+        for (unsigned j = 0; j < n; ++j) {
+            const uint64_t s = static_cast<uint64_t>(b[j]) * c[i] + t[j] + carry;
+            t[j] = Low(s);
+            carry = High(s);
+        }
+        uint64_t s = static_cast<uint64_t>(t[n]) + carry;
+        t[n] = Low(s);
+        t[n + 1] = High(s);
+        // Adds m x d so that the low digit becomes 0, and drops that digit.
+        const BigDigit m = t[0] * dInverse;
+        s = static_cast<uint64_t>(m) * d[0] + t[0];
+        carry = High(s);
+        for (unsigned j = 1; j < n; ++j) {
+            s = static_cast<uint64_t>(m) * d[j] + t[j] + carry;
+            t[j - 1] = Low(s);
+            carry = High(s);
+        }
+        s = static_cast<uint64_t>(t[n]) + carry;
+        t[n - 1] = Low(s);
+        t[n] = t[n + 1] + High(s);
+    }
+    // t is below 2d.
+    if (t[n] != 0 || BigCompare(t, d, n) >= 0)
+        BigSub(t, t, d, n);
+    BigCopy(a, t, n);
+    ClearBytes(t, 0, sizeof(t));
+}
+
+// a = b^2 / 2^(32n) mod d, as MontgomeryMul(a, b, b, ...) but with each cross product
+// taken once.
+void MontgomerySquare(BigDigit* a, const BigDigit* b, const BigDigit* d, BigDigit dInverse,
+                      unsigned n) {
+    BigDigit t[BigProductDigits + 1] = {};
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        uint64_t carry = 0;
+        for (unsigned j = i + 1; j < n; ++j) {
+            const uint64_t s = static_cast<uint64_t>(b[i]) * b[j] + t[i + j] + carry;
+            t[i + j] = Low(s);
+            carry = High(s);
+        }
+        t[i + n] = static_cast<BigDigit>(carry);
+    }
+    t[2 * n] = BigShiftLeft(t, t, 1, 2 * n);
+    uint64_t carry = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        uint64_t s = static_cast<uint64_t>(b[i]) * b[i] + t[2 * i] + carry;
+        t[2 * i] = Low(s);
+        s = static_cast<uint64_t>(t[2 * i + 1]) + High(s);
+        t[2 * i + 1] = Low(s);
+        carry = High(s);
+    }
+    t[2 * n] += static_cast<BigDigit>(carry);
+    // Adds m x d x 2^(32i) so that digit i becomes 0, for each of the n low digits.
+    for (unsigned i = 0; i < n; ++i) {
+        const BigDigit m = t[i] * dInverse;
+        uint64_t c = 0;
+        for (unsigned j = 0; j < n; ++j) {
+            const uint64_t s = static_cast<uint64_t>(m) * d[j] + t[i + j] + c;
+            t[i + j] = Low(s);
+            c = High(s);
+        }
+        for (unsigned k = i + n; c != 0 && k <= 2 * n; ++k) {
+            const uint64_t s = static_cast<uint64_t>(t[k]) + c;
+            t[k] = Low(s);
+            c = High(s);
+        }
+    }
+    // t / 2^(32n) is below 2d.
+    BigDigit* r = t + n;
+    if (r[n] != 0 || BigCompare(r, d, n) >= 0)
+        BigSub(r, r, d, n);
+    BigCopy(a, r, n);
+    ClearBytes(t, 0, sizeof(t));
+}
+
+// BigModPow for an odd modulus d of n digits (2 to BigMaxDigits - 1) and a non-zero
+// exponent: the same steps in Montgomery's form.
+void MontgomeryPow(BigDigit* a, const BigDigit* b, unsigned bDigits, const BigDigit* c,
+                   unsigned cDigits, const BigDigit* d, unsigned n) {
+    const BigDigit inverse = NegativeInverse(d[0]);
+    BigDigit r[BigMaxDigits + 1] = {}, r2[BigMaxDigits], x[BigMaxDigits], t[BigMaxDigits];
+    BigDigit table[3][BigMaxDigits];
+    // r = 2^(32n) mod d, the form's 1; r2 = r^2 mod d turns a number into the form.
+    r[n] = 1;
+    BigMod(r, r, n + 1, d, n);
+    BigModMul(r2, r, r, d, n);
+    BigMod(x, b, bDigits, d, n);
+    MontgomeryMul(table[0], x, r2, d, inverse, n);
+    MontgomeryMul(table[1], table[0], table[0], d, inverse, n);
+    MontgomeryMul(table[2], table[1], table[0], d, inverse, n);
+    BigCopy(t, r, n);
+
+    unsigned cd = BigDigitCount(c, cDigits);
+    for (int i = static_cast<int>(cd) - 1; i >= 0; --i) {
+        BigDigit ci = c[i];
+        unsigned bits = 32;
+        if (i == static_cast<int>(cd) - 1) {
+            while (bits > 0 && (ci >> 30) == 0) {
+                ci <<= 2;
+                bits -= 2;
+            }
+        }
+        for (unsigned j = 0; j < bits; j += 2, ci <<= 2) {
+            MontgomerySquare(t, t, d, inverse, n);
+            MontgomerySquare(t, t, d, inverse, n);
+            unsigned s = ci >> 30;
+            if (s != 0)
+                MontgomeryMul(t, t, table[s - 1], d, inverse, n);
+        }
+    }
+    // Out of the form: t x 1 / 2^(32n).
+    BigZero(x, n);
+    x[0] = 1;
+    MontgomeryMul(a, t, x, d, inverse, n);
+    ClearBytes(table, 0, sizeof(table));
+    ClearBytes(t, 0, sizeof(t));
+    ClearBytes(x, 0, sizeof(x));
+}
+} // namespace
+
 void BigModPow(BigDigit* a, const BigDigit* b, const BigDigit* c, unsigned cDigits,
                const BigDigit* d, unsigned dDigits) {
+    const unsigned n = BigDigitCount(d, dDigits);
+    if (n >= 2 && n < BigMaxDigits && (d[0] & 1) != 0 && BigDigitCount(c, cDigits) != 0) {
+        MontgomeryPow(a, b, dDigits, c, cDigits, d, n);
+        BigZero(a + n, dDigits - n);
+        return;
+    }
     BigDigit table[3][BigMaxDigits];
     BigDigit t[BigMaxDigits];
 

@@ -4,8 +4,7 @@
 #include "Crc8.h"
 
 #include "RsaKeyGen.h"
-
-#include <QCryptographicHash>
+#include "Sha224.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,11 +98,8 @@ void SignHeader(uint8_t header[ProtectionHeaderSize], uint8_t block[HeaderBlockS
 }
 
 void BodyDigest(const uint8_t* body, size_t length, uint8_t digest[BodyDigestSize]) {
-    QCryptographicHash hash(QCryptographicHash::Sha224);
-    hash.addData(
-        QByteArrayView(reinterpret_cast<const char*>(body), static_cast<qsizetype>(length)));
-    const QByteArray result = hash.result();
-    std::memcpy(digest, result.constData(), BodyDigestSize);
+    static_assert(BodyDigestSize == Sha224Size);
+    Sha224(body, length, digest);
 }
 } // namespace
 

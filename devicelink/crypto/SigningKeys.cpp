@@ -28,7 +28,6 @@ const uint8_t KeyFileMagic[8] = {'M', '6', '3', 'K', 'E', 'Y', 'S', '1'};
 const uint8_t DefaultHeaderText[16] = {'M', '6', '3', ' ', 'D', 'o', 'w', 'n',
                                        'l', 'o', 'a', 'd', 'F', 'i', 'l', 'e'};
 constexpr uint32_t KeyBits = 1024;
-constexpr unsigned KeyBytes = KeyBits / 8;
 constexpr unsigned KeyDigits = KeyBits / 32;
 constexpr unsigned HalfDigits = KeyDigits / 2;
 
@@ -39,8 +38,9 @@ bool ModulusFits(const uint8_t bits[4], const uint8_t* modulus, uint8_t paddingM
 }
 
 struct KeyNumbers {
-    BigDigit n[BigMaxDigits], p[BigMaxDigits], q[BigMaxDigits], dP[BigMaxDigits], dQ[BigMaxDigits],
-        qInv[BigMaxDigits], pq[BigProductDigits];
+    BigDigit n[BigMaxDigits], e[BigMaxDigits], p[BigMaxDigits], q[BigMaxDigits], dP[BigMaxDigits],
+        dQ[BigMaxDigits], qInv[BigMaxDigits], one[BigMaxDigits], pm1[BigMaxDigits],
+        qm1[BigMaxDigits], r[BigMaxDigits], t[BigMaxDigits], pq[BigProductDigits];
     ~KeyNumbers() { ClearBytes(this, 0, sizeof(*this)); }
 };
 
@@ -362,17 +362,20 @@ bool ValidatePrivateKey(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
     if (!ValidatePublicKey(pub, paddingMarker))
         return false;
 
-    // The private operation needs p > q, both of at most half the modulus' digits,
+    // The private operation needs p > q > 1, both of at most half the modulus' digits,
     // p x q = n and its exponents and coefficient reduced.
     auto k = std::make_unique<KeyNumbers>();
     BigFromBytes(k->n, BigMaxDigits, key.modulus, sizeof(key.modulus));
+    BigFromBytes(k->e, BigMaxDigits, key.publicExponent, sizeof(key.publicExponent));
     BigFromBytes(k->p, BigMaxDigits, key.prime[0], sizeof(key.prime[0]));
     BigFromBytes(k->q, BigMaxDigits, key.prime[1], sizeof(key.prime[1]));
     BigFromBytes(k->dP, BigMaxDigits, key.primeExponent[0], sizeof(key.primeExponent[0]));
     BigFromBytes(k->dQ, BigMaxDigits, key.primeExponent[1], sizeof(key.primeExponent[1]));
     BigFromBytes(k->qInv, BigMaxDigits, key.coefficient, sizeof(key.coefficient));
-    if (BigDigitCount(k->p, BigMaxDigits) > HalfDigits || BigDigitCount(k->q, BigMaxDigits) == 0 ||
-        BigCompare(k->p, k->q, BigMaxDigits) <= 0)
+    BigZero(k->one, BigMaxDigits);
+    k->one[0] = 1;
+    if (BigDigitCount(k->p, BigMaxDigits) > HalfDigits ||
+        BigCompare(k->q, k->one, BigMaxDigits) <= 0 || BigCompare(k->p, k->q, BigMaxDigits) <= 0)
         return false;
     if (BigCompare(k->dP, k->p, BigMaxDigits) >= 0 || BigCompare(k->dQ, k->q, BigMaxDigits) >= 0 ||
         BigCompare(k->qInv, k->p, BigMaxDigits) >= 0)
@@ -382,18 +385,23 @@ bool ValidatePrivateKey(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
     if (BigCompare(k->pq, k->n, KeyDigits) != 0)
         return false;
 
-    // A block signed with the key must open with its public part.
-    uint8_t data[64], block[KeyBytes], opened[KeyBytes];
-    for (unsigned i = 0; i < sizeof(data); ++i)
-        data[i] = static_cast<uint8_t>(i * 37 + 11);
-    unsigned blockLength = 0, openedLength = 0;
-    bool ok =
-        RsaPrivateEncrypt(block, &blockLength, data, sizeof(data), &key, paddingMarker) == 0 &&
-        rsa_public_decrypt_block(opened, &openedLength, block, blockLength, &pub, paddingMarker) ==
-            0 &&
-        openedLength == sizeof(data) && std::memcmp(opened, data, sizeof(data)) == 0;
-    ClearBytes(block, 0, sizeof(block));
-    return ok;
+    // Every block the key signs opens with its public part when, p and q being the primes
+    // of n, e x dP = 1 (mod p - 1), e x dQ = 1 (mod q - 1) and qInv x q = 1 (mod p). These
+    // are checked instead of signing and opening one block: they hold for every block, and
+    // cost a few multiplications instead of three exponentiations.
+    BigSub(k->pm1, k->p, k->one, BigMaxDigits);
+    BigSub(k->qm1, k->q, k->one, BigMaxDigits);
+    auto isOne = [&](const BigDigit* x) { return BigCompare(x, k->one, HalfDigits) == 0; };
+    BigMod(k->r, k->e, KeyDigits, k->pm1, HalfDigits);
+    BigModMul(k->t, k->r, k->dP, k->pm1, HalfDigits);
+    if (!isOne(k->t))
+        return false;
+    BigMod(k->r, k->e, KeyDigits, k->qm1, HalfDigits);
+    BigModMul(k->t, k->r, k->dQ, k->qm1, HalfDigits);
+    if (!isOne(k->t))
+        return false;
+    BigModMul(k->t, k->qInv, k->q, k->p, HalfDigits);
+    return isOne(k->t);
 }
 
 bool ValidateSigningKeys(const SigningKeySet& keys) {

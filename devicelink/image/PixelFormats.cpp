@@ -104,27 +104,38 @@ uint32_t MonochromePadColor(const AllProjectObjectBaseClassV0100* object) {
     return table[count - 1];
 }
 
-std::vector<std::pair<uint8_t, uint8_t>> RowRuns(const std::vector<uint8_t>& indices) {
+void PackRowRuns(const uint8_t* indices, size_t count, uint8_t runs[12]) {
     constexpr size_t RunsPerRow = 6;
-    std::vector<std::pair<uint8_t, uint8_t>> runs;
-    runs.reserve(RunsPerRow);
+    size_t n = 0;
     size_t i = 0;
-    while (i < indices.size() && runs.size() < RunsPerRow) {
+    while (i < count && n < RunsPerRow) {
         size_t end = i + 1;
-        while (end < indices.size() && indices[end] == indices[i])
+        while (end < count && indices[end] == indices[i])
             ++end;
         // A run longer than a length byte holds is split; a row that then needs
         // more than six runs loses its last ones.
         size_t length = end - i;
-        while (length > 0 && runs.size() < RunsPerRow) {
+        while (length > 0 && n < RunsPerRow) {
             const size_t part = length > 255 ? 255 : length;
-            runs.emplace_back(static_cast<uint8_t>(part), indices[i]);
+            runs[2 * n] = static_cast<uint8_t>(part);
+            runs[2 * n + 1] = indices[i];
+            ++n;
             length -= part;
         }
         i = end;
     }
-    while (runs.size() < RunsPerRow)
-        runs.emplace_back(0, 0xFF);
+    for (; n < RunsPerRow; ++n) {
+        runs[2 * n] = 0;
+        runs[2 * n + 1] = 0xFF;
+    }
+}
+
+std::vector<std::pair<uint8_t, uint8_t>> RowRuns(const std::vector<uint8_t>& indices) {
+    uint8_t packed[12];
+    PackRowRuns(indices.data(), indices.size(), packed);
+    std::vector<std::pair<uint8_t, uint8_t>> runs;
+    for (size_t n = 0; n < 6; ++n)
+        runs.emplace_back(packed[2 * n], packed[2 * n + 1]);
     return runs;
 }
 
@@ -189,8 +200,10 @@ void PackFrameRuns(AllProjectObjectBaseClassV0100* object, TStream* stream) {
     const CanvasPixelReader pixels(work);
     std::vector<uint8_t> indices(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
+        const uint32_t* stored = pixels.Row(y, w);
         for (int x = 0; x < w; ++x) {
-            const uint32_t pixel = pixels.At(x, y);
+            const uint32_t pixel =
+                stored != nullptr ? CanvasPixelReader::Colour(stored[x]) : pixels.At(x, y);
             // Fill and caption are both 0; anything unknown counts as fill.
             uint8_t index = 0;
             if (pixel == 1)
@@ -202,12 +215,8 @@ void PackFrameRuns(AllProjectObjectBaseClassV0100* object, TStream* stream) {
             indices[static_cast<size_t>(x)] = index;
         }
         uint8_t runs[12];
-        uint8_t* out = runs;
-        for (const auto& run : RowRuns(indices)) {
-            *out++ = run.first;
-            *out++ = run.second;
-        }
-        stream->WriteBuffer(runs, static_cast<int>(out - runs));
+        PackRowRuns(indices.data(), indices.size(), runs);
+        stream->WriteBuffer(runs, sizeof(runs));
     }
 }
 

@@ -78,6 +78,8 @@ uint32_t MonochromePadColor(const AllProjectObjectBaseClassV0100* object);
 // Runs of one palette index in a row of indices: at most six pairs (length,
 // index), none longer than 255 pixels, filled up with (0, 0xFF).
 std::vector<std::pair<uint8_t, uint8_t>> RowRuns(const std::vector<uint8_t>& indices);
+// The same six pairs as bytes, length first, of count indices.
+void PackRowRuns(const uint8_t* indices, size_t count, uint8_t runs[12]);
 
 // The grey bitmap of the work bitmap as the caller rendered it.
 void WriteGreyBitmap(AllProjectObjectBaseClassV0100* object, TStream* stream);

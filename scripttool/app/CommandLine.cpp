@@ -3,9 +3,9 @@
 #include "PrjCompile.h"
 #include "PrjData.h"
 #include "PrjFile.h"
-#include "ScriptStartup.h"
 #include "Unit1.h"
 
+#include "Classes.h"
 #include "Forms.h"
 #include "Gbk.h"
 #include "SigningKeys.h"
@@ -27,7 +27,7 @@ AnsiString ScriptErrorLine(const AnsiString& text) {
     if (end > 0)
         return "script " + name.SubString(1, end - 1) + ": " +
                name.SubString(end + 2, name.Length());
-    TStrings* log = MainForm != nullptr ? MainForm->Log->Lines() : nullptr;
+    TStrings* log = CompileLog();
     const int n = log != nullptr ? log->Count() : 0;
     if (n >= 2 && log->Strings(n - 2) == "Error At:" && log->Strings(n - 1).Pos("Line ") == 1) {
         const AnsiString where = log->Strings(n - 1).SubString(6, log->Strings(n - 1).Length());
@@ -64,7 +64,15 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
         [&](TDateTime when, const AnsiString& image, vcl::CommandLineMessages& messages,
             std::vector<uint8_t>& bytes) {
             messages.Rewrite = ScriptErrorLine;
-            StartScriptTool(argc, argv);
+            Application->Initialize(argc, argv);
+            Application->Title = "FQScript";
+            // No window: the compile needs the project reader and the compiler only; what
+            // the window's log would show of a failed script is kept here.
+            TStringList log;
+            const struct LogInUse {
+                explicit LogInUse(TStrings* log) { SetCompileLog(log); }
+                ~LogInUse() { SetCompileLog(nullptr); }
+            } logInUse(&log);
             if (!MyPrjData.LoadProjectFile(vcl::CommandLineFileName(line.File)))
                 return false;
             if (!BuildSignedProjectImage(signedImage, image, when))

@@ -11,6 +11,7 @@
 #include "SigningKeys.h"
 #include "Unit1.h"
 #include "bcompile.h"
+#include "sberr.h"
 
 #include <cstring>
 #include <filesystem>
@@ -118,20 +119,36 @@ bool RowItem(const CodeDef& row, CodeItem& item, bool& cut) {
 // The box only names a script that failed; the log also says why: the reason
 // given, or else the compiler's error.
 void LogBadScript(const AnsiString& name, const AnsiString* reason = nullptr) {
-    if (MainForm == nullptr)
+    TStrings* log = CompileLog();
+    if (log == nullptr)
         return;
-    MainForm->Log->Lines()->Add(AnsiString("脚本无效") + " : " + name);
+    log->Add(AnsiString("脚本无效") + " : " + name);
     if (reason != nullptr)
-        MainForm->Log->Lines()->Add(*reason);
+        log->Add(*reason);
     else
-        MainForm->LogCompileError();
+        AddCompileErrorLines(log);
 }
+
+TStrings* g_compileLog = nullptr;
 
 bool PrjCompileExists(const AnsiString& name) {
     std::error_code ec;
     return std::filesystem::exists(vcl::NativePath(name), ec);
 }
 } // namespace
+
+TStrings* CompileLog() {
+    return MainForm != nullptr ? MainForm->Log->Lines() : g_compileLog;
+}
+
+void SetCompileLog(TStrings* log) {
+    g_compileLog = log;
+}
+
+void AddCompileErrorLines(TStrings* log) {
+    log->Add("Error At:");
+    log->Add("Line " + IntToStr(script_error_line) + " : " + AnsiString(script_error_text));
+}
 
 void PrjData::AddCompileBytes(std::vector<uint8_t>& stream, const void* bytes, size_t count) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);

@@ -3,7 +3,7 @@
 #include "Unit1.h"
 
 #include "DeviceData.h"
-#include "sberr.h"
+#include "PrjCompile.h"
 
 #include <algorithm>
 
@@ -126,9 +126,7 @@ void TMainForm::CompileClick(TObject*) {
 }
 
 void TMainForm::LogCompileError() {
-    Log->Lines()->Add("Error At:");
-    Log->Lines()->Add("Line " + IntToStr(script_error_line) + " : " +
-                      AnsiString(script_error_text));
+    AddCompileErrorLines(Log->Lines());
 }
 
 void TMainForm::DisCompileClick(TObject*) {

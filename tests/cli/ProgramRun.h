@@ -398,9 +398,12 @@ inline void ExpectRefusedWithoutKeySet(const std::string& script, const std::str
     EXPECT_EQ(TreeState(settings.Path), (std::map<std::string, std::string>{}));
 }
 
-// A folder for LOCPATH holding the zh_CN.GB18030 locale, made once; empty where the
-// locale cannot be made here.
+// A folder for LOCPATH holding the zh_CN.GB18030 locale: the one the build made for the
+// tests of both programs, else one made here once; empty where the locale cannot be made.
 inline std::string Gb18030Locales() {
+    const std::string built = M63_BINARY_DIR "/tests/cli/locales";
+    if (std::filesystem::exists(built + "/zh_CN.GB18030/LC_CTYPE"))
+        return built;
     static const Folder folder;
     static const bool made = [] {
         const std::string command =

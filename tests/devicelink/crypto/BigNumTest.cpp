@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -243,6 +244,32 @@ TEST(BigEdges, DigitBits) {
     EXPECT_EQ(BigDigitBits(0x80000000u), 32u);
     EXPECT_EQ(BigDigitBits(0xFFFFu), 16u);
     EXPECT_EQ(BigDigitBits(0x10000u), 17u);
+}
+
+// Odd moduli of every length take Montgomery's form: the same powers as GMP, for bases
+// above and below the modulus, moduli whose low or top digits are extreme, exponents of
+// one digit to many, and a modulus given with leading zero digits.
+TEST(BigEdges, OddModuliOfEveryLengthMatchGmp) {
+    std::mt19937_64 rng(63);
+    for (unsigned n = 1; n < BigMaxDigits; ++n)
+        for (Shape shape : {Shape::Random, Shape::AllOnes, Shape::TopOne, Shape::TopAllOnes}) {
+            mpz_class m = MakeOperand(rng, 32 * n, shape) | 1;
+            if (m == 1)
+                m = 3;
+            const mpz_class b = MakeOperand(rng, 32 * n, Shape::Random);
+            const mpz_class e =
+                MakeOperand(rng, 1 + static_cast<unsigned>(rng() % (32 * n)), Shape::Random);
+            const unsigned width = std::min(n + 1, BigMaxDigits);
+            Number md = Filled(0), bd = Filled(0), ed = Filled(0), ad = Filled(Sentinel);
+            ToDigits(md.data(), width, m);
+            ToDigits(bd.data(), width, b);
+            ToDigits(ed.data(), BigMaxDigits, e);
+            BigModPow(ad.data(), bd.data(), ed.data(), BigMaxDigits, md.data(), width);
+            mpz_class expect;
+            mpz_powm(expect.get_mpz_t(), b.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
+            EXPECT_EQ(FromDigits(ad.data(), width), expect) << n << " digits";
+            EXPECT_EQ(ad[width], Sentinel);
+        }
 }
 
 TEST(BigEdges, ModPowWithZeroExponentIsUnreducedOne) {

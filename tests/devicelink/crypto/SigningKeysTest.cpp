@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -162,6 +163,48 @@ TEST(KeyValidation, RefusesBrokenRecords) {
     RsaPublicKeyRecord pub = good.pub;
     std::fill(std::begin(pub.exponent), std::end(pub.exponent), 0);
     EXPECT_FALSE(ValidatePublicKey(pub, TestMarker));
+}
+
+// A changed bit in any number the private operation or its check uses is refused;
+// the private exponent, which neither uses, is not looked at, and the key still signs
+// blocks that open.
+TEST(KeyValidation, EveryNumberTheSignatureUsesIsChecked) {
+    const TestKey& good = TestKeys()[1];
+    struct Field {
+        const char* Name;
+        size_t Offset;
+        size_t Size;
+    };
+    const Field fields[] = {
+        {"modulus", offsetof(RsaPrivateKeyRecord, modulus), 128},
+        {"publicExponent", offsetof(RsaPrivateKeyRecord, publicExponent), 128},
+        {"prime", offsetof(RsaPrivateKeyRecord, prime), 128},
+        {"primeExponent", offsetof(RsaPrivateKeyRecord, primeExponent), 128},
+        {"coefficient", offsetof(RsaPrivateKeyRecord, coefficient), 64},
+    };
+    for (const Field& field : fields)
+        for (size_t at = 0; at < field.Size; at += 3)
+            for (uint8_t bit : {uint8_t(0x01), uint8_t(0x80)}) {
+                RsaPrivateKeyRecord key = good.priv;
+                reinterpret_cast<uint8_t*>(&key)[field.Offset + at] ^= bit;
+                EXPECT_FALSE(ValidatePrivateKey(key, TestMarker))
+                    << field.Name << " byte " << at << " bit " << int(bit);
+            }
+    RsaPrivateKeyRecord key = good.priv;
+    key.exponent[100] ^= 0x10;
+    ASSERT_TRUE(ValidatePrivateKey(key, TestMarker));
+    for (int round = 0; round < 4; ++round) {
+        uint8_t data[64], block[128], opened[128];
+        for (unsigned i = 0; i < sizeof(data); ++i)
+            data[i] = static_cast<uint8_t>(i * 29 + round * 71 + 5);
+        unsigned blockLength = 0, openedLength = 0;
+        ASSERT_EQ(RsaPrivateEncrypt(block, &blockLength, data, sizeof(data), &key, TestMarker), 0);
+        ASSERT_EQ(rsa_public_decrypt_block(opened, &openedLength, block, blockLength, &good.pub,
+                                           TestMarker),
+                  0);
+        ASSERT_EQ(openedLength, sizeof(data));
+        EXPECT_EQ(std::memcmp(opened, data, sizeof(data)), 0);
+    }
 }
 
 TEST(KeyFile, PathSetting) {

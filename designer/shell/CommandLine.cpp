@@ -5,6 +5,7 @@
 
 #include "KQBitmap.h"
 #include "ProjectFile.h"
+#include "ProjectImage.h"
 #include "ProjectObjectBaseClassV0100.h"
 
 #include "Classes.h"
@@ -108,10 +109,8 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
             const std::unique_ptr<ProjectObjectBaseClassV0100> project = ReadProject(name);
             if (project == nullptr)
                 return false;
-            if (!BuildProjectImageFile(project.get(), image, when))
-                return false;
-            bytes = image.Bytes;
-            return true;
+            // Signed once nothing refuses the image: a refused compile needs no key set.
+            return BuildUnsignedProjectImage(project.get(), image, when);
         },
-        [&](std::vector<uint8_t>& bytes) { return KeepKeysOfCompiledImage(image, bytes); });
+        [&](std::vector<uint8_t>& bytes) { return SignCompiledImage(image, bytes); });
 }

@@ -700,35 +700,26 @@ KeyKeeping KeepSigningKeysOfImage(SignedImage& image) {
     return kept;
 }
 
-vcl::ImageReadiness KeepKeysOfCompiledImage(SignedImage& image, std::vector<uint8_t>& bytes) {
-    switch (KeepSigningKeysOfImage(image)) {
-    case KeyKeeping::Kept:
-        return vcl::ImageReadiness::Ready;
-    case KeyKeeping::Replaced:
-        bytes = image.Bytes;
-        return vcl::ImageReadiness::Changed;
-    case KeyKeeping::Failed:
-        break;
-    }
-    return vcl::ImageReadiness::Refused;
+vcl::ImageReadiness SignCompiledImage(SignedImage& image, std::vector<uint8_t>& bytes) {
+    if (!SignWithProgramKeys(image) || KeepSigningKeysOfImage(image) == KeyKeeping::Failed)
+        return vcl::ImageReadiness::Refused;
+    bytes = image.Bytes;
+    return vcl::ImageReadiness::Changed;
 }
 
 bool WriteSignedImageFile(const AnsiString& name, SignedImage& image) {
-    vcl::FileWriteStatus written;
-    // Twice at most: an image signed again with the stored set is prepared anew.
-    for (bool again = true; again;) {
-        again = false;
-        vcl::FileReplacement output;
-        written = output.Prepare(vcl::NativePath(name), image.Bytes.data(), image.Bytes.size());
-        if (written == vcl::FileWriteResult::Ok) {
-            const KeyKeeping kept = KeepSigningKeysOfImage(image);
-            if (kept == KeyKeeping::Failed)
-                return false;
-            again = kept == KeyKeeping::Replaced;
-            if (!again)
-                written = output.Commit();
-        }
+    vcl::FileReplacement output;
+    vcl::FileWriteStatus written =
+        output.Prepare(vcl::NativePath(name), image.Bytes.data(), image.Bytes.size());
+    if (written == vcl::FileWriteResult::Ok) {
+        const KeyKeeping kept = KeepSigningKeysOfImage(image);
+        if (kept == KeyKeeping::Failed)
+            return false;
+        if (kept == KeyKeeping::Replaced)
+            written = output.Rewrite(image.Bytes.data(), image.Bytes.size());
     }
+    if (written == vcl::FileWriteResult::Ok)
+        written = output.Commit();
     if (written == vcl::FileWriteResult::Ok)
         return true;
     Application->MessageBox(vcl::FileWriteErrorText(name, written.Error), "系统警告", MB_OK);

@@ -91,9 +91,11 @@ bool SignWithProgramKeys(SignedImage& image);
 // KeepProgramSigningKeys for the image: Replaced with it signed again with the stored
 // set, so that it downloads; Failed after the box (系统警告) that says why.
 KeyKeeping KeepSigningKeysOfImage(SignedImage& image);
-// The command line's last step before the image replaces its output: KeepSigningKeysOfImage,
-// with bytes the image as it is to be written.
-vcl::ImageReadiness KeepKeysOfCompiledImage(SignedImage& image, std::vector<uint8_t>& bytes);
+// The command line's last step before the image replaces its output, once nothing else
+// refuses it: signed with the program's key set and that set kept (KeepSigningKeysOfImage),
+// bytes the image to write; Refused after the box that says why. A refused compile thus
+// makes no key set.
+vcl::ImageReadiness SignCompiledImage(SignedImage& image, std::vector<uint8_t>& bytes);
 // A compile's signed image written from the window: the key set that signed it kept
 // first (signed again when another run stored a set meanwhile), then the file replaced
 // once complete; false after the box of what failed.

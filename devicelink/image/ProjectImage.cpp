@@ -92,14 +92,10 @@ uint32_t BuildProjectImage(ProjectObjectBaseClassV0100* project, TStream* stream
     return length;
 }
 
-bool BuildProjectImage(ProjectObjectBaseClassV0100* project, SignedImage& image, TDateTime when) {
+bool BuildUnsignedProjectImage(ProjectObjectBaseClassV0100* project, SignedImage& image,
+                               TDateTime when) {
     if (project == nullptr)
         return false;
-    // Without a key set there is nothing to build for.
-    if (ProgramSigningKeys() == nullptr) {
-        Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
-        return false;
-    }
     TMemoryStream stream;
     const uint32_t length = BuildCheckedProjectImageBody(project, stream);
     if (length == 0)
@@ -109,7 +105,19 @@ bool BuildProjectImage(ProjectObjectBaseClassV0100* project, SignedImage& image,
     image.Sign = [body, when](const SigningKeySet& keys) {
         return ProtectDesignerImage(body->data(), static_cast<uint32_t>(body->size()), keys, when);
     };
-    return SignWithProgramKeys(image);
+    image.Bytes.clear();
+    return true;
+}
+
+bool BuildProjectImage(ProjectObjectBaseClassV0100* project, SignedImage& image, TDateTime when) {
+    if (project == nullptr)
+        return false;
+    // Without a key set there is nothing to build for.
+    if (ProgramSigningKeys() == nullptr) {
+        Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
+        return false;
+    }
+    return BuildUnsignedProjectImage(project, image, when) && SignWithProgramKeys(image);
 }
 
 uint32_t ProjectObjectBaseClassV0100::BuildDeviceData(TStream* stream) {

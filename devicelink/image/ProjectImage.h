@@ -25,6 +25,10 @@ uint32_t BuildCheckedProjectImageBody(ProjectObjectBaseClassV0100* project, TMem
 // (caption "系统警告"), with nothing written.
 uint32_t BuildProjectImage(ProjectObjectBaseClassV0100* project, TStream* stream,
                            const SigningKeySet& keys, TDateTime when);
-// The image signed with the program's key set at the moment given, and how to sign it
-// again; false after the box of a refusal or of a key set that cannot be had.
+// How to sign the image of the moment given (Sign), not signed yet; false after the box of
+// a refusal.
+bool BuildUnsignedProjectImage(ProjectObjectBaseClassV0100* project, SignedImage& image,
+                               TDateTime when);
+// The same signed with the program's key set; false after the box of a refusal or of a
+// key set that cannot be had.
 bool BuildProjectImage(ProjectObjectBaseClassV0100* project, SignedImage& image, TDateTime when);

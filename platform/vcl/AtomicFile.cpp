@@ -315,6 +315,29 @@ vcl::FileWriteStatus vcl::FileReplacement::Prepare(const std::string& path, cons
     return {};
 }
 
+vcl::FileWriteStatus vcl::FileReplacement::Rewrite(const void* data, size_t size) {
+    if (!prepared_)
+        return {FileWriteResult::CreateFailed, EINVAL};
+    data_ = data;
+    size_ = size;
+    if (descriptor_ >= 0 || fd_ >= 0)
+        return {};
+    int error = 0;
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        error = errno;
+    if (error == 0)
+        error = vcl::WriteAllToFd(fd, data, size);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return {};
+    Abandon();
+    return {FileWriteResult::WriteFailed, error};
+}
+
 vcl::FileWriteStatus vcl::FileReplacement::Commit() {
     if (!prepared_)
         return {FileWriteResult::CreateFailed, EINVAL};

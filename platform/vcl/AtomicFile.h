@@ -39,6 +39,9 @@ public:
     // data must stay as it is until Commit.
     FileWriteStatus Prepare(const std::string& path, const void* data, size_t size, int mode = -1);
     FileWriteStatus Commit();
+    // The prepared content made anew before Commit: the temporary file written again, or
+    // what a device, pipe or descriptor gets replaced. data must stay until Commit.
+    FileWriteStatus Rewrite(const void* data, size_t size);
     // The target is an inherited descriptor: a stream, with no file name of its own.
     bool Descriptor() const { return descriptor_ >= 0; }
 

@@ -587,22 +587,19 @@ int RunWindowlessCompile(const CommandLineProgram& program, const CommandLine& l
             if (!refused)
                 failed = WriteToStdout(bytes.data(), bytes.size());
         } else {
-            std::optional<FileReplacement> output;
-            ImageReadiness readiness = ImageReadiness::Changed;
-            // Bytes made anew once they were prepared are prepared again, once.
-            for (int round = 0; round < 2 && readiness == ImageReadiness::Changed; ++round) {
-                output.emplace();
-                failed = ErrnoOf(output->Prepare(NativePath(image), bytes.data(), bytes.size()));
-                readiness = failed == 0 && round == 0 ? isReady() : ImageReadiness::Ready;
-            }
+            FileReplacement output;
+            failed = ErrnoOf(output.Prepare(NativePath(image), bytes.data(), bytes.size()));
+            const ImageReadiness readiness = failed == 0 ? isReady() : ImageReadiness::Ready;
             refused = readiness == ImageReadiness::Refused;
+            if (readiness == ImageReadiness::Changed)
+                failed = ErrnoOf(output.Rewrite(bytes.data(), bytes.size()));
             // A descriptor is a stream, as "-" is: no path.
-            if (failed == 0 && !refused && !output->Descriptor()) {
+            if (failed == 0 && !refused && !output.Descriptor()) {
                 const std::string path = NativePath(image) + "\n";
                 printFailed = WriteToStdout(path.data(), path.size());
             }
             if (failed == 0 && !refused && printFailed == 0)
-                failed = ErrnoOf(output->Commit());
+                failed = ErrnoOf(output.Commit());
         }
         messages.Release(!line.Quiet);
         messages.SetFile(toStdout ? std::string("-") : shownImage);

@@ -75,13 +75,13 @@ int CompileCommandLineProject(int& argc, char** argv, const vcl::CommandLine& li
             } logInUse(&log);
             if (!MyPrjData.LoadProjectFile(vcl::CommandLineFileName(line.File)))
                 return false;
-            if (!BuildSignedProjectImage(signedImage, image, when))
+            // Signed once nothing refuses the image: a refused compile needs no key set.
+            if (!BuildUnsignedProjectImage(signedImage, image, when))
                 return false;
-            bytes = signedImage.Bytes;
             for (const AnsiString& warning :
                  CompileWarningTexts(MyPrjData.CompileWarnings, MyPrjData.EmptyCodeKeys))
                 messages.Print(warning);
             return true;
         },
-        [&](std::vector<uint8_t>& bytes) { return KeepKeysOfCompiledImage(signedImage, bytes); });
+        [&](std::vector<uint8_t>& bytes) { return SignCompiledImage(signedImage, bytes); });
 }

@@ -493,7 +493,7 @@ bool PrjData::BuildDownloadImage(std::vector<uint8_t>& image, const SigningKeySe
     return protect_download_image(image, keys, when);
 }
 
-bool BuildSignedProjectImage(SignedImage& image, const AnsiString& outputName, TDateTime when) {
+bool BuildUnsignedProjectImage(SignedImage& image, const AnsiString& outputName, TDateTime when) {
     auto body = std::make_shared<std::vector<uint8_t>>();
     if (!MyPrjData.BuildDownloadBody(*body, outputName))
         return false;
@@ -502,7 +502,12 @@ bool BuildSignedProjectImage(SignedImage& image, const AnsiString& outputName, T
         protect_download_image(bytes, keys, when);
         return bytes;
     };
-    return SignWithProgramKeys(image);
+    image.Bytes.clear();
+    return true;
+}
+
+bool BuildSignedProjectImage(SignedImage& image, const AnsiString& outputName, TDateTime when) {
+    return BuildUnsignedProjectImage(image, outputName, when) && SignWithProgramKeys(image);
 }
 
 bool WriteCompiledImage(const AnsiString& name, SignedImage& image) {

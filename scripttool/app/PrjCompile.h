@@ -14,6 +14,8 @@ struct SignedImage;
 // sign it again; false after the box of a refusal. outputName is named by the box of an
 // image without keys.
 bool BuildSignedProjectImage(SignedImage& image, const AnsiString& outputName, TDateTime when);
+// The same not signed yet: only how to sign it (Sign).
+bool BuildUnsignedProjectImage(SignedImage& image, const AnsiString& outputName, TDateTime when);
 // The image replaces the file only once complete, the key set that signed it kept
 // first (WriteSignedImageFile); false after the box of what failed.
 bool WriteCompiledImage(const AnsiString& name, SignedImage& image);

@@ -183,8 +183,7 @@ void TzrDown::WaitForWorker() {
     // so while it runs the pointer stays good; WaitFor keeps serving its
     // Synchronize calls and its error box.
     if (DownloadThread != nullptr && DownloadRunning) {
-        DownloadThread->Terminate();
-        DownloadThread->WaitFor();
+        DownloadThread->CancelAndWait();
     }
 }
 

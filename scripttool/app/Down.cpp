@@ -59,6 +59,12 @@ TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
     CloseDevicePipes();
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    // Quitting the program while a download runs cancels it: the window closes, then
+    // the one behind it.
+    OnBlockedClose = [this](TObject*) {
+        if (DownloadThread != nullptr && DownloadRunning)
+            Close();
+    };
 }
 
 TzrDown::~TzrDown() {

@@ -315,8 +315,11 @@ bool SendFrame(std::span<const uint8_t> request, DWORD timeout) {
     for (int i = 0; i < MaxTransfers && sent < frame.size() && !stopped.load();) {
         DWORD wrote = 0;
         SetPipeTimeout(WritePipe, std::min(deadline.Left(), StopCheck));
-        WriteFile(WritePipe, frame.data() + sent, static_cast<DWORD>(frame.size() - sent), &wrote,
-                  nullptr);
+        const bool wroteSome = WriteFile(WritePipe, frame.data() + sent,
+                                         static_cast<DWORD>(frame.size() - sent), &wrote, nullptr);
+        // A pipe that is broken or gone fails at once; a full one is waited for.
+        if (!wroteSome && GetLastError() != ERROR_SEM_TIMEOUT)
+            break;
         sent += wrote;
         if (wrote > 0)
             ++i;

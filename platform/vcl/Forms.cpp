@@ -223,8 +223,11 @@ public:
         TForm* modal = g_modal.back().form;
         QWindow* own = modal->Widget()->windowHandle();
         for (QWindow* w : QGuiApplication::topLevelWindows()) {
-            if (w->handle() == nullptr || w->winId() != m->window || w == own)
+            if (w->handle() == nullptr || w->winId() != m->window)
                 continue;
+            // A modal window, or one the modal form owns, is not blocked: Qt closes it.
+            if (w == own || w->modality() != Qt::NonModal || w->transientParent() == own)
+                break;
             if (modal->OnBlockedClose && vcl_ModalAccess::HoldClose(modal, w)) {
                 QPointer<QWidget> widget = modal->Widget();
                 QMetaObject::invokeMethod(

@@ -10,6 +10,8 @@ BlockTransferOutcome SendBlocks(uint32_t count, DWORD timeout, const BlockSender
         std::chrono::milliseconds(uint64_t(LinkWindow(timeout)) * NoiseBudgetWindows);
     Clock::duration lost{};
     auto fail = [&](LinkFault fault, uint32_t block) {
+        if (fault == LinkFault::Stopped)
+            return BlockTransferOutcome::Cancelled;
         if (end != nullptr)
             *end = {fault, block};
         return BlockTransferOutcome::Failed;

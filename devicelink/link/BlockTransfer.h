@@ -33,7 +33,8 @@ struct TransferEnd {
 // acknowledged and confirmed; Failed (with why in end) when a block was not
 // acknowledged, the link failed, the line was in doubt again at each of
 // MaxBlockResends re-sends in a row, or the exchanges that found it in doubt took
-// NoiseBudgetWindows reply windows in all.
+// NoiseBudgetWindows reply windows in all. Cancelled when the sender says so after a
+// block, or the link was stopped (StopLink).
 inline constexpr int MaxBlockResends = 4;
 inline constexpr uint32_t ResendDepth = 3;
 inline constexpr int NoiseBudgetWindows = 20;
@@ -49,6 +50,11 @@ struct DownloadCallbacks {
     std::function<void(uint32_t, uint32_t)> Progress;
     // A status line: on a failure first why, then "Download Fail !".
     std::function<void(const AnsiString&)> Status;
-    // Asked after each block: true ends the transfer with no end command.
+    // Asked after each block: true ends the transfer with no end command. Whoever
+    // sets it also stops the link (StopLink), so that a wait for the device ends too.
     std::function<bool()> Cancelled;
 };
+
+// A window's log line after a cancelled download, as the command line's "download
+// interrupted; the panel holds an incomplete image".
+inline const char* const DownloadCancelledText = "下载已取消，设备中的数据不完整";

@@ -1,6 +1,7 @@
 #include "ConsoleDownload.h"
 
 #include "CommandLineTool.h"
+#include "DeviceFrame.h"
 #include "Forms.h"
 #include "Gbk.h"
 #include "LinkWindows.h"
@@ -21,6 +22,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnInterrupt(int signal) {
     interrupted = signal;
+    // Whatever the link waits for ends now, and nothing more is sent.
+    StopLink();
 }
 
 // The window's last log line of a failed download.
@@ -86,9 +89,10 @@ ConsoleDownload::ConsoleDownload(const char* program, const std::string& file, b
         return collecting_;
     };
     interrupted = 0;
+    ResumeLink();
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
-    // A second signal ends the program at once, while the first waits for the block.
+    // A second signal ends the program at once.
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < SignalCount; ++i) {
@@ -111,6 +115,7 @@ ConsoleDownload::~ConsoleDownload() {
         if (handled_[i])
             sigaction(InterruptSignals[i], &previousActions_[i], nullptr);
     sigaction(SIGPIPE, &previousPipe_, nullptr);
+    ResumeLink();
 }
 
 void ConsoleDownload::Say(const AnsiString& text) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -57,15 +58,20 @@ DWORD Windows(DWORD window, int count) {
 bool deviceGone = false;
 // When the read pipe last gave a byte.
 Clock::time_point lastHeard = Clock::time_point::min();
+// Set by StopLink, possibly in a signal handler.
+std::atomic<bool> stopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Reads whatever the read pipe holds within milliseconds (0: only what is there),
-// looking every PresenceCheck whether the device is still there. The number of bytes
-// read; -1 when the pipe is closed or broken or the device has gone.
+// in slices of StopCheck, looking every PresenceCheck whether the device is still
+// there. The number of bytes read; -1 when the pipe is closed or broken, the device
+// has gone or the link was stopped.
 int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
     Deadline deadline(milliseconds);
+    Clock::time_point nextPresence = Clock::now() + std::chrono::milliseconds(PresenceCheck);
     for (;;) {
-        if (ReadPipe == INVALID_HANDLE_VALUE || deviceGone ||
-            !SetPipeTimeout(ReadPipe, std::min(deadline.Left(), PresenceCheck)))
+        if (stopped.load() || ReadPipe == INVALID_HANDLE_VALUE || deviceGone ||
+            !SetPipeTimeout(ReadPipe, std::min(deadline.Left(), StopCheck)))
             return -1;
         DWORD got = 0;
         if (ReadFile(ReadPipe, into, size, &got, nullptr)) {
@@ -79,11 +85,15 @@ int ReadSome(uint8_t* into, DWORD size, DWORD milliseconds) {
                 deviceGone = true;
             return -1;
         }
-        if (milliseconds > 0 && !DevicePipesPresent()) {
-            deviceGone = true;
-            return -1;
+        const bool last = deadline.Left() == 0;
+        if (milliseconds > 0 && (last || Clock::now() >= nextPresence)) {
+            if (!DevicePipesPresent()) {
+                deviceGone = true;
+                return -1;
+            }
+            nextPresence = Clock::now() + std::chrono::milliseconds(PresenceCheck);
         }
-        if (deadline.Left() == 0)
+        if (last)
             return 0;
     }
 }
@@ -180,7 +190,7 @@ Resync Resynchronise(DWORD window, Clock::time_point silentAt) {
     const int older = line.hellosOut;
     ++line.hellosOut;
     if (!SendFrame(HelloBytes, window))
-        return DevicePipesOpen() && !deviceGone ? Resync::Failed : Resync::Gone;
+        return DevicePipesOpen() && !deviceGone && !stopped ? Resync::Failed : Resync::Gone;
     Deadline limit(std::min(Clock::now() + std::chrono::milliseconds(window), silentAt));
     // Bytes that keep coming end the wait all the same.
     Deadline cap(Windows(window, SilentWindows * (older + 2)));
@@ -229,23 +239,34 @@ Resync Settle(DWORD window) {
 }
 
 // Reads up to count bytes into the buffer within the time-out, zeroing it first;
-// the number of bytes read.
-int ReadUpTo(int count, std::span<uint8_t> buffer, DWORD timeout) {
+// the number of bytes read. late, when given, is called once when the bytes have not
+// all come after lateAfter milliseconds.
+int ReadUpTo(int count, std::span<uint8_t> buffer, DWORD timeout,
+             const std::function<void()>& late = nullptr, DWORD lateAfter = INFINITE) {
     std::memset(buffer.data(), 0, static_cast<size_t>(count));
     Deadline deadline(timeout);
+    const bool tell = late && lateAfter < timeout;
+    Deadline lateAt(tell ? lateAfter : 0);
+    bool told = !tell;
     int got = 0;
-    for (int i = 0; i < MaxTransfers && got < count; ++i) {
-        const int read =
-            ReadSome(buffer.data() + got, static_cast<DWORD>(count - got), deadline.Left());
-        if (read <= 0)
+    for (int i = 0; i < MaxTransfers && got < count;) {
+        const int read = ReadSome(buffer.data() + got, static_cast<DWORD>(count - got),
+                                  told ? deadline.Left() : lateAt.Left());
+        if (read < 0 || (read == 0 && told))
             break;
+        if (read == 0) {
+            told = true;
+            late();
+            continue;
+        }
         got += read;
+        ++i;
     }
     return got;
 }
 
-// Tells the thread's hook once that an exchange waits past its first reply window,
-// and again when that wait is over.
+// Tells the thread's hook once that an exchange waits longer than the notice for a
+// reply or puts the line back in step, and again when that wait is over.
 class WaitReport {
 public:
     WaitReport() = default;
@@ -288,14 +309,20 @@ bool SendFrame(std::span<const uint8_t> request, DWORD timeout) {
     frame.push_back(crc);
     frame.push_back(0xAA);
 
+    // A stopped link sends nothing more, not even the rest of a frame begun.
     Deadline deadline(timeout);
     size_t sent = 0;
-    for (int i = 0; i < MaxTransfers && sent < frame.size(); ++i) {
+    for (int i = 0; i < MaxTransfers && sent < frame.size() && !stopped.load();) {
         DWORD wrote = 0;
-        SetPipeTimeout(WritePipe, deadline.Left());
-        WriteFile(WritePipe, frame.data() + sent, static_cast<DWORD>(frame.size() - sent), &wrote,
-                  nullptr);
+        SetPipeTimeout(WritePipe, std::min(deadline.Left(), StopCheck));
+        const bool wroteSome = WriteFile(WritePipe, frame.data() + sent,
+                                         static_cast<DWORD>(frame.size() - sent), &wrote, nullptr);
+        // A pipe that is broken or gone fails at once; a full one is waited for.
+        if (!wroteSome && GetLastError() != ERROR_SEM_TIMEOUT)
+            break;
         sent += wrote;
+        if (wrote > 0)
+            ++i;
         if (sent < frame.size() && deadline.Left() == 0)
             break;
     }
@@ -306,6 +333,18 @@ bool ReadReply(int count, std::span<uint8_t> buffer, DWORD timeout) {
     if (count < 0 || static_cast<size_t>(count) > buffer.size())
         return false;
     return ReadUpTo(count, buffer, timeout) == count;
+}
+
+void StopLink() {
+    stopped.store(true);
+}
+
+void ResumeLink() {
+    stopped.store(false);
+}
+
+bool LinkStopped() {
+    return stopped.load();
 }
 
 void SetLinkTimeScale(double scale) {
@@ -390,7 +429,7 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
         return quiet >= SilentWindows ||
                (rounds > 0 && Clock::now() + std::chrono::milliseconds(2) >= silentAt());
     };
-    while (sends < Tries && rounds < 2 * Tries && !silent() && !gone) {
+    while (sends < Tries && rounds < 2 * Tries && !silent() && !gone && !stopped.load()) {
         ++rounds;
         if (!DevicePipesOpen() || !fits) {
             gone = !DevicePipesOpen();
@@ -432,7 +471,8 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
             gone = deviceGone || !DevicePipesOpen();
             continue;
         }
-        const int got = ReadUpTo(replyLength, MyComm.ReplyBuffer, window);
+        const int got = ReadUpTo(
+            replyLength, MyComm.ReplyBuffer, window, [&] { wait.Begin(); }, Scaled(LinkWaitNotice));
         line.heard += static_cast<size_t>(got);
         quiet = got == 0 ? quiet + 1 : 0;
         // A reply of another length than the request expects fails the try.
@@ -448,6 +488,11 @@ bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
         gone = gone || deviceGone;
     }
     wait.End();
+    if (stopped.load()) {
+        // The one who stopped the link says why.
+        lastFault = LinkFault::Stopped;
+        return false;
+    }
     if (gone || deviceGone || !DevicePipesOpen())
         lastFault = LinkFault::Gone;
     else if (silent())

@@ -11,7 +11,8 @@
 #include <vector>
 
 // Writes the whole frame to the write pipe within timeout milliseconds. False when a
-// pipe is closed, the buffer is shorter than L says, or not every byte went out.
+// pipe is closed, the buffer is shorter than L says, not every byte went out, or the
+// link is stopped (then no further byte goes out).
 bool SendFrame(std::span<const uint8_t> request, DWORD timeout);
 // Reads exactly count bytes from the read pipe within timeout milliseconds. The first
 // count bytes of the buffer are zeroed first, so a short reply leaves zeros behind it.
@@ -34,6 +35,8 @@ using ReplyMatch = bool (*)(const uint8_t* reply);
 // Pipes opened anew start trusted. No try follows once the device has gone (its pipes vanished:
 // noticed within 100 ms) or stopped answering (three windows in a row brought not a byte,
 // counted from its last byte). LastLinkFault says which.
+// Once the link is stopped (StopLink) the exchange ends within StopCheck milliseconds,
+// whatever it waits for, sends nothing more and fails with Stopped, showing no box.
 bool Transact(std::span<const uint8_t> request, int replyLength, DWORD timeout,
               ReplyMatch matches = nullptr);
 // The hello's reply (55 03 00 07 x crc AA), which no other request gets.
@@ -45,7 +48,7 @@ bool IsHelloReply(const uint8_t* reply);
 int TakeReplyFrames(std::vector<uint8_t>& loose, const uint8_t* bytes, size_t count, int& hellos);
 // Why the calling thread's last exchange failed; None after one that succeeded.
 // Refused is the block loop's (BlockTransfer.h): the link never reports it.
-enum class LinkFault { None, Refused, Gone, Silent, Noisy };
+enum class LinkFault { None, Refused, Gone, Silent, Noisy, Stopped };
 LinkFault LastLinkFault();
 // The reply window the link waits for a time-out (the time scale applied).
 DWORD LinkWindow(DWORD timeout);
@@ -58,10 +61,20 @@ enum class LineCheck { Clean, Doubtful, Failed };
 // line had to be re-synchronised first. Failed (with the link's error box) when the
 // hello went unanswered or the device went.
 LineCheck ConfirmLine(DWORD timeout);
-// Told on its own thread when an exchange of that thread starts waiting past its first
-// reply window (true) and when that wait is over (false). Returns the hook it replaces.
+// Told on its own thread when an exchange of that thread has waited for its reply longer
+// than LinkWaitNotice milliseconds (time-scaled; or its reply window, when that is
+// shorter), or has to put the line back in step (true), and when that wait is over
+// (false). Returns the hook it replaces.
+inline constexpr DWORD LinkWaitNotice = 1000;
 using LinkWaitHook = std::function<void(bool waiting)>;
 LinkWaitHook SetLinkWaitHook(LinkWaitHook hook);
+// Stops every exchange of the link, now and until ResumeLink, from any thread; safe in
+// a signal handler. A stopped exchange sends nothing more.
+void StopLink();
+void ResumeLink();
+bool LinkStopped();
+// How often a wait of the link looks whether it was stopped, in milliseconds.
+inline constexpr DWORD StopCheck = 50;
 // Every time-out of Transact is multiplied by this (1 at first), so that tests can
 // run a late link in a fraction of the time.
 void SetLinkTimeScale(double scale);

@@ -134,6 +134,8 @@ AnsiString LinkFaultText(LinkFault fault, uint32_t address) {
         return "设备没有应答";
     case LinkFault::Noisy:
         return "线路干扰太多";
+    case LinkFault::Stopped:
+        return DownloadCancelledText;
     case LinkFault::None:
         break;
     }
@@ -157,6 +159,14 @@ void DownloadWorker::ShowStatus() {
 void DownloadWorker::ShowWait() {
     if (WaitLabel != nullptr)
         WaitLabel->SetCaption(Waiting ? LinkWaitText : "");
+}
+
+void DownloadWorker::CancelAndWait() {
+    Terminate();
+    StopLink();
+    WaitFor();
+    // The stop has served; the link may be used again.
+    ResumeLink();
 }
 
 void DownloadWorker::Execute() {

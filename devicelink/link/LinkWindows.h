@@ -33,12 +33,12 @@ inline const char* const DeviceInUseText =
 // (with the device), or not found, then a line for each USB device seen that is not
 // on the panel id list or whose endpoints do not fit.
 std::vector<AnsiString> DeviceOpenFailureLines();
-// Shown while a download waits for the device past one reply window.
+// Shown while a download has waited for a reply longer than LinkWaitNotice.
 inline const char* const LinkWaitText = "正在等待设备应答...";
 
 // Why a download failed, in the log before the failure's own line: the device refused
-// the block at the address, went away, stopped answering, or the line stayed too noisy.
-// Empty when there is nothing to say.
+// the block at the address, went away, stopped answering, or the line stayed too noisy;
+// or that it was cancelled (Stopped). Empty when there is nothing to say.
 AnsiString LinkFaultText(LinkFault fault, uint32_t address = 0);
 
 // A control of the owner with its name, parent and bounds.
@@ -71,7 +71,7 @@ bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, Pipe
                       DWORD timeout, const AnsiString& device = AnsiString());
 
 // The download windows' worker: runs Transfer with its progress, log lines and
-// wait text shown in the window's controls on the GUI thread; Terminate cancels.
+// wait text shown in the window's controls on the GUI thread; CancelAndWait cancels.
 class DownloadWorker : public TThread {
 public:
     DownloadWorker(bool createSuspended, TProgressBar* bar1, TMemo* memo, TProgressBar* bar2,
@@ -85,6 +85,11 @@ public:
     TLabel* WaitLabel;
     AnsiString Status;
     bool Waiting = false;
+
+    // Ends the transfer at once, whatever the link waits for, and waits for the
+    // worker's end (serving its Synchronize calls); on the GUI thread, while the
+    // worker runs. The worker may have freed itself when this returns.
+    void CancelAndWait();
 
     void ShowProgress();
     void ShowStatus();

@@ -77,10 +77,19 @@ DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
         progress(0);
         return DownloadOutcome::Failed;
     };
+    auto cancelled = [&] {
+        status(DownloadCancelledText);
+        progress(0);
+        return DownloadOutcome::Cancelled;
+    };
+    // A failure because the link was stopped is the cancel.
+    auto failed = [&](LinkFault fault, uint32_t address) {
+        return fault == LinkFault::Stopped ? cancelled() : fail(fault, address);
+    };
 
     static const std::vector<uint8_t> query = {0x01, 0x00};
     if (monochrome && !Transact(query, 6, DownloadTimeout))
-        return fail(LastLinkFault(), 0);
+        return failed(LastLinkFault(), 0);
 
     const uint32_t size = DownloadTransferSize(fileSize);
     // Block 0 carries the 32 bytes 0xFF and the body's start; block n the body from
@@ -105,16 +114,18 @@ DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
     TransferEnd end;
     switch (SendBlocks(size / DownloadBlockSize, DownloadTimeout, sender, &end)) {
     case BlockTransferOutcome::Cancelled:
-        return DownloadOutcome::Cancelled;
+        return cancelled();
     case BlockTransferOutcome::Failed:
         return fail(end.fault, end.block * DownloadBlockSize);
     case BlockTransferOutcome::Confirmed:
         break;
     }
+    if (callbacks.Cancelled && callbacks.Cancelled())
+        return cancelled();
     // Every block is confirmed: any good frame is the end command's reply.
     static const std::vector<uint8_t> endCommand = {0x01, 0x10};
     if (!Transact(endCommand, 6, DownloadTimeout))
-        return fail(LastLinkFault(), 0);
+        return failed(LastLinkFault(), 0);
     status(DownloadFinishText);
     progress(0);
     return DownloadOutcome::Finished;

@@ -30,7 +30,8 @@ uint32_t DownloadTransferSize(uint32_t fileSize);
 // fileSize is the whole file's. A monochrome project's transfer begins with the
 // query; the blocks go out through SendBlocks (a block may go out again, read anew
 // from the stream), the end command only after they were confirmed. Every failure
-// but a cancel reports why (LinkFaultText), then "Download Fail !".
+// reports why (LinkFaultText), then "Download Fail !"; a cancel (the callback, or the
+// link stopped) reports DownloadCancelledText.
 DownloadOutcome RunDownload(TStream& body, uint32_t fileSize, bool monochrome,
                             const DownloadCallbacks& callbacks);
 

@@ -46,6 +46,12 @@ TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    // Quitting the program while a download runs cancels it: the window closes, then
+    // the one behind it.
+    OnBlockedClose = [this](TObject*) {
+        if (DownloadThread != nullptr && DownloadRunning)
+            Close();
+    };
 }
 
 TzrDown::~TzrDown() {
@@ -183,8 +189,7 @@ void TzrDown::WaitForWorker() {
     // so while it runs the pointer stays good; WaitFor keeps serving its
     // Synchronize calls and its error box.
     if (DownloadThread != nullptr && DownloadRunning) {
-        DownloadThread->Terminate();
-        DownloadThread->WaitFor();
+        DownloadThread->CancelAndWait();
     }
 }
 

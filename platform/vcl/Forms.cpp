@@ -8,6 +8,7 @@
 #include "StdCtrls.h"
 #include "WidgetHost.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -26,6 +27,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <xcb/xcb.h>
 
 namespace {
 vcl::MessageBoxHook g_messageBoxHook;
@@ -149,6 +153,20 @@ TButton* FindDialogButton(TWinControl* parent, WORD key) {
 } // namespace
 
 struct vcl_ModalAccess {
+    // Keeps the window whose close the form's modal showing holds up; false when
+    // one is kept already.
+    static bool HoldClose(TForm* f, QWindow* w) {
+        if (!f->closeBehind_.isNull())
+            return false;
+        f->closeBehind_ = w;
+        return true;
+    }
+    static bool Modal(const TForm* f) { return f->modal_; }
+    // After the handler: a showing that goes on lets the close it held up go.
+    static void DropCloseUnlessEnding(TForm* f) {
+        if (f->modalResult_ == mrNone && !f->modalEnded_)
+            f->closeBehind_ = nullptr;
+    }
     // After a handler of the innermost modal form's event loop level: a
     // non-zero ModalResult closes the form.
     static void Check() {
@@ -175,6 +193,74 @@ struct vcl_ModalAccess {
         }
     }
 };
+
+namespace {
+// The window system's request to close a window that a modal window blocks, which
+// Qt drops: the innermost modal form hears of it (OnBlockedClose). X11 only.
+class BlockedCloseFilter : public QAbstractNativeEventFilter {
+public:
+    static void Install() {
+        static bool installed = false;
+        auto* x11 = qGuiApp != nullptr
+                        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                        : nullptr;
+        if (installed || x11 == nullptr || x11->connection() == nullptr)
+            return;
+        installed = true;
+        static BlockedCloseFilter filter(x11->connection());
+        qGuiApp->installNativeEventFilter(&filter);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (g_modal.empty() || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+        if (m->format != 32 || m->type != protocols_ || m->data.data32[0] != deleteWindow_)
+            return false;
+        TForm* modal = g_modal.back().form;
+        QWindow* own = modal->Widget()->windowHandle();
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->handle() == nullptr || w->winId() != m->window)
+                continue;
+            // A modal window, or one the modal form owns, is not blocked: Qt closes it.
+            if (w == own || w->modality() != Qt::NonModal || w->transientParent() == own)
+                break;
+            if (modal->OnBlockedClose && vcl_ModalAccess::HoldClose(modal, w)) {
+                QPointer<QWidget> widget = modal->Widget();
+                QMetaObject::invokeMethod(
+                    widget,
+                    [modal, widget] {
+                        if (!widget || !vcl_ModalAccess::Modal(modal) || !modal->OnBlockedClose)
+                            return;
+                        vcl::Dispatch([modal] { modal->OnBlockedClose(modal); });
+                        if (widget)
+                            vcl_ModalAccess::DropCloseUnlessEnding(modal);
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        }
+        return false;
+    }
+
+private:
+    explicit BlockedCloseFilter(xcb_connection_t* c)
+        : protocols_(Atom(c, "WM_PROTOCOLS")), deleteWindow_(Atom(c, "WM_DELETE_WINDOW")) {}
+    static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = r != nullptr ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(r);
+        return atom;
+    }
+
+    xcb_atom_t protocols_;
+    xcb_atom_t deleteWindow_;
+};
+} // namespace
 
 TApplication* Application = &g_application;
 
@@ -435,12 +521,14 @@ void TForm::CloseModal() {
             if (OnClose)
                 OnClose(this, action);
         }
-        if (action == caNone)
+        if (action == caNone) {
             modalResult_ = mrNone;
-        else if (action == caFree)
+            closeBehind_ = nullptr;
+        } else if (action == caFree)
             Release();
     } catch (...) {
         modalResult_ = mrNone;
+        closeBehind_ = nullptr;
         Application->HandleException(this);
     }
 }
@@ -501,8 +589,14 @@ int TForm::ShowModal() {
             form->Widget()->setWindowModality(Qt::NonModal);
             form->SetModalOwner(nullptr);
             activation.Restore();
+            // The close held up goes on, as the window system asked it.
+            if (QPointer<QWindow> behind = std::exchange(form->closeBehind_, nullptr))
+                QMetaObject::invokeMethod(
+                    behind, [behind] { behind->close(); }, Qt::QueuedConnection);
         }
     } cleanup{this, alive, activation};
+    closeBehind_ = nullptr;
+    BlockedCloseFilter::Install();
     SetModalOwner(vcl::ModalOwnerWindow(Owner()));
     Widget()->setWindowModality(Qt::ApplicationModal);
     Show();

@@ -7,6 +7,7 @@
 #include "../win32/WinTypes.h"
 
 #include <QPointer>
+#include <QWindow>
 
 #include <exception>
 #include <memory>
@@ -178,6 +179,10 @@ public:
     TNotifyEvent OnPaint;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
+    // Shown modally: the window system asked to close a window this form blocks (a
+    // click on that window's close box, which Qt drops). A handler that ends the
+    // modal showing lets that close go on once the form is hidden.
+    TNotifyEvent OnBlockedClose;
 
 protected:
     AnsiString GetText() const override;
@@ -241,6 +246,8 @@ private:
 
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    // The window whose close this modal showing held up (OnBlockedClose).
+    QPointer<QWindow> closeBehind_;
     bool modalEnded_ = false;
     // The close query of a modal end is running.
     bool closingModal_ = false;

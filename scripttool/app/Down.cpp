@@ -59,6 +59,12 @@ TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
     CloseDevicePipes();
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    // Quitting the program while a download runs cancels it: the window closes, then
+    // the one behind it.
+    OnBlockedClose = [this](TObject*) {
+        if (DownloadThread != nullptr && DownloadRunning)
+            Close();
+    };
 }
 
 TzrDown::~TzrDown() {
@@ -184,8 +190,7 @@ void TzrDown::WaitForWorker() {
     // The worker frees itself only after DownloadDone ran here on the GUI
     // thread; WaitFor keeps serving its Synchronize calls and its error box.
     if (DownloadThread != nullptr && DownloadRunning) {
-        DownloadThread->Terminate();
-        DownloadThread->WaitFor();
+        DownloadThread->CancelAndWait();
     }
 }
 
@@ -248,32 +253,49 @@ DownloadOutcome SendDownloadImage(const DownloadCallbacks& callbacks) {
                                       sizeof DownloadBuffer & ~(BlockSize - 1));
     DownloadSent = 0;
     progress(0);
-    DownloadOutcome outcome = DownloadOutcome::Cancelled;
-    if (!cancelled()) {
-        BlockSender sender;
-        // A block may go out again: each is sent from its own place in the buffer.
-        sender.Send = [&](uint32_t block) {
-            DownloadSent = block * BlockSize;
-            progress(static_cast<uint32_t>(uint64_t(DownloadSent) * 100 / DownloadSize));
-            return SendDataBlock(DownloadBuffer + DownloadSent, BlockSize);
-        };
-        sender.Cancelled = callbacks.Cancelled;
-        TransferEnd end;
-        bool sent = SendBlocks(DownloadSize / BlockSize, BlockTimeout, sender, &end) ==
-                    BlockTransferOutcome::Confirmed;
-        // A cancel ends without a word; every other failure is reported, why first.
-        // The blocks are confirmed, so any good frame is the end command's reply.
-        if (!cancelled()) {
-            static const std::vector<uint8_t> endCommand = {0x01, 0x7A};
-            if (sent && !Transact(endCommand, 6, BlockTimeout)) {
-                sent = false;
-                end = {LastLinkFault(), 0};
-            }
-            if (!sent && end.fault != LinkFault::None)
-                status(LinkFaultText(end.fault, end.block * BlockSize));
-            status(sent ? "Down Load Finish !" : "Download Fail !");
-            outcome = sent ? DownloadOutcome::Finished : DownloadOutcome::Failed;
-        }
+    // Nothing has gone out yet.
+    if (cancelled())
+        return DownloadOutcome::Cancelled;
+    BlockSender sender;
+    // A block may go out again: each is sent from its own place in the buffer.
+    sender.Send = [&](uint32_t block) {
+        DownloadSent = block * BlockSize;
+        progress(static_cast<uint32_t>(uint64_t(DownloadSent) * 100 / DownloadSize));
+        return SendDataBlock(DownloadBuffer + DownloadSent, BlockSize);
+    };
+    sender.Cancelled = callbacks.Cancelled;
+    TransferEnd end;
+    bool sent = false;
+    switch (SendBlocks(DownloadSize / BlockSize, BlockTimeout, sender, &end)) {
+    case BlockTransferOutcome::Confirmed:
+        sent = true;
+        break;
+    case BlockTransferOutcome::Failed:
+        break;
+    case BlockTransferOutcome::Cancelled:
+        end.fault = LinkFault::Stopped;
+        break;
+    }
+    if (sent && cancelled()) {
+        sent = false;
+        end.fault = LinkFault::Stopped;
+    }
+    // The blocks are confirmed, so any good frame is the end command's reply.
+    static const std::vector<uint8_t> endCommand = {0x01, 0x7A};
+    if (sent && !Transact(endCommand, 6, BlockTimeout)) {
+        sent = false;
+        end = {LastLinkFault(), 0};
+    }
+    DownloadOutcome outcome = DownloadOutcome::Finished;
+    if (end.fault == LinkFault::Stopped || (!sent && cancelled())) {
+        status(DownloadCancelledText);
+        outcome = DownloadOutcome::Cancelled;
+    } else {
+        // Every failure is reported, why first.
+        if (!sent && end.fault != LinkFault::None)
+            status(LinkFaultText(end.fault, end.block * BlockSize));
+        status(sent ? "Down Load Finish !" : "Download Fail !");
+        outcome = sent ? DownloadOutcome::Finished : DownloadOutcome::Failed;
     }
     progress(0);
     return outcome;

@@ -18,7 +18,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace {
 // A key's text as the keyboard gives it: the character of a printable key.
@@ -200,6 +203,33 @@ bool real::Activate(QWidget* widget) {
     if (QWindow* w = top->windowHandle())
         w->requestActivate();
     return WaitUntil([top] { return QApplication::activeWindow() == top; }, 2000);
+}
+
+void real::CloseBox(QWidget* widget) {
+    QWidget* top = widget->window();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+    if (c == nullptr || top->windowHandle() == nullptr) {
+        if (QWindow* w = top->windowHandle())
+            w->close();
+        return;
+    }
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r != nullptr ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = static_cast<xcb_window_t>(top->windowHandle()->winId());
+    m.type = atom("WM_PROTOCOLS");
+    m.data.data32[0] = atom("WM_DELETE_WINDOW");
+    m.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, m.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
 }
 
 // ---------------------------------------------------------------------------

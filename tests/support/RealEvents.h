@@ -111,6 +111,12 @@ void Click(TControl* control, QPoint at, Qt::MouseButton button = Qt::LeftButton
            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void DoubleClick(TControl* control, QPoint at);
 
+// A click on the close box of the widget's window, as the window manager passes it
+// on: on X11 a WM_DELETE_WINDOW message sent to the window through the X server, which
+// reaches the program even while a modal window blocks that window; elsewhere the
+// window's close.
+void CloseBox(QWidget* widget);
+
 // The visible message box whose text contains the given text, or null.
 QMessageBox* MessageBoxWith(const QString& text);
 // Clicks the box's button with this caption (accelerator marks ignored).

@@ -5,6 +5,8 @@
 #include "Gbk.h"
 #include "LinkFixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +49,55 @@ struct Interruption {
     int Exit;
 };
 inline const Interruption Interruptions[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+
+// Loses the reply to the data block at the address (request index on the device) and
+// sends the signal (to this process, or to pid) while the download waits for it, from
+// a thread of its own; keeps how many requests the device had then, and when.
+class StopWhileWaiting {
+public:
+    StopWhileWaiting(devicesim::Device& device, size_t index, uint8_t command, uint32_t address,
+                     int signal, pid_t pid = 0)
+        : device_(device) {
+        device.SetFate(index, devicesim::Fate::Drop, 1000);
+        device.SetRequestLog([this, command, address](const Bytes& r) {
+            if (r.size() > 6 && r[1] == command &&
+                (uint32_t(r[3]) << 16 | uint32_t(r[4]) << 8 | r[5]) == address)
+                came_ = true;
+        });
+        thread_ = std::thread([this, signal, pid] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!came_ && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // The program waits for the reply by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sent_ = device_.RequestCount();
+            at_ = std::chrono::steady_clock::now();
+            ::kill(pid > 0 ? pid : ::getpid(), signal);
+        });
+    }
+    ~StopWhileWaiting() { Join(); }
+    StopWhileWaiting(const StopWhileWaiting&) = delete;
+    StopWhileWaiting& operator=(const StopWhileWaiting&) = delete;
+
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
+        device_.SetRequestLog(nullptr);
+    }
+    // The requests the device had when the signal went.
+    size_t Sent() const { return sent_; }
+    // How long the stop took, from the signal to now.
+    std::chrono::steady_clock::duration Since() const {
+        return std::chrono::steady_clock::now() - at_;
+    }
+
+private:
+    devicesim::Device& device_;
+    std::atomic<bool> came_{false};
+    size_t sent_ = 0;
+    std::chrono::steady_clock::time_point at_;
+    std::thread thread_;
+};
 
 class CommandTest : public LinkTest {
 protected:
@@ -117,21 +169,6 @@ protected:
     static Lines Join(Lines a, const Lines& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
-    }
-
-    // Sends the signal (to this process, or to pid) from the device's thread when the
-    // data block at the address comes, before its reply.
-    static void InterruptAtBlock(devicesim::Device& device, uint8_t command, uint32_t address,
-                                 int signal = SIGINT, pid_t pid = 0) {
-        device.SetRequestLog([command, address, signal, pid](const Bytes& r) {
-            if (r.size() > 6 && r[1] == command &&
-                (uint32_t(r[3]) << 16 | uint32_t(r[4]) << 8 | r[5]) == address) {
-                if (pid > 0)
-                    ::kill(pid, signal);
-                else
-                    std::raise(signal);
-            }
-        });
     }
 
     // The program's download to a device path that is no device: missing, a folder

@@ -277,15 +277,20 @@ TEST_F(DesignerCommandTest, ANamedKeyFileThatIsMissingIsAnError) {
 }
 
 // Ctrl+C, SIGTERM and SIGHUP end the transfer as the cancel button does, with a line
-// that says the panel holds part of the image.
+// that says the panel holds part of the image: while the download waits for a reply
+// that was lost, well within one reply window (ten seconds here, so that a busy machine
+// cannot blur the two), and nothing goes to the device after the signal.
 TEST_F(DesignerCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
+    const ScaledLink scaled(10);
     for (const Interruption& interruption : Interruptions) {
         SCOPED_TRACE(strsignal(interruption.Signal));
         devices_.clear();
         devicesim::Device& device = StartDevice();
-        InterruptAtBlock(device, 0x90, 0x3000, interruption.Signal);
+        StopWhileWaiting stop(device, 1 + 3, 0x90, 0x3000, interruption.Signal);
         EXPECT_EQ(Download(file_, device.Folder()), interruption.Exit);
-        device.SetRequestLog(nullptr);
+        stop.Join();
+        EXPECT_LT(stop.Since(), std::chrono::seconds(5));
+        EXPECT_EQ(device.RequestCount(), stop.Sent());
         EXPECT_EQ(device.EndCount(), 0);
         EXPECT_FALSE(device.Written(0x4000, 1));
         EXPECT_EQ(ErrLines(), Utf8((Lines{Prefix(file_) + "0 %", Prefix(file_) + "10 %",
@@ -300,7 +305,9 @@ TEST_F(DesignerCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
     }
 }
 
-// The program itself, killed by the signal from elsewhere (a terminal, a service manager).
+// The program itself, killed by the signal from elsewhere (a terminal, a service manager)
+// while it waits for a lost reply: nothing goes to the device after the signal, and the
+// program ends before the lost reply would have cost its four one-second windows.
 TEST_F(DesignerCommandTest, TheProgramSaysItWasInterrupted) {
     for (const Interruption& interruption : Interruptions) {
         SCOPED_TRACE(strsignal(interruption.Signal));
@@ -310,9 +317,11 @@ TEST_F(DesignerCommandTest, TheProgramSaysItWasInterrupted) {
         clitest::StartedProgram program("m63", {"--download", file_, "--device", device.Folder()},
                                         clitest::NoDisplay(), err);
         ASSERT_GT(program.Pid(), 0);
-        InterruptAtBlock(device, 0x90, 0x3000, interruption.Signal, program.Pid());
+        StopWhileWaiting stop(device, 1 + 3, 0x90, 0x3000, interruption.Signal, program.Pid());
         const int status = program.Wait();
-        device.SetRequestLog(nullptr);
+        stop.Join();
+        EXPECT_LT(stop.Since(), std::chrono::seconds(3));
+        EXPECT_EQ(device.RequestCount(), stop.Sent());
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), interruption.Exit);
         EXPECT_EQ(device.EndCount(), 0);

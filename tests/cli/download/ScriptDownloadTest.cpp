@@ -172,15 +172,19 @@ TEST_F(ScriptCommandTest, AFileTheWindowWouldRefuseSendsNothing) {
 }
 
 // Ctrl+C, SIGTERM and SIGHUP end the transfer as the cancel button does, with a line
-// that says the panel holds part of the image.
+// that says the panel holds part of the image: while the download waits for a reply
+// that was lost, well within the ten-second reply window, and nothing goes to the
+// device after the signal.
 TEST_F(ScriptCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
     for (const Interruption& interruption : Interruptions) {
         SCOPED_TRACE(strsignal(interruption.Signal));
         devices_.clear();
         devicesim::Device& device = StartDevice();
-        InterruptAtBlock(device, 0x78, 0x200, interruption.Signal);
+        StopWhileWaiting stop(device, 1 + 4, 0x78, 0x200, interruption.Signal);
         EXPECT_EQ(Download(file_, device.Folder()), interruption.Exit);
-        device.SetRequestLog(nullptr);
+        stop.Join();
+        EXPECT_LT(stop.Since(), std::chrono::seconds(5));
+        EXPECT_EQ(device.RequestCount(), stop.Sent());
         EXPECT_EQ(device.ScriptEndCount(), 0);
         EXPECT_FALSE(device.Written(0x300, 1));
         EXPECT_EQ(ErrLines(),
@@ -189,7 +193,8 @@ TEST_F(ScriptCommandTest, CtrlCEndsTheTransferAsTheCancelButtonDoes) {
     }
 }
 
-// The program itself, killed by the signal from elsewhere.
+// The program itself, killed by the signal from elsewhere while it waits for a lost
+// reply.
 TEST_F(ScriptCommandTest, TheProgramSaysItWasInterrupted) {
     for (const Interruption& interruption : Interruptions) {
         SCOPED_TRACE(strsignal(interruption.Signal));
@@ -200,9 +205,11 @@ TEST_F(ScriptCommandTest, TheProgramSaysItWasInterrupted) {
                                         {"--download", file_, "--device", device.Folder()},
                                         clitest::NoDisplay(), err);
         ASSERT_GT(program.Pid(), 0);
-        InterruptAtBlock(device, 0x78, 0x200, interruption.Signal, program.Pid());
+        StopWhileWaiting stop(device, 1 + 4, 0x78, 0x200, interruption.Signal, program.Pid());
         const int status = program.Wait();
-        device.SetRequestLog(nullptr);
+        stop.Join();
+        EXPECT_LT(stop.Since(), std::chrono::seconds(5));
+        EXPECT_EQ(device.RequestCount(), stop.Sent());
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), interruption.Exit);
         EXPECT_EQ(device.ScriptEndCount(), 0);

@@ -4,6 +4,7 @@
 #include "MainThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using devicesim::Fault;
@@ -327,4 +328,74 @@ TEST_F(TransactTest, TheWaitHookHearsOfAWaitPastTheFirstWindow) {
     EXPECT_EQ(events, (std::vector<std::string>{"wait", "done", "Communication Error !!!"}));
     vcl::SetMessageBoxHook(std::move(scripted));
     SetLinkWaitHook(previous);
+}
+
+// A reply that takes longer than the notice is waited for aloud, though it comes well
+// within its window; one that comes sooner is not.
+TEST_F(TransactTest, TheWaitHookHearsOfAReplyLaterThanTheNotice) {
+    const ScaledLink scaled(0.2); // the script tool's ten-second windows become 2 s
+    std::vector<std::string> events;
+    const LinkWaitHook previous =
+        SetLinkWaitHook([&](bool waiting) { events.push_back(waiting ? "wait" : "done"); });
+    for (unsigned delay : {0u, 600u}) {
+        SCOPED_TRACE(delay);
+        events.clear();
+        device_->SetReplyDelay(delay);
+        ASSERT_TRUE(Transact(QueryRequest, 6, 10000));
+        const std::vector<std::string> told = {"wait", "done"};
+        EXPECT_EQ(events, delay == 0 ? std::vector<std::string>() : told);
+    }
+    SetLinkWaitHook(previous);
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+}
+
+// A reply lost, and the link stopped from another thread while the exchange waits for
+// it, settles after a hello or re-synchronises with a device gone silent: the exchange
+// ends at once with Stopped and no box, the device gets nothing after the stop, not even
+// a frame sent directly, and the link works again once resumed.
+TEST_F(TransactTest, AStopEndsTheExchangeWhateverItWaitsFor) {
+    const ScaledLink scaled(0.2); // 2-second windows
+    const struct {
+        const char* phase;
+        size_t requests; // those of the exchange that came before the stop
+        bool silent;     // the device stops answering at its first request
+    } phases[] = {
+        {"waiting for the reply", 1, false},
+        {"settling", 2, false},
+        {"re-synchronising", 2, true},
+    };
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.phase);
+        const size_t before = device_->RequestCount();
+        if (phase.silent)
+            device_->SetSilent(true);
+        else
+            device_->QueueFault(Fault::Drop);
+        size_t sent = 0;
+        std::chrono::steady_clock::time_point stop;
+        std::thread stopper([&] {
+            device_->WaitForRequests(before + phase.requests, 60000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sent = device_->RequestCount();
+            stop = std::chrono::steady_clock::now();
+            StopLink();
+        });
+        EXPECT_FALSE(Transact(QueryRequest, 6, 10000));
+        const auto end = std::chrono::steady_clock::now();
+        stopper.join();
+        EXPECT_EQ(sent, before + phase.requests);
+        EXPECT_LT(end - stop, std::chrono::seconds(1)); // the window is 2 s
+        EXPECT_EQ(LastLinkFault(), LinkFault::Stopped);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(device_->RequestCount(), sent);
+        EXPECT_FALSE(SendFrame(HelloRequest, 1000));
+        EXPECT_EQ(device_->RequestCount(), sent);
+        // Resumed, the link works on pipes opened anew, as a window opens them.
+        ResumeLink();
+        device_->SetSilent(false);
+        CloseDevicePipes();
+        OpenPipes();
+        ASSERT_TRUE(Transact(HelloRequest, 7, 10000));
+    }
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }

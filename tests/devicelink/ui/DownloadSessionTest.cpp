@@ -198,7 +198,7 @@ TEST_F(DownloadSessionTest, TheEndCommandFinishesOnAnyGoodReply) {
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
-TEST_F(DownloadSessionTest, CancelAfterBlock5EndsWithoutEndCommandOrStatus) {
+TEST_F(DownloadSessionTest, CancelAfterBlock5EndsWithoutEndCommandSayingSo) {
     int checks = 0;
     EXPECT_EQ(Run(FileOfSize(1152), false, [&] { return ++checks == 6; }),
               DownloadOutcome::Cancelled);
@@ -206,7 +206,7 @@ TEST_F(DownloadSessionTest, CancelAfterBlock5EndsWithoutEndCommandOrStatus) {
     ASSERT_EQ(blocks.size(), 6u);
     EXPECT_EQ(AddressOf(blocks.back()), 0x5000u);
     EXPECT_EQ(device_->EndCount(), 0);
-    EXPECT_TRUE(status_.empty());
+    EXPECT_EQ(status_, std::vector<std::string>{DownloadCancelledText});
 }
 
 // Every reply comes after the time-out: no reply is paired with a later request,

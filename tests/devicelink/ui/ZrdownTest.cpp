@@ -8,10 +8,12 @@
 #include "MainThread.h"
 #include "ProjectGlobals.h"
 #include "ProtectionHeader.h"
+#include "RealEvents.h"
 #include "SigningKeys.h"
 
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QWindow>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -344,8 +346,8 @@ TEST_F(ZrdownTest, AWholeDownloadEndsWithFinishAndTheLinkClosed) {
     EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
-// Cancel and closing the window during block 5: the block completes, no end
-// command, no status line, the link closed.
+// Cancel and closing the window during block 5: nothing after the block, no end
+// command, the cancel said, the link closed.
 TEST_F(ZrdownTest, CancelOrCloseDuringABlockStopsAfterIt) {
     devicesim::Device& device = StartDevice();
     WriteFile(1152);
@@ -373,39 +375,66 @@ TEST_F(ZrdownTest, CancelOrCloseDuringABlockStopsAfterIt) {
         ASSERT_EQ(requests.size() - before, 7u); // hello and blocks 0 to 5
         EXPECT_TRUE(IsBlockAt(requests.back(), 0x5000));
         EXPECT_EQ(device.EndCount(), 0);
-        EXPECT_TRUE(MemoLines().empty());
+        EXPECT_EQ(MemoLines(), std::vector<std::string>{DownloadCancelledText});
+        EXPECT_EQ(zrDown->ProgressBar1->Position(), 0);
+        EXPECT_FALSE(PipesOpen());
+        ExpectClosedState();
+        zrDown->Memo1->Clear();
+    }
+}
+
+// Block 3's reply lost, and the download stopped while the worker waits for it: by
+// 取消下载 clicked as a person does, by Escape and by the close box. Each ends the
+// worker well within one reply window (ten seconds here, so that a busy machine cannot
+// blur the two), nothing goes to the device after it, and the log says that the panel
+// holds an incomplete image.
+TEST_F(ZrdownTest, AStopWhileAReplyIsLostEndsAtOnceAndSendsNothingMore) {
+    WriteFile(1152 + 8 * 4096);
+    const ScaledLink scaled(10);
+    const struct {
+        const char* way;
+        std::function<void()> stop;
+    } ways[] = {
+        {"取消下载", [] { real::Click(zrDown->BitBtn4); }},
+        {"Escape", [] { real::Key(Qt::Key_Escape); }},
+        {"close box", [] { zrDown->Widget()->window()->windowHandle()->close(); }},
+    };
+    // Shown once: Escape needs it active, the close box only shown.
+    zrDown->Show();
+    ASSERT_TRUE(real::Activate(zrDown->Widget()));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        CloseDevicePipes();
+        devices_.clear();
+        zrDown->Memo1->Clear();
+        devicesim::Device& device = StartDevice();
+        if (!zrDown->Visible())
+            zrDown->Show();
+        device.SetFate(1 + 3, devicesim::Fate::Drop, DownloadTimeout); // after the hello
+        std::atomic<bool> lost{false};
+        device.SetRequestLog([&](const Bytes& r) { lost = lost || IsBlockAt(r, 0x3000); });
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ServeUntil(lost);
+        real::Process(300); // the worker waits for the reply
+        const size_t sent = device.RequestCount();
+        const auto stop = std::chrono::steady_clock::now();
+        way.stop();
+        FinishWorker();
+        EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
+        real::Process(300);
+        device.SetRequestLog(nullptr);
+        EXPECT_EQ(device.RequestCount(), sent);
+        EXPECT_EQ(device.EndCount(), 0);
+        EXPECT_EQ(MemoLines(), std::vector<std::string>{DownloadCancelledText});
+        EXPECT_EQ(zrDown->ProgressBar1->Position(), 0);
+        EXPECT_TRUE(dialogs_.MessageBoxes().empty());
         EXPECT_FALSE(PipesOpen());
         ExpectClosedState();
     }
 }
 
-// The worker's link error box comes up while the GUI thread waits in cancel: the
-// wait shows it and the worker ends after the failed block.
-TEST_F(ZrdownTest, CancelWhileTheWorkerShowsItsErrorBoxDoesNotDeadlock) {
-    devicesim::Device& device = StartDevice();
-    WriteFile(1152);
-    std::atomic<bool> atBlock3{false};
-    const ScaledLink scaled(0.1);
-    device.SetRequestLog([&](const Bytes& r) {
-        if (IsBlockAt(r, 0x2000))
-            device.SetSilent(true);
-        if (IsBlockAt(r, 0x3000))
-            atBlock3 = true;
-    });
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ServeUntil(atBlock3);
-    user::Click(zrDown->BitBtn4);
-    FinishWorker();
-    device.SetRequestLog(nullptr);
-    ASSERT_EQ(dialogs_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(dialogs_.MessageBoxes()[0].Text, "Communication Error !!!");
-    EXPECT_EQ(device.EndCount(), 0);
-    EXPECT_TRUE(MemoLines().empty());
-    ExpectClosedState();
-}
-
 // A block's reply that comes late, or a device that stops answering: while the worker
-// waits past one reply window the window says that it waits for the device, and
+// waits longer than a second the window says that it waits for the device, and
 // nothing once the wait is over.
 TEST_F(ZrdownTest, TheWindowSaysWhileItWaitsForTheDevice) {
     const ScaledLink scaled(0.1); // 100 ms windows

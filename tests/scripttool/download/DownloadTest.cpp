@@ -6,6 +6,7 @@
 #include "LinkWindows.h"
 #include "MainThread.h"
 #include "ProtectionHeader.h"
+#include "RealEvents.h"
 #include "ScriptImage.h"
 #include "SigningKeys.h"
 #include "TestFolder.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QImage>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -419,7 +421,7 @@ TEST_F(DownloadTest, ASilentDeviceGivesOneLinkErrorBox) {
 }
 
 // A block's reply that comes late, or a device that stops answering: while the worker
-// waits past one reply window the window says that it waits for the device, and
+// waits longer than a second the window says that it waits for the device, and
 // nothing once the wait is over.
 TEST_F(DownloadTest, TheWindowSaysWhileItWaitsForTheDevice) {
     WritePdc(ScriptBody(0x1400, 0x1000, 0x40));
@@ -497,8 +499,64 @@ TEST_F(DownloadTest, CancelMidTransferSendsNoEndCommand) {
     EXPECT_FALSE(PipesOpen());
     EXPECT_EQ(device.ScriptEndCount(), 0);
     EXPECT_LT(Blocks(device).size(), (0x7F02u + 0x900u + 0x7FFu) / 128u);
-    EXPECT_TRUE(MemoLines().empty());
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{DownloadCancelledText});
+    EXPECT_EQ(zrDown->ProgressBar1->Position(), 0);
     ExpectButtons(true, false, false, false);
+}
+
+// Block 9's reply (0x480) lost, and the download stopped while the worker waits for it:
+// by 取消下载 clicked as a person does, by Escape and by the close box. Within a
+// second of waiting the window says so; the stop ends the worker well within the
+// ten-second reply window, nothing goes to the device after it, and the log says that
+// the panel holds an incomplete image.
+TEST_F(DownloadTest, AStopWhileAReplyIsLostEndsAtOnceAndSendsNothingMore) {
+    WritePdc(ScriptBody(0x1400, 0x1000, 0x40));
+    const struct {
+        const char* way;
+        std::function<void()> stop;
+    } ways[] = {
+        {"取消下载", [] { real::Click(zrDown->Button4); }},
+        {"Escape", [] { real::Key(Qt::Key_Escape); }},
+        {"close box", [] { zrDown->Widget()->window()->windowHandle()->close(); }},
+    };
+    // Shown once: Escape needs it active, the close box only shown.
+    zrDown->Show();
+    ASSERT_TRUE(real::Activate(zrDown->Widget()));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        CloseDevicePipes();
+        devices_.clear();
+        devicesim::Device& device = StartDevice();
+        if (!zrDown->Visible())
+            zrDown->Show();
+        device.SetFate(1 + 9, devicesim::Fate::Drop, 10000); // after the hello
+        std::atomic<bool> lost{false};
+        device.SetRequestLog([&](const Bytes& r) {
+            lost = lost || (r.size() > 6 && r[1] == 0x78 && AddressOf(r) == 0x480);
+        });
+        Open();
+        Download();
+        ASSERT_TRUE(real::WaitUntil([&] { return lost.load(); }, 60000));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(
+            real::WaitUntil([] { return zrDown->Label1->Caption().str() == LinkWaitText; }, 60000));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+        const size_t sent = device.RequestCount();
+        const auto stop = std::chrono::steady_clock::now();
+        way.stop();
+        FinishWorker();
+        EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
+        real::Process(300);
+        device.SetRequestLog(nullptr);
+        EXPECT_EQ(device.RequestCount(), sent);
+        EXPECT_EQ(device.ScriptEndCount(), 0);
+        EXPECT_EQ(MemoLines(), std::vector<std::string>{DownloadCancelledText});
+        EXPECT_EQ(zrDown->ProgressBar1->Position(), 0);
+        EXPECT_EQ(zrDown->Label1->Caption().str(), "");
+        EXPECT_TRUE(dialogs_.MessageBoxes().empty());
+        EXPECT_FALSE(PipesOpen());
+        ExpectButtons(true, false, false, false);
+    }
 }
 
 TEST_F(DownloadTest, ClosingTheWindowDuringATransferWaitsForTheWorker) {

@@ -21,7 +21,7 @@ TEST_F(DownloadQuit, TheMainWindowsCloseBoxStopsTheDownloadAtOnce) {
     // The program's own key set, made and kept here.
     const SigningKeySet* keys = ProgramSigningKeys();
     ASSERT_NE(keys, nullptr);
-    ASSERT_TRUE(KeepProgramSigningKeys());
+    ASSERT_EQ(KeepProgramSigningKeys(), KeyKeeping::Kept);
     std::vector<uint8_t> body(0x5000 + 100);
     for (size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<uint8_t>(i * 5 + 1);

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QGuiApplication;
 class QMouseEvent;
 class TComponent;
 
@@ -25,6 +26,14 @@ QWidget* ModalOwnerWindow(const TComponent* owner = nullptr);
 // The window that the last modal window to close gave the activation back to,
 // while it is shown: active, or about to be once the window manager has done so.
 QWidget* ActivatedAfterModal();
+
+// Under X11 Qt activates a window it was asked to activate before the window manager
+// had mapped it once the window manager maps it, also when the window was hidden in
+// the meantime (closed before it was shown): the focus window is then a hidden one
+// that takes no keys, while the window with the focus on the screen gets none. Kept
+// on the application, the activation goes back to a shown window: the one that has
+// the focus on the screen, else the one a modal window would give it back to.
+void KeepActivationOnShownWindows(QGuiApplication* app);
 
 // A mouse button event that a control got: the last one may have opened a modal window.
 void NoteMouseButton(const QMouseEvent* e);

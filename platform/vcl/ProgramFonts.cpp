@@ -1,5 +1,6 @@
 #include "ProgramFonts.h"
 #include "EditingKeys.h"
+#include "ModalActivation.h"
 
 #include <QApplication>
 #include <QFont>
@@ -75,6 +76,7 @@ std::unique_ptr<QApplication> NewApplication(int& argc, char** argv) {
     const bool pinned = PinProgramFonts();
     auto app = std::make_unique<QApplication>(argc, argv);
     KeepEditingKeysInTextEditors(app.get());
+    KeepActivationOnShownWindows(app.get());
     // Qt takes the machine's locale for the C library; numbers are read and written as
     // the program's files and images have them, with a decimal point.
     std::setlocale(LC_NUMERIC, "C");

@@ -235,10 +235,34 @@ void real::CloseBox(QWidget* widget) {
 // ---------------------------------------------------------------------------
 
 namespace {
+bool ShownFocusWindow() {
+    QWindow* focus = real::FocusWindow();
+    return focus != nullptr && focus->isVisible();
+}
+
+// Whether a window manager frames the program's windows (and so moves the focus).
+bool WindowManaged() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && !w->frameMargins().isNull())
+            return true;
+    return false;
+}
+
+// When the focused window has been hidden (a dialog or a box closed), the window
+// manager gives the focus to another window a moment later, as a person sees it
+// before typing: keys wait for that, as for an activation.
+void AwaitFocusWindow() {
+    if (!ShownFocusWindow() && WindowManaged())
+        real::WaitUntil(ShownFocusWindow, 5000);
+}
+
 // A window just shown modally is made active by the platform a moment later,
 // as a person sees it before typing: keys wait for that activation.
 void AwaitModalActivation() {
     QCoreApplication::processEvents();
+    AwaitFocusWindow();
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || modal->windowHandle() == nullptr ||
         QApplication::activePopupWidget() != nullptr)

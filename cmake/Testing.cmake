@@ -7,11 +7,17 @@ option(M63_UNITY "Compile the libraries and test programs in batches" OFF)
 # which takes a third less time and leaves the code under test as it is.
 set(M63_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags of the test programs' own code")
 set(M63_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+# Test programs' files are smaller and share more: larger batches pay off.
+set(M63_TEST_UNITY_BATCH 16 CACHE STRING "Files per unity batch of a test program")
 
+# m63_use_unity(<target> [BATCH])
 function(m63_use_unity target)
   if(M63_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                                               UNITY_BUILD_BATCH_SIZE ${M63_UNITY_BATCH})
+    set(batch ${M63_UNITY_BATCH})
+    if(ARGC GREATER 1)
+      set(batch ${ARGV1})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # GCC takes the batched files for headers and would warn about every fixture
     # in an anonymous namespace.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -36,7 +42,7 @@ function(m63_add_test)
                                                M63_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_compile_options(${T_NAME} PRIVATE ${M63_TEST_CODE_FLAGS})
   m63_use_pch(${T_NAME} TEST)
-  m63_use_unity(${T_NAME})
+  m63_use_unity(${T_NAME} ${M63_TEST_UNITY_BATCH})
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()

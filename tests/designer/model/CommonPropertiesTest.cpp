@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* const UnknownSentence = "发现一个无法识别的属性类型，请通知软件供应商检查这个错误：";
-
 class CommonPropertiesTest : public ModelTest {
 protected:
     void SetUp() override {
@@ -134,13 +132,19 @@ TEST_F(CommonPropertiesTest, SetValues) {
         const char* text;
         const char* shown;
     } cases[] = {
-        {ptLocked, "是", "是"},       {ptLocked, "否", "否"},
-        {ptLocked, "yes", "否"},      {ptFeedbackId, "300", "300"},
-        {ptFeedbackId, "65537", "1"}, {ptDelayTime, "250", "250"},
-        {ptDelayTime, "-1", "0"},      {ptDelayTime, "300", "255"},
+        {ptLocked, "是", "是"},
+        {ptLocked, "否", "否"},
+        {ptLocked, "yes", "否"},
+        {ptFeedbackId, "300", "300"},
+        {ptFeedbackId, "65537", "1"},
+        {ptDelayTime, "250", "250"},
+        {ptDelayTime, "-1", "0"},
+        {ptDelayTime, "300", "255"},
         {ptRepeatRate, "2次/秒", "2次/秒"},
-        {ptRepeatRate, "无", "无"},   {ptRepeatRate, "10次/秒", "无"},
-        {ptKeyIdOnly, "12", "12"},    {ptPageSwitch, "系统设置", "系统设置"},
+        {ptRepeatRate, "无", "无"},
+        {ptRepeatRate, "10次/秒", "无"},
+        {ptKeyIdOnly, "12", "12"},
+        {ptPageSwitch, "系统设置", "系统设置"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(key->SetPropertiyValue(c.id, c.text)) << c.id << " " << c.text;

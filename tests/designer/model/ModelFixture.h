@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,17 @@ protected:
 
     ScriptedDialogs dialogs;
 };
+
+// The box text of a property record of a type the program does not know.
+inline const char* const UnknownSentence =
+    "发现一个无法识别的属性类型，请通知软件供应商检查这个错误：";
+
+// Bytes written as hexadecimal pairs separated by blanks.
+inline AnsiString HexBytes(const char* hex) {
+    std::istringstream in(hex);
+    std::string out;
+    unsigned value;
+    while (in >> std::hex >> value)
+        out += static_cast<char>(value);
+    return AnsiString(out);
+}

@@ -10,15 +10,6 @@ namespace {
 
 using Project_ = ProjectObjectBaseClassV0100;
 
-AnsiString Bytes(const char* hex) {
-    std::istringstream in(hex);
-    std::string out;
-    unsigned value;
-    while (in >> std::hex >> value)
-        out += static_cast<char>(value);
-    return AnsiString(out);
-}
-
 struct DescriptionRow {
     uint32_t type;
     const char* bytes;
@@ -54,14 +45,15 @@ TEST(ObjectFactory, ClassDescriptionBytes) {
     ASSERT_EQ(std::size(DescriptionRows), static_cast<size_t>(ClassDescriptionCount));
     for (int i = 0; i < ClassDescriptionCount; ++i) {
         EXPECT_EQ(ClassDescriptionTable[i].Type, DescriptionRows[i].type) << i;
-        EXPECT_EQ(AnsiString(ClassDescriptionTable[i].Description), Bytes(DescriptionRows[i].bytes))
+        EXPECT_EQ(AnsiString(ClassDescriptionTable[i].Description),
+                  HexBytes(DescriptionRows[i].bytes))
             << i;
     }
 }
 
 TEST(ObjectFactory, TypeByDescription) {
     for (int i = 1; i < ClassDescriptionCount - 1; ++i)
-        EXPECT_EQ(Project_::GetTypeByDescription(Bytes(DescriptionRows[i].bytes)),
+        EXPECT_EQ(Project_::GetTypeByDescription(HexBytes(DescriptionRows[i].bytes)),
                   DescriptionRows[i].type)
             << i;
     EXPECT_EQ(Project_::GetTypeByDescription("按键对象类V1.0"), otKeystoke);

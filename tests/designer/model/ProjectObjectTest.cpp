@@ -11,7 +11,6 @@
 
 namespace {
 
-const char* const UnknownSentence = "发现一个无法识别的属性类型，请通知软件供应商检查这个错误：";
 const char* const SetDetails =
     "\r\nProjectObjectBaseClassV0100::SetPropertiy(AnsiString asItem,AnsiString asValue)";
 

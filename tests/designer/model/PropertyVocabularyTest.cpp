@@ -9,16 +9,6 @@
 
 namespace {
 
-// Bytes written as hexadecimal pairs separated by blanks.
-AnsiString Bytes(const char* hex) {
-    std::istringstream in(hex);
-    std::string out;
-    unsigned value;
-    while (in >> std::hex >> value)
-        out += static_cast<char>(value);
-    return AnsiString(out);
-}
-
 std::string Hex(const AnsiString& text) {
     std::string out;
     for (unsigned char c : text.str()) {
@@ -126,8 +116,9 @@ TEST(PropertyVocabulary, EveryIdHasItsTitleBytes) {
     for (const TitleRow& row : TitleRows) {
         const AnsiString title =
             MakeFormProjectMethodsBaseClassV0100::GetPropertiyTypeString(row.id);
-        EXPECT_EQ(Hex(title), Hex(Bytes(row.bytes))) << "id " << row.id;
-        EXPECT_EQ(MakeFormProjectMethodsBaseClassV0100::GetPropertiyType(Bytes(row.bytes)), row.id);
+        EXPECT_EQ(Hex(title), Hex(HexBytes(row.bytes))) << "id " << row.id;
+        EXPECT_EQ(MakeFormProjectMethodsBaseClassV0100::GetPropertiyType(HexBytes(row.bytes)),
+                  row.id);
     }
     EXPECT_TRUE(dialogs.MessageBoxes().empty());
 }
@@ -198,7 +189,7 @@ TEST(PropertyVocabulary, ChoiceListBytes) {
         {"colour count", ColorCountChoices, "32 0D 0A 34 0D 0A 31 36 0D 0A 32 35 36"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Hex(c.list), Hex(Bytes(c.bytes))) << c.name;
+        EXPECT_EQ(Hex(c.list), Hex(HexBytes(c.bytes))) << c.name;
 }
 
 TEST(PropertyVocabulary, NumberChoiceLists) {

@@ -102,29 +102,43 @@ inline unsigned RepeatGap(unsigned window, std::mt19937& random) {
                                  window);
 }
 
+// A device that sends not a byte for this many windows may be taken as silent.
+constexpr double SilentWindows = 3;
+// A reply this near that bound may pass it on a busy machine: the windows count from
+// before the request goes out, and the device's delay from when it has read it.
+constexpr double SilenceMargin = 0.5;
+
+// Whether a live device's reply may come too late for the link: a reply later than
+// the three tries' windows is one a live device does not send, and an in-order device
+// whose first reply comes near the bound holds back every byte until then (one that
+// goes on reading answers the hellos meanwhile).
+inline bool MaySeemSilent(const Case& c) {
+    if (c.late == Late::ChosenBlocks)
+        return c.windows > SilentWindows;
+    return c.late == Late::FirstBlock && c.seed % 2 == 1 &&
+           c.windows > SilentWindows - SilenceMargin;
+}
+
 // A refused block can only fail; every block late leaves no block acknowledged in
 // time; otherwise every late reply is waited out and the block sent again, and an
 // extra acknowledgement makes the last blocks since the line was confirmed go out
-// again. A reply later than the three tries' windows is one a live device does not
-// send: the device may be taken as silent then.
+// again. A device that may seem silent may fail a run that nothing refuses.
 enum class Expect { Finish, Fail, Either };
 inline Expect Expected(const Case& c) {
-    if (c.late == Late::EveryBlock)
+    if (c.late == Late::EveryBlock || c.refused >= 0)
         return Expect::Fail;
-    if (c.late == Late::ChosenBlocks && c.windows > 3)
-        return c.refused >= 0 ? Expect::Fail : Expect::Either;
-    return c.refused >= 0 ? Expect::Fail : Expect::Finish;
+    return MaySeemSilent(c) ? Expect::Either : Expect::Finish;
 }
 inline bool MustFail(const Case& c) {
     return Expected(c) == Expect::Fail;
 }
 
 // Whether the lines of a run's end are a finish, or a failure with one of the reasons
-// (the given one when not empty) before "Download Fail !". Which reason a late link
+// (one of those given, when any are) before "Download Fail !". Which reason a late link
 // ends with depends on how late the machine lets the device be, so the late runs take
 // any.
 inline ::testing::AssertionResult EndsWell(const std::vector<std::string>& lines, bool finished,
-                                           const std::string& reason) {
+                                           const std::vector<std::string>& given) {
     static const std::vector<std::string> reasons = {"设备已断开", "设备没有应答", "线路干扰太多"};
     if (finished) {
         if (lines == std::vector<std::string>{"Down Load Finish !"})
@@ -133,23 +147,29 @@ inline ::testing::AssertionResult EndsWell(const std::vector<std::string>& lines
     }
     if (lines.size() != 2 || lines[1] != "Download Fail !")
         return ::testing::AssertionFailure() << "a failure shows " << lines.size() << " lines";
-    const bool known =
-        reason.empty() ? (std::find(reasons.begin(), reasons.end(), lines[0]) != reasons.end() ||
-                          lines[0].rfind("设备拒绝了数据块 0x", 0) == 0)
-                       : lines[0] == reason;
+    auto among = [&](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), lines[0]) != list.end();
+    };
+    const bool known = given.empty()
+                           ? among(reasons) || lines[0].rfind("设备拒绝了数据块 0x", 0) == 0
+                           : among(given);
     if (!known)
         return ::testing::AssertionFailure() << "a failure says why wrongly: " << lines[0];
     return ::testing::AssertionSuccess();
 }
 
-// The reason a run must give for its failure, or "" for any: a device whose replies
-// pass each other but come within their windows refuses the last block by name.
-inline std::string Reason(const Case& c, const BlockLink& link) {
+// The reasons a run may give for its failure, none for any: a device whose replies
+// pass each other but come within their windows refuses the last block by name, or
+// is silent when it may seem so.
+inline std::vector<std::string> Reason(const Case& c, const BlockLink& link) {
     if (c.late != Late::FirstBlock || c.refused < 0)
-        return "";
+        return {};
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(c.refused) * link.blockSize);
-    return std::string("设备拒绝了数据块 ") + hex;
+    std::vector<std::string> reasons = {std::string("设备拒绝了数据块 ") + hex};
+    if (MaySeemSilent(c))
+        reasons.push_back("设备没有应答");
+    return reasons;
 }
 
 // A run's status lines, as the window shows them.

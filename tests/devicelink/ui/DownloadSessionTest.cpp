@@ -220,7 +220,7 @@ TEST_F(DownloadSessionTest, LateRepliesNeverEndInFinish) {
         SCOPED_TRACE(monochrome);
         status_.clear();
         EXPECT_EQ(Run(FileOfSize(1152), monochrome), DownloadOutcome::Failed);
-        EXPECT_TRUE(latelink::EndsWell(status_, false, ""));
+        EXPECT_TRUE(latelink::EndsWell(status_, false, {}));
         EXPECT_EQ(device_->EndCount(), 0);
     }
 }

@@ -17,11 +17,8 @@ namespace linksoak {
 
 class UsbPanels : public DeviceSource {
 public:
-    UsbPanels() { setenv(win32::UsbIdsVariable, "1A2B:3C4D", 1); }
-    ~UsbPanels() override {
-        Release();
-        unsetenv(win32::UsbIdsVariable);
-    }
+    UsbPanels() = default;
+    ~UsbPanels() override { Release(); }
     UsbPanels(const UsbPanels&) = delete;
     UsbPanels& operator=(const UsbPanels&) = delete;
 
@@ -70,6 +67,12 @@ public:
     }
 
 private:
+    // The panel id list, in the environment before the bench's threads run: a variable
+    // added later may move the environment while they read it.
+    struct PanelIds {
+        PanelIds() { setenv(win32::UsbIdsVariable, "1A2B:3C4D", 1); }
+        ~PanelIds() { unsetenv(win32::UsbIdsVariable); }
+    } ids_;
     usbpanel::Bench bench_;
     usbpanel::Panel* panel_ = nullptr;
     std::thread watcher_; // unplugs the panel when its pipes are to go

@@ -457,6 +457,10 @@ Bench::Bench() : impl_(std::make_unique<Impl>()) {
         tmpdir != nullptr ? std::optional<std::string>(tmpdir) : std::nullopt;
     if (!bus.path.empty())
         setenv("TMPDIR", bus.path.c_str(), 1);
+    // The testbed's worker thread makes GTasks; their class, made on first use, reads the
+    // environment through gettext, which a setenv of this thread may move meanwhile. It is
+    // made here first.
+    g_type_class_unref(g_type_class_ref(G_TYPE_TASK));
     impl_->testbed = umockdev_testbed_new();
     if (ownTmpdir)
         setenv("TMPDIR", ownTmpdir->c_str(), 1);

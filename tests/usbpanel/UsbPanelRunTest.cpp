@@ -69,13 +69,15 @@ TEST_F(UsbPanelRunTest, ItsPanelAndItsFolderDeviceStoreTheSameDownload) {
 }
 
 // The program's own exit status comes back; SIGUSR1 unplugs the panel while it
-// downloads, and the download fails as gone.
+// downloads (once its first tenth is out), and the download fails as gone.
 TEST_F(UsbPanelRunTest, SigusrOneUnplugsThePanelMidDownload) {
-    const QString download =
-        M63() + " --download " + QString::fromStdString(image_) + " --device usb:1A2B:3C4D";
-    const clitest::ProgramRun run =
-        Run({"--delay", "200", "--", "sh", "-c",
-             download + " & sleep 1; kill -USR1 $PPID; wait $!; echo status $? >&2"});
+    const QString download = M63() + " --download " + QString::fromStdString(image_) +
+                             " --device usb:1A2B:3C4D 2>download.err";
+    const clitest::ProgramRun run = Run(
+        {"--delay", "200", "--", "sh", "-c",
+         download + " & until grep -q '10 %' download.err || ! kill -0 $! 2>/dev/null;" +
+             " do sleep 0.1; done; kill -USR1 $PPID; wait $!; s=$?; cat download.err >&2;" +
+             " echo status $s >&2"});
     EXPECT_EQ(run.Exit, 0) << run.Err; // the shell's
     // The program writes UTF-8 to a terminal.
     EXPECT_NE(run.Err.find(reinterpret_cast<const char*>(u8"设备已断开 Download Fail !")),

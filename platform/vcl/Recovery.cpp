@@ -20,13 +20,15 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <random>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +40,13 @@ namespace {
 const char* const RcvkAskCaption = "系统提示";
 const char* const RcvkWarnCaption = "系统警告";
 const char* const RcvkRecordHead = "m63 recovery 1";
+constexpr size_t RcvkIdLength = 32;
+
+// An instance's id: 32 hex digits, so that it names no other path.
+bool RcvIsInstanceId(const std::string& text) {
+    return text.size() == RcvkIdLength &&
+           text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 std::string RcvReadWhole(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
@@ -183,8 +192,10 @@ std::string vcl::FormatRecoveryRecord(const RecoveryRecord& r) {
         << "file=" << r.File << "\n"
         << "time=" << r.Time << "\n"
         << "pid=" << r.Pid << "\n"
-        << "start=" << r.Start << "\n"
-        << "size=" << r.Size << "\n"
+        << "start=" << r.Start << "\n";
+    if (!r.Instance.empty())
+        out << "instance=" << r.Instance << "\n";
+    out << "size=" << r.Size << "\n"
         << "hash=" << RcvHex(r.Hash) << "\n"
         << "original=" << (r.Original.Exists ? 1 : 0) << ":" << r.Original.Size << ":"
         << r.Original.MtimeNs << "\n";
@@ -219,7 +230,12 @@ bool vcl::ParseRecoveryRecord(const std::string& text, RecoveryRecord& r) {
                 r.Pid = std::stol(value);
             else if (key == "start")
                 r.Start = value;
-            else if (key == "size")
+            else if (key == "instance") {
+                if (!RcvIsInstanceId(value))
+                    return false;
+                r.Instance = value;
+                continue;
+            } else if (key == "size")
                 r.Size = std::stoull(value);
             else if (key == "hash")
                 r.Hash = std::stoull(value, nullptr, 16);
@@ -277,6 +293,198 @@ void vcl::SetRecoveryStepHook(std::function<void(RecoveryStep)> hook) {
 }
 
 // ---------------------------------------------------------------------------
+// Instances and whether a writer lives
+
+namespace {
+const char* const RcvkInstanceHead = "m63 instance 1";
+
+std::string RcvNewInstanceId() {
+    std::random_device random;
+    std::string id;
+    while (id.size() < RcvkIdLength) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        id += part;
+    }
+    return id;
+}
+
+std::string RcvInstancePath(const std::string& folder, const std::string& id) {
+    return folder + "/instance-" + id + ".lock";
+}
+
+// The instance a file of the folder belongs to: the first part of its name, between
+// dashes and dots, that is an instance id ("<program>-<id>-<kind>.<ext>",
+// "lock-<hash>-<id>.lock", "instance-<id>.lock" and their temporary files); empty when
+// none is.
+std::string RcvInstanceOfName(const std::string& name) {
+    size_t at = 0;
+    while (at < name.size()) {
+        const size_t end = std::min(name.find_first_of("-.", at), name.size());
+        const std::string part = name.substr(at, end - at);
+        if (RcvIsInstanceId(part))
+            return part;
+        at = end + 1;
+    }
+    return std::string();
+}
+
+// What an instance's file says of it and of the machine it runs on.
+struct RcvInstanceInfo {
+    std::string Program;
+    long Pid = 0;        // in its own PID namespace
+    std::string Boot;    // the system's boot id: one kernel, one boot
+    std::string Machine; // the machine id: the same machine across boots
+    std::string PidNamespace;
+};
+
+std::string RcvFirstLine(const std::string& path) {
+    bool ok = false;
+    std::string text = RcvReadWhole(path, ok);
+    text = text.substr(0, text.find('\n'));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// This process and its machine.
+RcvInstanceInfo RcvThisInstance(const std::string& program) {
+    RcvInstanceInfo self;
+    self.Program = program;
+    self.Pid = ::getpid();
+    self.Boot = RcvBootId();
+    self.Machine = RcvFirstLine("/etc/machine-id");
+    if (self.Machine.empty())
+        self.Machine = RcvFirstLine("/var/lib/dbus/machine-id");
+    std::error_code ec;
+    self.PidNamespace = fs::read_symlink("/proc/self/ns/pid", ec).string();
+    return self;
+}
+
+std::string RcvFormatInstance(const RcvInstanceInfo& i) {
+    return std::string(RcvkInstanceHead) + "\nprogram=" + i.Program +
+           "\npid=" + std::to_string(i.Pid) + "\nboot=" + i.Boot + "\nmachine=" + i.Machine +
+           "\npidns=" + i.PidNamespace + "\n";
+}
+
+RcvInstanceInfo RcvParseInstance(const std::string& text) {
+    RcvInstanceInfo i;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != RcvkInstanceHead)
+        return i;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        const std::string key = line.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        if (key == "program")
+            i.Program = value;
+        else if (key == "pid")
+            i.Pid = std::strtol(value.c_str(), nullptr, 10);
+        else if (key == "boot")
+            i.Boot = value;
+        else if (key == "machine")
+            i.Machine = value;
+        else if (key == "pidns")
+            i.PidNamespace = value;
+    }
+    return i;
+}
+
+enum class RcvLife { Alive, Gone, Unknown };
+
+// The writer of a copy, a temporary file or a lock: an instance, or a process named by
+// a record or lock of the older form.
+struct RcvWriter {
+    std::string Instance;
+    long Pid = 0;
+    std::string Start;
+};
+
+// Whether the instance lives, by the lock on its file; its file's word in info.
+// A free lock is a death only on this machine: on another one, its locks may not reach
+// this one.
+RcvLife RcvInstanceLife(const std::string& folder, const std::string& id,
+                        const RcvInstanceInfo& self, RcvInstanceInfo& info,
+                        bool removeWhenGone = false) {
+    const std::string path = RcvInstancePath(folder, id);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? RcvLife::Gone : RcvLife::Unknown; // removed at its exit
+    char text[1024];
+    const ssize_t n = ::pread(fd, text, sizeof text, 0);
+    info = RcvParseInstance(std::string(text, n > 0 ? static_cast<size_t>(n) : 0));
+    RcvLife life = RcvLife::Unknown;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+        life = errno == EWOULDBLOCK ? RcvLife::Alive : RcvLife::Unknown;
+    else if (!info.Boot.empty() &&
+             (info.Boot == self.Boot || (!info.Machine.empty() && info.Machine == self.Machine)))
+        life = RcvLife::Gone; // ended on this system, or in one of its earlier boots
+    // Removed while the probe's lock is held: nothing brings a dead id back.
+    if (life == RcvLife::Gone && removeWhenGone)
+        ::unlink(path.c_str());
+    ::close(fd);
+    return life;
+}
+
+// This instance's file, locked from Start to the end of the process. The lock is never
+// undone by hand: closing the file in a forked child leaves the parent's lock.
+struct RcvOwnInstance {
+    std::string Id;
+    std::string Path;
+    int Fd = -1;
+    pid_t Owner = 0;
+
+    // 0 or the errno of the step that failed.
+    int Take(const std::string& folder, const RcvInstanceInfo& self) {
+        for (int tries = 0; tries < 8; ++tries) {
+            const std::string id = RcvNewInstanceId();
+            const std::string path = RcvInstancePath(folder, id);
+            const int fd =
+                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0)
+                return errno;
+            const std::string text = RcvFormatInstance(self);
+            int error = ::flock(fd, LOCK_EX) != 0 ? errno : 0;
+            if (error == 0)
+                error = vcl::WriteAllToFd(fd, text.data(), text.size());
+            if (error == 0 && ::fsync(fd) != 0)
+                error = errno;
+            if (error != 0) {
+                ::unlink(path.c_str());
+                ::close(fd);
+                return error;
+            }
+            // Another start's clean-up may have removed the file before it was locked.
+            struct stat mine {
+            }, named{};
+            if (::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+                Id = id;
+                Path = path;
+                Fd = fd;
+                Owner = ::getpid();
+                return 0;
+            }
+            ::close(fd);
+        }
+        return EEXIST;
+    }
+
+    void Release() {
+        if (Fd < 0)
+            return;
+        if (Owner == ::getpid())
+            ::unlink(Path.c_str());
+        ::close(Fd);
+        Fd = -1;
+    }
+};
+} // namespace
+
+// ---------------------------------------------------------------------------
 
 struct vcl::Recovery::Impl {
     struct Slot {
@@ -290,6 +498,8 @@ struct vcl::Recovery::Impl {
     };
     std::string Program;
     std::string Self; // start identity of this process
+    RcvInstanceInfo This;
+    RcvOwnInstance Own;
     std::vector<Slot> Slots;
     QTimer* Timer = nullptr;
     bool FolderOk = false;
@@ -312,7 +522,29 @@ struct vcl::Recovery::Impl {
     };
     std::map<std::string, OnDisk> Disk;
 
-    ~Impl() { StopWorker(); }
+    ~Impl() {
+        StopWorker();
+        Own.Release();
+    }
+
+    // Whether the writer lives; what its instance file says in info.
+    RcvLife Life(const std::string& folder, const RcvWriter& writer, RcvInstanceInfo& info,
+                 bool removeWhenGone = false) const {
+        // This instance's own file is never opened again: on a network file system flock
+        // is a byte-range lock, which any close of the file in this process would drop.
+        if (!writer.Instance.empty())
+            return writer.Instance == Own.Id
+                       ? RcvLife::Alive
+                       : RcvInstanceLife(folder, writer.Instance, This, info, removeWhenGone);
+        // The older form: a process of this PID namespace.
+        if (writer.Pid > 0 && !writer.Start.empty()) {
+            info.Pid = writer.Pid;
+            info.Boot = This.Boot;
+            info.PidNamespace = This.PidNamespace;
+            return ProcessAlive(writer.Pid, writer.Start) ? RcvLife::Alive : RcvLife::Gone;
+        }
+        return RcvLife::Unknown;
+    }
 
     void StopWorker() {
         {
@@ -391,41 +623,33 @@ vcl::Recovery::Recovery() : impl_(std::make_unique<Impl>()) {}
 vcl::Recovery::~Recovery() = default;
 
 namespace {
-std::string RcvCopyStem(const std::string& folder, const std::string& program, long pid,
-                        const std::string& kind) {
-    return folder + "/" + program + "-" + std::to_string(pid) + "-" + kind;
+std::string RcvCopyStem(const std::string& folder, const std::string& program,
+                        const std::string& instance, const std::string& kind) {
+    return folder + "/" + program + "-" + instance + "-" + kind;
 }
 
-std::string RcvLockPath(const std::string& folder, const std::string& file) {
-    return folder + "/lock-" + RcvHex(vcl::RecoveryHash(file.data(), file.size())) + ".lock";
+// The open-file locks of a file start with this; the instance's own ends with its id.
+std::string RcvLockStem(const std::string& file) {
+    return "lock-" + RcvHex(vcl::RecoveryHash(file.data(), file.size()));
 }
 
-struct RcvLockOwner {
-    long Pid = 0;
-    std::string Start;
-    std::string Program;
-};
-
-bool RcvReadLock(const std::string& path, RcvLockOwner& owner) {
+// Who holds an open-file lock: the instance its name ends with, else (the older form
+// "lock-<hash>.lock") the process its content names.
+RcvWriter RcvLockHolder(const std::string& path) {
+    RcvWriter writer;
+    writer.Instance = RcvInstanceOfName(fs::path(path).filename().string());
+    if (!writer.Instance.empty())
+        return writer;
     bool ok = false;
-    const std::string text = RcvReadWhole(path, ok);
-    if (!ok)
-        return false;
-    std::istringstream in(text);
+    std::istringstream in(RcvReadWhole(path, ok));
     std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "pid")
-            owner.Pid = std::strtol(value.c_str(), nullptr, 10);
-        else if (key == "start")
-            owner.Start = value;
-        else if (key == "program")
-            owner.Program = value;
+    while (ok && std::getline(in, line)) {
+        if (line.rfind("pid=", 0) == 0)
+            writer.Pid = std::strtol(line.c_str() + 4, nullptr, 10);
+        else if (line.rfind("start=", 0) == 0)
+            writer.Start = line.substr(6);
     }
-    return owner.Pid > 0;
+    return writer;
 }
 
 // One name per file, whatever path and links it was opened by.
@@ -465,7 +689,11 @@ void vcl::Recovery::Start(const std::string& program) {
     if (const char* ms = std::getenv("M63_RECOVERY_INTERVAL_MS"); ms != nullptr && *ms != 0)
         SetInterval(std::atoi(ms));
     folder_ = RcvStateFolder();
-    const int error = RcvMakeFolder(folder_);
+    impl_->This = RcvThisInstance(program);
+    // Without its instance's lock no copy of this process could be told from a dead one's.
+    int error = RcvMakeFolder(folder_);
+    if (error == 0)
+        error = impl_->Own.Take(folder_, impl_->This);
     impl_->FolderOk = error == 0;
     if (!impl_->FolderOk)
         impl_->Warn(folder_, error);
@@ -473,6 +701,10 @@ void vcl::Recovery::Start(const std::string& program) {
     impl_->Timer->setInterval(interval_);
     QObject::connect(impl_->Timer, &QTimer::timeout, [this] { Tick(); });
     impl_->Timer->start();
+}
+
+std::string vcl::Recovery::InstanceId() const {
+    return impl_->Own.Id;
 }
 
 void vcl::Recovery::Watch(RecoveryDocument document) {
@@ -538,13 +770,14 @@ void vcl::Recovery::CopyNow() {
         record.Time = static_cast<int64_t>(std::time(nullptr));
         record.Pid = ::getpid();
         record.Start = impl_->Self;
+        record.Instance = impl_->Own.Id;
         record.Size = size;
         record.Hash = hash;
         record.Original = file == slot.File ? slot.Identity : IdentityOf(file);
         slot.HaveCopy = true;
         slot.LastHash = hash;
         slot.CopiedFile = file;
-        const std::string stem = RcvCopyStem(folder_, impl_->Program, ::getpid(), slot.Doc.Kind);
+        const std::string stem = RcvCopyStem(folder_, impl_->Program, impl_->Own.Id, slot.Doc.Kind);
         const std::string copy = stem + "." + slot.Doc.Extension;
         const std::string folder = folder_;
         Impl* impl = impl_.get();
@@ -589,7 +822,7 @@ void vcl::Recovery::WaitForWrites() {
 namespace {
 void RcvRemoveCopy(vcl::Recovery::Impl* impl, const std::string& folder, const std::string& program,
                    const vcl::RecoveryDocument& doc) {
-    const std::string stem = RcvCopyStem(folder, program, ::getpid(), doc.Kind);
+    const std::string stem = RcvCopyStem(folder, program, impl->Own.Id, doc.Kind);
     const std::string ext = doc.Extension;
     const std::string kind = doc.Kind;
     // The record goes first: a copy without its record is never offered.
@@ -609,10 +842,7 @@ namespace {
 void RcvReleaseLock(vcl::Recovery::Impl::Slot& slot) {
     if (slot.Lock.empty())
         return;
-    RcvLockOwner owner;
-    // Only a lock that still names this process is ours to remove.
-    if (RcvReadLock(slot.Lock, owner) && owner.Pid == ::getpid())
-        ::unlink(slot.Lock.c_str());
+    ::unlink(slot.Lock.c_str()); // named by this instance: no one else's
     slot.Lock.clear();
 }
 } // namespace
@@ -620,15 +850,28 @@ void RcvReleaseLock(vcl::Recovery::Impl::Slot& slot) {
 bool vcl::Recovery::MayOpen(const AnsiString& fileName) {
     if (!started_ || !impl_->FolderOk)
         return true;
-    const std::string file = RcvCanonical(fileName);
-    RcvLockOwner owner;
-    if (!RcvReadLock(RcvLockPath(folder_, file), owner) || owner.Pid == ::getpid() ||
-        !ProcessAlive(owner.Pid, owner.Start))
-        return true;
-    const AnsiString text = AnsiString("该工程已在另一个程序窗口中打开（进程 ") +
-                            IntToStr(static_cast<int>(owner.Pid)) + "）：\r\n" + fileName +
-                            "\r\n两个窗口保存同一个工程会互相覆盖对方的修改。仍然打开它吗？";
-    return Application->MessageBox(text, RcvkWarnCaption, MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    const std::string stem = RcvLockStem(RcvCanonical(fileName));
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(stem, 0) != 0 || !name.ends_with(".lock"))
+            continue;
+        const RcvWriter holder = RcvLockHolder(entry.path().string());
+        RcvInstanceInfo info;
+        // A holder that cannot be told dead may have it open: the user decides.
+        if (holder.Instance == impl_->Own.Id || impl_->Life(folder_, holder, info) == RcvLife::Gone)
+            continue;
+        // A pid means something only in this system's own PID namespace.
+        const bool named = info.Pid > 0 && info.Boot == impl_->This.Boot &&
+                           info.PidNamespace == impl_->This.PidNamespace;
+        const AnsiString text =
+            AnsiString("该工程已在另一个程序窗口中打开") +
+            (named ? AnsiString("（进程 ") + IntToStr(static_cast<int>(info.Pid)) + "）"
+                   : AnsiString()) +
+            "：\r\n" + fileName + "\r\n两个窗口保存同一个工程会互相覆盖对方的修改。仍然打开它吗？";
+        return Application->MessageBox(text, RcvkWarnCaption, MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    }
+    return true;
 }
 
 void vcl::Recovery::Opened(const std::string& kind, const AnsiString& fileName) {
@@ -642,12 +885,9 @@ void vcl::Recovery::Opened(const std::string& kind, const AnsiString& fileName) 
     slot->Identity = IdentityOf(file);
     if (file.empty() || !impl_->FolderOk || !slot->Lock.empty())
         return;
-    const std::string lock = RcvLockPath(folder_, file);
-    RcvLockOwner owner;
-    if (RcvReadLock(lock, owner) && owner.Pid != ::getpid() && ProcessAlive(owner.Pid, owner.Start))
-        return; // the other instance keeps its lock; this one was told
-    const std::string text = "program=" + impl_->Program + "\npid=" + std::to_string(::getpid()) +
-                             "\nstart=" + impl_->Self + "\nfile=" + file + "\n";
+    // Each instance has its own lock of the file: another's stays as it is.
+    const std::string lock = folder_ + "/" + RcvLockStem(file) + "-" + impl_->Own.Id + ".lock";
+    const std::string text = "program=" + impl_->Program + "\nfile=" + file + "\n";
     if (WriteFileReplacing(lock, text.data(), text.size(), 0600) == FileWriteResult::Ok)
         slot->Lock = lock;
 }
@@ -699,6 +939,8 @@ void vcl::Recovery::Finish() {
         if (!slot.Doc.Modified || !slot.Doc.Modified())
             Closed(slot.Doc.Kind);
     impl_->WaitIdle();
+    // What stays is a dead instance's from here on: offered at the next start.
+    impl_->Own.Release();
 }
 
 void vcl::Recovery::Reset() {
@@ -732,76 +974,130 @@ std::string RcvTakeHandover(const std::string& folder, const std::string& prefix
     return name;
 }
 
-// Seconds since 1970 at which the system started, or 0.
-int64_t RcvBootTime() {
-    bool ok = false;
-    const std::string stat = RcvReadWhole("/proc/stat", ok);
-    const size_t at = stat.find("\nbtime ");
-    return ok && at != std::string::npos ? std::strtoll(stat.c_str() + at + 7, nullptr, 10) : 0;
-}
-
-// Whether the process that last wrote a file at mtime (seconds) is gone: no process has
-// its pid now, or the one that has it started after the write.
-bool RcvWriterGone(long pid, int64_t mtime) {
-    char state = 0;
-    std::string start;
-    if (pid <= 0 || !RcvProcessStat(pid, state, start))
-        return true;
-    if (state == 'Z' || state == 'X' || state == 'x')
-        return true;
-    const long ticks = ::sysconf(_SC_CLK_TCK);
-    const int64_t boot = RcvBootTime();
-    if (ticks <= 0 || boot <= 0)
-        return false;
-    const int64_t started =
-        boot + std::strtoll(start.c_str() + start.rfind(':') + 1, nullptr, 10) / ticks;
-    return started > mtime + 1;
-}
-
-// The digits of name from at up to the next character that is none; 0 when there are none.
-long RcvPidAt(const std::string& name, size_t at) {
-    const size_t end = name.find_first_not_of("0123456789", at);
-    if (at >= name.size() || end == at)
-        return 0;
-    return std::strtol(name.substr(at, end - at).c_str(), nullptr, 10);
-}
-
-// What killed writes of processes that are gone left: temporary files
-// (".<name>.<pid>.<n>.<random>.tmp") and copies of the program without their record.
-void RcvRemoveLeftovers(const std::string& folder, const std::string& prefix) {
+// What writers that are gone left: temporary files of killed writes
+// (".<name>.<pid>.<n>.<random>.tmp"), copies of the program without their record,
+// open-file locks and the instances' own files.
+void RcvRemoveLeftovers(const vcl::Recovery::Impl& impl, const std::string& folder,
+                        const std::string& prefix) {
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        long pid = 0;
-        if (name[0] == '.' && name.ends_with(".tmp")) {
-            const size_t random = name.rfind('.', name.size() - 5);
-            const size_t counter = random == std::string::npos || random == 0
-                                       ? std::string::npos
-                                       : name.rfind('.', random - 1);
-            const size_t at = counter == std::string::npos || counter == 0
-                                  ? std::string::npos
-                                  : name.rfind('.', counter - 1);
-            if (at == std::string::npos || at == 0 ||
-                name.find_first_not_of("0123456789", at + 1) != counter)
-                continue;
-            pid = RcvPidAt(name, at + 1);
-            if (pid == 0)
-                continue;
-        } else if (name.rfind(prefix, 0) == 0 && !name.ends_with(".rec")) {
-            const size_t dot = name.rfind('.');
-            if (dot == std::string::npos ||
-                ::access((folder + "/" + name.substr(0, dot) + ".rec").c_str(), F_OK) == 0)
-                continue;
-            pid = RcvPidAt(name, prefix.size());
-            if (pid == 0 || name[prefix.size() + std::to_string(pid).size()] != '-')
-                continue;
-        } else
-            continue;
+        const bool lock = name.rfind("lock-", 0) == 0 && name.ends_with(".lock");
+        const bool instance = name.rfind("instance-", 0) == 0 && name.ends_with(".lock");
+        const size_t dot = name.rfind('.');
+        const bool unrecorded =
+            name.rfind(prefix, 0) == 0 && dot != std::string::npos && !name.ends_with(".rec") &&
+            ::access((folder + "/" + name.substr(0, dot) + ".rec").c_str(), F_OK) != 0;
         struct stat st {};
-        if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            RcvWriterGone(pid, st.st_mtim.tv_sec))
+        if (!(name[0] == '.' && name.ends_with(".tmp")) && !lock && !instance && !unrecorded)
+            continue;
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        RcvWriter writer;
+        if (lock)
+            writer = RcvLockHolder(entry.path().string());
+        else
+            writer.Instance = RcvInstanceOfName(name);
+        RcvInstanceInfo info;
+        if (instance)
+            impl.Life(folder, writer, info, true);
+        else if (impl.Life(folder, writer, info) == RcvLife::Gone)
             ::unlink(entry.path().c_str());
     }
+}
+
+struct RcvFound {
+    std::string Stem;
+    vcl::RecoveryRecord Record;
+};
+
+// The copies of writers that are gone, oldest first (copies of one second in the order
+// of their names). A record that cannot be read moves to damaged/ with what shares its
+// name. handed: the only stem looked at, when not empty.
+std::vector<RcvFound> RcvCopiesOfGoneWriters(const vcl::Recovery::Impl& impl,
+                                             const std::string& folder, const std::string& prefix,
+                                             const std::string& handed,
+                                             std::vector<std::string>& damaged) {
+    std::error_code ec;
+    // The names first: damaged files move while the list is looked at.
+    std::vector<fs::path> records;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".rec" &&
+            (handed.empty() || name == handed + ".rec"))
+            records.push_back(entry.path());
+    }
+    std::sort(records.begin(), records.end());
+    std::vector<RcvFound> found;
+    for (const fs::path& path : records) {
+        const std::string rec = path.string();
+        const std::string stem = rec.substr(0, rec.size() - 4);
+        bool ok = false;
+        const std::string text = RcvReadWhole(rec, ok);
+        vcl::RecoveryRecord record;
+        if (!ok || !vcl::ParseRecoveryRecord(text, record) || record.Program != impl.Program) {
+            const std::string base = fs::path(stem).filename().string() + ".";
+            std::vector<std::string> copies;
+            for (const fs::directory_entry& other : fs::directory_iterator(folder, ec))
+                if (other.path().filename().string().rfind(base, 0) == 0 && other.path() != path)
+                    copies.push_back(other.path().string());
+            damaged.push_back(RcvMoveAside(folder, rec));
+            for (const std::string& c : copies)
+                damaged.push_back(RcvMoveAside(folder, c));
+            continue;
+        }
+        // A copy of a live instance, this one or another, is not ours; nor one whose
+        // writer cannot be told dead.
+        RcvInstanceInfo info;
+        if (impl.Life(folder, {record.Instance, record.Pid, record.Start}, info) == RcvLife::Gone)
+            found.push_back({stem, record});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const RcvFound& a, const RcvFound& b) {
+        return a.Record.Time < b.Record.Time;
+    });
+    return found;
+}
+
+enum class RcvCopyState { Whole, Damaged, Missing };
+
+// Whether the copy is whole: the one its record names or, when the writer died before
+// the new one was in place, the one before it (the record then describes that one).
+RcvCopyState RcvCheckCopy(const std::string& copy, const std::string& head,
+                          vcl::RecoveryRecord& record) {
+    bool ok = false;
+    const std::string bytes = RcvReadWhole(copy, ok);
+    struct stat st {};
+    if (!ok && ::lstat(copy.c_str(), &st) != 0 && errno == ENOENT)
+        return RcvCopyState::Missing;
+    const uint64_t hash = vcl::RecoveryHash(bytes.data(), bytes.size());
+    const bool made = ok && bytes.compare(0, head.size(), head) == 0;
+    const bool previous =
+        record.HasPrevious && bytes.size() == record.PreviousSize && hash == record.PreviousHash;
+    record.HasPrevious = false;
+    if (made && bytes.size() == record.Size && hash == record.Hash)
+        return RcvCopyState::Whole;
+    if (!made || !previous)
+        return RcvCopyState::Damaged;
+    record.Size = record.PreviousSize;
+    record.Hash = record.PreviousHash;
+    record.Time = record.PreviousTime;
+    return RcvCopyState::Whole;
+}
+
+// The start-up question about a whole copy; here: it restores in this window.
+int RcvAsk(const vcl::RecoveryRecord& record, const vcl::RecoveryDocument& doc, bool here) {
+    AnsiString text;
+    const vcl::FileIdentity now = vcl::IdentityOf(record.File);
+    if (!record.File.empty() && now.Exists && !(now == record.Original))
+        text = AnsiString("注意：原文件在这个恢复副本之后已被修改。\r\n\r\n");
+    const AnsiString neverSaved =
+        doc.NeverSaved.IsEmpty() ? AnsiString("从未保存的工程") : doc.NeverSaved;
+    const AnsiString original = record.File.empty() ? neverSaved : vcl::FromNativePath(record.File);
+    text = text + "发现一个未保存工作的恢复副本（上次程序没有正常退出）。\r\n文件：" + original +
+           "\r\n时间：" + AnsiString(RcvLocalTime(record.Time)) + "\r\n\r\n恢复它吗？\r\n" +
+           (here ? "是：恢复" : "是：在新窗口中恢复") +
+           "　否：删除这个副本　取消：保留副本，下次启动时再问";
+    return Application->MessageBox(text, RcvkAskCaption, MB_YESNOCANCEL);
 }
 
 // A new instance of the running program that restores the copy of that stem.
@@ -818,14 +1114,67 @@ bool RcvStartInstance(const std::string& stemName) {
 }
 } // namespace
 
+namespace {
+// The copy becomes this instance's own, then opens as the target's work: its new record
+// first, so that a death at any step leaves the copy under a record that names it. False
+// when it did not open; a copy another window took first is said so.
+bool RcvTakeOver(vcl::Recovery::Impl& impl, const std::string& folder, const RcvFound& f,
+                 const std::string& copy, vcl::Recovery::Impl::Slot& target,
+                 std::vector<std::string>& damaged) {
+    const std::string stem = RcvCopyStem(folder, impl.Program, impl.Own.Id, target.Doc.Kind);
+    const std::string mine = stem + "." + target.Doc.Extension;
+    vcl::RecoveryRecord record = f.Record;
+    record.Kind = target.Doc.Kind;
+    record.Pid = ::getpid();
+    record.Start = impl.Self;
+    record.Instance = impl.Own.Id;
+    const std::string text = vcl::FormatRecoveryRecord(record);
+    const vcl::FileWriteStatus written =
+        vcl::WriteFileReplacing(stem + ".rec", text.data(), text.size(), 0600);
+    if (written != vcl::FileWriteResult::Ok) {
+        impl.Warn(folder, written.Error);
+        return false;
+    }
+    RcvStep(vcl::RecoveryStep::RestoreRecordWritten);
+    if (::rename(copy.c_str(), mine.c_str()) != 0) {
+        const int error = errno;
+        ::unlink((stem + ".rec").c_str());
+        if (error == ENOENT)
+            Application->MessageBox("这个恢复副本已被另一个程序窗口取走。", RcvkAskCaption, MB_OK);
+        else
+            impl.Warn(folder, error);
+        return false;
+    }
+    RcvStep(vcl::RecoveryStep::RestoreCopyMoved);
+    ::unlink((f.Stem + ".rec").c_str());
+    {
+        std::lock_guard<std::mutex> g(impl.Lock);
+        impl.Disk[target.Doc.Kind] = {record.Size, record.Hash, record.Time};
+    }
+    const AnsiString original =
+        f.Record.File.empty() ? AnsiString() : vcl::FromNativePath(f.Record.File);
+    bool restored = false;
+    try {
+        restored = target.Doc.Restore && target.Doc.Restore(vcl::FromNativePath(mine), original);
+    } catch (const std::exception&) {
+        restored = false;
+    }
+    if (restored)
+        return true;
+    // The program's reader refused it: aside, as a damaged copy.
+    ::unlink((stem + ".rec").c_str());
+    {
+        std::lock_guard<std::mutex> g(impl.Lock);
+        impl.Disk.erase(target.Doc.Kind);
+    }
+    damaged.push_back(RcvMoveAside(folder, mine));
+    return false;
+}
+} // namespace
+
 void vcl::Recovery::OfferCopies() {
     if (!started_ || !impl_->FolderOk)
         return;
-    struct Found {
-        std::string Stem;
-        RecoveryRecord Record;
-    };
-    std::vector<Found> found;
     std::vector<std::string> damaged;
     const std::string prefix = impl_->Program + "-";
     // An instance started for one copy restores that one, unasked; the others are
@@ -835,87 +1184,24 @@ void vcl::Recovery::OfferCopies() {
     if (handover && handed.empty())
         return;
     if (!handover)
-        RcvRemoveLeftovers(folder_, prefix);
-    std::error_code ec;
-    // The names first: damaged files move while the list is looked at.
-    std::vector<fs::path> records, locks;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".rec") {
-            if (!handover || name == handed + ".rec")
-                records.push_back(entry.path());
-        } else if (name.rfind("lock-", 0) == 0 && entry.path().extension() == ".lock")
-            locks.push_back(entry.path());
-    }
-    // Locks of instances that are gone hold nothing.
-    for (const fs::path& lock : locks) {
-        RcvLockOwner owner;
-        if (RcvReadLock(lock.string(), owner) && !ProcessAlive(owner.Pid, owner.Start))
-            ::unlink(lock.c_str());
-    }
-    std::sort(records.begin(), records.end());
-    for (const fs::path& path : records) {
-        const std::string rec = path.string();
-        const std::string stem = rec.substr(0, rec.size() - 4);
-        bool ok = false;
-        const std::string text = RcvReadWhole(rec, ok);
-        RecoveryRecord record;
-        if (!ok || !ParseRecoveryRecord(text, record) || record.Program != impl_->Program) {
-            // The record and whatever copy shares its name.
-            const std::string base = fs::path(stem).filename().string() + ".";
-            std::vector<std::string> copies;
-            for (const fs::directory_entry& other : fs::directory_iterator(folder_, ec)) {
-                const std::string n = other.path().filename().string();
-                if (n.rfind(base, 0) == 0 && other.path() != path)
-                    copies.push_back(other.path().string());
-            }
-            damaged.push_back(RcvMoveAside(folder_, rec));
-            for (const std::string& c : copies)
-                damaged.push_back(RcvMoveAside(folder_, c));
-            continue;
-        }
-        // A copy of a live process, this one or a second instance, is not ours.
-        if (record.Pid == ::getpid() || ProcessAlive(record.Pid, record.Start))
-            continue;
-        found.push_back({stem, record});
-    }
-    // Oldest first; copies of one second in the order of their names.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return a.Record.Time < b.Record.Time; });
-
+        RcvRemoveLeftovers(*impl_, folder_, prefix);
     std::vector<std::string> filled;
-    for (Found& f : found) {
+    for (RcvFound& f : RcvCopiesOfGoneWriters(*impl_, folder_, prefix, handed, damaged)) {
         Impl::Slot* slot = impl_->Find(f.Record.Kind);
         if (slot == nullptr)
             continue;
         const std::string copy = f.Stem + "." + slot->Doc.Extension;
-        bool ok = false;
-        const std::string bytes = RcvReadWhole(copy, ok);
-        const uint64_t hash = RecoveryHash(bytes.data(), bytes.size());
-        const bool made = ok && bytes.compare(0, slot->Doc.Head.size(), slot->Doc.Head) == 0;
-        bool whole = made && bytes.size() == f.Record.Size && hash == f.Record.Hash;
-        if (!whole && made && f.Record.HasPrevious && bytes.size() == f.Record.PreviousSize &&
-            hash == f.Record.PreviousHash) {
-            // The writer died before the new copy was in place: the one before it.
-            f.Record.Size = f.Record.PreviousSize;
-            f.Record.Hash = f.Record.PreviousHash;
-            f.Record.Time = f.Record.PreviousTime;
-            whole = true;
-        }
-        f.Record.HasPrevious = false;
-        struct stat st {};
-        if (!ok && ::lstat(copy.c_str(), &st) != 0 && errno == ENOENT) {
+        const RcvCopyState state = RcvCheckCopy(copy, slot->Doc.Head, f.Record);
+        if (state == RcvCopyState::Missing) {
             // The writer died before its first copy was in place, or while a restored
             // copy moved to a record of its own: nothing is lost.
             ::unlink((f.Stem + ".rec").c_str());
             continue;
         }
-        if (!whole) {
-            if (ok)
-                damaged.push_back(RcvMoveAside(folder_, copy));
+        if (state == RcvCopyState::Damaged) {
+            const std::string moved = RcvMoveAside(folder_, copy);
             const std::string rec = RcvMoveAside(folder_, f.Stem + ".rec");
-            if (!ok)
-                damaged.push_back(rec);
+            damaged.push_back(moved.empty() ? rec : moved);
             continue;
         }
         // The first kind of the family not filled at this start takes the copy; with
@@ -928,83 +1214,21 @@ void vcl::Recovery::OfferCopies() {
                 target = &s;
                 break;
             }
-        const AnsiString original =
-            f.Record.File.empty() ? AnsiString() : FromNativePath(f.Record.File);
-        int answer = IDYES;
-        if (!handover) {
-            AnsiString text;
-            const FileIdentity now = IdentityOf(f.Record.File);
-            if (!f.Record.File.empty() && now.Exists && !(now == f.Record.Original))
-                text = AnsiString("注意：原文件在这个恢复副本之后已被修改。\r\n\r\n");
-            const AnsiString neverSaved = slot->Doc.NeverSaved.IsEmpty()
-                                              ? AnsiString("从未保存的工程")
-                                              : slot->Doc.NeverSaved;
-            text = text + "发现一个未保存工作的恢复副本（上次程序没有正常退出）。\r\n文件：" +
-                   (original.IsEmpty() ? neverSaved : original) + "\r\n时间：" +
-                   AnsiString(RcvLocalTime(f.Record.Time)) + "\r\n\r\n恢复它吗？\r\n" +
-                   (target != nullptr ? "是：恢复" : "是：在新窗口中恢复") +
-                   "　否：删除这个副本　取消：保留副本，下次启动时再问";
-            answer = Application->MessageBox(text, RcvkAskCaption, MB_YESNOCANCEL);
-        }
+        const int answer = handover ? IDYES : RcvAsk(f.Record, slot->Doc, target != nullptr);
         if (answer == IDYES && target == nullptr) {
             // The copy is the new instance's from here on.
             if (!RcvStartInstance(fs::path(f.Stem).filename().string()))
                 Application->MessageBox("不能打开新窗口恢复这个副本，副本保留到下次启动时再问。",
                                         RcvkAskCaption, MB_OK);
-            continue;
-        }
-        if (answer == IDYES) {
-            // The copy becomes this process's own before it opens: its new record first,
-            // so that a death at any step leaves the copy under a record that names it.
-            const std::string stem =
-                RcvCopyStem(folder_, impl_->Program, ::getpid(), target->Doc.Kind);
-            const std::string mine = stem + "." + target->Doc.Extension;
-            RecoveryRecord record = f.Record;
-            record.Kind = target->Doc.Kind;
-            record.Pid = ::getpid();
-            record.Start = impl_->Self;
-            const std::string recText = FormatRecoveryRecord(record);
-            const FileWriteStatus written =
-                WriteFileReplacing(stem + ".rec", recText.data(), recText.size(), 0600);
-            if (written != FileWriteResult::Ok) {
-                impl_->Warn(folder_, written.Error);
+        } else if (answer == IDYES) {
+            if (!RcvTakeOver(*impl_, folder_, f, copy, *target, damaged))
                 continue;
-            }
-            RcvStep(RecoveryStep::RestoreRecordWritten);
-            if (::rename(copy.c_str(), mine.c_str()) != 0) {
-                const int error = errno;
-                ::unlink((stem + ".rec").c_str());
-                impl_->Warn(folder_, error);
-                continue;
-            }
-            RcvStep(RecoveryStep::RestoreCopyMoved);
-            ::unlink((f.Stem + ".rec").c_str());
-            {
-                std::lock_guard<std::mutex> g(impl_->Lock);
-                impl_->Disk[target->Doc.Kind] = {record.Size, record.Hash, record.Time};
-            }
-            bool restored = false;
-            try {
-                restored =
-                    target->Doc.Restore && target->Doc.Restore(FromNativePath(mine), original);
-            } catch (const std::exception&) {
-                restored = false;
-            }
-            if (!restored) {
-                // The program's reader refused it: aside, as a damaged copy.
-                ::unlink((stem + ".rec").c_str());
-                {
-                    std::lock_guard<std::mutex> g(impl_->Lock);
-                    impl_->Disk.erase(target->Doc.Kind);
-                }
-                damaged.push_back(RcvMoveAside(folder_, mine));
-                continue;
-            }
             filled.push_back(target->Doc.Kind);
             target->HaveCopy = true;
             target->LastHash = f.Record.Hash;
             target->CopiedFile = f.Record.File;
-            Opened(target->Doc.Kind, original);
+            Opened(target->Doc.Kind,
+                   f.Record.File.empty() ? AnsiString() : FromNativePath(f.Record.File));
             // A save asks when the file changed after the copy.
             target->Identity = f.Record.Original;
         } else if (answer == IDNO) {

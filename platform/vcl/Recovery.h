@@ -2,13 +2,22 @@
 // behind the program's back.
 //
 // Copies live in $XDG_STATE_HOME/m63/recovery/ (default ~/.local/state/m63/recovery/,
-// folder 0700, files 0600): "<program>-<pid>-<kind>.<ext>" in the project's own format
-// and beside it "<program>-<pid>-<kind>.rec", a text record of the file the copy belongs
-// to, its time, the writing process (pid and start identity), the copy's size and hash.
-// The record is replaced before the copy and also names the copy it replaces, so that a
-// death at any step leaves a copy its record names. Temporary files and copies without
-// a record left by processes that are gone are removed at the next start.
-// A lock "lock-<hash of the path>.lock" names the instance that has a project open.
+// folder 0700, files 0600): "<program>-<instance>-<kind>.<ext>" in the project's own
+// format and beside it "<program>-<instance>-<kind>.rec", a text record of the file the
+// copy belongs to, its time, the writing instance, the copy's size and hash. The record
+// is replaced before the copy and also names the copy it replaces, so that a death at
+// any step leaves a copy its record names.
+// Each running instance has a random id and holds a lock (flock) on its file
+// "instance-<id>.lock" for its whole life; the kernel, or a network file system's lock
+// manager, drops it when the instance dies. Whether the writer of a copy, a temporary
+// file or an open-file lock lives is told by that lock alone, whatever PID namespace or
+// machine the writer runs on. A free lock of an instance of another machine says nothing
+// (its locks may not reach this one): what it wrote is kept, never offered or removed
+// here. Records of the older form (no instance, a pid and start identity) are judged
+// by the process table.
+// A lock "lock-<hash of the path>-<instance>.lock" says that the instance has a project
+// open. What writers that are gone left (temporary files, copies without a record,
+// locks, instance files) is removed at the next start.
 // Nothing is read or written before Start, so tests and the command-line modes leave
 // no trace. The interval between copies is 60 s, or M63_RECOVERY_INTERVAL_MS.
 // A copy restored while its kind's work is already filled opens in a new instance of
@@ -57,7 +66,7 @@ struct FileIdentity {
 FileIdentity IdentityOf(const std::string& path);
 
 // A process as the system knows it: its pid and the boot and start time that make a
-// reused pid a different process.
+// reused pid a different process. Only records of the older form are judged by it.
 std::string ProcessStartIdentity(long pid);
 bool ProcessAlive(long pid, const std::string& startIdentity);
 
@@ -67,8 +76,9 @@ struct RecoveryRecord {
     std::string Kind;
     std::string File; // native path of the original, empty for never saved
     int64_t Time = 0; // seconds since 1970
-    long Pid = 0;
+    long Pid = 0;     // in the writer's own PID namespace
     std::string Start;
+    std::string Instance; // the writing instance's id; empty in records of the older form
     uint64_t Size = 0;
     uint64_t Hash = 0;
     FileIdentity Original; // the original file when the copy was made
@@ -129,6 +139,8 @@ public:
     void SetInterval(int ms);
     int Interval() const { return interval_; }
     std::string Folder() const { return folder_; }
+    // This instance's id, once started with a usable folder; else empty.
+    std::string InstanceId() const;
     // A copy round now, as the timer runs it; and a wait until every write is done.
     void CopyNow();
     void WaitForWrites();

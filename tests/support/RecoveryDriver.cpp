@@ -1,6 +1,7 @@
 #include "RecoveryDriver.h"
 
 #include "RealEvents.h"
+#include "Recovery.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -57,9 +58,14 @@ struct Driver {
         Split(std::getenv(NewInstance ? "RECOVERY_NEW_ANSWERS" : "RECOVERY_ANSWERS"));
     size_t Step = 0;
     bool Running = false;
+    bool InstanceNoted = false;
     QPointer<QMessageBox> Seen;
 
     void Poll() {
+        if (!InstanceNoted && !vcl::Recovery::Instance().InstanceId().empty()) {
+            InstanceNoted = true;
+            std::ofstream(Out / "instance") << vcl::Recovery::Instance().InstanceId();
+        }
         if (QMessageBox* box = VisibleBox()) {
             Box(box);
             return;

@@ -15,7 +15,8 @@
 //   RECOVERY_NEW_STEPS, RECOVERY_NEW_ANSWERS  the same for an instance the program
 //                     starts to restore a copy (M63_RECOVERY_COPY); its folder is
 //                     RECOVERY_OUT/new
-// Each run writes its pid to its folder's "pid".
+// Each run writes its pid to its folder's "pid", and its recovery instance's id to
+// "instance" once the service has started.
 #pragma once
 
 #include <functional>

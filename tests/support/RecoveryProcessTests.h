@@ -73,11 +73,16 @@ inline bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
 class ProgramRun {
 public:
     // newSteps: the script of an instance the run starts to restore a copy (out/new).
+    // inNamespace: in a PID namespace of its own (see PidNamespaces), as sandboxes and
+    // containers start it; Pid() is then the outer process's.
     ProgramRun(const fs::path& root, const std::string& name, const std::string& steps,
                const std::string& answers, const QStringList& args = {},
-               const std::string& newSteps = "")
+               const std::string& newSteps = "", bool inNamespace = false)
         : out_(root / name) {
         fs::create_directories(out_);
+        // Another run's in the same folder.
+        fs::remove(out_ / "instance");
+        fs::remove(out_ / "pid");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_STATE_HOME", QString::fromStdString((root / "state").string()));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
@@ -90,7 +95,13 @@ public:
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QString::fromStdString(root.string()));
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start(QString::fromLatin1(kRecoveryProgram.Driver), args);
+        if (inNamespace)
+            process_.start("unshare", PidNamespaceArgs() +
+                                          QStringList{"sh", "-c", "\"$0\" \"$@\" & wait",
+                                                      kRecoveryProgram.Driver} +
+                                          args);
+        else
+            process_.start(QString::fromLatin1(kRecoveryProgram.Driver), args);
         process_.waitForStarted();
         pid_ = static_cast<long>(process_.processId());
     }
@@ -105,6 +116,33 @@ public:
             ::kill(static_cast<pid_t>(started), SIGKILL);
     }
     long Pid() const { return pid_; }
+    // The pid the program has in its own PID namespace.
+    std::string InnerPid() const {
+        WaitFor([&] { return !Read(out_ / "pid").empty(); });
+        return Read(out_ / "pid");
+    }
+    // Its recovery instance's id, once it has one.
+    std::string Instance(int seconds = 60) const {
+        WaitFor([&] { return Read(out_ / "instance").size() == 32; }, seconds);
+        return Read(out_ / "instance");
+    }
+    // unshare's arguments for a PID namespace of its own, where this machine allows one
+    // (as root, else as root of a user namespace); empty where it does not.
+    static QStringList PidNamespaceArgs() {
+        static const QStringList allowed = [] {
+            for (QStringList args : {QStringList{}, QStringList{"--user", "--map-root-user"}}) {
+                args += {"--pid", "--fork", "--kill-child", "--mount-proc"};
+                QProcess probe;
+                probe.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+                probe.start("unshare", args + QStringList{"true"});
+                if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
+                    probe.exitCode() == 0)
+                    return args;
+            }
+            return QStringList{};
+        }();
+        return allowed;
+    }
     // Waits until step n of the script has finished.
     bool Done(int n, int seconds = 60) {
         return WaitFor([&] { return fs::exists(out_ / ("done-" + std::to_string(n))); }, seconds);
@@ -142,22 +180,27 @@ protected:
         fs::remove_all(root_, ec);
     }
 
-    fs::path CopyOf(long pid, const std::string& kind = "project",
+    // A copy and its record by the instance that wrote them.
+    fs::path CopyOf(const std::string& instance, const std::string& kind = "project",
                     const std::string& ext = kRecoveryProgram.Ext) const {
-        return folder_ / (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) + "-" +
-                          kind + "." + ext);
+        return folder_ /
+               (std::string(kRecoveryProgram.Name) + "-" + instance + "-" + kind + "." + ext);
     }
-    fs::path RecordOf(long pid, const std::string& kind = "project") const {
-        return folder_ / (std::string(kRecoveryProgram.Name) + "-" + std::to_string(pid) + "-" +
-                          kind + ".rec");
+    fs::path RecordOf(const std::string& instance, const std::string& kind = "project") const {
+        return folder_ /
+               (std::string(kRecoveryProgram.Name) + "-" + instance + "-" + kind + ".rec");
     }
-    // The files of the recovery folder but damaged/.
-    std::vector<std::string> Files() const {
+    // The files of the recovery folder but damaged/ and the live instances' own files.
+    std::vector<std::string> Files() const { return Names(false); }
+    std::vector<std::string> InstanceFiles() const { return Names(true); }
+    std::vector<std::string> Names(bool instances) const {
         std::vector<std::string> names;
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder_, ec))
-            if (e.is_regular_file())
-                names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(folder_, ec)) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && (name.rfind("instance-", 0) == 0) == instances)
+                names.push_back(name);
+        }
         return names;
     }
     // Waits for the run's copy and returns it with its record (written before the copy).
@@ -165,8 +208,8 @@ protected:
                      const std::string& kind = "project",
                      const std::string& ext = kRecoveryProgram.Ext) {
         return WaitFor([&] {
-            copy = Read(CopyOf(run.Pid(), kind, ext));
-            return vcl::ParseRecoveryRecord(Read(RecordOf(run.Pid(), kind)), record) &&
+            copy = Read(CopyOf(run.Instance(0), kind, ext));
+            return vcl::ParseRecoveryRecord(Read(RecordOf(run.Instance(0), kind)), record) &&
                    record.Size == copy.size() &&
                    record.Hash == vcl::RecoveryHash(copy.data(), copy.size());
         });
@@ -206,20 +249,23 @@ protected:
     }
     // A copy left by a run killed while its work was unsaved.
     std::string Crash(const std::string& steps, const QStringList& args = {},
-                      vcl::RecoveryRecord* record = nullptr, const std::string& answers = "") {
-        ProgramRun a(root_, "crash", steps, answers, args);
+                      vcl::RecoveryRecord* record = nullptr, const std::string& answers = "",
+                      bool inNamespace = false) {
+        ProgramRun a(root_, "crash", steps, answers, args, "", inNamespace);
         std::string copy;
         vcl::RecoveryRecord r;
         EXPECT_TRUE(CopyWritten(a, copy, r));
         a.Kill();
-        crashed_ = a.Pid();
+        crashed_ = a.Instance();
+        crashedPid_ = a.InnerPid();
         if (record != nullptr)
             *record = r;
         return copy;
     }
 
     fs::path root_, folder_;
-    long crashed_ = 0;
+    std::string crashed_;    // the instance of the last crash
+    std::string crashedPid_; // its pid in its PID namespace
     int oracles_ = 0;
 };
 
@@ -233,7 +279,7 @@ TEST_F(RecoveryProcessTest, AKilledProgramsNeverSavedWorkIsRestoredAsNewWork) {
     EXPECT_SAME_BYTES(b.Model(), OpenedModel(copy));
     // The copy is now the new instance's own.
     EXPECT_FALSE(fs::exists(CopyOf(crashed_)));
-    EXPECT_TRUE(fs::exists(CopyOf(b.Pid())));
+    EXPECT_TRUE(fs::exists(CopyOf(b.Instance())));
 }
 
 TEST_F(RecoveryProcessTest, ARestoredProjectIsNamedAsItsFileAndSavedThereAndLeavesNoCopy) {
@@ -249,9 +295,11 @@ TEST_F(RecoveryProcessTest, ARestoredProjectIsNamedAsItsFileAndSavedThereAndLeav
     EXPECT_NE(b.Boxes().find(U8(u8"文件：") + file.string()), std::string::npos) << b.Boxes();
     EXPECT_EQ(b.State(), "file=" + file.string() + "\nmodified=1\n");
     EXPECT_SAME_BYTES(b.Model(), OpenedModel(copy));
-    // The save wrote the restored project to the file; save and exit left nothing behind.
+    // The save wrote the restored project to the file; save and exit left nothing behind,
+    // and the start removed the dead instance's own file.
     EXPECT_SAME_BYTES(Read(file), b.Model());
     EXPECT_TRUE(Files().empty()) << Files().front();
+    EXPECT_TRUE(InstanceFiles().empty()) << InstanceFiles().front();
 }
 
 TEST_F(RecoveryProcessTest, CancelKeepsTheCopyForALaterStartNoRemovesIt) {
@@ -277,7 +325,7 @@ TEST_F(RecoveryProcessTest, CancelKeepsTheCopyForALaterStartNoRemovesIt) {
 TEST_F(RecoveryProcessTest, SeveralCopiesAreAskedAboutInTurnAndTheSecondOpensInANewWindow) {
     const fs::path file = SavedProject();
     const std::string never = Crash(kRecoveryProgram.NewWork);
-    const long neverPid = crashed_;
+    const std::string neverPid = crashed_;
     vcl::RecoveryRecord record;
     // The second run keeps the first's copy for later.
     const std::string named = Crash(kRecoveryProgram.Edit, {QString::fromStdString(file.string())},
@@ -318,8 +366,8 @@ TEST_F(RecoveryProcessTest, SeveralCopiesAreAskedAboutInTurnAndTheSecondOpensInA
     EXPECT_SAME_BYTES(Read(other / "model.bin"), OpenedModel(named));
     EXPECT_SAME_BYTES(Read(file), Read(other / "model.bin"));
     // Nothing is lost: this window keeps its copy, the other saved and left none.
-    const std::vector<std::string> mine = {CopyOf(b.Pid()).filename().string(),
-                                           RecordOf(b.Pid()).filename().string()};
+    const std::vector<std::string> mine = {CopyOf(b.Instance()).filename().string(),
+                                           RecordOf(b.Instance()).filename().string()};
     EXPECT_TRUE(WaitFor([&] {
         std::vector<std::string> files = Files();
         std::sort(files.begin(), files.end());
@@ -327,7 +375,7 @@ TEST_F(RecoveryProcessTest, SeveralCopiesAreAskedAboutInTurnAndTheSecondOpensInA
         std::sort(expected.begin(), expected.end());
         return files == expected;
     })) << Files().size();
-    EXPECT_SAME_BYTES(OpenedModel(Read(CopyOf(b.Pid()))), b.Model());
+    EXPECT_SAME_BYTES(OpenedModel(Read(CopyOf(b.Instance()))), b.Model());
 }
 
 TEST_F(RecoveryProcessTest, AnInstanceStartedForACopyTakesOnlyAPlainNameInTheFolder) {
@@ -369,7 +417,54 @@ TEST_F(RecoveryProcessTest, TwoInstancesDoNotOfferEachOthersCopy) {
     std::string mine;
     ASSERT_TRUE(CopyWritten(b, mine, record));
     EXPECT_EQ(b.Boxes(), "");
-    EXPECT_SAME_BYTES(Read(CopyOf(a.Pid())), copy);
+    EXPECT_SAME_BYTES(Read(CopyOf(a.Instance())), copy);
+    EXPECT_EQ(a.Boxes(), "");
+}
+
+// A program started in a PID namespace of its own has the same pid at every start.
+TEST_F(RecoveryProcessTest, AKilledProgramsWorkIsOfferedToTheNextStartThatHasTheSamePid) {
+    if (ProgramRun::PidNamespaceArgs().isEmpty())
+        GTEST_SKIP() << "this machine allows no PID namespace; the platform's recovery tests "
+                        "give a start the pid of a killed instance's record instead";
+    const std::string copy = Crash(kRecoveryProgram.NewWork, {}, nullptr, "", true);
+    ASSERT_FALSE(copy.empty());
+    ProgramRun b(root_, "b", "dump", U8(u8"是"), {}, "", true);
+    ASSERT_TRUE(b.Done(0)) << b.Boxes();
+    EXPECT_EQ(b.InnerPid(), crashedPid_);
+    EXPECT_NE(b.Boxes().find(U8(u8"上次程序没有正常退出")), std::string::npos) << b.Boxes();
+    EXPECT_EQ(b.State(), "file=\nmodified=1\n");
+    EXPECT_SAME_BYTES(b.Model(), OpenedModel(copy));
+    EXPECT_FALSE(fs::exists(CopyOf(crashed_)));
+    EXPECT_TRUE(fs::exists(CopyOf(b.Instance())));
+}
+
+// A live instance in a PID namespace of its own keeps its copy and its open file: for
+// a second instance with the same pid (a namespace of its own too), and for one of
+// another PID namespace.
+TEST_F(RecoveryProcessTest, AnInstanceInAnotherPidNamespaceKeepsItsCopyAndItsOpenFile) {
+    if (ProgramRun::PidNamespaceArgs().isEmpty())
+        GTEST_SKIP() << "this machine allows no PID namespace; the platform's recovery tests "
+                        "give other instances the pid of this one instead";
+    const fs::path file = SavedProject();
+    const QStringList args = {QString::fromStdString(file.string())};
+    ProgramRun a(root_, "a", kRecoveryProgram.Edit, "", args, "", true);
+    std::string copy;
+    vcl::RecoveryRecord record;
+    ASSERT_TRUE(CopyWritten(a, copy, record));
+    ProgramRun b(root_, "b", "dump", U8(u8"否"), args, "", true);
+    ASSERT_TRUE(b.Done(0)) << b.Boxes();
+    EXPECT_EQ(b.InnerPid(), a.InnerPid());
+    ProgramRun c(root_, "c", "dump", U8(u8"否"), args);
+    ASSERT_TRUE(c.Done(0)) << c.Boxes();
+    for (ProgramRun* run : {&b, &c}) {
+        const std::string boxes = run->Boxes();
+        // Told, with no pid of another namespace, and never asked about a crash.
+        EXPECT_NE(boxes.find(U8(u8"该工程已在另一个程序窗口中打开：")), std::string::npos) << boxes;
+        EXPECT_EQ(boxes.find(U8(u8"上次程序没有正常退出")), std::string::npos) << boxes;
+        EXPECT_EQ(run->State(), kRecoveryProgram.NoWork);
+    }
+    EXPECT_SAME_BYTES(Read(CopyOf(a.Instance())), copy);
+    EXPECT_FALSE(a.Exited(0));
     EXPECT_EQ(a.Boxes(), "");
 }
 

@@ -71,7 +71,7 @@ protected:
         recovery.WaitForWrites();
         EXPECT_EQ(Project()->Modified, 1);
         copy = ReadFile(fs::path(recovery.Folder()) /
-                        ("m63-" + std::to_string(getpid()) + "-project.MFP"));
+                        ("m63-" + recovery.InstanceId() + "-project.MFP"));
         const fs::path file = root_ / "saved.MFP";
         ASSERT_TRUE(SaveProjectFile(Project(), AnsiString(file.string())));
         saved = ReadFile(file);

@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,6 +58,51 @@ long GonePid() {
     int status = 0;
     ::waitpid(child, &status, 0);
     return child;
+}
+
+// Stderr into a file while it lives.
+class StderrToFile {
+public:
+    explicit StderrToFile(fs::path path) : path_(std::move(path)) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        file_ = std::fopen(path_.c_str(), "w");
+        ::dup2(::fileno(file_), 2);
+    }
+    ~StderrToFile() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        std::fclose(file_);
+    }
+    std::string Text() const {
+        std::fflush(stderr);
+        return Read(path_);
+    }
+
+private:
+    fs::path path_;
+    int saved_ = -1;
+    FILE* file_ = nullptr;
+};
+
+// A child process, killed at the end of the test at the latest.
+struct Child {
+    pid_t Pid;
+    explicit Child(pid_t pid) : Pid(pid) {}
+    ~Child() { Kill(); }
+    void Kill() {
+        if (Pid <= 0)
+            return;
+        ::kill(Pid, SIGKILL);
+        int status = 0;
+        ::waitpid(Pid, &status, 0);
+        Pid = 0;
+    }
+};
+
+bool IsInstanceId(const std::string& id) {
+    return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // The boxes the service shows, answered from a queue.
@@ -142,12 +189,17 @@ protected:
         return r;
     }
 
-    fs::path Copy(long pid, const char* program = "test") const {
-        return folder_ / (std::string(program) + "-" + std::to_string(pid) + "-project.MFP");
+    // This instance's id.
+    static std::string Mine() { return vcl::Recovery::Instance().InstanceId(); }
+    // A copy and its record by their writer: an instance's id, or a pid (the older form).
+    fs::path Copy(const std::string& writer) const {
+        return folder_ / ("test-" + writer + "-project.MFP");
     }
-    fs::path Record(long pid, const char* program = "test") const {
-        return folder_ / (std::string(program) + "-" + std::to_string(pid) + "-project.rec");
+    fs::path Record(const std::string& writer) const {
+        return folder_ / ("test-" + writer + "-project.rec");
     }
+    fs::path Copy(long pid) const { return Copy(std::to_string(pid)); }
+    fs::path Record(long pid) const { return Record(std::to_string(pid)); }
 
     // A copy left by a process: its bytes and a record that matches them.
     void Leave(long pid, const std::string& start, const std::string& bytes,
@@ -167,6 +219,55 @@ protected:
         Write(Record(pid), vcl::FormatRecoveryRecord(r));
     }
 
+    // The open-file lock of an instance, and one of the older form.
+    fs::path LockOf(const std::string& file, const std::string& instance) const {
+        return folder_ / (LockStem(file) + "-" + instance + ".lock");
+    }
+    fs::path OldLockOf(const std::string& file) const {
+        return folder_ / (LockStem(file) + ".lock");
+    }
+    static std::string LockStem(const std::string& file) {
+        const std::string path = fs::weakly_canonical(file).string();
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx",
+                      static_cast<unsigned long long>(vcl::RecoveryHash(path.data(), path.size())));
+        return std::string("lock-") + hash;
+    }
+
+    // Another instance in a process of its own, alive until killed: its copy of
+    // "<head> other" written and file opened (when given). Its id in id.
+    pid_t StartOther(std::string& id, const std::string& file = "") {
+        // No writer thread runs here when the child is made: it starts its own.
+        vcl::Recovery::Instance().Reset();
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            Work work;
+            work.Bytes = kHead + " other";
+            work.File = AnsiString(file);
+            vcl::Recovery& r = Start(work);
+            if (!file.empty())
+                r.Opened("project", AnsiString(file));
+            r.CopyNow();
+            r.WaitForWrites();
+            const std::string mine = r.InstanceId();
+            vcl::WriteAllToFd(ready[1], mine.data(), mine.size());
+            ::close(ready[1]);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        id.clear();
+        char text[64];
+        for (ssize_t n; (n = ::read(ready[0], text, sizeof text)) > 0;)
+            id.append(text, static_cast<size_t>(n));
+        ::close(ready[0]);
+        return child;
+    }
+
     // The names in the recovery folder but damaged/, sorted.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
@@ -177,9 +278,14 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::vector<std::string> OwnFiles(const DocKind& kind) const {
-        const std::string stem = "test-" + std::to_string(::getpid()) + "-" + kind.Kind;
-        std::vector<std::string> names = {stem + "." + kind.Extension, stem + ".rec"};
+    // This instance's own file and, for a kind, its copy and record.
+    std::vector<std::string> OwnFiles(const DocKind* kind = nullptr) const {
+        std::vector<std::string> names = {"instance-" + Mine() + ".lock"};
+        if (kind != nullptr) {
+            const std::string stem = "test-" + Mine() + "-" + kind->Kind;
+            names.push_back(stem + "." + kind->Extension);
+            names.push_back(stem + ".rec");
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -290,8 +396,21 @@ TEST(RecoveryRecord, IsTextOfFixedKeysAndReadsBack) {
     ASSERT_TRUE(vcl::ParseRecoveryRecord(two, back));
     EXPECT_EQ(vcl::FormatRecoveryRecord(back), two);
 
+    // The writing instance, in records of the newer form.
+    vcl::RecoveryRecord ofInstance = r;
+    ofInstance.Instance = "0123456789abcdef0123456789abcdef";
+    const std::string withInstance = vcl::FormatRecoveryRecord(ofInstance);
+    EXPECT_EQ(withInstance, std::string(text).insert(
+                                text.find("size="), "instance=0123456789abcdef0123456789abcdef\n"));
+    ASSERT_TRUE(vcl::ParseRecoveryRecord(withInstance, back));
+    EXPECT_EQ(back.Instance, ofInstance.Instance);
+
     const std::string bad[] = {
         "",
+        // An instance id names a file of the folder: nothing else.
+        std::string(withInstance)
+            .replace(withInstance.find("0123456789abcdef0123"), 32,
+                     "../../../../../../../../../etc/x"),
         "m63 recovery 2\n" + text.substr(15),
         text.substr(0, text.size() - 30),                     // cut short
         std::string(text).replace(text.find("4242"), 4, "x"), // no number
@@ -356,30 +475,31 @@ TEST_F(RecoveryTest, WritesTheModifiedWorkOwnerOnlyAndOnlyWhenItChanged) {
     EXPECT_EQ(r.Interval(), 60000);
     r.CopyNow();
     r.WaitForWrites();
-    EXPECT_EQ(Read(Copy(::getpid())), work.Bytes);
+    EXPECT_EQ(Read(Copy(Mine())), work.Bytes);
     EXPECT_EQ(Mode(folder_), 0700);
-    EXPECT_EQ(Mode(Copy(::getpid())), 0600);
-    EXPECT_EQ(Mode(Record(::getpid())), 0600);
+    EXPECT_EQ(Mode(Copy(Mine())), 0600);
+    EXPECT_EQ(Mode(Record(Mine())), 0600);
     vcl::RecoveryRecord rec;
-    ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(Record(::getpid())), rec));
+    ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(Record(Mine())), rec));
     EXPECT_EQ(rec.Program, "test");
     EXPECT_EQ(rec.File, (root_ / "a.MFP").string());
     EXPECT_EQ(rec.Pid, ::getpid());
     EXPECT_EQ(rec.Start, vcl::ProcessStartIdentity(::getpid()));
+    EXPECT_EQ(rec.Instance, Mine());
     EXPECT_EQ(rec.Size, work.Bytes.size());
     EXPECT_EQ(rec.Original, vcl::IdentityOf((root_ / "a.MFP").string()));
     // The user's file and its folder are not touched.
     EXPECT_EQ(Read(root_ / "a.MFP"), kHead + " saved");
 
     // Unchanged work is not written again; changed work is.
-    fs::remove(Copy(::getpid()));
+    fs::remove(Copy(Mine()));
     r.CopyNow();
     r.WaitForWrites();
-    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+    EXPECT_FALSE(fs::exists(Copy(Mine())));
     work.Bytes = kHead + " two";
     r.CopyNow();
     r.WaitForWrites();
-    EXPECT_EQ(Read(Copy(::getpid())), work.Bytes);
+    EXPECT_EQ(Read(Copy(Mine())), work.Bytes);
 
     // Work that is not modified gets no copy.
     r.Closed("project");
@@ -387,7 +507,7 @@ TEST_F(RecoveryTest, WritesTheModifiedWorkOwnerOnlyAndOnlyWhenItChanged) {
     work.Modified = false;
     r.CopyNow();
     r.WaitForWrites();
-    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+    EXPECT_FALSE(fs::exists(Copy(Mine())));
 }
 
 TEST_F(RecoveryTest, WorkTheWriterRefusesGetsNoCopyAndShowsNoBox) {
@@ -408,9 +528,9 @@ TEST_F(RecoveryTest, WorkTheWriterRefusesGetsNoCopyAndShowsNoBox) {
     r.CopyNow();
     r.WaitForWrites();
     EXPECT_TRUE(boxes.Shown.empty());
-    EXPECT_FALSE(fs::exists(folder_ / ("test-" + std::to_string(::getpid()) + "-refused.MFP")));
+    EXPECT_FALSE(fs::exists(folder_ / ("test-" + Mine() + "-refused.MFP")));
     // The other work is copied, and the boxes of the program reach the user again.
-    EXPECT_TRUE(fs::exists(Copy(::getpid())));
+    EXPECT_TRUE(fs::exists(Copy(Mine())));
     Application->MessageBox("shown", "c", MB_OK);
     EXPECT_EQ(boxes.Shown.size(), 1u);
 }
@@ -422,10 +542,10 @@ TEST_F(RecoveryTest, TheIntervalComesFromTheEnvironment) {
     EXPECT_EQ(r.Interval(), 250);
     // The timer writes the copy by itself.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(Record(::getpid())) && std::chrono::steady_clock::now() < until)
+    while (!fs::exists(Record(Mine())) && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     r.WaitForWrites();
-    EXPECT_EQ(Read(Copy(::getpid())), work.Bytes);
+    EXPECT_EQ(Read(Copy(Mine())), work.Bytes);
 }
 
 TEST_F(RecoveryTest, ASaveACloseAndACleanExitRemoveTheCopyAFailedSaveKeepsIt) {
@@ -434,26 +554,26 @@ TEST_F(RecoveryTest, ASaveACloseAndACleanExitRemoveTheCopyAFailedSaveKeepsIt) {
     auto copied = [&] {
         r.CopyNow();
         r.WaitForWrites();
-        return fs::exists(Copy(::getpid())) && fs::exists(Record(::getpid()));
+        return fs::exists(Copy(Mine())) && fs::exists(Record(Mine()));
     };
     // A failed save calls nothing: the copy stays.
     ASSERT_TRUE(copied());
     r.Saved("project", AnsiString((root_ / "b.MFP").string()));
     r.WaitForWrites();
-    EXPECT_FALSE(fs::exists(Copy(::getpid())));
-    EXPECT_FALSE(fs::exists(Record(::getpid())));
+    EXPECT_FALSE(fs::exists(Copy(Mine())));
+    EXPECT_FALSE(fs::exists(Record(Mine())));
 
     work.Bytes += "x";
     ASSERT_TRUE(copied());
     r.Closed("project");
     r.WaitForWrites();
-    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+    EXPECT_FALSE(fs::exists(Copy(Mine())));
 
     // An exit with the work still modified keeps it; one without removes it.
     work.Bytes += "y";
     ASSERT_TRUE(copied());
     r.Finish();
-    EXPECT_TRUE(fs::exists(Copy(::getpid())));
+    EXPECT_TRUE(fs::exists(Copy(Mine())));
     r.Reset();
     Work clean;
     vcl::Recovery& again = Start(clean);
@@ -461,8 +581,8 @@ TEST_F(RecoveryTest, ASaveACloseAndACleanExitRemoveTheCopyAFailedSaveKeepsIt) {
     again.WaitForWrites();
     clean.Modified = false;
     again.Finish();
-    EXPECT_FALSE(fs::exists(Copy(::getpid())));
-    EXPECT_FALSE(fs::exists(Record(::getpid())));
+    EXPECT_FALSE(fs::exists(Copy(Mine())));
+    EXPECT_FALSE(fs::exists(Record(Mine())));
 }
 
 TEST_F(RecoveryTest, CopiesOfGoneProcessesAreOfferedYesRestoresNoRemovesCancelKeeps) {
@@ -497,12 +617,13 @@ TEST_F(RecoveryTest, CopiesOfGoneProcessesAreOfferedYesRestoresNoRemovesCancelKe
     EXPECT_EQ(work.Restored[0].first, kHead + " restored");
     EXPECT_EQ(work.Restored[0].second, original);
     EXPECT_FALSE(fs::exists(Copy(gone)));
-    EXPECT_EQ(Read(Copy(::getpid())), kHead + " restored");
+    EXPECT_EQ(Read(Copy(Mine())), kHead + " restored");
     vcl::RecoveryRecord rec;
-    ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(Record(::getpid())), rec));
+    ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(Record(Mine())), rec));
     EXPECT_EQ(rec.Pid, ::getpid());
 
     // No: removed.
+    r.Closed("project");
     r.Reset();
     const long other = GonePid();
     Leave(other, "boot:2", kHead + " never saved");
@@ -614,18 +735,14 @@ TEST_F(RecoveryTest, DamagedCopiesAreMovedAsideAndNamedOnce) {
     Start(refusing).OfferCopies();
     ASSERT_EQ(boxes.Shown.size(), 2u);
     EXPECT_NE(boxes.Shown[1].Text.find("恢复副本已损坏"), std::string::npos);
-    EXPECT_FALSE(fs::exists(Copy(::getpid())));
+    EXPECT_FALSE(fs::exists(Copy(Mine())));
 }
 
 TEST_F(RecoveryTest, AnUnwritableFolderIsSaidOnceOnStderrAndTheProgramGoesOn) {
     // A file where the state folder should be: nobody, root included, makes it.
     Write(root_ / "blocked", "x");
     setenv("XDG_STATE_HOME", (root_ / "blocked").c_str(), 1);
-    const fs::path log = root_ / "stderr.txt";
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    FILE* f = std::fopen(log.c_str(), "w");
-    ::dup2(::fileno(f), 2);
+    std::optional<StderrToFile> err(root_ / "stderr.txt");
     Work work;
     Boxes boxes;
     vcl::Recovery& r = Start(work, "m63");
@@ -636,11 +753,8 @@ TEST_F(RecoveryTest, AnUnwritableFolderIsSaidOnceOnStderrAndTheProgramGoesOn) {
     r.Opened("project", AnsiString((root_ / "a.MFP").string()));
     r.CopyNow();
     r.Finish();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    std::fclose(f);
-    const std::string text = Read(log);
+    const std::string text = err->Text();
+    err.reset();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_EQ(text.rfind("m63: " + (root_ / "blocked").string() + "/m63/recovery: ", 0), 0u)
         << text;
@@ -651,57 +765,41 @@ TEST_F(RecoveryTest, AFullFolderIsSaidOnceAndCopiesComeBackWhenThereIsRoom) {
     // The copy's name taken by a folder fails the write as a full disk would.
     Work work;
     vcl::Recovery& r = Start(work);
-    fs::create_directories(Copy(::getpid()));
-    const fs::path log = root_ / "stderr.txt";
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    FILE* f = std::fopen(log.c_str(), "w");
-    ::dup2(::fileno(f), 2);
+    fs::create_directories(Copy(Mine()));
+    std::optional<StderrToFile> err(root_ / "stderr.txt");
     r.CopyNow();
     r.WaitForWrites();
     r.CopyNow();
     r.WaitForWrites();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    std::fclose(f);
-    const std::string text = Read(log);
+    const std::string text = err->Text();
+    err.reset();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    fs::remove(Copy(::getpid()));
+    fs::remove(Copy(Mine()));
     r.CopyNow();
     r.WaitForWrites();
-    EXPECT_EQ(Read(Copy(::getpid())), work.Bytes);
+    EXPECT_EQ(Read(Copy(Mine())), work.Bytes);
 }
 
 TEST_F(RecoveryTest, AProjectOpenInAnotherLiveInstanceIsNamedBeforeItOpens) {
     const std::string file = (root_ / "shared.MFP").string();
     Write(file, kHead);
+    // Another instance has it open.
+    std::string other;
+    Child child(StartOther(other, file));
+    ASSERT_TRUE(IsInstanceId(other));
+    const fs::path theirs = LockOf(file, other);
+    ASSERT_TRUE(fs::exists(theirs));
+    EXPECT_EQ(Mode(theirs), 0600);
     Work work;
     Boxes boxes;
     vcl::Recovery& r = Start(work);
-    // Free: opened without a word, and the lock names this process.
-    EXPECT_TRUE(r.MayOpen(AnsiString(file)));
-    r.Opened("project", AnsiString(file));
-    EXPECT_TRUE(boxes.Shown.empty());
-    fs::path lock;
-    for (const auto& e : fs::directory_iterator(folder_))
-        if (e.path().extension() == ".lock")
-            lock = e.path();
-    ASSERT_FALSE(lock.empty());
-    EXPECT_NE(Read(lock).find("pid=" + std::to_string(::getpid()) + "\n"), std::string::npos);
-    EXPECT_EQ(Mode(lock), 0600);
-    r.Closed("project");
-    EXPECT_FALSE(fs::exists(lock));
-
-    // Held by another live process: the box names it; No keeps it closed.
-    const std::string other = "program=m63\npid=" + std::to_string(::getppid()) +
-                              "\nstart=" + vcl::ProcessStartIdentity(::getppid()) +
-                              "\nfile=" + file + "\n";
-    Write(lock, other);
+    // The box names its process (of this PID namespace); No keeps it closed.
     boxes.Answers = {IDNO, IDYES};
     EXPECT_FALSE(r.MayOpen(AnsiString(file)));
     ASSERT_EQ(boxes.Shown.size(), 1u);
-    EXPECT_NE(boxes.Shown[0].Text.find("进程 " + std::to_string(::getppid())), std::string::npos);
+    EXPECT_NE(boxes.Shown[0].Text.find("（进程 " + std::to_string(child.Pid) + "）"),
+              std::string::npos)
+        << boxes.Shown[0].Text;
     EXPECT_EQ(boxes.Shown[0].Flags, MB_YESNO | MB_DEFBUTTON2);
     EXPECT_TRUE(r.MayOpen(AnsiString(file)));
     // The same file by another path is the same project.
@@ -709,18 +807,28 @@ TEST_F(RecoveryTest, AProjectOpenInAnotherLiveInstanceIsNamedBeforeItOpens) {
     boxes.Answers = {IDNO};
     EXPECT_FALSE(r.MayOpen(AnsiString((root_ / "link" / ".." / "link" / "shared.MFP").string())));
     EXPECT_EQ(boxes.Shown.size(), 3u);
-    // Opened all the same: the other's lock stays its own.
+    // Opened all the same: each has a lock of its own; this one's goes at its close.
     r.Opened("project", AnsiString(file));
+    EXPECT_TRUE(fs::exists(LockOf(file, Mine())));
     r.Closed("project");
-    EXPECT_EQ(Read(lock), other);
+    EXPECT_FALSE(fs::exists(LockOf(file, Mine())));
+    EXPECT_TRUE(fs::exists(theirs));
 
-    // The lock of a process that is gone is taken over without a word.
-    Write(lock, "program=m63\npid=" + std::to_string(GonePid()) + "\nstart=x\n");
+    // Once it is gone its lock holds nothing, and the next start removes it.
+    child.Kill();
     boxes.Shown.clear();
     EXPECT_TRUE(r.MayOpen(AnsiString(file)));
-    r.Opened("project", AnsiString(file));
     EXPECT_TRUE(boxes.Shown.empty());
-    EXPECT_NE(Read(lock).find("pid=" + std::to_string(::getpid()) + "\n"), std::string::npos);
+    vcl::Recovery::Instance().Reset();
+    Start(work).OfferCopies();
+    EXPECT_FALSE(fs::exists(theirs));
+    // The older form of a lock: a live process of this system still has it open.
+    Write(OldLockOf(file), "program=m63\npid=" + std::to_string(::getppid()) + "\nstart=" +
+                               vcl::ProcessStartIdentity(::getppid()) + "\nfile=" + file + "\n");
+    boxes.Answers = {IDNO};
+    EXPECT_FALSE(vcl::Recovery::Instance().MayOpen(AnsiString(file)));
+    EXPECT_NE(boxes.Shown.back().Text.find("（进程 " + std::to_string(::getppid()) + "）"),
+              std::string::npos);
 }
 
 TEST_F(RecoveryTest, ASaveOverAFileChangedOnDiskAsks) {
@@ -778,7 +886,7 @@ TEST_F(RecoveryKilledWriter, ADeathAtAnyStepOfACopysWriteLeavesAWholeCopyThatIsO
                 if (first && !moment.NewCopyInPlace) {
                     EXPECT_TRUE(boxes.Shown.empty());
                     EXPECT_TRUE(restored.empty());
-                    EXPECT_TRUE(Files().empty()) << Files().front();
+                    EXPECT_EQ(Files(), OwnFiles());
                 } else {
                     ASSERT_EQ(boxes.Shown.size(), 1u);
                     EXPECT_EQ(boxes.Shown[0].Flags, MB_YESNOCANCEL);
@@ -786,7 +894,7 @@ TEST_F(RecoveryKilledWriter, ADeathAtAnyStepOfACopysWriteLeavesAWholeCopyThatIsO
                         kHead + (moment.NewCopyInPlace && !first ? " two" : " one");
                     EXPECT_EQ(restored, std::vector<std::string>{expected});
                     // Nothing of the dead process is left, no temporary file either.
-                    EXPECT_EQ(Files(), OwnFiles(kind));
+                    EXPECT_EQ(Files(), OwnFiles(&kind));
                 }
                 EXPECT_FALSE(fs::exists(folder_ / "damaged"));
                 vcl::Recovery::Instance().Reset();
@@ -817,46 +925,222 @@ TEST_F(RecoveryKilledWriter, ADeathWhileARestoredCopyBecomesThisProcesssOwnLoses
             Boxes boxes;
             EXPECT_EQ(NextStart(kind, boxes), std::vector<std::string>{kHead + " one"});
             EXPECT_EQ(boxes.Shown.size(), 1u);
-            EXPECT_EQ(Files(), OwnFiles(kind));
+            EXPECT_EQ(Files(), OwnFiles(&kind));
             EXPECT_FALSE(fs::exists(folder_ / "damaged"));
             vcl::Recovery::Instance().Reset();
             fs::remove_all(folder_);
         }
 }
 
-TEST_F(RecoveryTest, TheStartRemovesWhatKilledWritesOfGoneProcessesLeftAndNothingElse) {
-    fs::create_directories(folder_);
-    const std::string gone = std::to_string(GonePid());
-    const std::string live = std::to_string(::getppid());
-    // A file the pid's process last wrote before it started is a former process's.
-    const auto before = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
+TEST_F(RecoveryTest, TheStartRemovesWhatGoneInstancesLeftAndNothingElse) {
+    std::string live, gone;
+    Child alive(StartOther(live));
+    { Child dead(StartOther(gone)); }
+    // An instance of another machine whose lock is free: it may live where its locks
+    // do not reach this one.
+    const std::string foreign(32, 'f');
+    Write(folder_ / ("instance-" + foreign + ".lock"),
+          "m63 instance 1\nprogram=test\npid=2\nboot=another-boot\nmachine=another-machine\n");
+    const std::string lock = LockStem((root_ / "a.MFP").string());
     const struct {
         std::string Name;
-        bool Old;
         bool Removed;
     } files[] = {
-        {".test-" + gone + "-project.rec." + gone + ".3.0badf00d.tmp", false, true},
-        {".test-" + gone + "-macro-0.PRT." + gone + ".0.00000001.tmp", false, true},
-        {".lock-0123456789abcdef.lock." + gone + ".1.12345678.tmp", false, true},
-        {"test-" + gone + "-project.MFP", false, true}, // no record
-        {".test-" + live + "-project.MFP." + live + ".7.0badf00d.tmp", false, false},
-        {".test-" + live + "-project.MFP." + live + ".8.0badf00d.tmp", true, true},
-        {"test-" + live + "-project.MFP", false, false},
-        {"other-" + gone + "-project.MFP", false, false},
-        {".notes.tmp", false, false},
-        {".x." + gone + ".tmp", false, false},
+        {".test-" + gone + "-project.rec.2.3.0badf00d.tmp", true},
+        {".test-" + gone + "-macro-0.PRT.2.0.00000001.tmp", true},
+        {"test-" + gone + "-macro-0.PRT", true}, // no record
+        {"." + lock + "-" + gone + ".lock.2.1.12345678.tmp", true},
+        {lock + "-" + gone + ".lock", true},
+        {"instance-" + gone + ".lock", true},
+        {".test-" + live + "-project.MFP.2.7.0badf00d.tmp", false},
+        {"test-" + live + "-macro-0.PRT", false},
+        {lock + "-" + live + ".lock", false},
+        {"instance-" + live + ".lock", false},
+        {".test-" + foreign + "-project.MFP.2.7.0badf00d.tmp", false},
+        {"test-" + foreign + "-macro-0.PRT", false},
+        {lock + "-" + foreign + ".lock", false},
+        {"instance-" + foreign + ".lock", false},
+        // Of the older form, by a pid alone: nothing tells whose.
+        {".test-" + std::to_string(GonePid()) + "-project.MFP.2.8.0badf00d.tmp", false},
+        {"other-" + gone + "-project.MFP", false},
+        {".notes.tmp", false},
     };
-    for (const auto& f : files) {
-        Write(folder_ / f.Name, kHead);
-        if (f.Old)
-            fs::last_write_time(folder_ / f.Name, before);
-    }
+    for (const auto& f : files)
+        if (!fs::exists(folder_ / f.Name))
+            Write(folder_ / f.Name, kHead);
+    Work work;
+    Boxes boxes;
+    Start(work).OfferCopies();
+    // Only the gone instance's copy is asked about (and kept: Cancel).
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(fs::exists(Copy(gone)));
+    EXPECT_TRUE(fs::exists(Copy(live)));
+    for (const auto& f : files)
+        EXPECT_EQ(fs::exists(folder_ / f.Name), !f.Removed) << f.Name;
+}
+
+TEST_F(RecoveryTest, AnotherInstancesCopyIsOfferedOnlyOnceItIsGoneWhateverPidTheStartHas) {
+    std::string other;
+    Child child(StartOther(other));
+    ASSERT_TRUE(IsInstanceId(other));
+    // In PID namespaces of their own both have the same pid.
+    vcl::RecoveryRecord rec;
+    ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(Record(other)), rec));
+    rec.Pid = ::getpid();
+    rec.Start = "another-namespace";
+    Write(Record(other), vcl::FormatRecoveryRecord(rec));
     Work work;
     Boxes boxes;
     Start(work).OfferCopies();
     EXPECT_TRUE(boxes.Shown.empty());
-    for (const auto& f : files)
-        EXPECT_EQ(fs::exists(folder_ / f.Name), !f.Removed) << f.Name;
+    EXPECT_TRUE(fs::exists(Copy(other)));
+    EXPECT_TRUE(fs::exists(folder_ / ("instance-" + other + ".lock")));
+
+    child.Kill();
+    vcl::Recovery::Instance().Reset();
+    boxes.Answers = {IDYES};
+    Start(work).OfferCopies();
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    ASSERT_EQ(work.Restored.size(), 1u);
+    EXPECT_EQ(work.Restored[0].first, kHead + " other");
+    // A new instance never takes a dead one's name.
+    EXPECT_NE(Mine(), other);
+    EXPECT_EQ(Files(), OwnFiles(&kProject));
+}
+
+TEST_F(RecoveryTest, ACopyOfAnotherMachinesInstanceIsKeptUntilItsOwnMachineTellsItsEnd) {
+    std::string machine;
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+        if (machine.empty()) {
+            machine = Read(path);
+            machine = machine.substr(0, machine.find('\n'));
+        }
+    const std::string boot = Read("/proc/sys/kernel/random/boot_id").substr(0, 36);
+    const struct {
+        const char* What;
+        std::string Boot, Machine;
+        bool Gone;
+    } cases[] = {
+        {"another machine", "another-boot", "another-machine", false},
+        {"another machine, no machine id", "another-boot", "", false},
+        {"an earlier boot of this machine", "another-boot", machine, !machine.empty()},
+        {"this boot", boot, "another-machine", true},
+    };
+    const std::string file = (root_ / "a.MFP").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string id(32, 'e');
+        Leave(2, "x", kHead + " elsewhere", file);
+        // The same copy named by an instance whose lock is free.
+        fs::rename(Copy(2), Copy(id));
+        vcl::RecoveryRecord rec;
+        ASSERT_TRUE(vcl::ParseRecoveryRecord(Read(Record(2)), rec));
+        fs::remove(Record(2));
+        rec.Instance = id;
+        Write(Record(id), vcl::FormatRecoveryRecord(rec));
+        Write(folder_ / ("instance-" + id + ".lock"), "m63 instance 1\nprogram=test\npid=2\nboot=" +
+                                                          c.Boot + "\nmachine=" + c.Machine + "\n");
+        Write(LockOf(file, id), "program=test\n");
+        Work work;
+        Boxes boxes;
+        boxes.Answers = {IDNO, IDNO};
+        vcl::Recovery& r = Start(work);
+        r.OfferCopies();
+        EXPECT_EQ(boxes.Shown.size(), c.Gone ? 1u : 0u);
+        EXPECT_EQ(fs::exists(Copy(id)), !c.Gone);
+        EXPECT_EQ(fs::exists(LockOf(file, id)), !c.Gone);
+        // Its lock may still be held there: the user is asked, with no pid of its system.
+        boxes.Shown.clear();
+        EXPECT_EQ(r.MayOpen(AnsiString(file)), c.Gone);
+        ASSERT_EQ(boxes.Shown.size(), c.Gone ? 0u : 1u);
+        if (!c.Gone)
+            EXPECT_EQ(boxes.Shown[0].Text.find("进程"), std::string::npos);
+        r.Reset();
+        fs::remove_all(folder_);
+    }
+}
+
+TEST_F(RecoveryTest, AnInstancesLockLastsAsLongAsItsProcessNotItsChildren) {
+    vcl::Recovery::Instance().Reset();
+    int ready[2];
+    // Not inherited by the program started below: the read ends with the writer's word.
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::close(ready[0]);
+        Work work;
+        vcl::Recovery& r = Start(work);
+        r.CopyNow();
+        r.WaitForWrites();
+        // A forked child that ends the service, and a program it starts.
+        const pid_t forked = ::fork();
+        if (forked == 0) {
+            r.Finish();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(forked, &status, 0);
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+        pid_t started = 0;
+        ::posix_spawnp(&started, "sleep", nullptr, nullptr, argv, environ);
+        const std::string text = r.InstanceId() + " " + std::to_string(started);
+        vcl::WriteAllToFd(ready[1], text.data(), text.size());
+        ::close(ready[1]);
+        for (;;)
+            ::pause();
+    }
+    Child child(writer);
+    ::close(ready[1]);
+    std::string text;
+    char part[64];
+    for (ssize_t n; (n = ::read(ready[0], part, sizeof part)) > 0;)
+        text.append(part, static_cast<size_t>(n));
+    ::close(ready[0]);
+    const std::string id = text.substr(0, text.find(' '));
+    const pid_t started = static_cast<pid_t>(std::atol(text.c_str() + id.size()));
+    ASSERT_TRUE(IsInstanceId(id));
+    ASSERT_GT(started, 0);
+    Work work;
+    Boxes boxes;
+    Start(work).OfferCopies();
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_TRUE(fs::exists(folder_ / ("instance-" + id + ".lock")));
+    // Dead while the program it started runs on: its copy is offered.
+    child.Kill();
+    vcl::Recovery::Instance().Reset();
+    Start(work).OfferCopies();
+    EXPECT_EQ(boxes.Shown.size(), 1u);
+    ::kill(started, SIGKILL);
+}
+
+TEST_F(RecoveryTest, ACopyAnotherWindowTookFirstIsSaidSoAndWriteFailuresAreStillSaid) {
+    const long gone = GonePid();
+    Leave(gone, "boot:1", kHead + " taken");
+    Work work;
+    std::vector<std::string> shown;
+    const vcl::MessageBoxHook previous =
+        vcl::SetMessageBoxHook([&](const AnsiString& text, const AnsiString&, int) -> int {
+            shown.push_back(text.str());
+            // The other window answered first and took the copy.
+            std::error_code ec;
+            fs::rename(Copy(gone), root_ / "taken.MFP", ec);
+            fs::remove(Record(gone), ec);
+            return IDYES;
+        });
+    StderrToFile err(root_ / "stderr.txt");
+    vcl::Recovery& r = Start(work);
+    r.OfferCopies();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].find("这个恢复副本已被另一个程序窗口取走"), std::string::npos) << shown[1];
+    EXPECT_TRUE(work.Restored.empty());
+    EXPECT_EQ(Files(), OwnFiles());
+    EXPECT_EQ(err.Text(), "");
+    // A write that fails later is still said.
+    fs::create_directories(Copy(Mine()));
+    r.CopyNow();
+    r.WaitForWrites();
+    EXPECT_NE(err.Text().find(": " + folder_.string() + ": "), std::string::npos) << err.Text();
+    vcl::SetMessageBoxHook(previous);
 }
 
 } // namespace

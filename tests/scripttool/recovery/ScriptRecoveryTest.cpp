@@ -13,7 +13,9 @@ namespace recoverytest {
 class MacroRecoveryTest : public RecoveryProcessTest {
 protected:
     fs::path MacroFile() const { return root_ / "macro.PRT"; }
-    fs::path MacroCopyOf(long pid) const { return CopyOf(pid, "macro-0", "PRT"); }
+    fs::path MacroCopyOf(const std::string& instance) const {
+        return CopyOf(instance, "macro-0", "PRT");
+    }
     static std::string MacroState(const ProgramRun& run) { return Read(run.Out() / "macro.txt"); }
     static std::string MacroModel(const ProgramRun& run) { return Read(run.Out() / "macro.bin"); }
     // A saved macro project of one key.
@@ -39,7 +41,7 @@ TEST_F(MacroRecoveryTest, ASavedMacroProjectIsRestoredFromItsCopyAndSavedThere) 
         std::ofstream(root_ / "signals" / "seen").flush();
         ASSERT_TRUE(WaitFor([&] { return fs::exists(root_ / "signals" / "saved"); }));
         EXPECT_SAME_BYTES(Read(MacroFile()), MacroModel(make));
-        EXPECT_TRUE(WaitFor([&] { return !fs::exists(MacroCopyOf(make.Pid())); }));
+        EXPECT_TRUE(WaitFor([&] { return !fs::exists(MacroCopyOf(make.Instance())); }));
         std::ofstream(root_ / "signals" / "gone").flush();
         ASSERT_TRUE(make.Exited());
         EXPECT_TRUE(Files().empty()) << Files().front();
@@ -67,12 +69,12 @@ TEST_F(MacroRecoveryTest, ASavedMacroProjectIsRestoredFromItsCopyAndSavedThere) 
 TEST_F(MacroRecoveryTest, ANeverSavedMacroProjectIsRestoredAsNewAndADiscardingCloseRemovesIt) {
     std::string copy;
     vcl::RecoveryRecord record;
-    long crashed = 0;
+    std::string crashed;
     {
         ProgramRun a(root_, "crash", "macro-new,macro-add,macro-add", "");
         ASSERT_TRUE(CopyWritten(a, copy, record, "macro-0", "PRT"));
         a.Kill();
-        crashed = a.Pid();
+        crashed = a.Instance();
     }
     ProgramRun b(root_, "b", "macro-dump,mark:restored,await:seen,macro-close,dump", U8(u8"是,否"));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(root_ / "signals" / "restored"); }));
@@ -81,7 +83,7 @@ TEST_F(MacroRecoveryTest, ANeverSavedMacroProjectIsRestoredAsNewAndADiscardingCl
     EXPECT_SAME_BYTES(MacroModel(b), copy);
     // The copy is now the new instance's own.
     EXPECT_FALSE(fs::exists(CopyOf(crashed, "macro-0", "PRT")));
-    EXPECT_TRUE(fs::exists(MacroCopyOf(b.Pid())));
+    EXPECT_TRUE(fs::exists(MacroCopyOf(b.Instance())));
     std::ofstream(root_ / "signals" / "seen").flush();
     ASSERT_TRUE(b.Done(4)) << b.Boxes();
     EXPECT_NE(b.Boxes().find(U8(u8"需要保存吗")), std::string::npos) << b.Boxes();
@@ -125,8 +127,8 @@ TEST_F(MacroRecoveryTest, TwoMacroCopiesAreBothRestoredInOneWindow) {
         ProgramRun a(root_, "crash" + std::to_string(copies.size()), edit, U8(u8"取消"));
         ASSERT_TRUE(a.Done(2)) << a.Boxes();
         ASSERT_TRUE(WaitFor([&] {
-            return fs::exists(RecordOf(a.Pid(), "macro-0")) &&
-                   Read(MacroCopyOf(a.Pid())) == MacroModel(a);
+            return fs::exists(RecordOf(a.Instance(), "macro-0")) &&
+                   Read(MacroCopyOf(a.Instance())) == MacroModel(a);
         }));
         a.Kill();
         copies.push_back(MacroModel(a));
@@ -140,8 +142,8 @@ TEST_F(MacroRecoveryTest, TwoMacroCopiesAreBothRestoredInOneWindow) {
     EXPECT_EQ(MacroState(b), "file=\nmodified=1\nprojects=2\n");
     EXPECT_FALSE(fs::exists(b.Out() / "new"));
     // Each is kept by this window now, under a document of its own.
-    std::vector<std::string> kept = {Read(CopyOf(b.Pid(), "macro-0", "PRT")),
-                                     Read(CopyOf(b.Pid(), "macro-1", "PRT"))};
+    std::vector<std::string> kept = {Read(CopyOf(b.Instance(), "macro-0", "PRT")),
+                                     Read(CopyOf(b.Instance(), "macro-1", "PRT"))};
     std::sort(kept.begin(), kept.end());
     std::sort(copies.begin(), copies.end());
     EXPECT_TRUE(kept == copies);

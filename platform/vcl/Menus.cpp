@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyleOptionMenuItem>
 #include <QWidget>
 #include <algorithm>
 
@@ -359,10 +360,27 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
 // ---------------------------------------------------------------------------
 // TMainMenu
 
+namespace {
+// While the bar holds the keyboard (Alt alone, or Escape out of one of its menus),
+// its current title is drawn as chosen: styles such as Fusion highlight a title only
+// while its menu is down, which would leave the keys taken with nothing shown.
+class KeyboardMenuBar : public QMenuBar {
+public:
+    using QMenuBar::QMenuBar;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+        QMenuBar::initStyleOption(option, action);
+        if ((option->state & QStyle::State_Selected) && hasFocus())
+            option->state |= QStyle::State_Sunken;
+    }
+};
+} // namespace
+
 // The menu bar on its form: kept along the top edge of the form's widget.
 class TMainMenu::Bar : public QObject {
 public:
-    Bar(QWidget* form) : form_(form), bar_(new QMenuBar(form)) {
+    Bar(QWidget* form) : form_(form), bar_(new KeyboardMenuBar(form)) {
         bar_->setNativeMenuBar(false);
         form->installEventFilter(this);
         Place();

@@ -3,6 +3,11 @@
 // and delete. Every key goes to whatever holds the focus.
 #include "EventsFixture.h"
 
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+
 namespace {
 class PageKeys : public EventsFixture {
 protected:
@@ -33,6 +38,35 @@ TEST_F(PageKeys, TheClickedObjectTakesTheArrowKeysEachMoveOneUndoStep) {
     EXPECT_EQ(button->Left, 41);
     EXPECT_EQ(button->Top, 60);
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// Escape out of a menu leaves the menu bar holding the keys, its title drawn as
+// while the menu was down; the next Escape gives the keys back to the page.
+TEST_F(PageKeys, TheMenuBarShowsThatItHoldsTheKeysUntilTheNextEscape) {
+    Object* button = Add("MMNewKeyStoke", 40, 60);
+    ASSERT_NE(button, nullptr);
+    ClickOn(button);
+    ASSERT_EQ(Selected(), std::vector<Object*>{button});
+    QMenuBar* bar = MainForm->MainMenu->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    QAction* file = MainForm->N1->Action();
+    auto title = [bar, file] { return bar->grab(bar->actionGeometry(file)).toImage(); };
+    const QImage normal = title();
+    real::Key(Qt::Key_F, Qt::AltModifier);
+    QMenu* popup = file->menu();
+    ASSERT_TRUE(real::WaitUntil([popup] { return popup->isVisible(); }));
+    const QImage down = title();
+    ASSERT_FALSE(down == normal);
+    real::Key(Qt::Key_Escape);
+    ASSERT_TRUE(real::WaitUntil([popup] { return !popup->isVisible(); }));
+    EXPECT_EQ(bar->activeAction(), file);
+    EXPECT_TRUE(title() == down) << "the title held is drawn as any other";
+    real::Key(Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_TRUE(title() == normal) << "the title let go is still drawn as chosen";
+    real::Key(Qt::Key_Right);
+    EXPECT_EQ(button->Left, 41);
+    EXPECT_EQ(button->Top, 60);
 }
 
 TEST_F(PageKeys, ShiftClicksAddObjectsToTheSelection) {

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -1296,6 +1297,38 @@ TEST_F(RealEventsTest, TheGridAndTreeMenusOpenAtThePointer) {
     ASSERT_TRUE(real::WaitUntil([menu] { return menu->isVisible(); }));
     EXPECT_LE((menu->pos() - tree->viewport()->mapToGlobal(at)).manhattanLength(), 4);
     real::Key(Qt::Key_Escape);
+}
+
+// Escape out of a menu leaves the menu bar holding the keys, its title drawn as
+// while the menu was down; the next Escape gives the keys back to the editor.
+TEST_F(RealEventsTest, TheMenuBarShowsThatItHoldsTheKeysUntilTheNextEscape) {
+    real::Click(MainForm->ToolButtonAddScript);
+    ASSERT_EQ(MyTree.ViewMode, ViewScript);
+    real::Click(MainForm->SynEdit);
+    real::Type(QStringLiteral("C"));
+    ASSERT_EQ(MainForm->SynEdit->Text(), AnsiString("C"));
+    QMenuBar* bar = MainForm->MainMenu1->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    QAction* file = MainForm->N1->Action();
+    auto title = [bar, file] { return bar->grab(bar->actionGeometry(file)).toImage(); };
+    const QImage normal = title();
+    real::Key(Qt::Key_F, Qt::AltModifier);
+    QMenu* popup = file->menu();
+    ASSERT_TRUE(real::WaitUntil([popup] { return popup->isVisible(); }));
+    const QImage down = title();
+    ASSERT_FALSE(down == normal);
+    real::Key(Qt::Key_Escape);
+    ASSERT_TRUE(real::WaitUntil([popup] { return !popup->isVisible(); }));
+    EXPECT_EQ(bar->activeAction(), file);
+    EXPECT_TRUE(title() == down) << "the title held is drawn as any other";
+    real::Type(QStringLiteral("EFG"));
+    EXPECT_EQ(MainForm->SynEdit->Text(), AnsiString("C"));
+    EXPECT_TRUE(title() == down) << "the title held is drawn as any other";
+    real::Key(Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_TRUE(title() == normal) << "the title let go is still drawn as chosen";
+    real::Type(QStringLiteral("HI"));
+    EXPECT_EQ(MainForm->SynEdit->Text(), AnsiString("CHI"));
 }
 
 TEST_F(RealEventsTest, TheDebuggerPanesShareTheWindowAndShowWholeMemoryRows) {

@@ -1,8 +1,12 @@
 // Our 1024-bit private-key operation (CRT) against GMP's mpz_powm on the same
-// key and input. The ratio counter is our time over GMP's.
+// key and input. The ratio counter is our time over GMP's. Also what loading a key file
+// costs in checks (sixteen keys, each signing a block that must open) and the SHA-224
+// of a designer image's body.
 #include "BigNum.h"
+#include "ProtectionHeader.h"
 #include "Rsa.h"
 #include "RsaKeyGen.h"
+#include "SigningKeys.h"
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 struct Operands {
@@ -134,6 +139,36 @@ void BM_PrivateKeyRatio(benchmark::State& state) {
     state.counters["ratio_gmp_crt"] = crt > 0 ? ours / crt : 0;
 }
 BENCHMARK(BM_PrivateKeyRatio)->Unit(benchmark::kMicrosecond);
+
+// The checks of a key set as a key file is loaded.
+void BM_CheckSigningKeys(benchmark::State& state) {
+    static SigningKeySet keys;
+    static const bool generated = GenerateSigningKeys(keys);
+    if (!generated) {
+        state.SkipWithError("no random source");
+        return;
+    }
+    for (auto _ : state)
+        if (CheckSigningKeys(keys) != KeySetCheck::Good) {
+            state.SkipWithError("the generated set does not pass");
+            break;
+        }
+}
+BENCHMARK(BM_CheckSigningKeys)->Unit(benchmark::kMillisecond);
+
+// The body digest of a designer image of the given bytes.
+void BM_BodyDigest(benchmark::State& state) {
+    std::vector<uint8_t> body(static_cast<size_t>(state.range(0)));
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+    uint8_t digest[BodyDigestSize];
+    for (auto _ : state) {
+        BodyDigest(body.data(), body.size(), digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_BodyDigest)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

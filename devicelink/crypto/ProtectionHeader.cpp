@@ -4,7 +4,10 @@
 #include "Crc8.h"
 
 #include "RsaKeyGen.h"
-#include "Sha224.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <cstring>
@@ -96,12 +99,17 @@ void SignHeader(uint8_t header[ProtectionHeaderSize], uint8_t block[HeaderBlockS
                           paddingMarker);
     ClearBytes(inverse, 0, sizeof(inverse));
 }
+} // namespace
 
 void BodyDigest(const uint8_t* body, size_t length, uint8_t digest[BodyDigestSize]) {
-    static_assert(BodyDigestSize == Sha224Size);
-    Sha224(body, length, digest);
+    QCryptographicHash hash(QCryptographicHash::Sha224);
+    // One call for the whole body: Qt's SHA-224 is fast when fed whole blocks.
+    hash.addData(
+        QByteArrayView(reinterpret_cast<const char*>(body), static_cast<qsizetype>(length)));
+    const QByteArray result = hash.result();
+    static_assert(BodyDigestSize == 28);
+    CopyBytes(digest, result.constData(), BodyDigestSize);
 }
-} // namespace
 
 void MakeProtectionHeader(uint8_t header[ProtectionHeaderSize], uint8_t substitution[256],
                           const char typeText[8], uint32_t bodyLength,
@@ -244,14 +252,16 @@ bool MayHaveSignedHeader(const uint8_t* file, size_t size) {
     return values >= 160;
 }
 
-ImageCheck CheckDesignerImage(const uint8_t* file, size_t size, const SigningKeySet& keys) {
+namespace {
+// CheckDesignerHeader, with block 0's data in first.
+ImageCheck CheckDesignerBlocks(const uint8_t* file, size_t size, const SigningKeySet& keys,
+                               uint8_t first[BlockSize]) {
     if (size < ProtectionHeaderSize)
         return ImageCheck::WrongLength;
     const uint8_t marker = keys.PaddingMarker;
     RsaPublicKeyRecord pub[8];
     for (unsigned i = 0; i < 8; ++i)
         PublicKeyOf(keys.ImageSigningKeys[i], pub[i]);
-    uint8_t first[BlockSize];
     if (!OpenBlock(file, 0, pub[0], marker, first))
         return WhyBlockZeroFails(file, keys, keys.ImageSigningKeys, keys.PdcSigningKeys[0]);
     if (std::memcmp(first, DesignerImageType, 8) != 0)
@@ -282,10 +292,25 @@ ImageCheck CheckDesignerImage(const uint8_t* file, size_t size, const SigningKey
     if (std::all_of(&first[BodyDigestOffset], &first[BodyDigestOffset + BodyDigestSize],
                     [](uint8_t b) { return b == 0xFF; }))
         return ImageCheck::OtherKind;
+    if (first[60] != 0xFF || first[61] != 0xFF)
+        return ImageCheck::Damaged;
+    return ImageCheck::Good;
+}
+} // namespace
+
+ImageCheck CheckDesignerHeader(const uint8_t* file, size_t size, const SigningKeySet& keys) {
+    uint8_t first[BlockSize];
+    return CheckDesignerBlocks(file, size, keys, first);
+}
+
+ImageCheck CheckDesignerImage(const uint8_t* file, size_t size, const SigningKeySet& keys) {
+    uint8_t first[BlockSize];
+    const ImageCheck header = CheckDesignerBlocks(file, size, keys, first);
+    if (header != ImageCheck::Good)
+        return header;
     uint8_t digest[BodyDigestSize];
     BodyDigest(file + ProtectionHeaderSize, size - ProtectionHeaderSize, digest);
-    if (std::memcmp(&first[BodyDigestOffset], digest, BodyDigestSize) != 0 || first[60] != 0xFF ||
-        first[61] != 0xFF)
+    if (std::memcmp(&first[BodyDigestOffset], digest, BodyDigestSize) != 0)
         return ImageCheck::Damaged;
     return ImageCheck::Good;
 }

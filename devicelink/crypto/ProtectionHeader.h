@@ -23,6 +23,10 @@ extern const char PdcImageType[8];      // "51VekPrj"
 constexpr size_t BodyDigestOffset = 32;
 constexpr size_t BodyDigestSize = 28;
 
+// The SHA-224 of a body as stored, which the designer's header block carries (Qt's,
+// fed the whole body at once).
+void BodyDigest(const uint8_t* body, size_t length, uint8_t digest[BodyDigestSize]);
+
 // (year + month + day) x (hour + minute + second + millisecond) of the moment.
 uint32_t ProtectionSeed(TDateTime when);
 // (year - 2000) x 2^20 + month x 2^16 + day x 2^11 + hour x 2^6 + minute.
@@ -74,6 +78,9 @@ bool MayHaveSignedHeader(const uint8_t* file, size_t size);
 // with the others, the length it carries is the file's and the body's digest
 // is the one it carries.
 ImageCheck CheckDesignerImage(const uint8_t* file, size_t size, const SigningKeySet& keys);
+// The same but the body's digest: what a compile checks of the image it has just signed
+// and whose digest it has just computed.
+ImageCheck CheckDesignerHeader(const uint8_t* file, size_t size, const SigningKeySet& keys);
 // The tests of DecodeDownloadFile before the body is decoded: its header
 // blocks and the length they carry. Good leaves the checksum to the decoder.
 ImageCheck CheckPdcHeader(const uint8_t* file, size_t size, const SigningKeySet& keys);

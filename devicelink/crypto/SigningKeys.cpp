@@ -257,11 +257,16 @@ ReadResult ReadKeyFile(const std::string& path, SigningKeySet& keys, KeyFileErro
     bool complete = ReadAll(fd, bytes, SigningKeyFileSize);
     why = {complete ? 0 : errno, std::string()};
     close(fd);
-    bool ok =
-        complete && ParseSigningKeys(bytes.data(), bytes.size(), keys) && ValidateSigningKeys(keys);
+    const KeySetCheck check = complete && ParseSigningKeys(bytes.data(), bytes.size(), keys)
+                                  ? CheckSigningKeys(keys)
+                                  : KeySetCheck::Damaged;
     ClearBytes(bytes.data(), 0, bytes.size());
-    return ok ? ReadResult::Read : ReadResult::Failed;
+    why.NotOpening = check == KeySetCheck::NotOpening;
+    return check == KeySetCheck::Good ? ReadResult::Read : ReadResult::Failed;
 }
+
+// The reason of a key set whose numbers agree but whose signatures do not open.
+const char* const NotOpeningReason = "用其中的密钥签名的数据不能用相应的公钥打开";
 
 // Why a read or a write failed, in the user's words.
 const char* ReadReason(int error) {
@@ -356,7 +361,10 @@ bool ValidatePublicKey(const RsaPublicKeyRecord& key, uint8_t paddingMarker) {
            (n[0] & 1) != 0;
 }
 
-bool ValidatePrivateKey(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
+namespace {
+// The structure and numbers of a private key: what its private operation needs, and the
+// congruences that make what it signs open when p and q are primes.
+bool KeyNumbersAgree(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
     RsaPublicKeyRecord pub;
     PublicKeyOf(key, pub);
     if (!ValidatePublicKey(pub, paddingMarker))
@@ -387,8 +395,8 @@ bool ValidatePrivateKey(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
 
     // Every block the key signs opens with its public part when, p and q being the primes
     // of n, e x dP = 1 (mod p - 1), e x dQ = 1 (mod q - 1) and qInv x q = 1 (mod p). These
-    // are checked instead of signing and opening one block: they hold for every block, and
-    // cost a few multiplications instead of three exponentiations.
+    // cost a few multiplications; that p and q are primes they cannot tell, which signing
+    // and opening a block does (SignatureOpens).
     BigSub(k->pm1, k->p, k->one, BigMaxDigits);
     BigSub(k->qm1, k->q, k->one, BigMaxDigits);
     auto isOne = [&](const BigDigit* x) { return BigCompare(x, k->one, HalfDigits) == 0; };
@@ -404,17 +412,91 @@ bool ValidatePrivateKey(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
     return isOne(k->t);
 }
 
-bool ValidateSigningKeys(const SigningKeySet& keys) {
+constexpr unsigned ProbeBytes = 64;
+constexpr unsigned KeyBytes = KeyBits / 8;
+
+void ProbeData(uint8_t data[ProbeBytes]) {
+    for (unsigned i = 0; i < ProbeBytes; ++i)
+        data[i] = static_cast<uint8_t>(i * 37 + 11);
+}
+
+// A block of probe data signed with a key whose numbers agree (one private-key operation).
+struct SignedProbe {
+    uint8_t Block[KeyBytes];
+    bool Signed = false;
+    SignedProbe(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
+        uint8_t data[ProbeBytes];
+        ProbeData(data);
+        unsigned length = 0;
+        Signed = RsaPrivateEncrypt(Block, &length, data, ProbeBytes, &key, paddingMarker) == 0 &&
+                 length == KeyBytes;
+    }
+    ~SignedProbe() { ClearBytes(Block, 0, sizeof(Block)); }
+    SignedProbe(const SignedProbe&) = delete;
+    SignedProbe& operator=(const SignedProbe&) = delete;
+
+    // Whether the block opens with the public key to the probe data (one public-key
+    // operation).
+    bool OpensWith(const RsaPublicKeyRecord& pub, uint8_t paddingMarker) const {
+        if (!Signed)
+            return false;
+        uint8_t data[ProbeBytes], opened[KeyBytes];
+        ProbeData(data);
+        unsigned length = 0;
+        return rsa_public_decrypt_block(opened, &length, Block, KeyBytes, &pub, paddingMarker) ==
+                   0 &&
+               length == ProbeBytes && std::memcmp(opened, data, ProbeBytes) == 0;
+    }
+};
+
+// Whether a block the key signs opens with its public part.
+bool SignatureOpens(const RsaPrivateKeyRecord& key, const SignedProbe& probe,
+                    uint8_t paddingMarker) {
+    RsaPublicKeyRecord pub;
+    PublicKeyOf(key, pub);
+    return probe.OpensWith(pub, paddingMarker);
+}
+
+// The script tool's signing keys that its check keys open, in their order.
+constexpr int CheckKeyOf[5] = {0, 4, 5, 6, 7};
+} // namespace
+
+bool ValidatePrivateKey(const RsaPrivateKeyRecord& key, uint8_t paddingMarker) {
+    return KeyNumbersAgree(key, paddingMarker) &&
+           SignatureOpens(key, SignedProbe(key, paddingMarker), paddingMarker);
+}
+
+KeySetCheck CheckSigningKeys(const SigningKeySet& keys) {
+    const uint8_t marker = keys.PaddingMarker;
+    // The numbers first: a damaged file costs no private-key operation.
     for (const RsaPrivateKeyRecord& key : keys.ImageSigningKeys)
-        if (!ValidatePrivateKey(key, keys.PaddingMarker))
-            return false;
+        if (!KeyNumbersAgree(key, marker))
+            return KeySetCheck::Damaged;
     for (const RsaPrivateKeyRecord& key : keys.PdcSigningKeys)
-        if (!ValidatePrivateKey(key, keys.PaddingMarker))
-            return false;
+        if (!KeyNumbersAgree(key, marker))
+            return KeySetCheck::Damaged;
     for (const RsaPublicKeyRecord& key : keys.PdcCheckKeys)
-        if (!ValidatePublicKey(key, keys.PaddingMarker))
-            return false;
-    return true;
+        if (!ValidatePublicKey(key, marker))
+            return KeySetCheck::Damaged;
+    // What each key signs opens with its public part, and the script tool's blocks with
+    // the check keys a download opens them with.
+    for (const RsaPrivateKeyRecord& key : keys.ImageSigningKeys)
+        if (!SignatureOpens(key, SignedProbe(key, marker), marker))
+            return KeySetCheck::NotOpening;
+    for (int i = 0; i < 8; ++i) {
+        const RsaPrivateKeyRecord& key = keys.PdcSigningKeys[i];
+        const SignedProbe probe(key, marker);
+        if (!SignatureOpens(key, probe, marker))
+            return KeySetCheck::NotOpening;
+        for (int c = 0; c < 5; ++c)
+            if (CheckKeyOf[c] == i && !probe.OpensWith(keys.PdcCheckKeys[c], marker))
+                return KeySetCheck::NotOpening;
+    }
+    return KeySetCheck::Good;
+}
+
+bool ValidateSigningKeys(const SigningKeySet& keys) {
+    return CheckSigningKeys(keys) == KeySetCheck::Good;
 }
 
 bool GenerateSigningKeys(SigningKeySet& keys) {
@@ -425,7 +507,6 @@ bool GenerateSigningKeys(SigningKeySet& keys) {
     for (RsaPrivateKeyRecord& key : keys.PdcSigningKeys)
         if (!GenerateRsaKey(key))
             return false;
-    static const int CheckKeyOf[5] = {0, 4, 5, 6, 7};
     for (int i = 0; i < 5; ++i)
         PublicKeyOf(keys.PdcSigningKeys[CheckKeyOf[i]], keys.PdcCheckKeys[i]);
 
@@ -585,7 +666,8 @@ AnsiString SigningKeysFailureText(KeyFileResult result, const KeyFileError& why,
         return AnsiString();
     case KeyFileResult::Missing:
     case KeyFileResult::Invalid:
-        reason = SystemReason(ReadReason(why.Error), why.Error);
+        reason = why.Error == 0 && why.NotOpening ? AnsiString(NotOpeningReason)
+                                                  : SystemReason(ReadReason(why.Error), why.Error);
         break;
     case KeyFileResult::WriteFailed:
         reason = why.Folder.empty() || why.Error != ENOTDIR
@@ -680,23 +762,42 @@ AnsiString SigningKeysFailureText() {
     return SigningKeysFailureText(g_failure.Result, g_failure.Why, g_failure.Path, g_failure.Use);
 }
 
+namespace {
+// Signs the image with the program's set, keys. An image its public keys do not open is
+// not kept: false, the failure noted for SigningKeysFailureText, and the set dropped, so
+// that the next image reads the key file anew.
+bool SignImage(SignedImage& image, const SigningKeySet& keys) {
+    image.Bytes = image.Sign(keys);
+    if (image.Opens && image.Opens(image.Bytes, keys))
+        return true;
+    image.Bytes.clear();
+    std::lock_guard<std::mutex> lock(programKeysMutex);
+    KeyFileError why;
+    why.NotOpening = true;
+    g_failure = {KeyFileResult::Invalid, why, SigningKeyFilePath(), KeyUse::Sign};
+    if (g_loaded.get() == &keys) {
+        g_loaded.reset();
+        g_unsaved = false;
+    }
+    return false;
+}
+} // namespace
+
 bool SignWithProgramKeys(SignedImage& image) {
     const SigningKeySet* keys = ProgramSigningKeys();
-    if (keys == nullptr) {
+    if (keys == nullptr || !SignImage(image, *keys)) {
         Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
         return false;
     }
-    image.Bytes = image.Sign(*keys);
     return true;
 }
 
 KeyKeeping KeepSigningKeysOfImage(SignedImage& image) {
-    const KeyKeeping kept = KeepProgramSigningKeys();
-    if (kept == KeyKeeping::Failed) {
+    KeyKeeping kept = KeepProgramSigningKeys();
+    if (kept == KeyKeeping::Replaced && !SignImage(image, *ProgramSigningKeys()))
+        kept = KeyKeeping::Failed;
+    if (kept == KeyKeeping::Failed)
         Application->MessageBox(SigningKeysFailureText(), "系统警告", MB_OK);
-    } else if (kept == KeyKeeping::Replaced) {
-        image.Bytes = image.Sign(*ProgramSigningKeys());
-    }
     return kept;
 }
 

@@ -33,10 +33,12 @@ constexpr size_t SigningKeyFileSize =
 enum class KeyFileResult { Loaded, Created, Generated, Invalid, WriteFailed, NoRandom, Missing };
 
 // Why a key file could not be had: the errno of the call that failed (0 for a file
-// whose content is no valid set) and the folder that could not be made, if any.
+// whose content is no valid set), the folder that could not be made, if any, and for a
+// set whose numbers all agree, that what its keys sign would not open.
 struct KeyFileError {
     int Error = 0;
     std::string Folder;
+    bool NotOpening = false;
 };
 
 // What the program wants its key set for: a compile signs, with a new set when there is
@@ -80,16 +82,21 @@ enum class KeyKeeping {
 // Stores the set ProgramSigningKeys generated, once an image it signed is about to be
 // written.
 KeyKeeping KeepProgramSigningKeys();
-// A compile's image: its bytes signed with a key set, and how to sign it with another.
+// A compile's image: its bytes signed with a key set, how to sign it with another, and
+// whether bytes signed with a set open with that set's public keys as a download opens
+// them (required: an image that would not open is never handed out).
 struct SignedImage {
     std::function<std::vector<uint8_t>(const SigningKeySet& keys)> Sign;
+    std::function<bool(const std::vector<uint8_t>& bytes, const SigningKeySet& keys)> Opens;
     std::vector<uint8_t> Bytes;
 };
 // Bytes signed by Sign with the program's key set; false after the box (系统警告) that
-// says why there is none.
+// says why there is none, or that the key file's keys sign what does not open (Bytes are
+// then empty, and the set is read anew for the next image).
 bool SignWithProgramKeys(SignedImage& image);
 // KeepProgramSigningKeys for the image: Replaced with it signed again with the stored
-// set, so that it downloads; Failed after the box (系统警告) that says why.
+// set, so that it downloads; Failed after the box (系统警告) that says why, or when the
+// stored set signs what does not open.
 KeyKeeping KeepSigningKeysOfImage(SignedImage& image);
 // The command line's last step before the image replaces its output, once nothing else
 // refuses it: signed with the program's key set and that set kept (KeepSigningKeysOfImage),
@@ -100,8 +107,9 @@ vcl::ImageReadiness SignCompiledImage(SignedImage& image, std::vector<uint8_t>& 
 // first (signed again when another run stored a set meanwhile), then the file replaced
 // once complete; false after the box of what failed.
 bool WriteSignedImageFile(const AnsiString& name, SignedImage& image);
-// The box text of the last null ProgramSigningKeys: no key set found and where it was
-// looked for, or "签名密钥文件无效：" with the file and the reason (GBK).
+// The box text of the last null ProgramSigningKeys (or refused signature): no key set
+// found and where it was looked for, or "签名密钥文件无效：" with the file and the reason
+// (GBK).
 AnsiString SigningKeysFailureText();
 // The same for a result and its error, about the file at path.
 AnsiString SigningKeysFailureText(KeyFileResult result, const KeyFileError& why,
@@ -113,8 +121,18 @@ void TellCreatedSigningKeysOnStderr(const char* program);
 
 void SerializeSigningKeys(const SigningKeySet& keys, uint8_t out[SigningKeyFileSize]);
 bool ParseSigningKeys(const uint8_t* bytes, size_t length, SigningKeySet& keys);
-// Structure and consistency of every key, the marker below every modulus.
+enum class KeySetCheck {
+    Good,
+    Damaged,    // a key's structure or numbers do not agree, or the marker is not below a modulus
+    NotOpening, // the numbers agree, but what a key signs does not open with its public part
+                // (a p or q that is no prime) or a check key is not its signing key's
+};
+// Structure and consistency of every key, the marker below every modulus, and a block
+// signed with each private key opening with its public part and, for the script tool's
+// keys 0, 4, 5, 6 and 7, with their check keys: sixteen private-key operations.
+KeySetCheck CheckSigningKeys(const SigningKeySet& keys);
 bool ValidateSigningKeys(const SigningKeySet& keys);
+// Structure and consistency of the key, and a block it signs opening with its public part.
 bool ValidatePrivateKey(const RsaPrivateKeyRecord& key, uint8_t paddingMarker);
 bool ValidatePublicKey(const RsaPublicKeyRecord& key, uint8_t paddingMarker);
 

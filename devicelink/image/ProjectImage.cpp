@@ -105,6 +105,10 @@ bool BuildUnsignedProjectImage(ProjectObjectBaseClassV0100* project, SignedImage
     image.Sign = [body, when](const SigningKeySet& keys) {
         return ProtectDesignerImage(body->data(), static_cast<uint32_t>(body->size()), keys, when);
     };
+    // As the download checks it, but the body's digest, computed for the header just now.
+    image.Opens = [](const std::vector<uint8_t>& bytes, const SigningKeySet& keys) {
+        return CheckDesignerHeader(bytes.data(), bytes.size(), keys) == ImageCheck::Good;
+    };
     image.Bytes.clear();
     return true;
 }

@@ -502,6 +502,10 @@ bool BuildUnsignedProjectImage(SignedImage& image, const AnsiString& outputName,
         protect_download_image(bytes, keys, when);
         return bytes;
     };
+    // The header as the download checks it with the check keys.
+    image.Opens = [](const std::vector<uint8_t>& bytes, const SigningKeySet& keys) {
+        return CheckPdcHeader(bytes.data(), bytes.size(), keys) == ImageCheck::Good;
+    };
     image.Bytes.clear();
     return true;
 }

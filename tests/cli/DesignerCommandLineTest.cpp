@@ -1,6 +1,7 @@
 // m63 at the command line: help, version and usage without a display, the
 // windowless compile, and a project named for the window.
 #include "CompilesTogether.h"
+#include "CompositeKeys.h"
 #include "ImageFixture.h"
 #include "ProgramRun.h"
 
@@ -545,6 +546,30 @@ TEST_F(DesignerCommandLineTest, AKeyFileThatCannotBeHadSaysWhy) {
         EXPECT_FALSE(std::filesystem::exists(folder / "keys.XJP"));
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "typo"));
+}
+
+// A key file whose numbers all agree but one of whose image keys has a p or q that is no
+// prime: what it signs would not open, so the compile is refused with the key file named
+// and the reason, and neither an image nor another key file is written.
+TEST_F(DesignerCommandLineTest, AKeyFileWhoseSignaturesWouldNotOpenIsRefusedByName) {
+    SaveProject(15, "keys.MFP");
+    for (CompositeFactor which : {CompositeFactor::P, CompositeFactor::Q}) {
+        const bool p = which == CompositeFactor::P;
+        SCOPED_TRACE(p ? "p composite" : "q composite");
+        const std::string keyFile = folder / (p ? "composite-p-keys" : "composite-q-keys");
+        const clitest::Bytes bytes =
+            clitest::WriteKeyFileWithCompositePrime(keyFile, clitest::KeyUser::Designer, which);
+        const auto run = RunProgram("m63", {"--compile", "keys.MFP"},
+                                    CompileEnvironment(keyFile.c_str()), folder.Path);
+        const std::string message =
+            U8(u8"签名密钥文件无效：") + keyFile + clitest::NotOpeningReason();
+        ExpectRefusal(run, "keys.MFP", message);
+        EXPECT_EQ(run.Err, "m63: keys.MFP: " + message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "keys.XJP"));
+        EXPECT_EQ(ReadAll(keyFile), bytes);
+    }
+    EXPECT_EQ(Names(folder.Path),
+              (std::vector<std::string>{"composite-p-keys", "composite-q-keys", "keys.MFP"}));
 }
 
 // The project's own name (the window's default "Project1" in every project, or any

@@ -1,6 +1,7 @@
 // FQScript at the command line: help, version and usage without a display, the
 // windowless compile, and a project named for the window.
 #include "CompilesTogether.h"
+#include "CompositeKeys.h"
 #include "FileFixture.h"
 #include "ProgramRun.h"
 
@@ -285,6 +286,29 @@ TEST_F(ScriptCommandLineTest, EachRefusalIsOneLineExit1AndNoFileChanged) {
         EXPECT_EQ(lines[0].rfind("FQScript: " + c.File + ": " + c.Message, 0), 0u) << run.Err;
         EXPECT_EQ(ReadAll(output), old);
         EXPECT_FALSE(fs::exists(unwritable));
+    }
+}
+
+// A key file whose numbers all agree but one of whose script-tool keys has a p or q that
+// is no prime: what it signs would not open with its check keys, so the compile is refused
+// with the key file named and the reason, not left for the download to blame the image.
+TEST_F(ScriptCommandLineTest, AKeyFileWhoseSignaturesWouldNotOpenIsRefusedByName) {
+    const std::string project = SaveProject("keys.DSC", "PRINT 1");
+    const std::string output = (dir / "keys.PDC").string();
+    for (CompositeFactor which : {CompositeFactor::P, CompositeFactor::Q}) {
+        const bool p = which == CompositeFactor::P;
+        SCOPED_TRACE(p ? "p composite" : "q composite");
+        const std::string keyFile = (dir / (p ? "composite-p-keys" : "composite-q-keys")).string();
+        const clitest::Bytes bytes =
+            clitest::WriteKeyFileWithCompositePrime(keyFile, clitest::KeyUser::ScriptTool, which);
+        const auto run = RunProgram("FQScript", {"--compile", "keys.DSC", "-o", "keys.PDC"},
+                                    clitest::CompileEnvironment(keyFile, Epoch), dir.string());
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "FQScript: keys.DSC: " + U8(u8"签名密钥文件无效：") + keyFile +
+                               clitest::NotOpeningReason() + "\n");
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(ReadAll(keyFile), bytes);
     }
 }
 

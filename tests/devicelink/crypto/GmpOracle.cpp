@@ -61,15 +61,28 @@ mpz_class RandomPrime(gmp_randclass& rng, const mpz_class& e) {
     }
 }
 
-TestKey MakeKey(gmp_randclass& rng) {
-    TestKey k{};
-    k.e = 65537;
-    k.p = RandomPrime(rng, k.e);
-    do {
-        k.q = RandomPrime(rng, k.e);
-    } while (k.q == k.p);
-    if (k.p < k.q)
-        std::swap(k.p, k.q);
+// A product of two primes of 256 bits, each with its two top bits set, so that the
+// product has 512 bits; one less it is prime to e.
+mpz_class RandomComposite(gmp_randclass& rng, const mpz_class& e) {
+    for (;;) {
+        mpz_class product = 1;
+        for (int i = 0; i < 2; ++i) {
+            mpz_class f = rng.get_z_bits(256);
+            mpz_setbit(f.get_mpz_t(), 255);
+            mpz_setbit(f.get_mpz_t(), 254);
+            mpz_nextprime(f.get_mpz_t(), f.get_mpz_t());
+            product *= f;
+        }
+        mpz_class g, pm1 = product - 1;
+        mpz_gcd(g.get_mpz_t(), pm1.get_mpz_t(), e.get_mpz_t());
+        if (BitLength(product) == 512 && g == 1)
+            return product;
+    }
+}
+
+// The records of p, q and e > 1 prime to p - 1 and q - 1: the exponents and the
+// coefficient derived from p - 1 and q - 1, as if both were primes.
+void FillKey(TestKey& k) {
     k.n = k.p * k.q;
     mpz_class phi = (k.p - 1) * (k.q - 1);
     mpz_invert(k.d.get_mpz_t(), k.e.get_mpz_t(), phi.get_mpz_t());
@@ -88,9 +101,38 @@ TestKey MakeKey(gmp_randclass& rng) {
     RsaSetKeyBits(k.pub.bits, 1024);
     Put(k.pub.modulus, 128, k.n);
     Put(k.pub.exponent, 128, k.e);
+}
+
+TestKey MakeKey(gmp_randclass& rng) {
+    TestKey k{};
+    k.e = 65537;
+    k.p = RandomPrime(rng, k.e);
+    do {
+        k.q = RandomPrime(rng, k.e);
+    } while (k.q == k.p);
+    if (k.p < k.q)
+        std::swap(k.p, k.q);
+    FillKey(k);
     return k;
 }
 } // namespace
+
+TestKey CompositePrimeKey(CompositeFactor which, unsigned long seed) {
+    gmp_randclass rng(gmp_randinit_mt);
+    rng.seed(seed);
+    TestKey k{};
+    k.e = 65537;
+    for (;;) {
+        const mpz_class composite = RandomComposite(rng, k.e);
+        const mpz_class prime = RandomPrime(rng, k.e);
+        k.p = which == CompositeFactor::P ? composite : prime;
+        k.q = which == CompositeFactor::P ? prime : composite;
+        if (k.p > k.q && BitLength(k.p * k.q) == 1024)
+            break;
+    }
+    FillKey(k);
+    return k;
+}
 
 const std::vector<TestKey>& TestKeys() {
     static std::vector<TestKey> keys;

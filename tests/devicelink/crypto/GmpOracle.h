@@ -24,6 +24,14 @@ struct TestKey {
 
 // Sixteen fixed 1024-bit keys (p > q), drawn from a seeded generator.
 const std::vector<TestKey>& TestKeys();
+// Which "prime" of a crafted key is none.
+enum class CompositeFactor { P, Q };
+// A 1024-bit key like those of TestKeys, drawn from the seed, except that its p (or q) is
+// the product of two primes of 256 bits: n = p x q, both of 512 bits, p > q, e = 65537,
+// and dP, dQ, qInv and d derived from p - 1 and q - 1 as for primes, so that every
+// check of the numbers' sizes and congruences holds and only primality is wrong. Its
+// signatures do not open.
+TestKey CompositePrimeKey(CompositeFactor which, unsigned long seed);
 constexpr uint8_t TestMarker = 0x17;
 extern const uint8_t TestHeaderText[16];
 // Image keys 0-7, script-tool keys 8-15, check keys the counterparts of 8, 12, 13, 14, 15.

@@ -1,8 +1,8 @@
 #include "GmpOracle.h"
 #include "ProtectionHeader.h"
 
-#include <QCryptographicHash>
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +12,20 @@
 
 namespace {
 using Table = std::array<uint8_t, 256>;
+using Digest = std::array<uint8_t, BodyDigestSize>;
+
+Digest OursOf(const uint8_t* data, size_t length) {
+    Digest d{};
+    BodyDigest(data, length, d.data());
+    return d;
+}
+
+// OpenSSL's SHA-224, the oracle.
+Digest OracleOf(const uint8_t* data, size_t length) {
+    Digest d{};
+    SHA224(data, length, d.data());
+    return d;
+}
 
 // 2024-05-17 13:45:30.250
 TDateTime FixedMoment() {
@@ -62,7 +76,7 @@ Table Inverse(const Table& p) {
 }
 
 std::vector<uint8_t> ExpectedHeaderBlock(const char* type, uint32_t packed, uint32_t length,
-                                         uint8_t index, const QByteArray& digest = {}) {
+                                         uint8_t index, const std::vector<uint8_t>& digest = {}) {
     std::vector<uint8_t> b(64, 0xFF);
     std::copy(type, type + 8, b.begin());
     std::copy(digest.begin(), digest.end(), b.begin() + 32);
@@ -318,12 +332,13 @@ TEST(DesignerImage, HeaderBlocksAndTheUnsubstitutedTail) {
     ASSERT_EQ(image.size(), 1024 + length);
 
     uint32_t packed = PackedHeaderDate(FixedMoment());
-    // The header block carries the SHA-224 of the body as stored.
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(image.data() + 1024),
-                                                static_cast<qsizetype>(length)),
-                                 QCryptographicHash::Sha224);
-    ASSERT_EQ(digest.size(), 28);
+    // The header block carries the SHA-224 of the body as stored: these bytes, as every
+    // image made before carries them, and OpenSSL's digest of it.
+    const std::vector<uint8_t> digest = {0x93, 0x71, 0x3c, 0x81, 0x35, 0x5e, 0x15, 0xa1, 0x22, 0x96,
+                                         0x61, 0x0c, 0xe8, 0x38, 0x68, 0x2d, 0x41, 0x30, 0xfc, 0x71,
+                                         0x8c, 0x1c, 0x92, 0xa4, 0xa7, 0x8b, 0xbf, 0x4b};
+    const Digest oracle = OracleOf(image.data() + 1024, length);
+    EXPECT_EQ(digest, std::vector<uint8_t>(oracle.begin(), oracle.end()));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(OpenBlock(image.data(), i, TestKeys()[static_cast<size_t>(i)]),
                   ExpectedHeaderBlock("V622 Prj", packed, static_cast<uint32_t>(length),
@@ -356,5 +371,68 @@ TEST(DesignerImage, ShortBodyIsSubstitutedWhole) {
     EXPECT_EQ(image[1025], static_cast<uint8_t>(p[0] + 1));
     EXPECT_EQ(image[1026], static_cast<uint8_t>(p[5] + 2));
     EXPECT_EQ(image[1027], static_cast<uint8_t>(p[200] + 3));
+}
+// The header check is the image check but the body's digest.
+TEST(DesignerImage, TheHeaderCheckLeavesOnlyTheDigestToTheImageCheck) {
+    std::vector<uint8_t> body = PdcBody(700, 9);
+    const std::vector<uint8_t> good =
+        ProtectDesignerImage(body.data(), 700, TestKeySet(), FixedMoment());
+    SigningKeySet others = TestKeySet();
+    std::swap(others.ImageSigningKeys[0], others.ImageSigningKeys[1]);
+    std::vector<uint8_t> pdc = body;
+    ASSERT_TRUE(protect_download_image(pdc, TestKeySet(), FixedMoment()));
+    auto changed = [&](size_t at) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] ^= 0x04;
+        return bytes;
+    };
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        ImageCheck Header, Image;
+    } rows[] = {
+        {"good", good, ImageCheck::Good, ImageCheck::Good},
+        {"body byte", changed(1024 + 300), ImageCheck::Good, ImageCheck::Damaged},
+        {"block 5", changed(5 * 128 + 40), ImageCheck::Damaged, ImageCheck::Damaged},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), ImageCheck::CutShort,
+         ImageCheck::CutShort},
+        {"the script tool's", pdc, ImageCheck::OtherKind, ImageCheck::OtherKind},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(CheckDesignerHeader(row.Bytes.data(), row.Bytes.size(), TestKeySet()),
+                  row.Header);
+        EXPECT_EQ(CheckDesignerImage(row.Bytes.data(), row.Bytes.size(), TestKeySet()), row.Image);
+    }
+    EXPECT_EQ(CheckDesignerHeader(good.data(), good.size(), others), ImageCheck::Damaged);
+}
+
+// The digest the header block carries is SHA-224: the published vector, and OpenSSL's
+// for every length around the block and padding edges and for large bodies.
+TEST(BodyDigest, IsSha224) {
+    const uint8_t abc[3] = {'a', 'b', 'c'};
+    const Digest expect = {0x23, 0x09, 0x7d, 0x22, 0x34, 0x05, 0xd8, 0x22, 0x86, 0x42,
+                           0xa4, 0x77, 0xbd, 0xa2, 0x55, 0xb3, 0x2a, 0xad, 0xbc, 0xe4,
+                           0xbd, 0xa0, 0xb3, 0xf7, 0xe3, 0x6c, 0x9d, 0xa7};
+    EXPECT_EQ(OursOf(abc, 3), expect);
+    // The empty body.
+    const Digest empty = {0xd1, 0x4a, 0x02, 0x8c, 0x2a, 0x3a, 0x2b, 0xc9, 0x47, 0x61,
+                          0x02, 0xbb, 0x28, 0x82, 0x34, 0xc4, 0x15, 0xa2, 0xb0, 0x1f,
+                          0x82, 0x8e, 0xa6, 0x2a, 0xc5, 0xb3, 0xe4, 0x2f};
+    EXPECT_EQ(OursOf(nullptr, 0), empty);
+
+    std::mt19937 rng(224);
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 200; ++n)
+        lengths.push_back(n);
+    for (size_t n : {size_t(1000), size_t(4095), size_t(4096), size_t(65536 + 55),
+                     DesignerSubstitutionEnd + 16, size_t(3) << 20, (size_t(5) << 20) + 3})
+        lengths.push_back(n);
+    for (size_t n : lengths) {
+        std::vector<uint8_t> data(n);
+        for (uint8_t& b : data)
+            b = static_cast<uint8_t>(rng());
+        EXPECT_EQ(OursOf(data.data(), n), OracleOf(data.data(), n)) << n << " bytes";
+    }
 }
 } // namespace

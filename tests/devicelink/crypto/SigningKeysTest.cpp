@@ -1,7 +1,11 @@
+#include "CommandLineTool.h"
 #include "GmpOracle.h"
+#include "Gbk.h"
+#include "Hooks.h"
 #include "ProtectionHeader.h"
 #include "RsaKeyGen.h"
 #include "SigningKeys.h"
+#include "SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +208,51 @@ TEST(KeyValidation, EveryNumberTheSignatureUsesIsChecked) {
                   0);
         ASSERT_EQ(openedLength, sizeof(data));
         EXPECT_EQ(std::memcmp(opened, data, sizeof(data)), 0);
+    }
+}
+
+// A key whose p or q is no prime passes every check of its numbers' sizes and
+// congruences, yet what it signs does not open with its public part: refused.
+TEST(KeyValidation, AKeyWhosePOrQIsNoPrimeIsRefused) {
+    for (CompositeFactor which : {CompositeFactor::P, CompositeFactor::Q}) {
+        const bool p = which == CompositeFactor::P;
+        SCOPED_TRACE(p ? "p composite" : "q composite");
+        const TestKey key = CompositePrimeKey(which, p ? 63 : 64);
+        // Only primality is wrong.
+        const RsaPrivateKeyRecord& priv = key.priv;
+        EXPECT_EQ(RsaKeyBits(priv.bits), 1024u);
+        EXPECT_EQ(BitLength(Field(priv.modulus, 128)), 1024u);
+        const mpz_class n = Field(priv.modulus, 128), e = Field(priv.publicExponent, 128),
+                        pp = Field(priv.prime[0], 64), q = Field(priv.prime[1], 64),
+                        dP = Field(priv.primeExponent[0], 64),
+                        dQ = Field(priv.primeExponent[1], 64), qInv = Field(priv.coefficient, 64);
+        EXPECT_EQ(BitLength(pp), 512u);
+        EXPECT_EQ(BitLength(q), 512u);
+        EXPECT_GT(pp, q);
+        EXPECT_EQ(pp * q, n);
+        EXPECT_EQ(e, 65537);
+        EXPECT_LT(dP, pp);
+        EXPECT_LT(dQ, q);
+        EXPECT_LT(qInv, pp);
+        EXPECT_EQ(mpz_class((e * dP) % (pp - 1)), 1);
+        EXPECT_EQ(mpz_class((e * dQ) % (q - 1)), 1);
+        EXPECT_EQ(mpz_class((qInv * q) % pp), 1);
+        EXPECT_EQ(mpz_probab_prime_p(pp.get_mpz_t(), 40) == 0, p);
+        EXPECT_EQ(mpz_probab_prime_p(q.get_mpz_t(), 40) == 0, !p);
+        EXPECT_LT(TestMarker, priv.modulus[0]);
+        EXPECT_TRUE(ValidatePublicKey(key.pub, TestMarker));
+        // What it signs does not open.
+        uint8_t data[64], block[128], opened[128];
+        for (unsigned i = 0; i < sizeof(data); ++i)
+            data[i] = static_cast<uint8_t>(i * 13 + 7);
+        unsigned blockLength = 0, openedLength = 0;
+        ASSERT_EQ(RsaPrivateEncrypt(block, &blockLength, data, sizeof(data), &priv, TestMarker), 0);
+        const int rc = rsa_public_decrypt_block(opened, &openedLength, block, blockLength, &key.pub,
+                                                TestMarker);
+        EXPECT_TRUE(rc != 0 || openedLength != sizeof(data) ||
+                    std::memcmp(opened, data, sizeof(data)) != 0);
+
+        EXPECT_FALSE(ValidatePrivateKey(priv, TestMarker));
     }
 }
 
@@ -435,6 +484,128 @@ TEST(KeyFile, InvalidFileIsLeftAlone) {
     WriteFile(path, good);
     SigningKeySet keys;
     EXPECT_EQ(LoadOrCreateSigningKeys(path.string(), keys), KeyFileResult::Loaded);
+}
+
+// The words of a key file refused because what its keys sign does not open (GBK).
+AnsiString NotOpeningText(const std::string& path) {
+    return "签名密钥文件无效：" + vcl::FromNativePath(path) +
+           "\r\n原因：用其中的密钥签名的数据不能用相应的公钥打开";
+}
+
+// A key file whose numbers all agree but whose signatures would not open, because a p or
+// q is no prime or a check key is not the counterpart of its signing key: refused where
+// it is loaded, left alone, and named with the reason.
+TEST(KeyFile, AKeyFileWhoseSignaturesWouldNotOpenIsRefusedByName) {
+    const fs::path dir = TempFolder("keys-not-opening");
+    const TestKey compositeP = CompositePrimeKey(CompositeFactor::P, 63);
+    const TestKey compositeQ = CompositePrimeKey(CompositeFactor::Q, 64);
+    SigningKeySet imageP = TestKeySet();
+    imageP.ImageSigningKeys[2] = compositeP.priv;
+    SigningKeySet imageQ = TestKeySet();
+    imageQ.ImageSigningKeys[7] = compositeQ.priv;
+    // A script-tool key with the check key that opens its blocks made to match.
+    SigningKeySet scriptP = TestKeySet();
+    scriptP.PdcSigningKeys[4] = compositeP.priv;
+    scriptP.PdcCheckKeys[1] = compositeP.pub;
+    SigningKeySet scriptQ = TestKeySet();
+    scriptQ.PdcSigningKeys[1] = compositeQ.priv;
+    SigningKeySet otherCheck = TestKeySet();
+    otherCheck.PdcCheckKeys[3] = TestKeys()[3].pub;
+    const struct {
+        const char* Name;
+        const SigningKeySet& Keys;
+    } rows[] = {{"image key with a composite p", imageP},
+                {"image key with a composite q", imageQ},
+                {"script-tool key with a composite p", scriptP},
+                {"script-tool key with a composite q", scriptQ},
+                {"check key of another key", otherCheck}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_FALSE(ValidateSigningKeys(row.Keys));
+        std::vector<uint8_t> bytes(SigningKeyFileSize);
+        SerializeSigningKeys(row.Keys, bytes.data());
+        const fs::path path = dir / row.Name;
+        WriteFile(path, bytes);
+        SigningKeySet keys;
+        KeyFileError why;
+        EXPECT_EQ(LoadSigningKeys(path.string(), keys, &why), KeyFileResult::Invalid);
+        EXPECT_EQ(why.Error, 0);
+        EXPECT_EQ(
+            vcl::GbkToUtf8(
+                SigningKeysFailureText(KeyFileResult::Invalid, why, path, KeyUse::Sign).c_str()),
+            vcl::GbkToUtf8(NotOpeningText(path).c_str()));
+        EXPECT_EQ(
+            vcl::GbkToUtf8(
+                SigningKeysFailureText(KeyFileResult::Invalid, why, path, KeyUse::Check).c_str()),
+            vcl::GbkToUtf8(NotOpeningText(path).c_str()));
+        EXPECT_EQ(LoadOrCreateSigningKeys(path.string(), keys, &why), KeyFileResult::Invalid);
+        EXPECT_EQ(ReadFile(path), bytes);
+    }
+    // A damaged file keeps its own reason.
+    std::vector<uint8_t> bytes(SigningKeyFileSize);
+    SerializeSigningKeys(TestKeySet(), bytes.data());
+    bytes[8 + 1 + 16 + 708 * 3 + 388 + 63] ^= 0x02; // p of image key 3
+    WriteFile(dir / "damaged", bytes);
+    SigningKeySet keys;
+    KeyFileError why;
+    EXPECT_EQ(LoadSigningKeys((dir / "damaged").string(), keys, &why), KeyFileResult::Invalid);
+    EXPECT_EQ(
+        vcl::GbkToUtf8(SigningKeysFailureText(KeyFileResult::Invalid, why,
+                                              (dir / "damaged").string(), KeyUse::Sign)
+                           .c_str()),
+        vcl::GbkToUtf8(("签名密钥文件无效：" + vcl::FromNativePath((dir / "damaged").string()) +
+                        "\r\n原因：文件已损坏，或者不是签名密钥文件")
+                           .c_str()));
+}
+
+// An image that does not open with the key set that signed it is never handed out to be
+// written: the compile is refused with the key file named, and no key set is stored.
+TEST(KeyFile, ASignedImageThatDoesNotOpenIsRefused) {
+    const fs::path dir = TempFolder("keys-image-not-opening");
+    const fs::path path = dir / "signing-keys";
+    std::vector<uint8_t> stored(SigningKeyFileSize);
+    SerializeSigningKeys(TestKeySet(), stored.data());
+    WriteFile(path, stored);
+    const ScopedEnv env{{"M63_SIGNING_KEYS", path.c_str()}};
+    std::vector<AnsiString> boxes;
+    struct BoxHook {
+        explicit BoxHook(vcl::MessageBoxHook hook)
+            : previous(vcl::SetMessageBoxHook(std::move(hook))) {}
+        ~BoxHook() { vcl::SetMessageBoxHook(std::move(previous)); }
+        vcl::MessageBoxHook previous;
+    } hook([&](const AnsiString& text, const AnsiString&, int) {
+        boxes.push_back(text);
+        return 1;
+    });
+    const std::vector<uint8_t> body(300, 0x5A);
+    const TDateTime when = EncodeDate(2024, 5, 17);
+    for (size_t damaged : {size_t(0), size_t(5 * 128 + 9), size_t(1024 + 17), size_t(-1)}) {
+        SCOPED_TRACE(damaged);
+        SignedImage image;
+        image.Sign = [&](const SigningKeySet& keys) {
+            std::vector<uint8_t> bytes = ProtectDesignerImage(body.data(), 300, keys, when);
+            if (damaged < bytes.size())
+                bytes[damaged] ^= 0x10;
+            return bytes;
+        };
+        image.Opens = [](const std::vector<uint8_t>& bytes, const SigningKeySet& keys) {
+            return CheckDesignerImage(bytes.data(), bytes.size(), keys) == ImageCheck::Good;
+        };
+        boxes.clear();
+        std::vector<uint8_t> bytes = {1, 2, 3};
+        const bool good = damaged == size_t(-1);
+        EXPECT_EQ(SignCompiledImage(image, bytes),
+                  good ? vcl::ImageReadiness::Changed : vcl::ImageReadiness::Refused);
+        if (good) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(bytes.size(), 1024u + 300u);
+            continue;
+        }
+        EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(vcl::GbkToUtf8(boxes[0].c_str()), vcl::GbkToUtf8(NotOpeningText(path).c_str()));
+    }
+    EXPECT_EQ(ReadFile(path), stored);
 }
 
 TEST(KeyFile, UnusableFolderFailsBeforeGenerating) {

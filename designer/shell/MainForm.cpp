@@ -206,6 +206,7 @@ void TMainForm::StatusBar1Resize(TObject*) {
 }
 
 void TMainForm::RefreshStatusBar() {
+    StatusBar1->SetSimplePanel(false);
     if (!StatusBar1->Visible())
         return;
     TStatusPanels* panels = StatusBar1->Panels();
@@ -228,6 +229,11 @@ void TMainForm::RefreshStatusBar() {
             panels->Items(1)->SetText(selected->ParentItem->ItemName);
         panels->Items(2)->SetText(selected->ItemName);
     }
+}
+
+void TMainForm::ShowStatusText(const AnsiString& text) {
+    StatusBar1->SetSimpleText(text);
+    StatusBar1->SetSimplePanel(true);
 }
 
 void TMainForm::ShowCursorPosition(int x, int y) {

@@ -195,6 +195,8 @@ public:
     void PageControl1DrawTab(TObject* Control, int TabIndex, const TRect& Rect, bool Active);
     void StatusBar1Resize(TObject* Sender);
     void RefreshStatusBar();
+    // A message over the whole status bar until its panels are refreshed.
+    void ShowStatusText(const AnsiString& text);
     void ShowCursorPosition(int x, int y);
     void SetCurrentObject(AllProjectObjectBaseClassV0100* object);
     // The window's own start of GDI+ (shared with every other user of it).

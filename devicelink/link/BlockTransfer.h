@@ -58,3 +58,5 @@ struct DownloadCallbacks {
 // A window's log line after a cancelled download, as the command line's "download
 // interrupted; the panel holds an incomplete image".
 inline const char* const DownloadCancelledText = "下载已取消，设备中的数据不完整";
+// The same when the link was stopped before any block went out.
+inline const char* const LinkCancelledText = "下载已取消，设备中的数据没有改变";

@@ -53,27 +53,40 @@ void MakeDownloadProgress(TForm* form, TProgressBar*& bar1, TProgressBar*& bar2,
     }
 }
 
-bool OpenDownloadLink(TMemo* log, PipeOpenPolicy policy, DWORD timeout) {
+namespace {
+bool OpenLinkPipes(const std::function<void(const AnsiString&)>& report, PipeOpenPolicy policy,
+                   const AnsiString& device) {
+    OpenDevicePipes(policy, device);
+    if (DevicePipesOpen())
+        return true;
+    for (const AnsiString& line : DeviceOpenFailureLines())
+        report(line);
+    return false;
+}
+} // namespace
+
+bool OpenLinkPipes(TMemo* log, PipeOpenPolicy policy) {
     log->Clear();
-    return OpenDownloadLink([log](const AnsiString& line) { log->Lines()->Add(line); }, policy,
-                            timeout);
+    return OpenLinkPipes([log](const AnsiString& line) { log->Lines()->Add(line); }, policy,
+                         AnsiString());
+}
+
+DownloadOutcome GreetDevice(const std::function<void(const AnsiString&)>& report, DWORD timeout) {
+    static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
+    if (Transact(hello, 7, timeout) && MyComm.ReplyBuffer[2] == 0x00 &&
+        MyComm.ReplyBuffer[3] == 0x07)
+        return DownloadOutcome::Finished;
+    const bool stopped = LastLinkFault() == LinkFault::Stopped;
+    report(stopped ? LinkCancelledText : DeviceNotFoundText);
+    CloseDevicePipes();
+    return stopped ? DownloadOutcome::Cancelled : DownloadOutcome::Failed;
 }
 
 bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, PipeOpenPolicy policy,
                       DWORD timeout, const AnsiString& device) {
-    OpenDevicePipes(policy, device);
-    if (!DevicePipesOpen()) {
-        for (const AnsiString& line : DeviceOpenFailureLines())
-            report(line);
+    if (!OpenLinkPipes(report, policy, device))
         return false;
-    }
-    static const std::vector<uint8_t> hello = {0x02, 0x00, 0x00};
-    const bool ok = Transact(hello, 7, timeout) && MyComm.ReplyBuffer[2] == 0x00 &&
-                    MyComm.ReplyBuffer[3] == 0x07;
-    if (!ok) {
-        report(DeviceNotFoundText);
-        CloseDevicePipes();
-    }
+    GreetDevice(report, timeout);
     return true;
 }
 
@@ -185,6 +198,6 @@ void DownloadWorker::Execute() {
         Synchronize(&DownloadWorker::ShowStatus);
     };
     callbacks.Cancelled = [this] { return Terminated(); };
-    Transfer(callbacks);
+    Outcome = Transfer(callbacks);
     SetLinkWaitHook(previous);
 }

@@ -61,17 +61,23 @@ void MakeDownloadProgress(TForm* form, TProgressBar*& bar1, TProgressBar*& bar2,
                           TStaticText*& text1, TStaticText*& text2, TMemo*& log,
                           TOpenDialog*& openDialog);
 
-// Clears the log, opens the pipes with the policy's tries and says hello to the
-// device; when no pipe opens or the device does not answer, the log says so (and
-// pipes that opened are closed again). False when no pipe opened.
-bool OpenDownloadLink(TMemo* log, PipeOpenPolicy policy, DWORD timeout);
-// The same with each log line handed to report, in the device folder given or,
-// when none is, in the device found.
+// Opens the pipes with the policy's tries and says hello to the device, each log line
+// handed to report, in the device folder given or, when none is, in the device found;
+// when no pipe opens or the device does not answer, the log says so (and pipes that
+// opened are closed again). False when no pipe opened.
 bool OpenDownloadLink(const std::function<void(const AnsiString&)>& report, PipeOpenPolicy policy,
                       DWORD timeout, const AnsiString& device = AnsiString());
+// Its first step: clears the log and opens the pipes; false when they did not open,
+// after the log said why.
+bool OpenLinkPipes(TMemo* log, PipeOpenPolicy policy);
+// Its second step, over the open pipes: Finished when the device answered the hello;
+// else the pipes are closed again, and the log says that no device answered (Failed)
+// or that the link was stopped before anything reached the panel (Cancelled).
+DownloadOutcome GreetDevice(const std::function<void(const AnsiString&)>& report, DWORD timeout);
 
 // The download windows' worker: runs Transfer with its progress, log lines and
 // wait text shown in the window's controls on the GUI thread; CancelAndWait cancels.
+// Once it ended, Outcome says how and Status holds the last log line.
 class DownloadWorker : public TThread {
 public:
     DownloadWorker(bool createSuspended, TProgressBar* bar1, TMemo* memo, TProgressBar* bar2,
@@ -85,6 +91,7 @@ public:
     TLabel* WaitLabel;
     AnsiString Status;
     bool Waiting = false;
+    DownloadOutcome Outcome = DownloadOutcome::Failed;
 
     // Ends the transfer at once, whatever the link waits for, and waits for the
     // worker's end (serving its Synchronize calls); on the GUI thread, while the

@@ -2,6 +2,7 @@
 
 #include "DownloadSession.h"
 #include "Gbk.h"
+#include "MainForm.h"
 #include "MainThread.h"
 #include "Option.h"
 #include "ProjectGlobals.h"
@@ -46,11 +47,18 @@ TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-    // Quitting the program while a download runs cancels it: the window closes, then
-    // the one behind it.
+    // Quitting the program while a download runs cancels it once the quit is certain:
+    // the main window's close query is asked first, with the download still running;
+    // then the window closes, then the one behind it.
     OnBlockedClose = [this](TObject*) {
-        if (DownloadThread != nullptr && DownloadRunning)
-            Close();
+        if (DownloadThread == nullptr || !DownloadRunning)
+            return;
+        TForm* main = Application->MainForm();
+        if (main != nullptr && BlockedCloseWindow() == main->Widget()->windowHandle() &&
+            !main->CloseQuery())
+            return;
+        quitting_ = true;
+        Close();
     };
 }
 
@@ -96,8 +104,12 @@ void TzrDown::EnableButtons(bool enable) {
 }
 
 void TzrDown::BitBtn1Click(TObject*) {
-    if (OpenDownloadLink(Memo1, PipeOpenPolicy::Designer, DownloadTimeout))
-        UpdateButtons();
+    if (!OpenLinkPipes(Memo1, PipeOpenPolicy::Designer))
+        return;
+    // The hello's reply is waited for on the worker, so that the wait can be stopped.
+    EnableButtons(false);
+    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, WaitLabel, true);
+    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
 }
 
 void TzrDown::BitBtn2Click(TObject*) {
@@ -177,10 +189,17 @@ DownloadOutcome SendDownloadFile(const DownloadCallbacks& callbacks) {
     return RunDownload(*DownloadFile, DownloadSize, ProjectType == MonochromeProject, callbacks);
 }
 
-void TzrDown::DownloadDone(TObject*) {
+void TzrDown::DownloadDone(TObject* Sender) {
+    const auto* worker = static_cast<const zrThread*>(Sender);
     DownloadThread = nullptr;
-    DownloadFile.reset();
-    CloseDevicePipes();
+    // An answered hello leaves the link open for the download.
+    if (!worker->Greeting || worker->Outcome != DownloadOutcome::Finished) {
+        DownloadFile.reset();
+        CloseDevicePipes();
+    }
+    // The window may be closed by now: the main window says what a stop left in the panel.
+    if (worker->Outcome == DownloadOutcome::Cancelled && !quitting_ && MainForm != nullptr)
+        MainForm->ShowStatusText(worker->Status);
     UpdateButtons();
 }
 
@@ -200,12 +219,14 @@ void TzrDown::BitBtn4Click(TObject*) {
 
 void TzrDown::FormClose(TObject*, TCloseAction&) {
     WaitForWorker();
+    quitting_ = false;
     MyComm.Close();
     UpdateButtons();
 }
 
-zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel)
-    : DownloadWorker(false, bar1, memo, bar2, waitLabel) {
+zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel,
+                   bool greeting)
+    : DownloadWorker(false, bar1, memo, bar2, waitLabel), Greeting(greeting) {
     SetFreeOnTerminate(true);
     DownloadRunning = true;
 }
@@ -220,5 +241,5 @@ void zrThread::Execute() {
 }
 
 DownloadOutcome zrThread::Transfer(const DownloadCallbacks& callbacks) {
-    return SendDownloadFile(callbacks);
+    return Greeting ? GreetDevice(callbacks.Status, DownloadTimeout) : SendDownloadFile(callbacks);
 }

@@ -52,12 +52,19 @@ public:
 
 private:
     void WaitForWorker();
+    // The download is being stopped because the program quits.
+    bool quitting_ = false;
 };
 
+// Sends DownloadFile, or, greeting, waits for the device's reply to the hello of the
+// link just opened.
 class zrThread : public DownloadWorker {
 public:
-    zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel = nullptr);
+    zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel = nullptr,
+             bool greeting = false);
     ~zrThread() override;
+
+    const bool Greeting;
 
 protected:
     void Execute() override;

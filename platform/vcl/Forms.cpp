@@ -468,6 +468,10 @@ void TForm::Show() {
     ActivateMDIWindow();
 }
 
+QWindow* TForm::BlockedCloseWindow() const {
+    return closeBehind_;
+}
+
 bool TForm::CloseQuery() {
     bool canClose = true;
     if (OnCloseQuery)

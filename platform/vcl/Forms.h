@@ -183,6 +183,8 @@ public:
     // click on that window's close box, which Qt drops). A handler that ends the
     // modal showing lets that close go on once the form is hidden.
     TNotifyEvent OnBlockedClose;
+    // While OnBlockedClose runs: the window whose close it holds up.
+    QWindow* BlockedCloseWindow() const;
 
 protected:
     AnsiString GetText() const override;

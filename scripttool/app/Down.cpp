@@ -59,11 +59,20 @@ TzrDown::TzrDown(TComponent* AOwner) : TForm(AOwner) {
     CloseDevicePipes();
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-    // Quitting the program while a download runs cancels it: the window closes, then
-    // the one behind it.
+    // Quitting the program while a download runs cancels it once the quit is certain:
+    // the main window's close query is asked first, with the download still running;
+    // then the window closes, then the one behind it, which asks nothing again.
     OnBlockedClose = [this](TObject*) {
-        if (DownloadThread != nullptr && DownloadRunning)
-            Close();
+        if (DownloadThread == nullptr || !DownloadRunning)
+            return;
+        TForm* main = Application->MainForm();
+        if (main != nullptr && BlockedCloseWindow() == main->Widget()->windowHandle()) {
+            if (!main->CloseQuery())
+                return;
+            MyPrjData.CloseConfirmed = 1;
+        }
+        quitting_ = true;
+        Close();
     };
 }
 
@@ -103,8 +112,13 @@ void TzrDown::EnableButtons(bool enable) {
 }
 
 void TzrDown::Button1Click(TObject*) {
-    if (OpenDownloadLink(Memo1, PipeOpenPolicy::ScriptTool, DownloadHelloTimeout))
-        UpdateButtons();
+    if (!OpenLinkPipes(Memo1, PipeOpenPolicy::ScriptTool))
+        return;
+    // The hello's reply is waited for on the worker, so that the wait can be stopped.
+    EnableButtons(false);
+    DownloadThread = new zrThread(ProgressBar1, Memo1, ProgressBar2, Label1, true);
+    DownloadThread->OnTerminate = [this](TObject* s) { DownloadDone(s); };
+    DownloadThread->Start();
 }
 
 void TzrDown::Button2Click(TObject*) {
@@ -180,9 +194,16 @@ bool LoadDownloadFile(const AnsiString& fileName) {
     return true;
 }
 
-void TzrDown::DownloadDone(TObject*) {
+void TzrDown::DownloadDone(TObject* Sender) {
+    const auto* worker = static_cast<const zrThread*>(Sender);
     DownloadThread = nullptr;
-    CloseDevicePipes();
+    // An answered hello leaves the link open for the download.
+    if (!worker->Greeting || worker->Outcome != DownloadOutcome::Finished)
+        CloseDevicePipes();
+    // The window may be closed by now: the main window says what a stop left in the panel.
+    if (worker->Outcome == DownloadOutcome::Cancelled && !quitting_ && MainForm != nullptr &&
+        !worker->Status.IsEmpty())
+        MainForm->Log->Lines()->Add(worker->Status);
     UpdateButtons();
 }
 
@@ -208,12 +229,14 @@ void TzrDown::Button4Click(TObject*) {
 
 void TzrDown::FormClose(TObject*, TCloseAction&) {
     WaitForWorker();
+    quitting_ = false;
     MyComm.Close();
     UpdateButtons();
 }
 
-zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel)
-    : DownloadWorker(true, bar1, memo, bar2, waitLabel) {
+zrThread::zrThread(TProgressBar* bar1, TMemo* memo, TProgressBar* bar2, TLabel* waitLabel,
+                   bool greeting)
+    : DownloadWorker(true, bar1, memo, bar2, waitLabel), Greeting(greeting) {
     SetFreeOnTerminate(true);
     DownloadRunning = true;
 }
@@ -309,7 +332,8 @@ void zrThread::Execute() {
 }
 
 DownloadOutcome zrThread::Transfer(const DownloadCallbacks& callbacks) {
-    return SendDownloadImage(callbacks);
+    return Greeting ? GreetDevice(callbacks.Status, DownloadHelloTimeout)
+                    : SendDownloadImage(callbacks);
 }
 
 void TMainForm::DownLoadClick(TObject*) {

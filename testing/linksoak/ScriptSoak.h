@@ -64,20 +64,24 @@ inline void SoakScript(const std::string& folder, DeviceSource& source, const Se
             bool done = true;
             zrDown->Memo1->Clear();
             SetLinkTimeScale(1);
-            user::Click(zrDown->Button1);
-            SetLinkTimeScale(settings.ScaleFor(ScriptWindow));
-            if (DevicePipesOpen()) {
-                dialogs.AnswerFileDialog(AnsiString(file));
-                user::Click(zrDown->Button2);
-                const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(30);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(30);
+            auto serveWorker = [&] {
                 while ((DownloadRunning || DownloadThread != nullptr) &&
                        std::chrono::steady_clock::now() < limit) {
                     vcl::CheckSynchronize(2);
                     QCoreApplication::processEvents();
                 }
-                done = DownloadThread == nullptr;
-                EXPECT_TRUE(done);
+                return DownloadThread == nullptr;
+            };
+            user::Click(zrDown->Button1);
+            done = serveWorker();
+            SetLinkTimeScale(settings.ScaleFor(ScriptWindow));
+            if (done && DevicePipesOpen()) {
+                dialogs.AnswerFileDialog(AnsiString(file));
+                user::Click(zrDown->Button2);
+                done = serveWorker();
             }
+            EXPECT_TRUE(done);
             for (int i = 0; i < zrDown->Memo1->Lines()->Count(); ++i)
                 lines.push_back(zrDown->Memo1->Lines()->Strings(i).str());
             CloseDevicePipes();

@@ -711,10 +711,32 @@ void real::DragEnder::End() {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// Tells when a widget it watches is hidden.
+class HideWatch : public QObject {
+public:
+    HideWatch(QObject* parent, std::function<void(QObject*)> hidden)
+        : QObject(parent), hidden_(std::move(hidden)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            hidden_(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> hidden_;
+};
+} // namespace
+
 real::Watchdog::Watchdog(int ms) : timer_(new QTimer()) {
     timer_->setSingleShot(false);
     timer_->setInterval(ms);
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
+    // A window shown again since the last look is another showing.
+    auto* hides = new HideWatch(timer_, [this](QObject* hidden) {
+        if (hidden == seen_.data())
+            seen_ = nullptr;
+    });
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this, hides] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) {
             seen_ = nullptr;
@@ -722,6 +744,7 @@ real::Watchdog::Watchdog(int ms) : timer_(new QTimer()) {
         }
         if (!closing_ && modal != seen_.data()) {
             seen_ = modal;
+            modal->installEventFilter(hides);
             return;
         }
         closing_ = true;

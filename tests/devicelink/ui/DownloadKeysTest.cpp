@@ -5,6 +5,7 @@
 #include "DownloadSession.h"
 #include "LinkFixture.h"
 #include "ProjectGlobals.h"
+#include "RealEvents.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +79,7 @@ TEST_F(DownloadKeysTest, AKeyFileThatCannotBeLoadedSaysWhyAndNoneIsMade) {
         setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
         dialogs_.Clear();
         user::Click(zrDown->BitBtn1);
+        ASSERT_TRUE(real::WaitUntil([] { return DownloadThread == nullptr; }, 60000));
         ASSERT_TRUE(PipesOpen());
         const size_t hellos = device.RequestCount();
         dialogs_.AnswerFileDialog(AnsiString(image));

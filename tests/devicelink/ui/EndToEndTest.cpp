@@ -4,6 +4,7 @@
 
 #include "DeviceSim.h"
 #include "MainThread.h"
+#include "RealEvents.h"
 #include "SetupApi.h"
 #include "UsbDevice.h"
 #include "Zrdown.h"
@@ -56,6 +57,7 @@ TEST_F(EndToEndTest, ACompiledNewProjectLandsOnTheDevice) {
     ASSERT_NE(zrDown, nullptr);
     dialogs.OnModal<TzrDown>([&](TzrDown* w) {
         user::Click(w->BitBtn1);
+        ASSERT_TRUE(real::WaitUntil([] { return DownloadThread == nullptr; }, 60000));
         dialogs.AnswerFileDialog(AnsiString(file));
         user::Click(w->BitBtn3);
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);

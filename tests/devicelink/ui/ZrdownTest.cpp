@@ -86,6 +86,12 @@ protected:
         ASSERT_EQ(DownloadThread, nullptr);
     }
 
+    // Clicks 打开串口 and serves the worker until the hello is over.
+    void OpenLink() {
+        user::Click(zrDown->BitBtn1);
+        FinishWorker();
+    }
+
     // Serves the worker until the device has seen the flag set.
     void ServeUntil(const std::atomic<bool>& flag) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -132,7 +138,7 @@ protected:
 
     // Opens the link and starts sending file_.
     void Start() {
-        user::Click(zrDown->BitBtn1);
+        OpenLink();
         ASSERT_TRUE(PipesOpen());
         dialogs_.AnswerFileDialog(AnsiString(file_));
         user::Click(zrDown->BitBtn3);
@@ -149,12 +155,12 @@ protected:
 TEST_F(ZrdownTest, OpenSaysHelloOrReportsNoDevice) {
     ExpectClosedState();
     EXPECT_EQ(zrDown->Caption(), "Download");
-    user::Click(zrDown->BitBtn1);
+    OpenLink();
     EXPECT_EQ(MemoLines(), std::vector<std::string>{NoDevice});
     ExpectClosedState();
 
     devicesim::Device& device = StartDevice();
-    user::Click(zrDown->BitBtn1);
+    OpenLink();
     EXPECT_TRUE(MemoLines().empty());
     EXPECT_TRUE(PipesOpen());
     EXPECT_EQ(device.Requests(), std::vector<Bytes>{HelloRequest});
@@ -168,7 +174,7 @@ TEST_F(ZrdownTest, OpenSaysHelloOrReportsNoDevice) {
     device.SetSilent(true);
     const ScaledLink scaled(0.1);
     dialogs_.Clear();
-    user::Click(zrDown->BitBtn1);
+    OpenLink();
     EXPECT_EQ(MemoLines(), std::vector<std::string>{NoDevice});
     EXPECT_FALSE(PipesOpen());
     ExpectClosedState();
@@ -187,7 +193,7 @@ TEST_F(ZrdownTest, OpenSaysHelloThroughANoisyReply) {
         devicesim::Device& device = StartDevice("noisy" + std::to_string(run++));
         device.SetTimeScale(0.2);
         device.SetFate(0, fate, DownloadTimeout);
-        user::Click(zrDown->BitBtn1);
+        OpenLink();
         EXPECT_TRUE(MemoLines().empty());
         EXPECT_TRUE(PipesOpen());
         ExpectButtons(false, true, true, false);
@@ -205,7 +211,7 @@ TEST_F(ZrdownTest, DownloadWithTheLinkClosedAsksToOpenIt) {
 
 TEST_F(ZrdownTest, FileChoicesThatStartNothing) {
     StartDevice();
-    user::Click(zrDown->BitBtn1);
+    OpenLink();
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -250,7 +256,7 @@ TEST_F(ZrdownTest, FileChoicesThatStartNothing) {
 // signed header carries, every byte, the signer and the kind of file.
 TEST_F(ZrdownTest, ADamagedOrForeignFileIsRefusedAndNothingIsSent) {
     devicesim::Device& device = StartDevice();
-    user::Click(zrDown->BitBtn1);
+    OpenLink();
     ASSERT_TRUE(PipesOpen());
     const size_t hello = device.RequestCount();
     static SigningKeySet others;

@@ -534,6 +534,7 @@ TEST_F(UsbDownloadTest, TheDesignerWindowDownloadsAndLearnsOverThePanel) {
     auto windowDownload = [this]() {
         Application->CreateForm(zrDown);
         user::Click(zrDown->BitBtn1);
+        ASSERT_TRUE(real::WaitUntil([] { return DownloadThread == nullptr; }, 60000));
         ASSERT_TRUE(DevicePipesOpen());
         dialogs_.AnswerFileDialog(AnsiString(file_));
         user::Click(zrDown->BitBtn3);
@@ -587,6 +588,7 @@ TEST_F(UsbDownloadTest, APanelWithoutPermissionIsNamedWithTheUdevRuleToAdd) {
     auto window = [this]() {
         Application->CreateForm(zrDown);
         user::Click(zrDown->BitBtn1);
+        EXPECT_TRUE(real::WaitUntil([] { return DownloadThread == nullptr; }, 60000));
         EXPECT_FALSE(DevicePipesOpen());
         std::vector<std::string> lines;
         TStrings* memo = zrDown->Memo1->Lines();

@@ -136,6 +136,7 @@ TEST_F(UsbScriptTest, TheWindowStoresTheSameBytesAsOverTheFolderDevice) {
     auto windowDownload = [this](const std::function<void()>& whileOpen) {
         Application->CreateForm(zrDown);
         user::Click(zrDown->Button1);
+        ASSERT_TRUE(real::WaitUntil([] { return DownloadThread == nullptr; }, 60000));
         ASSERT_TRUE(DevicePipesOpen());
         EXPECT_TRUE(MemoLines().empty());
         whileOpen();
@@ -192,6 +193,7 @@ TEST_F(UsbScriptTest, APanelWithoutPermissionIsNamedWithTheUdevRuleToAdd) {
     auto window = [] {
         Application->CreateForm(zrDown);
         user::Click(zrDown->Button1);
+        EXPECT_TRUE(real::WaitUntil([] { return DownloadThread == nullptr; }, 60000));
         EXPECT_FALSE(DevicePipesOpen());
         EXPECT_TRUE(zrDown->Button1->Enabled());
         EXPECT_FALSE(zrDown->Button2->Enabled());
@@ -219,6 +221,7 @@ TEST_F(UsbScriptTest, APanelWithoutPermissionIsNamedWithTheUdevRuleToAdd) {
     // Allowed, the window opens the panel.
     Application->CreateForm(zrDown);
     user::Click(zrDown->Button1);
+    ASSERT_TRUE(real::WaitUntil([] { return DownloadThread == nullptr; }, 60000));
     EXPECT_TRUE(DevicePipesOpen());
     EXPECT_TRUE(MemoLines().empty());
     delete zrDown;

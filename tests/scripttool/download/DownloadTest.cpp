@@ -111,9 +111,15 @@ protected:
         return lines;
     }
 
+    // Clicks 打开USB and serves the worker until the hello is over.
+    void OpenLink() {
+        user::Click(zrDown->Button1);
+        ASSERT_TRUE(real::WaitUntil([] { return DownloadThread == nullptr; }, 60000));
+    }
+
     // Opens the link and asks to download file_.
     void Open() {
-        user::Click(zrDown->Button1);
+        OpenLink();
         ASSERT_TRUE(PipesOpen());
     }
     void Download() {
@@ -209,12 +215,12 @@ TEST_F(DownloadTest, OpenSaysHelloOrReportsNoDevice) {
     ExpectButtons(true, false, false, false);
     EXPECT_EQ(zrDown->Caption(), "下载数据");
     EXPECT_EQ(zrDown->Button1->Caption(), "打开USB");
-    user::Click(zrDown->Button1);
+    OpenLink();
     EXPECT_EQ(MemoLines(), std::vector<std::string>{NoDevice});
     ExpectButtons(true, false, false, false);
 
     devicesim::Device& device = StartDevice();
-    user::Click(zrDown->Button1);
+    OpenLink();
     EXPECT_TRUE(MemoLines().empty());
     EXPECT_EQ(device.Requests(), std::vector<Bytes>{HelloRequest});
     ExpectButtons(false, true, true, false);

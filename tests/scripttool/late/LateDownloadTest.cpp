@@ -10,6 +10,7 @@
 #include "LinkFixture.h"
 #include "MainThread.h"
 #include "ProtectionHeader.h"
+#include "RealEvents.h"
 #include "ScriptImage.h"
 #include "SigningKeys.h"
 #include "TestFolder.h"
@@ -90,6 +91,7 @@ protected:
         // The hello at its own time-out: the late link is the transfer's.
         SetLinkTimeScale(1);
         user::Click(zrDown->Button1);
+        EXPECT_TRUE(real::WaitUntil([] { return DownloadThread == nullptr; }, 60000));
         SetLinkTimeScale(scale_);
         EXPECT_TRUE(PipesOpen());
         dialogs_.AnswerFileDialog(AnsiString(file_));

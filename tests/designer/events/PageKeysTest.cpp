@@ -2,6 +2,7 @@
 // the arrow keys move, Shift-clicks add, the popup's short cuts copy, paste
 // and delete. Every key goes to whatever holds the focus.
 #include "EventsFixture.h"
+#include "MenuBarKeys.h"
 
 #include <QAction>
 #include <QImage>
@@ -47,23 +48,8 @@ TEST_F(PageKeys, TheMenuBarShowsThatItHoldsTheKeysUntilTheNextEscape) {
     ASSERT_NE(button, nullptr);
     ClickOn(button);
     ASSERT_EQ(Selected(), std::vector<Object*>{button});
-    QMenuBar* bar = MainForm->MainMenu->MenuBar();
-    ASSERT_NE(bar, nullptr);
-    QAction* file = MainForm->N1->Action();
-    auto title = [bar, file] { return bar->grab(bar->actionGeometry(file)).toImage(); };
-    const QImage normal = title();
-    real::Key(Qt::Key_F, Qt::AltModifier);
-    QMenu* popup = file->menu();
-    ASSERT_TRUE(real::WaitUntil([popup] { return popup->isVisible(); }));
-    const QImage down = title();
-    ASSERT_FALSE(down == normal);
-    real::Key(Qt::Key_Escape);
-    ASSERT_TRUE(real::WaitUntil([popup] { return !popup->isVisible(); }));
-    EXPECT_EQ(bar->activeAction(), file);
-    EXPECT_TRUE(title() == down) << "the title held is drawn as any other";
-    real::Key(Qt::Key_Escape);
-    EXPECT_EQ(bar->activeAction(), nullptr);
-    EXPECT_TRUE(title() == normal) << "the title let go is still drawn as chosen";
+    ASSERT_NO_FATAL_FAILURE(
+        menukeys::HoldAndLetGo(MainForm->MainMenu->MenuBar(), MainForm->N1->Action(), [] {}));
     real::Key(Qt::Key_Right);
     EXPECT_EQ(button->Left, 41);
     EXPECT_EQ(button->Top, 60);

@@ -4,6 +4,7 @@
 #include "Debug.h"
 #include "DeviceData.h"
 #include "Gbk.h"
+#include "MenuBarKeys.h"
 #include "PrjData.h"
 #include "ProtectionHeader.h"
 #include "RealEvents.h"
@@ -1307,26 +1308,11 @@ TEST_F(RealEventsTest, TheMenuBarShowsThatItHoldsTheKeysUntilTheNextEscape) {
     real::Click(MainForm->SynEdit);
     real::Type(QStringLiteral("C"));
     ASSERT_EQ(MainForm->SynEdit->Text(), AnsiString("C"));
-    QMenuBar* bar = MainForm->MainMenu1->MenuBar();
-    ASSERT_NE(bar, nullptr);
-    QAction* file = MainForm->N1->Action();
-    auto title = [bar, file] { return bar->grab(bar->actionGeometry(file)).toImage(); };
-    const QImage normal = title();
-    real::Key(Qt::Key_F, Qt::AltModifier);
-    QMenu* popup = file->menu();
-    ASSERT_TRUE(real::WaitUntil([popup] { return popup->isVisible(); }));
-    const QImage down = title();
-    ASSERT_FALSE(down == normal);
-    real::Key(Qt::Key_Escape);
-    ASSERT_TRUE(real::WaitUntil([popup] { return !popup->isVisible(); }));
-    EXPECT_EQ(bar->activeAction(), file);
-    EXPECT_TRUE(title() == down) << "the title held is drawn as any other";
-    real::Type(QStringLiteral("EFG"));
-    EXPECT_EQ(MainForm->SynEdit->Text(), AnsiString("C"));
-    EXPECT_TRUE(title() == down) << "the title held is drawn as any other";
-    real::Key(Qt::Key_Escape);
-    EXPECT_EQ(bar->activeAction(), nullptr);
-    EXPECT_TRUE(title() == normal) << "the title let go is still drawn as chosen";
+    ASSERT_NO_FATAL_FAILURE(
+        menukeys::HoldAndLetGo(MainForm->MainMenu1->MenuBar(), MainForm->N1->Action(), [] {
+            real::Type(QStringLiteral("EFG"));
+            EXPECT_EQ(MainForm->SynEdit->Text(), AnsiString("C"));
+        }));
     real::Type(QStringLiteral("HI"));
     EXPECT_EQ(MainForm->SynEdit->Text(), AnsiString("CHI"));
 }

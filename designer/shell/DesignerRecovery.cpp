@@ -10,6 +10,10 @@
 
 void StartDesignerRecovery() {
     vcl::Recovery& recovery = vcl::Recovery::Instance();
+    recovery.ShowWarningsIn([](const AnsiString& text) {
+        if (MainForm != nullptr)
+            MainForm->ShowStatusText(text);
+    });
     recovery.Start("m63");
     vcl::RecoveryDocument project;
     project.Kind = "project";

@@ -40,36 +40,11 @@ namespace {
 const char* const RcvkAskCaption = "系统提示";
 const char* const RcvkWarnCaption = "系统警告";
 const char* const RcvkRecordHead = "m63 recovery 1";
-constexpr size_t RcvkIdLength = 32;
-
-// An instance's id: 32 hex digits, so that it names no other path.
-bool RcvIsInstanceId(const std::string& text) {
-    return text.size() == RcvkIdLength &&
-           text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-std::string RcvReadWhole(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok)
-        return std::string();
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ok = !in.bad();
-    return data;
-}
 
 std::string RcvHex(uint64_t v) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
     return text;
-}
-
-std::string RcvBootId() {
-    bool ok = false;
-    std::string id = RcvReadWhole("/proc/sys/kernel/random/boot_id", ok);
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-        id.pop_back();
-    return id;
 }
 
 std::string RcvStateFolder() {
@@ -126,51 +101,6 @@ vcl::FileIdentity vcl::IdentityOf(const std::string& path) {
     id.Size = st.st_size;
     id.MtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return id;
-}
-
-namespace {
-
-// The state letter and the start identity of a process from /proc/<pid>/stat; false when
-// there is no such process.
-bool RcvProcessStat(long pid, char& state, std::string& start) {
-    bool ok = false;
-    const std::string stat = RcvReadWhole("/proc/" + std::to_string(pid) + "/stat", ok);
-    // The command name may hold anything; the fields count from its closing bracket.
-    const size_t close = stat.rfind(')');
-    if (!ok || close == std::string::npos)
-        return false;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    // Field 3 is the state; the start time is field 22.
-    for (int i = 3; i <= 22; ++i) {
-        if (!(fields >> field))
-            return false;
-        if (i == 3)
-            state = field[0];
-    }
-    start = RcvBootId() + ":" + field;
-    return true;
-}
-
-} // namespace
-
-std::string vcl::ProcessStartIdentity(long pid) {
-    char state = 0;
-    std::string start;
-    return RcvProcessStat(pid, state, start) ? start : std::string();
-}
-
-bool vcl::ProcessAlive(long pid, const std::string& startIdentity) {
-    if (pid <= 0 || startIdentity.empty())
-        return false;
-    char state = 0;
-    std::string start;
-    if (!RcvProcessStat(pid, state, start))
-        return false;
-    // A zombie (not yet reaped by its parent) or dead process has ended.
-    if (state == 'Z' || state == 'X' || state == 'x')
-        return false;
-    return start == startIdentity;
 }
 
 uint64_t vcl::RecoveryHash(const void* data, size_t size) {
@@ -231,7 +161,7 @@ bool vcl::ParseRecoveryRecord(const std::string& text, RecoveryRecord& r) {
             else if (key == "start")
                 r.Start = value;
             else if (key == "instance") {
-                if (!RcvIsInstanceId(value))
+                if (!vcl::IsInstanceId(value))
                     return false;
                 r.Instance = value;
                 continue;
@@ -293,198 +223,6 @@ void vcl::SetRecoveryStepHook(std::function<void(RecoveryStep)> hook) {
 }
 
 // ---------------------------------------------------------------------------
-// Instances and whether a writer lives
-
-namespace {
-const char* const RcvkInstanceHead = "m63 instance 1";
-
-std::string RcvNewInstanceId() {
-    std::random_device random;
-    std::string id;
-    while (id.size() < RcvkIdLength) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-        id += part;
-    }
-    return id;
-}
-
-std::string RcvInstancePath(const std::string& folder, const std::string& id) {
-    return folder + "/instance-" + id + ".lock";
-}
-
-// The instance a file of the folder belongs to: the first part of its name, between
-// dashes and dots, that is an instance id ("<program>-<id>-<kind>.<ext>",
-// "lock-<hash>-<id>.lock", "instance-<id>.lock" and their temporary files); empty when
-// none is.
-std::string RcvInstanceOfName(const std::string& name) {
-    size_t at = 0;
-    while (at < name.size()) {
-        const size_t end = std::min(name.find_first_of("-.", at), name.size());
-        const std::string part = name.substr(at, end - at);
-        if (RcvIsInstanceId(part))
-            return part;
-        at = end + 1;
-    }
-    return std::string();
-}
-
-// What an instance's file says of it and of the machine it runs on.
-struct RcvInstanceInfo {
-    std::string Program;
-    long Pid = 0;        // in its own PID namespace
-    std::string Boot;    // the system's boot id: one kernel, one boot
-    std::string Machine; // the machine id: the same machine across boots
-    std::string PidNamespace;
-};
-
-std::string RcvFirstLine(const std::string& path) {
-    bool ok = false;
-    std::string text = RcvReadWhole(path, ok);
-    text = text.substr(0, text.find('\n'));
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
-// This process and its machine.
-RcvInstanceInfo RcvThisInstance(const std::string& program) {
-    RcvInstanceInfo self;
-    self.Program = program;
-    self.Pid = ::getpid();
-    self.Boot = RcvBootId();
-    self.Machine = RcvFirstLine("/etc/machine-id");
-    if (self.Machine.empty())
-        self.Machine = RcvFirstLine("/var/lib/dbus/machine-id");
-    std::error_code ec;
-    self.PidNamespace = fs::read_symlink("/proc/self/ns/pid", ec).string();
-    return self;
-}
-
-std::string RcvFormatInstance(const RcvInstanceInfo& i) {
-    return std::string(RcvkInstanceHead) + "\nprogram=" + i.Program +
-           "\npid=" + std::to_string(i.Pid) + "\nboot=" + i.Boot + "\nmachine=" + i.Machine +
-           "\npidns=" + i.PidNamespace + "\n";
-}
-
-RcvInstanceInfo RcvParseInstance(const std::string& text) {
-    RcvInstanceInfo i;
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != RcvkInstanceHead)
-        return i;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        const std::string key = line.substr(0, eq);
-        const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-        if (key == "program")
-            i.Program = value;
-        else if (key == "pid")
-            i.Pid = std::strtol(value.c_str(), nullptr, 10);
-        else if (key == "boot")
-            i.Boot = value;
-        else if (key == "machine")
-            i.Machine = value;
-        else if (key == "pidns")
-            i.PidNamespace = value;
-    }
-    return i;
-}
-
-enum class RcvLife { Alive, Gone, Unknown };
-
-// The writer of a copy, a temporary file or a lock: an instance, or a process named by
-// a record or lock of the older form.
-struct RcvWriter {
-    std::string Instance;
-    long Pid = 0;
-    std::string Start;
-};
-
-// Whether the instance lives, by the lock on its file; its file's word in info.
-// A free lock is a death only on this machine: on another one, its locks may not reach
-// this one.
-RcvLife RcvInstanceLife(const std::string& folder, const std::string& id,
-                        const RcvInstanceInfo& self, RcvInstanceInfo& info,
-                        bool removeWhenGone = false) {
-    const std::string path = RcvInstancePath(folder, id);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? RcvLife::Gone : RcvLife::Unknown; // removed at its exit
-    char text[1024];
-    const ssize_t n = ::pread(fd, text, sizeof text, 0);
-    info = RcvParseInstance(std::string(text, n > 0 ? static_cast<size_t>(n) : 0));
-    RcvLife life = RcvLife::Unknown;
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
-        life = errno == EWOULDBLOCK ? RcvLife::Alive : RcvLife::Unknown;
-    else if (!info.Boot.empty() &&
-             (info.Boot == self.Boot || (!info.Machine.empty() && info.Machine == self.Machine)))
-        life = RcvLife::Gone; // ended on this system, or in one of its earlier boots
-    // Removed while the probe's lock is held: nothing brings a dead id back.
-    if (life == RcvLife::Gone && removeWhenGone)
-        ::unlink(path.c_str());
-    ::close(fd);
-    return life;
-}
-
-// This instance's file, locked from Start to the end of the process. The lock is never
-// undone by hand: closing the file in a forked child leaves the parent's lock.
-struct RcvOwnInstance {
-    std::string Id;
-    std::string Path;
-    int Fd = -1;
-    pid_t Owner = 0;
-
-    // 0 or the errno of the step that failed.
-    int Take(const std::string& folder, const RcvInstanceInfo& self) {
-        for (int tries = 0; tries < 8; ++tries) {
-            const std::string id = RcvNewInstanceId();
-            const std::string path = RcvInstancePath(folder, id);
-            const int fd =
-                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            if (fd < 0)
-                return errno;
-            const std::string text = RcvFormatInstance(self);
-            int error = ::flock(fd, LOCK_EX) != 0 ? errno : 0;
-            if (error == 0)
-                error = vcl::WriteAllToFd(fd, text.data(), text.size());
-            if (error == 0 && ::fsync(fd) != 0)
-                error = errno;
-            if (error != 0) {
-                ::unlink(path.c_str());
-                ::close(fd);
-                return error;
-            }
-            // Another start's clean-up may have removed the file before it was locked.
-            struct stat mine {
-            }, named{};
-            if (::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 &&
-                mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
-                Id = id;
-                Path = path;
-                Fd = fd;
-                Owner = ::getpid();
-                return 0;
-            }
-            ::close(fd);
-        }
-        return EEXIST;
-    }
-
-    void Release() {
-        if (Fd < 0)
-            return;
-        if (Owner == ::getpid())
-            ::unlink(Path.c_str());
-        ::close(Fd);
-        Fd = -1;
-    }
-};
-} // namespace
-
-// ---------------------------------------------------------------------------
 
 struct vcl::Recovery::Impl {
     struct Slot {
@@ -497,13 +235,11 @@ struct vcl::Recovery::Impl {
         std::string Lock; // our lock file, when we hold one
     };
     std::string Program;
-    std::string Self; // start identity of this process
-    RcvInstanceInfo This;
-    RcvOwnInstance Own;
+    RecoveryInstances Own;
     std::vector<Slot> Slots;
     QTimer* Timer = nullptr;
-    bool FolderOk = false;
     bool Retrying = false;
+    std::function<void(const AnsiString&)> Show; // where the window tells its user
 
     // The writer thread: jobs run in order, so a removal never overtakes a write.
     std::mutex Lock;
@@ -512,6 +248,7 @@ struct vcl::Recovery::Impl {
     bool Busy = false;
     bool Stop = false;
     std::thread Worker;
+    // Said once while copies cannot be written; a copy written says it again next time.
     bool Warned = false; // guarded by Lock
     bool WriteFailed = false;
     // The copy in place per kind, as its record names it; guarded by Lock.
@@ -525,25 +262,6 @@ struct vcl::Recovery::Impl {
     ~Impl() {
         StopWorker();
         Own.Release();
-    }
-
-    // Whether the writer lives; what its instance file says in info.
-    RcvLife Life(const std::string& folder, const RcvWriter& writer, RcvInstanceInfo& info,
-                 bool removeWhenGone = false) const {
-        // This instance's own file is never opened again: on a network file system flock
-        // is a byte-range lock, which any close of the file in this process would drop.
-        if (!writer.Instance.empty())
-            return writer.Instance == Own.Id
-                       ? RcvLife::Alive
-                       : RcvInstanceLife(folder, writer.Instance, This, info, removeWhenGone);
-        // The older form: a process of this PID namespace.
-        if (writer.Pid > 0 && !writer.Start.empty()) {
-            info.Pid = writer.Pid;
-            info.Boot = This.Boot;
-            info.PidNamespace = This.PidNamespace;
-            return ProcessAlive(writer.Pid, writer.Start) ? RcvLife::Alive : RcvLife::Gone;
-        }
-        return RcvLife::Unknown;
     }
 
     void StopWorker() {
@@ -593,17 +311,32 @@ struct vcl::Recovery::Impl {
         Idle.wait(g, [this] { return Jobs.empty() && !Busy; });
     }
 
-    // Said once per run, on stderr, and the program goes on.
+    // Said once while copies cannot be written, on stderr and in the window, and the
+    // program goes on.
     void Warn(const std::string& folder, int error) {
-        std::lock_guard<std::mutex> g(Lock);
-        if (Warned)
-            return;
-        Warned = true;
+        std::function<void(const AnsiString&)> show;
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            if (Warned)
+                return;
+            Warned = true;
+            show = Show;
+        }
         const char* reason = ::strerrordesc_np(error);
+        const std::string why = reason != nullptr ? reason : "error";
         const std::string text = vcl::GbkToUtf8("不能写入恢复副本，程序继续运行");
         std::fprintf(stderr, "%s: %s: %s (%s)\n", Program.c_str(), folder.c_str(), text.c_str(),
-                     reason != nullptr ? reason : "error");
+                     why.c_str());
         std::fflush(stderr);
+        const AnsiString line = AnsiString("不能写入恢复副本，程序继续运行：") +
+                                vcl::FromNativePath(folder) + " (" + AnsiString(why) + ")";
+        if (show && qApp != nullptr)
+            QMetaObject::invokeMethod(
+                qApp, [show, line] { show(line); }, Qt::QueuedConnection);
+    }
+    void Written() {
+        std::lock_guard<std::mutex> g(Lock);
+        Warned = false;
     }
 
     Slot* Find(const std::string& kind) {
@@ -631,25 +364,6 @@ std::string RcvCopyStem(const std::string& folder, const std::string& program,
 // The open-file locks of a file start with this; the instance's own ends with its id.
 std::string RcvLockStem(const std::string& file) {
     return "lock-" + RcvHex(vcl::RecoveryHash(file.data(), file.size()));
-}
-
-// Who holds an open-file lock: the instance its name ends with, else (the older form
-// "lock-<hash>.lock") the process its content names.
-RcvWriter RcvLockHolder(const std::string& path) {
-    RcvWriter writer;
-    writer.Instance = RcvInstanceOfName(fs::path(path).filename().string());
-    if (!writer.Instance.empty())
-        return writer;
-    bool ok = false;
-    std::istringstream in(RcvReadWhole(path, ok));
-    std::string line;
-    while (ok && std::getline(in, line)) {
-        if (line.rfind("pid=", 0) == 0)
-            writer.Pid = std::strtol(line.c_str() + 4, nullptr, 10);
-        else if (line.rfind("start=", 0) == 0)
-            writer.Start = line.substr(6);
-    }
-    return writer;
 }
 
 // One name per file, whatever path and links it was opened by.
@@ -680,31 +394,52 @@ void vcl::Recovery::SetInterval(int ms) {
         impl_->Timer->setInterval(interval_);
 }
 
+namespace {
+void RcvTakeOpenLock(const vcl::Recovery::Impl& impl, const std::string& folder,
+                     vcl::Recovery::Impl::Slot& slot);
+} // namespace
+
 void vcl::Recovery::Start(const std::string& program) {
     if (started_)
         return;
     started_ = true;
     impl_->Program = program;
-    impl_->Self = ProcessStartIdentity(::getpid());
     if (const char* ms = std::getenv("M63_RECOVERY_INTERVAL_MS"); ms != nullptr && *ms != 0)
         SetInterval(std::atoi(ms));
     folder_ = RcvStateFolder();
-    impl_->This = RcvThisInstance(program);
-    // Without its instance's lock no copy of this process could be told from a dead one's.
-    int error = RcvMakeFolder(folder_);
-    if (error == 0)
-        error = impl_->Own.Take(folder_, impl_->This);
-    impl_->FolderOk = error == 0;
-    if (!impl_->FolderOk)
-        impl_->Warn(folder_, error);
+    impl_->Own.Identify(program);
+    TakeInstance();
     impl_->Timer = new QTimer();
     impl_->Timer->setInterval(interval_);
     QObject::connect(impl_->Timer, &QTimer::timeout, [this] { Tick(); });
     impl_->Timer->start();
 }
 
+// Without its instance's lock no copy of this process could be told from a dead one's:
+// until it is taken, each round tries again.
+bool vcl::Recovery::TakeInstance() {
+    if (impl_->Own.Taken())
+        return true;
+    int error = RcvMakeFolder(folder_);
+    if (error == 0)
+        error = impl_->Own.Take(folder_);
+    if (error != 0) {
+        impl_->Warn(folder_, error);
+        return false;
+    }
+    // The files this instance had open before are its own from here on.
+    for (Impl::Slot& slot : impl_->Slots)
+        RcvTakeOpenLock(*impl_, folder_, slot);
+    return true;
+}
+
+void vcl::Recovery::ShowWarningsIn(std::function<void(const AnsiString&)> show) {
+    std::lock_guard<std::mutex> g(impl_->Lock);
+    impl_->Show = std::move(show);
+}
+
 std::string vcl::Recovery::InstanceId() const {
-    return impl_->Own.Id;
+    return impl_->Own.Id();
 }
 
 void vcl::Recovery::Watch(RecoveryDocument document) {
@@ -729,7 +464,7 @@ void vcl::Recovery::Tick() {
 }
 
 void vcl::Recovery::CopyNow() {
-    if (!started_ || !impl_->FolderOk)
+    if (!started_ || !TakeInstance())
         return;
     {
         std::lock_guard<std::mutex> g(impl_->Lock);
@@ -768,16 +503,17 @@ void vcl::Recovery::CopyNow() {
         record.Kind = slot.Doc.Kind;
         record.File = file;
         record.Time = static_cast<int64_t>(std::time(nullptr));
-        record.Pid = ::getpid();
-        record.Start = impl_->Self;
-        record.Instance = impl_->Own.Id;
+        record.Pid = impl_->Own.This().Pid;
+        record.Start = impl_->Own.This().Start;
+        record.Instance = impl_->Own.Id();
         record.Size = size;
         record.Hash = hash;
         record.Original = file == slot.File ? slot.Identity : IdentityOf(file);
         slot.HaveCopy = true;
         slot.LastHash = hash;
         slot.CopiedFile = file;
-        const std::string stem = RcvCopyStem(folder_, impl_->Program, impl_->Own.Id, slot.Doc.Kind);
+        const std::string stem =
+            RcvCopyStem(folder_, impl_->Program, impl_->Own.Id(), slot.Doc.Kind);
         const std::string copy = stem + "." + slot.Doc.Extension;
         const std::string folder = folder_;
         Impl* impl = impl_.get();
@@ -809,6 +545,7 @@ void vcl::Recovery::CopyNow() {
                 impl->WriteFailed = true;
                 return;
             }
+            impl->Written();
             std::lock_guard<std::mutex> g(impl->Lock);
             impl->Disk[record.Kind] = {record.Size, record.Hash, record.Time};
         });
@@ -822,7 +559,7 @@ void vcl::Recovery::WaitForWrites() {
 namespace {
 void RcvRemoveCopy(vcl::Recovery::Impl* impl, const std::string& folder, const std::string& program,
                    const vcl::RecoveryDocument& doc) {
-    const std::string stem = RcvCopyStem(folder, program, impl->Own.Id, doc.Kind);
+    const std::string stem = RcvCopyStem(folder, program, impl->Own.Id(), doc.Kind);
     const std::string ext = doc.Extension;
     const std::string kind = doc.Kind;
     // The record goes first: a copy without its record is never offered.
@@ -847,31 +584,58 @@ void RcvReleaseLock(vcl::Recovery::Impl::Slot& slot) {
 }
 } // namespace
 
-bool vcl::Recovery::MayOpen(const AnsiString& fileName) {
-    if (!started_ || !impl_->FolderOk)
-        return true;
+namespace {
+// True when no other live instance may have the file open, or the user said to open it
+// all the same. except: an instance whose lock is not asked about.
+bool RcvMayOpen(const vcl::Recovery::Impl& impl, const std::string& folder,
+                const AnsiString& fileName, const std::string& except = std::string()) {
     const std::string stem = RcvLockStem(RcvCanonical(fileName));
+    bool held = false;
+    long named = 0;
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(stem, 0) != 0 || !name.ends_with(".lock"))
             continue;
-        const RcvWriter holder = RcvLockHolder(entry.path().string());
-        RcvInstanceInfo info;
-        // A holder that cannot be told dead may have it open: the user decides.
-        if (holder.Instance == impl_->Own.Id || impl_->Life(folder_, holder, info) == RcvLife::Gone)
+        const vcl::FileWriter holder = vcl::LockHolder(entry.path().string());
+        if (!holder.Instance.empty() && holder.Instance == except)
             continue;
+        vcl::InstanceInfo info;
+        // A holder that cannot be told dead may have it open: the user decides.
+        if ((impl.Own.Taken() && holder.Instance == impl.Own.Id()) ||
+            impl.Own.Life(folder, holder, info) == vcl::WriterLife::Gone)
+            continue;
+        held = true;
         // A pid means something only in this system's own PID namespace.
-        const bool named = info.Pid > 0 && info.Boot == impl_->This.Boot &&
-                           info.PidNamespace == impl_->This.PidNamespace;
-        const AnsiString text =
-            AnsiString("该工程已在另一个程序窗口中打开") +
-            (named ? AnsiString("（进程 ") + IntToStr(static_cast<int>(info.Pid)) + "）"
-                   : AnsiString()) +
-            "：\r\n" + fileName + "\r\n两个窗口保存同一个工程会互相覆盖对方的修改。仍然打开它吗？";
-        return Application->MessageBox(text, RcvkWarnCaption, MB_YESNO | MB_DEFBUTTON2) == IDYES;
+        if (named == 0 && impl.Own.SharesProcesses(info))
+            named = info.Pid;
     }
-    return true;
+    if (!held)
+        return true;
+    const AnsiString text =
+        AnsiString("该工程已在另一个程序窗口中打开") +
+        (named != 0 ? AnsiString("（进程 ") + IntToStr(static_cast<int>(named)) + "）"
+                    : AnsiString()) +
+        "：\r\n" + fileName + "\r\n两个窗口保存同一个工程会互相覆盖对方的修改。仍然打开它吗？";
+    return Application->MessageBox(text, RcvkWarnCaption, MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
+// This instance's lock of the slot's file; each instance has its own, another's stays
+// as it is.
+void RcvTakeOpenLock(const vcl::Recovery::Impl& impl, const std::string& folder,
+                     vcl::Recovery::Impl::Slot& slot) {
+    if (slot.File.empty() || !impl.Own.Taken() || !slot.Lock.empty())
+        return;
+    const std::string lock = folder + "/" + RcvLockStem(slot.File) + "-" + impl.Own.Id() + ".lock";
+    const std::string text = "program=" + impl.Program + "\nfile=" + slot.File + "\n";
+    if (vcl::WriteFileReplacing(lock, text.data(), text.size(), 0600) == vcl::FileWriteResult::Ok)
+        slot.Lock = lock;
+}
+} // namespace
+
+bool vcl::Recovery::MayOpen(const AnsiString& fileName) {
+    // Read whether or not this instance could take its own lock.
+    return !started_ || RcvMayOpen(*impl_, folder_, fileName);
 }
 
 void vcl::Recovery::Opened(const std::string& kind, const AnsiString& fileName) {
@@ -883,13 +647,7 @@ void vcl::Recovery::Opened(const std::string& kind, const AnsiString& fileName) 
         RcvReleaseLock(*slot);
     slot->File = file;
     slot->Identity = IdentityOf(file);
-    if (file.empty() || !impl_->FolderOk || !slot->Lock.empty())
-        return;
-    // Each instance has its own lock of the file: another's stays as it is.
-    const std::string lock = folder_ + "/" + RcvLockStem(file) + "-" + impl_->Own.Id + ".lock";
-    const std::string text = "program=" + impl_->Program + "\nfile=" + file + "\n";
-    if (WriteFileReplacing(lock, text.data(), text.size(), 0600) == FileWriteResult::Ok)
-        slot->Lock = lock;
+    RcvTakeOpenLock(*impl_, folder_, *slot);
 }
 
 bool vcl::Recovery::MayOverwrite(const std::string& kind, const AnsiString& fileName) {
@@ -911,7 +669,7 @@ void vcl::Recovery::Saved(const std::string& kind, const AnsiString& fileName) {
     Impl::Slot* slot = impl_->Find(kind);
     if (!started_ || slot == nullptr)
         return;
-    if (slot->HaveCopy || impl_->FolderOk)
+    if (impl_->Own.Taken())
         RcvRemoveCopy(impl_.get(), folder_, impl_->Program, slot->Doc);
     slot->HaveCopy = false;
     Opened(kind, fileName);
@@ -921,7 +679,7 @@ void vcl::Recovery::Closed(const std::string& kind) {
     Impl::Slot* slot = impl_->Find(kind);
     if (!started_ || slot == nullptr)
         return;
-    if (impl_->FolderOk)
+    if (impl_->Own.Taken())
         RcvRemoveCopy(impl_.get(), folder_, impl_->Program, slot->Doc);
     slot->HaveCopy = false;
     RcvReleaseLock(*slot);
@@ -976,7 +734,7 @@ std::string RcvTakeHandover(const std::string& folder, const std::string& prefix
 
 // What writers that are gone left: temporary files of killed writes
 // (".<name>.<pid>.<n>.<random>.tmp"), copies of the program without their record,
-// open-file locks and the instances' own files.
+// open-file locks and the instances' own files; those of the older form by their pid.
 void RcvRemoveLeftovers(const vcl::Recovery::Impl& impl, const std::string& folder,
                         const std::string& prefix) {
     std::error_code ec;
@@ -993,15 +751,12 @@ void RcvRemoveLeftovers(const vcl::Recovery::Impl& impl, const std::string& fold
             continue;
         if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        RcvWriter writer;
-        if (lock)
-            writer = RcvLockHolder(entry.path().string());
-        else
-            writer.Instance = RcvInstanceOfName(name);
-        RcvInstanceInfo info;
+        const vcl::FileWriter writer =
+            lock ? vcl::LockHolder(entry.path().string()) : vcl::WriterOfName(name);
+        vcl::InstanceInfo info;
         if (instance)
-            impl.Life(folder, writer, info, true);
-        else if (impl.Life(folder, writer, info) == RcvLife::Gone)
+            impl.Own.Life(folder, writer, info, true);
+        else if (impl.Own.Life(folder, writer, info) == vcl::WriterLife::Gone)
             ::unlink(entry.path().c_str());
     }
 }
@@ -1009,15 +764,17 @@ void RcvRemoveLeftovers(const vcl::Recovery::Impl& impl, const std::string& fold
 struct RcvFound {
     std::string Stem;
     vcl::RecoveryRecord Record;
+    // Its writer cannot be told alive or dead: what its instance file says of it.
+    bool Unknown = false;
+    vcl::InstanceInfo Writer;
 };
 
-// The copies of writers that are gone, oldest first (copies of one second in the order
-// of their names). A record that cannot be read moves to damaged/ with what shares its
-// name. handed: the only stem looked at, when not empty.
-std::vector<RcvFound> RcvCopiesOfGoneWriters(const vcl::Recovery::Impl& impl,
-                                             const std::string& folder, const std::string& prefix,
-                                             const std::string& handed,
-                                             std::vector<std::string>& damaged) {
+// The copies of writers that are gone or cannot be told alive, oldest first (copies of
+// one second in the order of their names). A record that cannot be read moves to
+// damaged/ with what shares its name. handed: the only stem looked at, when not empty.
+std::vector<RcvFound> RcvCopiesToOffer(const vcl::Recovery::Impl& impl, const std::string& folder,
+                                       const std::string& prefix, const std::string& handed,
+                                       std::vector<std::string>& damaged) {
     std::error_code ec;
     // The names first: damaged files move while the list is looked at.
     std::vector<fs::path> records;
@@ -1033,7 +790,7 @@ std::vector<RcvFound> RcvCopiesOfGoneWriters(const vcl::Recovery::Impl& impl,
         const std::string rec = path.string();
         const std::string stem = rec.substr(0, rec.size() - 4);
         bool ok = false;
-        const std::string text = RcvReadWhole(rec, ok);
+        const std::string text = vcl::ReadWholeFile(rec, ok);
         vcl::RecoveryRecord record;
         if (!ok || !vcl::ParseRecoveryRecord(text, record) || record.Program != impl.Program) {
             const std::string base = fs::path(stem).filename().string() + ".";
@@ -1046,11 +803,12 @@ std::vector<RcvFound> RcvCopiesOfGoneWriters(const vcl::Recovery::Impl& impl,
                 damaged.push_back(RcvMoveAside(folder, c));
             continue;
         }
-        // A copy of a live instance, this one or another, is not ours; nor one whose
-        // writer cannot be told dead.
-        RcvInstanceInfo info;
-        if (impl.Life(folder, {record.Instance, record.Pid, record.Start}, info) == RcvLife::Gone)
-            found.push_back({stem, record});
+        // A copy of a live instance, this one or another, is not ours.
+        vcl::InstanceInfo info;
+        const vcl::WriterLife life =
+            impl.Own.Life(folder, {record.Instance, record.Pid, record.Start}, info);
+        if (life != vcl::WriterLife::Alive)
+            found.push_back({stem, record, life == vcl::WriterLife::Unknown, info});
     }
     std::stable_sort(found.begin(), found.end(), [](const RcvFound& a, const RcvFound& b) {
         return a.Record.Time < b.Record.Time;
@@ -1065,7 +823,7 @@ enum class RcvCopyState { Whole, Damaged, Missing };
 RcvCopyState RcvCheckCopy(const std::string& copy, const std::string& head,
                           vcl::RecoveryRecord& record) {
     bool ok = false;
-    const std::string bytes = RcvReadWhole(copy, ok);
+    const std::string bytes = vcl::ReadWholeFile(copy, ok);
     struct stat st {};
     if (!ok && ::lstat(copy.c_str(), &st) != 0 && errno == ENOENT)
         return RcvCopyState::Missing;
@@ -1100,6 +858,43 @@ int RcvAsk(const vcl::RecoveryRecord& record, const vcl::RecoveryDocument& doc, 
     return Application->MessageBox(text, RcvkAskCaption, MB_YESNOCANCEL);
 }
 
+// The start-up question about a whole copy whose writer may still run elsewhere: its
+// work can be taken into a window while its files stay.
+int RcvAskUnknown(const RcvFound& f, const vcl::RecoveryDocument& doc, bool here) {
+    const vcl::RecoveryRecord& record = f.Record;
+    const AnsiString neverSaved =
+        doc.NeverSaved.IsEmpty() ? AnsiString("从未保存的工程") : doc.NeverSaved;
+    const AnsiString original = record.File.empty() ? neverSaved : vcl::FromNativePath(record.File);
+    const AnsiString host =
+        f.Writer.Host.empty() ? AnsiString("未知") : vcl::FromNativePath(f.Writer.Host);
+    const AnsiString text =
+        AnsiString("发现另一个程序窗口的未保存工作的恢复副本。\r\n文件：") + original +
+        "\r\n时间：" + AnsiString(RcvLocalTime(record.Time)) + "\r\n计算机：" + host +
+        "\r\n\r\n写它的程序可能仍在那台计算机上运行，本机不能判断它是否已经退出。\r\n" +
+        (here ? "是：在本窗口中打开它的内容" : "是：在新窗口中打开它的内容") +
+        "（副本保留不变）　否：删除这个副本　取消：保留副本，下次启动时再问";
+    return Application->MessageBox(text, RcvkAskCaption, MB_YESNOCANCEL);
+}
+
+// Whether a copy that is no longer where its record said moved to another window's
+// record (taken) rather than being removed: a record of the program names the same work.
+bool RcvTakenElsewhere(const std::string& folder, const std::string& prefix, const RcvFound& f) {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !name.ends_with(".rec") ||
+            entry.path().string() == f.Stem + ".rec")
+            continue;
+        bool ok = false;
+        vcl::RecoveryRecord other;
+        if (vcl::ParseRecoveryRecord(vcl::ReadWholeFile(entry.path().string(), ok), other) &&
+            other.File == f.Record.File && other.Time == f.Record.Time &&
+            other.Size == f.Record.Size && other.Hash == f.Record.Hash)
+            return true;
+    }
+    return false;
+}
+
 // A new instance of the running program that restores the copy of that stem.
 bool RcvStartInstance(const std::string& stemName) {
     QProcess child;
@@ -1116,37 +911,61 @@ bool RcvStartInstance(const std::string& stemName) {
 
 namespace {
 // The copy becomes this instance's own, then opens as the target's work: its new record
-// first, so that a death at any step leaves the copy under a record that names it. False
-// when it did not open; a copy another window took first is said so.
-bool RcvTakeOver(vcl::Recovery::Impl& impl, const std::string& folder, const RcvFound& f,
-                 const std::string& copy, vcl::Recovery::Impl::Slot& target,
+// first, so that a death at any step leaves the copy under a record that names it. The
+// copy of a writer that may still run is copied, its files left as they are. False when
+// it did not open; a copy another window took or removed first is said so.
+bool RcvTakeOver(vcl::Recovery::Impl& impl, const std::string& folder, const std::string& prefix,
+                 const RcvFound& f, const std::string& copy, vcl::Recovery::Impl::Slot& target,
                  std::vector<std::string>& damaged) {
-    const std::string stem = RcvCopyStem(folder, impl.Program, impl.Own.Id, target.Doc.Kind);
+    const std::string stem = RcvCopyStem(folder, impl.Program, impl.Own.Id(), target.Doc.Kind);
     const std::string mine = stem + "." + target.Doc.Extension;
     vcl::RecoveryRecord record = f.Record;
     record.Kind = target.Doc.Kind;
-    record.Pid = ::getpid();
-    record.Start = impl.Self;
-    record.Instance = impl.Own.Id;
+    record.Pid = impl.Own.This().Pid;
+    record.Start = impl.Own.This().Start;
+    record.Instance = impl.Own.Id();
+    // A copy gone under the question: another window took it to a record of its own, or
+    // removed it.
+    auto lost = [&](int error) {
+        if (error != ENOENT)
+            impl.Warn(folder, error);
+        else if (RcvTakenElsewhere(folder, prefix, f))
+            Application->MessageBox("这个恢复副本已被另一个程序窗口取走。", RcvkAskCaption, MB_OK);
+        else
+            Application->MessageBox("这个恢复副本已被另一个程序窗口删除。", RcvkAskCaption, MB_OK);
+        return false;
+    };
+    // Copies are replaced whole: what is read is the copy asked about or a newer one.
+    std::string bytes;
+    if (f.Unknown) {
+        bool read = false;
+        bytes = vcl::ReadWholeFile(copy, read);
+        if (!read)
+            return lost(ENOENT);
+        record.Size = bytes.size();
+        record.Hash = vcl::RecoveryHash(bytes.data(), bytes.size());
+    }
     const std::string text = vcl::FormatRecoveryRecord(record);
-    const vcl::FileWriteStatus written =
+    vcl::FileWriteStatus written =
         vcl::WriteFileReplacing(stem + ".rec", text.data(), text.size(), 0600);
     if (written != vcl::FileWriteResult::Ok) {
         impl.Warn(folder, written.Error);
         return false;
     }
     RcvStep(vcl::RecoveryStep::RestoreRecordWritten);
-    if (::rename(copy.c_str(), mine.c_str()) != 0) {
-        const int error = errno;
+    int error = 0;
+    if (f.Unknown) {
+        written = vcl::WriteFileReplacing(mine, bytes.data(), bytes.size(), 0600);
+        error = written != vcl::FileWriteResult::Ok ? written.Error : 0;
+    } else if (::rename(copy.c_str(), mine.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink((stem + ".rec").c_str());
-        if (error == ENOENT)
-            Application->MessageBox("这个恢复副本已被另一个程序窗口取走。", RcvkAskCaption, MB_OK);
-        else
-            impl.Warn(folder, error);
-        return false;
+        return lost(error);
     }
     RcvStep(vcl::RecoveryStep::RestoreCopyMoved);
-    ::unlink((f.Stem + ".rec").c_str());
+    if (!f.Unknown)
+        ::unlink((f.Stem + ".rec").c_str());
     {
         std::lock_guard<std::mutex> g(impl.Lock);
         impl.Disk[target.Doc.Kind] = {record.Size, record.Hash, record.Time};
@@ -1173,7 +992,7 @@ bool RcvTakeOver(vcl::Recovery::Impl& impl, const std::string& folder, const Rcv
 } // namespace
 
 void vcl::Recovery::OfferCopies() {
-    if (!started_ || !impl_->FolderOk)
+    if (!started_ || !TakeInstance())
         return;
     std::vector<std::string> damaged;
     const std::string prefix = impl_->Program + "-";
@@ -1186,12 +1005,16 @@ void vcl::Recovery::OfferCopies() {
     if (!handover)
         RcvRemoveLeftovers(*impl_, folder_, prefix);
     std::vector<std::string> filled;
-    for (RcvFound& f : RcvCopiesOfGoneWriters(*impl_, folder_, prefix, handed, damaged)) {
+    for (RcvFound& f : RcvCopiesToOffer(*impl_, folder_, prefix, handed, damaged)) {
         Impl::Slot* slot = impl_->Find(f.Record.Kind);
         if (slot == nullptr)
             continue;
         const std::string copy = f.Stem + "." + slot->Doc.Extension;
         const RcvCopyState state = RcvCheckCopy(copy, slot->Doc.Head, f.Record);
+        // A writer that may still run may be in the middle of a write: nothing of it is
+        // touched but a whole copy.
+        if (f.Unknown && state != RcvCopyState::Whole)
+            continue;
         if (state == RcvCopyState::Missing) {
             // The writer died before its first copy was in place, or while a restored
             // copy moved to a record of its own: nothing is lost.
@@ -1214,14 +1037,21 @@ void vcl::Recovery::OfferCopies() {
                 target = &s;
                 break;
             }
-        const int answer = handover ? IDYES : RcvAsk(f.Record, slot->Doc, target != nullptr);
+        const int answer = handover    ? IDYES
+                           : f.Unknown ? RcvAskUnknown(f, slot->Doc, target != nullptr)
+                                       : RcvAsk(f.Record, slot->Doc, target != nullptr);
         if (answer == IDYES && target == nullptr) {
             // The copy is the new instance's from here on.
             if (!RcvStartInstance(fs::path(f.Stem).filename().string()))
                 Application->MessageBox("不能打开新窗口恢复这个副本，副本保留到下次启动时再问。",
                                         RcvkAskCaption, MB_OK);
         } else if (answer == IDYES) {
-            if (!RcvTakeOver(*impl_, folder_, f, copy, *target, damaged))
+            // A file another live window holds asks as its opening would; not opened,
+            // the copy stays for the next start.
+            if (!f.Record.File.empty() &&
+                !RcvMayOpen(*impl_, folder_, FromNativePath(f.Record.File), f.Record.Instance))
+                continue;
+            if (!RcvTakeOver(*impl_, folder_, prefix, f, copy, *target, damaged))
                 continue;
             filled.push_back(target->Doc.Kind);
             target->HaveCopy = true;

@@ -7,14 +7,13 @@
 // copy belongs to, its time, the writing instance, the copy's size and hash. The record
 // is replaced before the copy and also names the copy it replaces, so that a death at
 // any step leaves a copy its record names.
-// Each running instance has a random id and holds a lock (flock) on its file
-// "instance-<id>.lock" for its whole life; the kernel, or a network file system's lock
-// manager, drops it when the instance dies. Whether the writer of a copy, a temporary
-// file or an open-file lock lives is told by that lock alone, whatever PID namespace or
-// machine the writer runs on. A free lock of an instance of another machine says nothing
-// (its locks may not reach this one): what it wrote is kept, never offered or removed
-// here. Records of the older form (no instance, a pid and start identity) are judged
-// by the process table.
+// Each running instance has a random id and its file "instance-<id>.lock" in the folder
+// (RecoveryInstances.h tells whose a file is and whether its writer lives). A copy of a
+// writer that is gone is offered at the next start. A copy whose writer cannot be told
+// alive or dead (an instance of another machine, whose locks may not reach this one) is
+// shown with where it was written; its work can be taken into a window, while its files
+// stay unless the user says to remove the copy. A start that cannot make its instance's
+// file tries again at each round of copies.
 // A lock "lock-<hash of the path>-<instance>.lock" says that the instance has a project
 // open. What writers that are gone left (temporary files, copies without a record,
 // locks, instance files) is removed at the next start.
@@ -25,6 +24,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "RecoveryInstances.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,11 +64,6 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 FileIdentity IdentityOf(const std::string& path);
-
-// A process as the system knows it: its pid and the boot and start time that make a
-// reused pid a different process. Only records of the older form are judged by it.
-std::string ProcessStartIdentity(long pid);
-bool ProcessAlive(long pid, const std::string& startIdentity);
 
 // A copy's record as written beside it.
 struct RecoveryRecord {
@@ -135,6 +130,10 @@ public:
     // A clean exit: what is no longer modified leaves no copy or lock; writes finish.
     void Finish();
 
+    // Where the window tells its user that copies cannot be written (once until one is
+    // written again; also said on stderr). Called on the GUI thread.
+    void ShowWarningsIn(std::function<void(const AnsiString&)> show);
+
     // The copy interval in milliseconds.
     void SetInterval(int ms);
     int Interval() const { return interval_; }
@@ -152,6 +151,7 @@ public:
 private:
     Recovery();
     void Tick();
+    bool TakeInstance();
     std::unique_ptr<Impl> impl_;
     bool started_ = false;
     int interval_ = 60000;

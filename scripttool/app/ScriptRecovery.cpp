@@ -5,6 +5,7 @@
 #include "PrjFile.h"
 #include "PrjMacro.h"
 #include "Recovery.h"
+#include "Unit1.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,10 @@ bool WriteImage(TMemoryStream& stream, bool made, const std::vector<uint8_t>& by
 
 void StartScriptRecovery() {
     vcl::Recovery& recovery = vcl::Recovery::Instance();
+    recovery.ShowWarningsIn([](const AnsiString& text) {
+        if (MainForm != nullptr && MainForm->Log != nullptr)
+            MainForm->Log->Lines()->Add(text);
+    });
     recovery.Start("FQScript");
     vcl::RecoveryDocument project;
     project.Kind = "project";

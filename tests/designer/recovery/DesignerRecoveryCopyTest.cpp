@@ -6,8 +6,11 @@
 #include "ProjectFile.h"
 
 #include "Classes.h"
+#include "MainForm.h"
 #include "Recovery.h"
 #include "SysUtils.h"
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +112,19 @@ TEST_F(DesignerRecoveryCopy, ACopyHoldsTheBytesASaveWrites) {
         ASSERT_GT(saved.size(), 64u);
         EXPECT_TRUE(copy == saved) << "copy " << copy.size() << " bytes, save " << saved.size();
     }
+}
+
+TEST_F(DesignerRecoveryCopy, CopiesThatCannotBeWrittenAreSaidInTheStatusBar) {
+    vcl::Recovery::Instance().Reset();
+    // A file where the state folder should be: nobody makes the folder.
+    const fs::path blocked = root_ / "blocked";
+    std::ofstream(blocked) << "x";
+    setenv("XDG_STATE_HOME", blocked.c_str(), 1);
+    StartDesignerRecovery();
+    QCoreApplication::processEvents();
+    const AnsiString text = MainForm->StatusBar1->SimpleText();
+    EXPECT_GT(text.Pos("不能写入恢复副本"), 0) << text.str();
+    EXPECT_GT(text.Pos(blocked.c_str()), 0) << text.str();
 }
 
 } // namespace

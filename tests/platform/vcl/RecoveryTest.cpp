@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +159,7 @@ protected:
     }
     void TearDown() override {
         vcl::Recovery::Instance().Reset();
+        vcl::SetMachineIdentitySources({});
         unsetenv("XDG_STATE_HOME");
         fs::remove_all(root_);
     }
@@ -940,8 +942,11 @@ TEST_F(RecoveryTest, TheStartRemovesWhatGoneInstancesLeftAndNothingElse) {
     // do not reach this one.
     const std::string foreign(32, 'f');
     Write(folder_ / ("instance-" + foreign + ".lock"),
-          "m63 instance 1\nprogram=test\npid=2\nboot=another-boot\nmachine=another-machine\n");
+          "m63 instance 1\nprogram=test\npid=2\nboot=another-boot\nmachine=another-machine\n"
+          "pidns=x\n");
     const std::string lock = LockStem((root_ / "a.MFP").string());
+    const std::string oldGone = std::to_string(GonePid());
+    const std::string oldLive = std::to_string(::getppid());
     const struct {
         std::string Name;
         bool Removed;
@@ -960,8 +965,11 @@ TEST_F(RecoveryTest, TheStartRemovesWhatGoneInstancesLeftAndNothingElse) {
         {"test-" + foreign + "-macro-0.PRT", false},
         {lock + "-" + foreign + ".lock", false},
         {"instance-" + foreign + ".lock", false},
-        // Of the older form, by a pid alone: nothing tells whose.
-        {".test-" + std::to_string(GonePid()) + "-project.MFP.2.8.0badf00d.tmp", false},
+        // Of the older form, by a pid alone: judged by the process table.
+        {".test-" + oldGone + "-project.MFP." + oldGone + ".8.0badf00d.tmp", true},
+        {"test-" + oldGone + "-macro-0.PRT", true},
+        {".test-" + oldLive + "-project.MFP." + oldLive + ".8.0badf00d.tmp", false},
+        {"test-" + oldLive + "-macro-0.PRT", false},
         {"other-" + gone + "-project.MFP", false},
         {".notes.tmp", false},
     };
@@ -1008,23 +1016,27 @@ TEST_F(RecoveryTest, AnotherInstancesCopyIsOfferedOnlyOnceItIsGoneWhateverPidThe
     EXPECT_EQ(Files(), OwnFiles(&kProject));
 }
 
-TEST_F(RecoveryTest, ACopyOfAnotherMachinesInstanceIsKeptUntilItsOwnMachineTellsItsEnd) {
-    std::string machine;
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
-        if (machine.empty()) {
-            machine = Read(path);
-            machine = machine.substr(0, machine.find('\n'));
-        }
-    const std::string boot = Read("/proc/sys/kernel/random/boot_id").substr(0, 36);
+TEST_F(RecoveryTest, ACopyWhoseWriterCannotBeToldIsShownAndItsWorkTakenWithoutTouchingItsFiles) {
+    // This machine has no machine id; its host name is the test's.
+    fs::create_directories(folder_);
+    Write(root_ / "boot_id", "this-boot\n");
+    vcl::MachineIdentitySources sources;
+    sources.BootIdPath = (root_ / "boot_id").string();
+    sources.MachineIdPaths = {(root_ / "no-machine-id").string()};
+    sources.HostName = "host-a";
+    vcl::SetMachineIdentitySources(sources);
+    const std::string ns = fs::read_symlink("/proc/self/ns/pid").string();
     const struct {
         const char* What;
-        std::string Boot, Machine;
+        std::string Boot, Machine, Host;
         bool Gone;
+        int Answer;
     } cases[] = {
-        {"another machine", "another-boot", "another-machine", false},
-        {"another machine, no machine id", "another-boot", "", false},
-        {"an earlier boot of this machine", "another-boot", machine, !machine.empty()},
-        {"this boot", boot, "another-machine", true},
+        {"this boot", "this-boot", "another-machine", "host-b", true, IDYES},
+        {"an earlier boot of this host, no machine id", "earlier", "", "host-a", true, IDYES},
+        {"another machine, taken", "earlier", "", "host-b", false, IDYES},
+        {"another machine, removed", "earlier", "another-machine", "host-a", false, IDNO},
+        {"another machine, kept", "earlier", "", "host-b", false, IDCANCEL},
     };
     const std::string file = (root_ / "a.MFP").string();
     for (const auto& c : cases) {
@@ -1038,23 +1050,49 @@ TEST_F(RecoveryTest, ACopyOfAnotherMachinesInstanceIsKeptUntilItsOwnMachineTells
         fs::remove(Record(2));
         rec.Instance = id;
         Write(Record(id), vcl::FormatRecoveryRecord(rec));
-        Write(folder_ / ("instance-" + id + ".lock"), "m63 instance 1\nprogram=test\npid=2\nboot=" +
-                                                          c.Boot + "\nmachine=" + c.Machine + "\n");
+        const fs::path instance = folder_ / ("instance-" + id + ".lock");
+        Write(instance, "m63 instance 1\nprogram=test\npid=2\nstart=x\nboot=" + c.Boot +
+                            "\nmachine=" + c.Machine + "\nhost=" + c.Host + "\npidns=" + ns + "\n");
         Write(LockOf(file, id), "program=test\n");
+        const std::vector<std::string> theirs = Files();
         Work work;
         Boxes boxes;
-        boxes.Answers = {IDNO, IDNO};
+        boxes.Answers = {c.Answer, IDNO};
         vcl::Recovery& r = Start(work);
         r.OfferCopies();
-        EXPECT_EQ(boxes.Shown.size(), c.Gone ? 1u : 0u);
-        EXPECT_EQ(fs::exists(Copy(id)), !c.Gone);
-        EXPECT_EQ(fs::exists(LockOf(file, id)), !c.Gone);
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        // What it holds, when and where it was written, and that it may still run there.
+        const std::string& text = boxes.Shown[0].Text;
+        EXPECT_NE(text.find(AnsiString(file).str()), std::string::npos) << text;
+        EXPECT_EQ(text.find("host-b") != std::string::npos, !c.Gone && c.Host == "host-b") << text;
+        EXPECT_EQ(text.find("可能仍在那台计算机上运行") != std::string::npos, !c.Gone) << text;
+        EXPECT_EQ(work.Restored.size(), c.Answer == IDYES ? 1u : 0u);
+        if (c.Answer == IDYES) {
+            EXPECT_EQ(work.Restored[0].first, kHead + " elsewhere");
+        }
+        if (c.Gone) {
+            EXPECT_FALSE(fs::exists(Copy(id)));
+            EXPECT_FALSE(fs::exists(LockOf(file, id)));
+        } else if (c.Answer == IDNO) {
+            // Only what the user said goes.
+            EXPECT_FALSE(fs::exists(Copy(id)));
+            EXPECT_FALSE(fs::exists(Record(id)));
+            EXPECT_TRUE(fs::exists(instance));
+            EXPECT_TRUE(fs::exists(LockOf(file, id)));
+        } else {
+            // Its files are as they were; the work taken is this instance's own copy.
+            for (const std::string& name : theirs)
+                EXPECT_TRUE(fs::exists(folder_ / name)) << name;
+            EXPECT_EQ(Read(Copy(id)), kHead + " elsewhere");
+            EXPECT_EQ(fs::exists(Copy(Mine())), c.Answer == IDYES);
+        }
         // Its lock may still be held there: the user is asked, with no pid of its system.
         boxes.Shown.clear();
         EXPECT_EQ(r.MayOpen(AnsiString(file)), c.Gone);
         ASSERT_EQ(boxes.Shown.size(), c.Gone ? 0u : 1u);
-        if (!c.Gone)
+        if (!c.Gone) {
             EXPECT_EQ(boxes.Shown[0].Text.find("进程"), std::string::npos);
+        }
         r.Reset();
         fs::remove_all(folder_);
     }
@@ -1113,34 +1151,194 @@ TEST_F(RecoveryTest, AnInstancesLockLastsAsLongAsItsProcessNotItsChildren) {
     ::kill(started, SIGKILL);
 }
 
-TEST_F(RecoveryTest, ACopyAnotherWindowTookFirstIsSaidSoAndWriteFailuresAreStillSaid) {
-    const long gone = GonePid();
-    Leave(gone, "boot:1", kHead + " taken");
+TEST_F(RecoveryTest, ACopyAnotherWindowTookOrRemovedFirstIsSaidSoAndWriteFailuresAreStillSaid) {
+    const struct {
+        const char* What;
+        bool Taken;
+        const char* Said;
+    } cases[] = {
+        {"taken", true, "这个恢复副本已被另一个程序窗口取走"},
+        {"removed", false, "这个恢复副本已被另一个程序窗口删除"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const long gone = GonePid();
+        Leave(gone, "boot:1", kHead + " taken");
+        Work work;
+        std::vector<std::string> shown;
+        const vcl::MessageBoxHook previous =
+            vcl::SetMessageBoxHook([&](const AnsiString& text, const AnsiString&, int) -> int {
+                shown.push_back(text.str());
+                if (shown.size() > 1)
+                    return IDOK;
+                // The other window answered first: 是 moves the copy under a record of its
+                // own, 否 removes it.
+                const std::string other(32, 'b');
+                std::error_code ec;
+                if (c.Taken) {
+                    vcl::RecoveryRecord rec;
+                    vcl::ParseRecoveryRecord(Read(Record(gone)), rec);
+                    rec.Instance = other;
+                    Write(Record(other), vcl::FormatRecoveryRecord(rec));
+                    fs::rename(Copy(gone), Copy(other), ec);
+                } else
+                    fs::remove(Copy(gone), ec);
+                fs::remove(Record(gone), ec);
+                return IDYES;
+            });
+        std::optional<StderrToFile> err(root_ / "stderr.txt");
+        vcl::Recovery& r = Start(work);
+        r.OfferCopies();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_NE(shown[1].find(c.Said), std::string::npos) << shown[1];
+        EXPECT_TRUE(work.Restored.empty());
+        EXPECT_EQ(err->Text(), "");
+        // A write that fails later is still said.
+        fs::create_directories(Copy(Mine()));
+        r.CopyNow();
+        r.WaitForWrites();
+        EXPECT_NE(err->Text().find(": " + folder_.string() + ": "), std::string::npos)
+            << err->Text();
+        err.reset();
+        vcl::SetMessageBoxHook(previous);
+        r.Reset();
+        fs::remove_all(folder_);
+    }
+}
+
+// The state folder's file system full, as a file size limit makes it: no file of it
+// grows past 0 bytes.
+class FullDisk {
+public:
+    FullDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = saved_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() { Free(); }
+    void Free() {
+        if (previous_ == SIG_ERR)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+        previous_ = SIG_ERR;
+    }
+
+private:
+    struct rlimit saved_ {};
+    void (*previous_)(int) = SIG_ERR;
+};
+
+TEST_F(RecoveryTest, AStartThatCannotTakeItsLockTriesAgainAndStillAsksAboutOpenFiles) {
+    const std::string file = (root_ / "shared.MFP").string();
+    Write(file, kHead);
+    std::string other;
+    Child child(StartOther(other, file));
+    ASSERT_TRUE(IsInstanceId(other));
     Work work;
-    std::vector<std::string> shown;
-    const vcl::MessageBoxHook previous =
-        vcl::SetMessageBoxHook([&](const AnsiString& text, const AnsiString&, int) -> int {
-            shown.push_back(text.str());
-            // The other window answered first and took the copy.
-            std::error_code ec;
-            fs::rename(Copy(gone), root_ / "taken.MFP", ec);
-            fs::remove(Record(gone), ec);
-            return IDYES;
-        });
-    StderrToFile err(root_ / "stderr.txt");
+    work.File = AnsiString(file);
+    Boxes boxes;
+    std::vector<std::string> told;
+    vcl::Recovery::Instance().ShowWarningsIn(
+        [&told](const AnsiString& text) { told.push_back(text.str()); });
+    std::optional<FullDisk> full(std::in_place);
     vcl::Recovery& r = Start(work);
-    r.OfferCopies();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(shown[1].find("这个恢复副本已被另一个程序窗口取走"), std::string::npos) << shown[1];
-    EXPECT_TRUE(work.Restored.empty());
-    EXPECT_EQ(Files(), OwnFiles());
-    EXPECT_EQ(err.Text(), "");
-    // A write that fails later is still said.
-    fs::create_directories(Copy(Mine()));
+    EXPECT_EQ(r.InstanceId(), "");
+    // Another window has the file open: asked, though this one has no lock of its own.
+    boxes.Answers = {IDYES};
+    EXPECT_TRUE(r.MayOpen(AnsiString(file)));
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_NE(boxes.Shown[0].Text.find("该工程已在另一个程序窗口中打开"), std::string::npos);
+    r.Opened("project", AnsiString(file));
+    for (int round = 0; round < 3; ++round) {
+        r.CopyNow();
+        r.WaitForWrites();
+    }
+    QCoreApplication::processEvents();
+    // Said once in the window (and on stderr, which the full disk keeps from a file here).
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("不能写入恢复副本"), std::string::npos);
+    EXPECT_NE(told[0].find(folder_.string()), std::string::npos) << told[0];
+    // Room again: the next round takes the lock, writes the copy and locks the open file.
+    full->Free();
     r.CopyNow();
     r.WaitForWrites();
-    EXPECT_NE(err.Text().find(": " + folder_.string() + ": "), std::string::npos) << err.Text();
-    vcl::SetMessageBoxHook(previous);
+    ASSERT_TRUE(IsInstanceId(r.InstanceId()));
+    EXPECT_EQ(Read(Copy(Mine())), work.Bytes);
+    EXPECT_TRUE(fs::exists(LockOf(file, Mine())));
+}
+
+TEST_F(RecoveryTest, WithoutLocksCopiesAreWrittenAndOfferedAfterACrash) {
+    vcl::MachineIdentitySources sources;
+    sources.LockError = ENOLCK;
+    vcl::SetMachineIdentitySources(sources);
+    std::string other;
+    Child child(StartOther(other));
+    ASSERT_TRUE(IsInstanceId(other));
+    EXPECT_EQ(Read(Copy(other)), kHead + " other");
+    Work work;
+    Boxes boxes;
+    Start(work).OfferCopies();
+    EXPECT_TRUE(boxes.Shown.empty());
+    child.Kill();
+    vcl::Recovery::Instance().Reset();
+    boxes.Answers = {IDYES};
+    Start(work).OfferCopies();
+    ASSERT_EQ(work.Restored.size(), 1u);
+    EXPECT_EQ(work.Restored[0].first, kHead + " other");
+    EXPECT_EQ(Files(), OwnFiles(&kProject));
+}
+
+TEST_F(RecoveryTest, RestoringACopyOfAFileAnotherWindowHoldsAsksAsOpeningItDoes) {
+    const std::string file = (root_ / "f.MFP").string();
+    Write(file, kHead);
+    std::string holder;
+    Child child(StartOther(holder, file));
+    // A dead writer's copy of the same file.
+    Leave(GonePid(), "boot:1", kHead + " edited", file);
+    Work work;
+    Boxes boxes;
+    for (const int answer : {IDNO, IDYES}) {
+        boxes.Shown.clear();
+        boxes.Answers = {IDYES, answer};
+        Start(work).OfferCopies();
+        ASSERT_EQ(boxes.Shown.size(), 2u);
+        EXPECT_NE(boxes.Shown[1].Text.find("该工程已在另一个程序窗口中打开"), std::string::npos);
+        EXPECT_NE(boxes.Shown[1].Text.find("（进程 " + std::to_string(child.Pid) + "）"),
+                  std::string::npos);
+        // 否: not restored, and the copy waits for the next start.
+        EXPECT_EQ(work.Restored.size(), answer == IDYES ? 1u : 0u);
+        vcl::Recovery::Instance().Reset();
+    }
+    EXPECT_EQ(work.Restored[0].first, kHead + " edited");
+}
+
+TEST_F(RecoveryTest, TheOtherWindowIsNamedWheneverOneOfItsHoldersRunsHere) {
+    const std::string file = (root_ / "f.MFP").string();
+    Write(file, kHead);
+    std::string a, b;
+    Child first(StartOther(a, file));
+    Child second(StartOther(b, file));
+    // Each in turn runs in another PID namespace, so that either is read first.
+    for (const auto& [foreign, local] : {std::pair{a, &second}, std::pair{b, &first}}) {
+        const fs::path instance = folder_ / ("instance-" + foreign + ".lock");
+        const std::string text = Read(instance);
+        // Rewritten in place: its process keeps its lock.
+        std::fstream(instance, std::ios::in | std::ios::out | std::ios::binary)
+            << std::string(text).replace(text.find("pidns=") + 6, 4, "zzzz");
+        Work work;
+        Boxes boxes;
+        boxes.Answers = {IDNO};
+        EXPECT_FALSE(Start(work).MayOpen(AnsiString(file)));
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_NE(boxes.Shown[0].Text.find("（进程 " + std::to_string(local->Pid) + "）"),
+                  std::string::npos)
+            << boxes.Shown[0].Text;
+        std::fstream(instance, std::ios::in | std::ios::out | std::ios::binary) << text;
+        vcl::Recovery::Instance().Reset();
+    }
 }
 
 } // namespace

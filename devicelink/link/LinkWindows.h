@@ -33,7 +33,8 @@ inline const char* const DeviceInUseText =
 // (with the device), or not found, then a line for each USB device seen that is not
 // on the panel id list or whose endpoints do not fit.
 std::vector<AnsiString> DeviceOpenFailureLines();
-// Shown while a download has waited for a reply longer than LinkWaitNotice.
+// Shown while a download or a learning request has waited for a reply longer than
+// LinkWaitNotice.
 inline const char* const LinkWaitText = "正在等待设备应答...";
 
 // Why a download failed, in the log before the failure's own line: the device refused
@@ -75,8 +76,9 @@ bool OpenLinkPipes(TMemo* log, PipeOpenPolicy policy);
 // or that the link was stopped before anything reached the panel (Cancelled).
 DownloadOutcome GreetDevice(const std::function<void(const AnsiString&)>& report, DWORD timeout);
 
-// The download windows' worker: runs Transfer with its progress, log lines and
-// wait text shown in the window's controls on the GUI thread; CancelAndWait cancels.
+// The download and learning windows' worker: runs Transfer with its progress, log
+// lines and wait text shown in the window's controls on the GUI thread (a worker that
+// reports no progress needs no bars); CancelAndWait cancels.
 // Once it ended, Outcome says how and Status holds the last log line.
 class DownloadWorker : public TThread {
 public:

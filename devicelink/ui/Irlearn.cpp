@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 TIRLearnForm* IRLearnForm = nullptr;
@@ -31,6 +32,29 @@ bool Send(uint8_t command, int replyLength) {
 }
 
 } // namespace
+
+// One exchange of the window with the device, on the download windows' worker: the
+// wait text in the window while the device is slow, the link's box on the GUI thread,
+// a stop through CancelAndWait. Finished when the exchange succeeded.
+class IrLearnRequest : public DownloadWorker {
+public:
+    IrLearnRequest(TMemo* prompt, TLabel* waitLabel, std::function<bool()> exchange)
+        : DownloadWorker(true, nullptr, prompt, nullptr, waitLabel),
+          exchange_(std::move(exchange)) {
+        SetFreeOnTerminate(true);
+    }
+
+protected:
+    DownloadOutcome Transfer(const DownloadCallbacks&) override {
+        if (exchange_())
+            return DownloadOutcome::Finished;
+        return LastLinkFault() == LinkFault::Stopped ? DownloadOutcome::Cancelled
+                                                     : DownloadOutcome::Failed;
+    }
+
+private:
+    std::function<bool()> exchange_;
+};
 
 void FillLearnedCode(uint8_t (&record)[LearnedCodeSize], uint8_t repeatCount, const uint8_t* code) {
     record[0] = 232;
@@ -96,6 +120,7 @@ TIRLearnForm::TIRLearnForm(TComponent* AOwner) : TForm(AOwner) {
     BitBtn4->SetDefault(true);
     BitBtn5 = MakeLinkControl<TBitBtn>(this, this, "BitBtn5", 188, 258, 82, 28);
     BitBtn5->SetCancel(true);
+    WaitLabel = MakeLinkControl<TLabel>(this, GroupBox1, "WaitLabel", 140, 130, 186, 13);
     Timer1 = new TTimer(this);
     Timer1->SetEnabled(false);
     Timer1->SetInterval(2000);
@@ -119,6 +144,7 @@ TIRLearnForm::TIRLearnForm(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TIRLearnForm::~TIRLearnForm() {
+    StopLearning();
     delete Timer1;
     Timer1 = nullptr;
     DoDestroy();
@@ -154,9 +180,15 @@ void TIRLearnForm::FormHide(TObject*) {
 }
 
 void TIRLearnForm::UpdateLearnButtons(int state) {
-    BitBtn1->SetEnabled(state != 2);
-    BitBtn3->SetEnabled(state == 4);
-    BitBtn2->SetEnabled(state == 2);
+    learnState_ = state;
+    ShowLearnButtons();
+}
+
+void TIRLearnForm::ShowLearnButtons() {
+    const bool idle = request_ == nullptr;
+    BitBtn1->SetEnabled(learnState_ != 2 && idle);
+    BitBtn3->SetEnabled(learnState_ == 4 && idle);
+    BitBtn2->SetEnabled(learnState_ == 2);
 }
 
 void TIRLearnForm::UpdateAccept() {
@@ -171,6 +203,28 @@ void TIRLearnForm::SetCodeValid(uint8_t valid) {
 void TIRLearnForm::StopLearning() {
     if (Timer1 != nullptr)
         Timer1->SetEnabled(false);
+    StopRequest();
+}
+
+void TIRLearnForm::StartRequest(std::function<bool()> exchange, std::function<void(bool)> done) {
+    request_ = new IrLearnRequest(IRPrompt, WaitLabel, std::move(exchange));
+    request_->OnTerminate = [this, done = std::move(done)](TObject* sender) {
+        const auto* request = static_cast<const IrLearnRequest*>(sender);
+        request_ = nullptr;
+        ShowLearnButtons();
+        // A stopped request has no sequel.
+        if (!request->Terminated() && done)
+            done(request->Outcome == DownloadOutcome::Finished);
+    };
+    ShowLearnButtons();
+    request_->Start();
+}
+
+void TIRLearnForm::StopRequest() {
+    // The worker frees itself only after its end handler ran here, so the pointer
+    // is good while it is set; the wait serves the worker's box and wait text.
+    if (request_ != nullptr)
+        request_->CancelAndWait();
 }
 
 void TIRLearnForm::IRNameInputExit(TObject*) {
@@ -226,26 +280,21 @@ void TIRLearnForm::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TIRLearnForm::Timer1Timer(TObject*) {
-    // A tick never runs inside another (a link error box keeps the loop going).
-    if (ticking_ || !Timer1->Enabled() || !DevicePipesOpen())
+    // One request at a time: a tick while one runs (or its link error box is open)
+    // leaves the poll to the next.
+    if (request_ != nullptr || !Timer1->Enabled() || !DevicePipesOpen())
         return;
-    ticking_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{ticking_};
-    if (!Send(0x60, 7) || MyComm.ReplyBuffer[4] == 0)
-        return;
-    if (!Timer1->Enabled() || !Send(0x50, 230))
-        return;
-    if (!Timer1->Enabled())
-        return; // stopped while the reply was awaited
-    StopLearning();
-    UpdateLearnButtons(4);
-    BuildLearnedCode();
-    Modified = 1;
-    UpdateAccept();
-    IRPrompt->Lines()->Add(CodeValid ? "红外码有效" : NoValidCodeText);
+    StartRequest([] { return Send(0x60, 7) && MyComm.ReplyBuffer[4] != 0 && Send(0x50, 230); },
+                 [this](bool read) {
+                     if (!read || !Timer1->Enabled())
+                         return;
+                     StopLearning();
+                     UpdateLearnButtons(4);
+                     BuildLearnedCode();
+                     Modified = 1;
+                     UpdateAccept();
+                     IRPrompt->Lines()->Add(CodeValid ? "红外码有效" : NoValidCodeText);
+                 });
 }
 
 void TIRLearnForm::BuildLearnedCode() {
@@ -266,6 +315,8 @@ void TIRLearnForm::BuildLearnedCode() {
 }
 
 void TIRLearnForm::BitBtn1Click(TObject*) {
+    if (request_ != nullptr)
+        return;
     OpenDevicePipes(PipeOpenPolicy::Designer);
     if (!DevicePipesOpen()) {
         for (const AnsiString& line : DeviceOpenFailureLines())
@@ -275,9 +326,15 @@ void TIRLearnForm::BitBtn1Click(TObject*) {
     UpdateLearnButtons(1);
     SetCodeValid(0);
     EditMode = 0;
-    Send(0x40, 6);
+    // 停 止 ends the wait for the learn command's reply too; polling starts after it,
+    // whatever the reply.
     UpdateLearnButtons(2);
-    Timer1->SetEnabled(true);
+    StartRequest(
+        [] {
+            Send(0x40, 6);
+            return true;
+        },
+        [this](bool) { Timer1->SetEnabled(true); });
 }
 
 void TIRLearnForm::BitBtn2Click(TObject*) {
@@ -289,9 +346,11 @@ void TIRLearnForm::BitBtn2Click(TObject*) {
 }
 
 void TIRLearnForm::BitBtn3Click(TObject*) {
+    if (request_ != nullptr)
+        return;
     if (!DevicePipesOpen())
         IRPrompt->Lines()->Add("没有找到串口，请复位连接的设备");
-    Send(0x48, 6);
+    StartRequest([] { return Send(0x48, 6); }, nullptr);
 }
 
 void TIRLearnForm::BitBtn4Click(TObject*) {

@@ -2,9 +2,11 @@
 #include "Irlearn.h"
 
 #include "LinkFixture.h"
+#include "MainThread.h"
 
 #include <QPixmap>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -54,11 +56,24 @@ protected:
         return form_->ShowModal();
     }
 
+    // Serves the window's request on the GUI thread's side until it is over.
+    static void Finish(TIRLearnForm* f) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (f->RequestRunning() && std::chrono::steady_clock::now() < end)
+            vcl::CheckSynchronize(2);
+        ASSERT_FALSE(f->RequestRunning());
+    }
+    static void Tick(TIRLearnForm* f) {
+        f->Timer1Timer(f->Timer1);
+        Finish(f);
+    }
+
     // Start, one poll without a code, one with it.
     void Learn(TIRLearnForm* f) {
         user::Click(f->BitBtn1);
-        f->Timer1Timer(f->Timer1);
-        f->Timer1Timer(f->Timer1);
+        Finish(f);
+        Tick(f);
+        Tick(f);
     }
 
     std::string LastPrompt() const {
@@ -106,6 +121,7 @@ TEST_F(IrlearnTest, LearningANewCode) {
         EXPECT_FALSE(f->BitBtn4->Enabled());
         f->IRNameInput->SetText("TV");
         user::Click(f->BitBtn1);
+        Finish(f);
         EXPECT_EQ(device_->Requests().back(), (Bytes{0x01, 0x40}));
         EXPECT_TRUE(f->Timer1->Enabled());
         EXPECT_EQ(f->Timer1->Interval(), 2000u);
@@ -116,14 +132,14 @@ TEST_F(IrlearnTest, LearningANewCode) {
         EXPECT_TRUE(f->Widget()->grab().save(SCREENSHOT_DIR "/ir-learning.png"));
 
         // Not ready yet: nothing changes.
-        f->Timer1Timer(f->Timer1);
+        Tick(f);
         EXPECT_EQ(device_->Requests().back(), (Bytes{0x01, 0x60}));
         EXPECT_EQ(f->CodeValid, 0);
         EXPECT_TRUE(f->CodeText.IsEmpty());
         EXPECT_TRUE(f->Timer1->Enabled());
         EXPECT_FALSE(f->BitBtn4->Enabled());
 
-        f->Timer1Timer(f->Timer1);
+        Tick(f);
         const std::vector<Bytes> requests = device_->Requests();
         EXPECT_EQ(requests[requests.size() - 2], (Bytes{0x01, 0x60}));
         EXPECT_EQ(requests.back(), (Bytes{0x01, 0x50}));
@@ -137,6 +153,7 @@ TEST_F(IrlearnTest, LearningANewCode) {
         EXPECT_TRUE(f->BitBtn4->Enabled());
 
         user::Click(f->BitBtn3);
+        Finish(f);
         EXPECT_EQ(device_->TestCount(), 1);
         user::Click(f->BitBtn4);
     });
@@ -246,6 +263,7 @@ TEST_F(IrlearnTest, StartingAgainDisablesAccept) {
         Learn(f);
         EXPECT_TRUE(f->BitBtn4->Enabled());
         user::Click(f->BitBtn1);
+        Finish(f);
         EXPECT_EQ(f->CodeValid, 0);
         EXPECT_FALSE(f->BitBtn4->Enabled());
         f->BitBtn4Click(f);
@@ -267,6 +285,7 @@ TEST_F(IrlearnTest, EveryWayOutStopsTheTimer) {
         PrepareNew();
         Show([&](TIRLearnForm* f) {
             user::Click(f->BitBtn1);
+            Finish(f);
             ASSERT_TRUE(f->Timer1->Enabled());
             way(f);
             if (std::string(name) == "stop") {
@@ -277,6 +296,24 @@ TEST_F(IrlearnTest, EveryWayOutStopsTheTimer) {
         EXPECT_FALSE(form_->Timer1->Enabled());
         EXPECT_FALSE(PipesOpen());
     }
+}
+
+// The window deleted while it waits for the panel (the program ends): the request is
+// stopped first, nothing more goes out and no box comes.
+TEST_F(IrlearnTest, DeletingTheWindowWhileItWaitsStopsTheRequest) {
+    const ScaledLink scaled(10); // the reply is still awaited at the delete
+    device_->SetPipelined(true);
+    device_->DelayReply(0, 600000);
+    user::Click(form_->BitBtn1);
+    ASSERT_TRUE(device_->WaitForRequests(1, 60000));
+    EXPECT_TRUE(form_->RequestRunning());
+    const size_t sent = device_->RequestCount();
+    delete IRLearnForm;
+    form_ = nullptr;
+    for (int i = 0; i < 100; ++i)
+        vcl::CheckSynchronize(2);
+    EXPECT_EQ(device_->RequestCount(), sent);
+    EXPECT_TRUE(dialogs_.MessageBoxes().empty());
 }
 
 TEST_F(IrlearnTest, RepeatCountTyping) {

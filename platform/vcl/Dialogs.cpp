@@ -189,18 +189,33 @@ private:
     // the order in which it was centred, widened and placed by the window
     // manager (which may put a window resized early at the screen's corner).
     void KeepOnScreen() {
-        const QScreen* screen = dialog_->screen();
-        if (!Placed() || screen == nullptr || moves_ >= 8)
+        if (!Placed() || moves_ >= 8)
             return;
-        const QRect area = screen->availableGeometry();
-        const QRect frame = dialog_->frameGeometry();
-        if (area.contains(frame) || frame.width() > area.width() || frame.height() > area.height())
+        const QRect frame = window_->frameGeometry();
+        const QRect inside = OnScreen(frame);
+        if (inside == frame)
             return;
-        const QPoint inside(
-            std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()),
-            std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
         ++moves_;
-        dialog_->move(inside);
+        PlaceFrame(inside);
+    }
+
+    // The frame moved onto the dialog's screen where it sticks out, when it fits.
+    QRect OnScreen(QRect frame) const {
+        const QScreen* screen = dialog_->screen();
+        if (screen == nullptr)
+            return frame;
+        const QRect area = screen->availableGeometry();
+        if (frame.width() <= area.width())
+            frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
+        if (frame.height() <= area.height())
+            frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+        return frame;
+    }
+
+    // Gives the dialog this frame, by the window's margins: the widget learns its
+    // own only at its next move or resize, and until then may count none.
+    void PlaceFrame(const QRect& frame) {
+        dialog_->setGeometry(frame.marginsRemoved(window_->frameMargins()));
     }
 
     // The window manager has taken the dialog in and shows it where it was
@@ -227,14 +242,18 @@ private:
         const int path = look_->fontMetrics().horizontalAdvance(folder);
         const int grow = std::max({0, view_->header()->length() - view_->viewport()->width(),
                                    path - ComboTextRoom(look_)});
+        const QMargins margins = window_->frameMargins();
         int width = dialog_->width() + grow;
         if (const QScreen* screen = dialog_->screen())
-            width = std::min(width, screen->availableGeometry().width() -
-                                        (dialog_->frameGeometry().width() - dialog_->width()));
+            width = std::min(width, screen->availableGeometry().width() - margins.left() -
+                                        margins.right());
         if (width > dialog_->width()) {
-            // It widens about its middle, staying centred where it was placed.
-            const QRect now = dialog_->geometry();
-            dialog_->setGeometry(now.x() - (width - now.width()) / 2, now.y(), width, now.height());
+            // It widens about its middle, staying centred where it was placed, and on
+            // the screen.
+            QRect frame = window_->frameGeometry();
+            frame.moveLeft(frame.left() - (width - dialog_->width()) / 2);
+            frame.setWidth(width + margins.left() + margins.right());
+            PlaceFrame(OnScreen(frame));
         }
         KeepOnScreen();
     }

@@ -151,15 +151,17 @@ void CascadeFromOtherInstances(TForm* form) {
     if (form == nullptr || form->Visible() || form->WindowState() != wsNormal)
         return;
     const TPosition position = form->Position();
-    const bool centred = position == poScreenCenter || position == poDesktopCenter;
-    // A window the window manager places is placed clear of the others by it.
-    if (!centred && (position != poDesigned || !form->Widget()->testAttribute(Qt::WA_Moved)))
+    if (position == poMainFormCenter || position == poOwnerFormCenter)
         return;
     const std::vector<QRect> others = OtherInstanceFrames();
     if (others.empty())
         return;
+    const bool centred = position == poScreenCenter || position == poDesktopCenter;
+    // A window manager places a window without a place of its own where it finds
+    // room, not beside the others: it is given the place off the first one.
+    const bool own = centred || form->Widget()->testAttribute(Qt::WA_Moved);
     const QSize size(form->Width(), form->Height());
-    QPoint wanted(form->Left(), form->Top());
+    QPoint wanted = own ? QPoint(form->Left(), form->Top()) : others.front().topLeft();
     QScreen* screen = QGuiApplication::screenAt(QRect(wanted, size).center());
     if (centred || screen == nullptr)
         screen = QGuiApplication::primaryScreen();
@@ -171,7 +173,7 @@ void CascadeFromOtherInstances(TForm* form) {
                  QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
     // A step of a title bar's height, as windows cascade.
     const QPoint place = CascadePlace(wanted, size, others, area, 30);
-    if (place == wanted)
+    if (own && place == wanted)
         return;
     form->SetPosition(poDesigned);
     form->SetBounds(place.x(), place.y(), size.width(), size.height());

@@ -24,7 +24,8 @@ QPoint CascadePlace(QPoint wanted, QSize size, const std::vector<QRect>& others,
                     int step);
 
 // A main window not shown yet, whose place is that of a window of another
-// instance, is moved off it as editors cascade; its size stays.
+// instance, is moved off it as editors cascade; one whose place the window manager
+// would choose is placed off the first window of another instance. Its size stays.
 void CascadeFromOtherInstances(TForm* form);
 
 } // namespace vcl

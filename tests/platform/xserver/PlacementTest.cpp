@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "RealEvents.h"
+#include "TestFolder.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,7 +16,12 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +29,7 @@
 namespace {
 // A dialog opened at once after the last one closed met, about once in ten
 // openings, no active window to be centred on, or a window manager still taking
-// the dialog in when the dialog widened to fit its files.
+// the dialog in when the dialog widened to fit its files or its folder.
 const int kFileDialogOpenings = 24;
 const int kFormOpenings = 8;
 // Each kind of placement, and each message box, a few times over.
@@ -40,6 +46,48 @@ QRect Frame(QWidget* w) {
 bool Framed(QWidget* w) {
     return w->isVisible() && w->windowHandle() != nullptr && w->windowHandle()->isExposed() &&
            Frame(w) != w->geometry();
+}
+
+// A reply of the X server, freed with it.
+template <class T> using ServerReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The window's frame as the X server has it: its window's place on the screen and
+// the frame the window manager says it drew around it.
+QRect ServerFrame(QWidget* w) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+    if (c == nullptr || w->windowHandle() == nullptr)
+        return {};
+    const auto window = static_cast<xcb_window_t>(w->windowHandle()->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "_NET_FRAME_EXTENTS";
+    const ServerReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr),
+        &std::free);
+    const ServerReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
+    const ServerReply<xcb_translate_coordinates_reply_t> at(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!atom || !geometry || !at)
+        return {};
+    const ServerReply<xcb_get_property_reply_t> extents(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+        &std::free);
+    // left, right, top, bottom
+    uint32_t e[4] = {};
+    if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) == 16)
+        std::memcpy(e, xcb_get_property_value(extents.get()), sizeof e);
+    return QRect(at->dst_x - int(e[0]), at->dst_y - int(e[2]), geometry->width + int(e[0] + e[1]),
+                 geometry->height + int(e[2] + e[3]));
+}
+
+// The window manager has answered every move and size asked of the window, and
+// the window has heard the answers: the X server has its frame where Qt has it.
+bool Answered(QWidget* w) {
+    return ServerFrame(w) == Frame(w);
 }
 
 // A form counts its place where the window manager shows its frame.
@@ -104,9 +152,17 @@ TEST(Placement, AFileDialogOpensOverItsOwnerEveryTime) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     real::Watchdog watchdog(60000);
     Owner owner;
+    const QRect screen = ScreenArea();
+    // A folder whose path takes more than the screen's width: the dialog widens to the
+    // screen's width. The other openings are in its short parent.
+    TestFolder parent("dialog");
+    const std::string deep = parent / std::string(200, 'd');
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
     TSaveDialog dialog(&owner.form);
     dialog.SetFilter("Download file (*.XJP)|*.XJP");
     for (int i = 0; i < kFileDialogOpenings; ++i) {
+        const bool wide = i % 2 == 0;
+        dialog.SetInitialDir(wide ? deep : parent.Path());
         QPointer<QFileDialog> shown;
         real::Later answer(
             [&] {
@@ -117,8 +173,20 @@ TEST(Placement, AFileDialogOpensOverItsOwnerEveryTime) {
                 return true;
             },
             [&] {
-                // What the window manager does with the dialog's first sizes comes in now.
-                real::Process(100);
+                // Where the window manager puts the dialog once it has taken in the
+                // sizes the dialog asked for, as wide as the screen for the deep folder.
+                EXPECT_TRUE(real::WaitUntil(
+                    [&] {
+                        return shown != nullptr && Answered(shown) &&
+                               (!wide || Frame(shown).width() >= screen.width());
+                    },
+                    10000))
+                    << "opening " << i;
+                ASSERT_NE(shown, nullptr);
+                const QRect frame = Frame(shown);
+                EXPECT_TRUE(screen.contains(frame))
+                    << "opening " << i << ": " << frame.x() << "," << frame.y() << " "
+                    << frame.width() << "x" << frame.height();
                 ExpectCentred(shown, owner.form.Widget(), i);
                 auto* buttons = shown->findChild<QDialogButtonBox*>();
                 ASSERT_NE(buttons, nullptr);

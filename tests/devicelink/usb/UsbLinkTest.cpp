@@ -562,9 +562,19 @@ TEST_F(UsbDownloadTest, TheDesignerWindowDownloadsAndLearnsOverThePanel) {
     IRLearnForm->UpDown1->SetPosition(4);
     IRLearnForm->Edit2->SetText("4");
     IRLearnForm->IRNameInput->SetText("TV");
+    // Each request runs on a worker: served here until it is over.
+    const auto served = [] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (IRLearnForm->RequestRunning() && std::chrono::steady_clock::now() < end)
+            vcl::CheckSynchronize(2);
+        return !IRLearnForm->RequestRunning();
+    };
     user::Click(IRLearnForm->BitBtn1);
+    ASSERT_TRUE(served());
     IRLearnForm->Timer1Timer(IRLearnForm->Timer1);
+    ASSERT_TRUE(served());
     IRLearnForm->Timer1Timer(IRLearnForm->Timer1);
+    ASSERT_TRUE(served());
     EXPECT_EQ(IRLearnForm->CodeValid, 1);
     const Bytes code = devicesim::DefaultIrCode();
     EXPECT_NE(

@@ -353,8 +353,11 @@ TEST_F(ZrdownTest, AWholeDownloadEndsWithFinishAndTheLinkClosed) {
 }
 
 // Cancel and closing the window during block 5: nothing after the block, no end
-// command, the cancel said, the link closed.
+// command, the cancel said, the link closed. The reply window is ten times as long, so
+// that on a busy machine the stop still comes before block 5's reply is given up (which
+// would send a hello).
 TEST_F(ZrdownTest, CancelOrCloseDuringABlockStopsAfterIt) {
+    const ScaledLink scaled(10);
     devicesim::Device& device = StartDevice();
     WriteFile(1152);
     for (bool close : {false, true}) {
